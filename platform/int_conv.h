@@ -1,0 +1,31 @@
+// The one conversion of a double to a whole number. Fortran's INT truncates toward zero and
+// never traps; in C++ a NaN or an out-of-range value is undefined behaviour, so every such
+// conversion in the program goes through these helpers.
+#pragma once
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+// Truncates x toward zero into out and returns 0; returns 1 (out untouched) when x is NaN
+// or its truncation lies outside the 32-bit range.
+[[nodiscard]] inline int checked_int(double x, int& out) {
+    if (!(x > -2147483649.0 && x < 2147483648.0)) return 1;  // also false for NaN
+    out = static_cast<int>(x);
+    return 0;
+}
+
+// The same for 64-bit whole numbers (sizes and byte counts).
+[[nodiscard]] inline int checked_int64(double x, std::int64_t& out) {
+    if (!(x > -9223372036854775808.0 && x < 9223372036854775808.0)) return 1;
+    out = static_cast<std::int64_t>(x);
+    return 0;
+}
+
+// Truncates toward zero, saturating at the ends of the 32-bit range; NaN gives 0.
+inline int saturated_int(double x) {
+    if (std::isnan(x)) return 0;
+    if (x <= -2147483648.0) return INT_MIN;
+    if (x >= 2147483647.0) return INT_MAX;
+    return static_cast<int>(x);
+}

@@ -1,0 +1,49 @@
+// Record I/O on numbered units: the unit table, formatted (text) records and the
+// unformatted record files. Every file the program reads or writes goes through here.
+// Units 5 (standard input) and 6 (standard output) are connected from the start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace recio {
+
+enum class Status { Old, New, Unknown, Append, Scratch };  // Append: UNKNOWN, positioned at the end
+enum class Form { Formatted, Unformatted };
+enum class Access { Sequential, Direct };
+
+// Result of a read: end of file and a read error are told apart because callers act differently.
+enum class Read { Ok = 0, EndOfFile = -1, Error = 1 };
+
+constexpr int kStdin = 5;
+constexpr int kStdout = 6;
+
+// Opens path on unit. recl is the record length in bytes for direct access (ignored otherwise).
+// Returns 0, or 1 when the unit is out of range or already open, or the file cannot be opened
+// as asked (OLD and missing, NEW and existing, ...); errno is kept for put_formsg.
+[[nodiscard]] int open_unit(int unit, const std::string& path, Status status, Form form,
+                            Access access = Access::Sequential, int recl = 0);
+void close_unit(int unit);                       // no effect on a unit that is not open, nor on 5 and 6
+void close_all_units();                          // at program stop
+[[nodiscard]] int rewind_unit(int unit);
+bool unit_is_open(int unit);
+int unit_of_file(const std::string& path);       // the unit the file is open on, or -1
+bool file_exists(const std::string& path);
+std::string unit_file_name(int unit);            // empty when not open
+// First unit from 30 to 99 that is not open, or -1 when all are taken.
+int find_unit();
+
+// --- formatted sequential records
+// Reads the next record (without its newline) into record, cut to at most max_len characters.
+Read read_record(int unit, std::string& record, std::size_t max_len = 1024);
+// Writes text as one record. Returns 0, or 1 when the write fails.
+[[nodiscard]] int write_record(int unit, std::string_view text);
+// List-directed output of one text: the record begins with one blank.
+[[nodiscard]] int write_list_text(int unit, std::string_view text);
+[[nodiscard]] int flush_unit(int unit);
+
+}  // namespace recio

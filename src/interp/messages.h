@@ -1,0 +1,18 @@
+// The one output path for user-facing messages: rite, error_message, warning_message.
+// Every subsystem reports through these; they copy what they write to the journal.
+#pragma once
+
+#include <string_view>
+
+// Writes text (at most 256 characters) in pieces of the terminal width minus one, each
+// after one blank, to standard output and the journal.
+void rite(std::string_view text);
+// Reports a failure of the routine: at the terminal only the text, indented by four blanks;
+// inside a script or USE file with a header naming the routine (and the failing script line).
+void error_message(std::string_view routine, std::string_view text);
+// Reports a warning in the same places; never quotes the script line.
+void warning_message(std::string_view routine, std::string_view text);
+// The system's text for the last failed input or output operation, on standard error.
+void put_formsg();
+// A blank line through rite, then put_formsg.
+void put_sysmsg(int status);

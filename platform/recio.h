@@ -1,6 +1,8 @@
 // Record I/O on numbered units: the unit table, formatted (text) records and the
 // unformatted record files. Every file the program reads or writes goes through here.
 // Units 5 (standard input) and 6 (standard output) are connected from the start.
+// Transfers with a format: fortran_format.h; list-directed: list_directed.h; unformatted
+// sequential and direct-access records: record_file.h.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,7 @@ bool unit_is_open(int unit);
 int unit_of_file(const std::string& path);       // the unit the file is open on, or -1
 bool file_exists(const std::string& path);
 std::string unit_file_name(int unit);            // empty when not open
+int unit_record_length(int unit);                // the direct-access record length, 0 for others
 // First unit from 30 to 99 that is not open, or -1 when all are taken.
 int find_unit();
 
@@ -44,6 +47,9 @@ Read read_record(int unit, std::string& record, std::size_t max_len = 1024);
 [[nodiscard]] int write_record(int unit, std::string_view text);
 // List-directed output of one text: the record begins with one blank.
 [[nodiscard]] int write_list_text(int unit, std::string_view text);
+// Writes text without ending the record (a prompt): the next write goes on in the same
+// record. Standard output is flushed so that the text shows before input is read.
+[[nodiscard]] int write_no_advance(int unit, std::string_view text);
 [[nodiscard]] int flush_unit(int unit);
 
 }  // namespace recio

@@ -3,7 +3,7 @@
 # working directory and compares what comes out with the expected files beside it.
 # See README.md in this folder for the file conventions.
 set -uo pipefail
-bin=$1
+bin=$(realpath "$1")
 input=$2
 base=${input%.in}
 name=$(basename "$base")

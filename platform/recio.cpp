@@ -1,0 +1,299 @@
+// Record I/O: the unit table (open, close, rewind, inquiry, find_unit) and formatted
+// sequential records. Called by every part of the program that reads or writes a file;
+// the unformatted records and the FORMAT interpreter build on the entries kept here.
+#include "platform/recio.h"
+
+#include "platform/unit_table.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace recio {
+
+namespace {
+
+std::string trimmed_path(const std::string& path) {
+    std::size_t n = path.size();
+    while (n > 0 && path[n - 1] == ' ') --n;
+    return path.substr(0, n);
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens an existing file for reading and writing, or for reading only when writing is refused.
+FilePtr open_existing(const std::string& path, bool& writable) {
+    writable = true;
+    FilePtr f(std::fopen(path.c_str(), "r+"));
+    if (f || (errno != EACCES && errno != EROFS)) return f;
+    writable = false;
+    return FilePtr(std::fopen(path.c_str(), "r"));
+}
+
+FilePtr open_by_status(const std::string& path, Status status, bool& writable) {
+    writable = true;
+    switch (status) {
+    case Status::Scratch:
+        return FilePtr(std::tmpfile());
+    case Status::New:
+        return FilePtr(std::fopen(path.c_str(), "w+x"));  // refuses an existing file, atomically
+    case Status::Old:
+        return open_existing(path, writable);
+    case Status::Unknown:
+    case Status::Append:
+        if (file_exists(path)) return open_existing(path, writable);
+        return FilePtr(std::fopen(path.c_str(), "w+"));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool unit_number_valid(int unit) {
+    return unit == 1 || unit == 2 || unit == 5 || unit == 6 || unit == 7 || unit == 19 ||
+           (unit >= 30 && unit <= kMaxUnit);
+}
+
+void connect_standard_units() {
+    static bool connected = false;
+    if (connected) return;
+    connected = true;
+    UnitEntry& in = unit_table[kStdin];
+    in.open = true;
+    in.fp = stdin;
+    in.readable = true;
+    in.writable = false;
+    UnitEntry& out = unit_table[kStdout];
+    out.open = true;
+    out.fp = stdout;
+    out.readable = false;
+    out.writable = true;
+    out.writing = true;  // never cut standard output
+}
+
+UnitEntry* open_entry(int unit) {
+    connect_standard_units();
+    if (!unit_number_valid(unit) || !unit_table[unit].open) {
+        errno = EBADF;
+        return nullptr;
+    }
+    return &unit_table[unit];
+}
+
+int begin_write(UnitEntry& u) {
+    if (!u.writable) {
+        errno = EBADF;
+        return 1;
+    }
+    if (u.writing || u.access == Access::Direct) return 0;
+    const long pos = std::ftell(u.fp);
+    if (pos < 0 || std::fseek(u.fp, pos, SEEK_SET) != 0) return 1;
+    struct stat st {};
+    const int fd = ::fileno(u.fp);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > pos) {
+        if (::ftruncate(fd, pos) != 0) return 1;
+    }
+    u.writing = true;
+    return 0;
+}
+
+void begin_read(UnitEntry& u) {
+    if (!u.writing || u.fp == stdout) return;
+    std::fflush(u.fp);
+    std::fseek(u.fp, 0, SEEK_CUR);  // a stream must be positioned between a write and a read
+    u.writing = false;
+}
+
+int open_unit(int unit, const std::string& path, Status status, Form form, Access access, int recl) {
+    connect_standard_units();
+    if (!unit_number_valid(unit) || (access == Access::Direct && recl <= 0)) {
+        errno = EINVAL;
+        return 1;
+    }
+    if (unit_table[unit].open) {
+        errno = EBUSY;
+        return 1;
+    }
+    const std::string name = status == Status::Scratch ? std::string() : trimmed_path(path);
+    if (status != Status::Scratch) {
+        if (name.empty()) {
+            errno = ENOENT;
+            return 1;
+        }
+        if (is_directory(name)) {
+            errno = EISDIR;
+            return 1;
+        }
+        // One file on two units would let their buffers overwrite each other's records.
+        if (unit_of_file(name) >= 0) {
+            errno = EBUSY;
+            return 1;
+        }
+    }
+    bool writable = true;
+    FilePtr f = open_by_status(name, status, writable);
+    if (!f) return 1;  // errno from fopen
+    if (status == Status::Append && std::fseek(f.get(), 0, SEEK_END) != 0) return 1;
+    UnitEntry& u = unit_table[unit];
+    u.fp = f.get();
+    u.owned = std::move(f);
+    u.open = true;
+    u.path = name;
+    u.form = form;
+    u.access = access;
+    u.recl = access == Access::Direct ? recl : 0;
+    u.writing = status == Status::Append;
+    u.readable = true;
+    u.writable = writable;
+    return 0;
+}
+
+void close_unit(int unit) {
+    if (unit == kStdin || unit == kStdout || !unit_number_valid(unit)) return;
+    unit_table[unit] = UnitEntry{};  // the FilePtr closes the file
+}
+
+void close_all_units() {
+    for (int unit = 0; unit <= kMaxUnit; ++unit) close_unit(unit);
+    std::fflush(stdout);
+}
+
+int rewind_unit(int unit) {
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr) return 1;
+    if (u->owned == nullptr) return 0;  // standard input and output have nothing to rewind
+    if (u->writing) std::fflush(u->fp);
+    std::clearerr(u->fp);
+    if (std::fseek(u->fp, 0, SEEK_SET) != 0) return 1;
+    u->writing = false;
+    return 0;
+}
+
+bool unit_is_open(int unit) {
+    connect_standard_units();
+    return unit_number_valid(unit) && unit_table[unit].open;
+}
+
+int unit_of_file(const std::string& path) {
+    connect_standard_units();
+    const std::string name = trimmed_path(path);
+    if (name.empty()) return -1;
+    struct stat target {};
+    const bool exists = ::stat(name.c_str(), &target) == 0;
+    for (int unit = 0; unit <= kMaxUnit; ++unit) {
+        const UnitEntry& u = unit_table[unit];
+        if (!u.open || u.owned == nullptr || u.path.empty()) continue;
+        struct stat st {};
+        // The same file reached by another name (./x, a link) is still the same file.
+        if (exists && ::fstat(::fileno(u.fp), &st) == 0) {
+            if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) return unit;
+        } else if (u.path == name) {
+            return unit;
+        }
+    }
+    return -1;
+}
+
+bool file_exists(const std::string& path) {
+    const std::string name = trimmed_path(path);
+    struct stat st {};
+    return !name.empty() && ::stat(name.c_str(), &st) == 0;
+}
+
+std::string unit_file_name(int unit) {
+    connect_standard_units();
+    if (!unit_number_valid(unit) || !unit_table[unit].open) return {};
+    return unit_table[unit].path;
+}
+
+int unit_record_length(int unit) {
+    connect_standard_units();
+    if (!unit_number_valid(unit) || !unit_table[unit].open) return 0;
+    return unit_table[unit].recl;
+}
+
+int find_unit() {
+    connect_standard_units();
+    for (int unit = 30; unit <= kMaxUnit; ++unit) {
+        if (!unit_table[unit].open) return unit;
+    }
+    return -1;
+}
+
+Read read_record(int unit, std::string& record, std::size_t max_len) {
+    record.clear();
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr) return Read::Error;
+    if (u->form != Form::Formatted || u->access != Access::Sequential || !u->readable) {
+        errno = EBADF;
+        return Read::Error;
+    }
+    begin_read(*u);
+    std::FILE* fp = u->fp;
+    bool any = false;
+    bool cut = false;
+    int c = 0;
+    while ((c = std::getc(fp)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (record.size() < max_len) {
+            record.push_back(static_cast<char>(c));
+        } else {
+            cut = true;
+        }
+    }
+    if (c == EOF) {
+        const bool failed = std::ferror(fp) != 0;
+        std::clearerr(fp);
+        if (failed) return Read::Error;
+        if (!any) return Read::EndOfFile;
+    }
+    // A file written on another system ends its lines with CR LF; the CR is not data.
+    if (!cut && !record.empty() && record.back() == '\r') record.pop_back();
+    return Read::Ok;
+}
+
+namespace {
+
+// Writes text on a formatted sequential unit, ending the record when asked.
+int put_text(int unit, std::string_view text, bool end_record) {
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr) return 1;
+    if (u->form != Form::Formatted || u->access != Access::Sequential) {
+        errno = EBADF;
+        return 1;
+    }
+    if (begin_write(*u) != 0) return 1;
+    std::FILE* fp = u->fp;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return 1;
+    if (end_record && std::fputc('\n', fp) == EOF) return 1;
+    if (!end_record && fp == stdout && std::fflush(fp) != 0) return 1;
+    return std::ferror(fp) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int write_record(int unit, std::string_view text) { return put_text(unit, text, true); }
+
+int write_no_advance(int unit, std::string_view text) { return put_text(unit, text, false); }
+
+int write_list_text(int unit, std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 1);
+    line.push_back(' ');
+    line.append(text);
+    return write_record(unit, line);
+}
+
+int flush_unit(int unit) {
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr) return 1;
+    return std::fflush(u->fp) == 0 ? 0 : 1;
+}
+
+}  // namespace recio

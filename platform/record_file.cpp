@@ -1,0 +1,188 @@
+// Unformatted sequential records (length-framed) and direct-access records on the units of
+// the unit table. Called by SAVE and RESTORE, WRITE and READ with BINARY, and the font reader.
+// Lengths are read defensively: a negative, mismatched or truncated frame is a read error.
+#include "platform/record_file.h"
+
+#include "platform/unit_table.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+namespace recio {
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;  // a record grows by this much at a time
+
+UnitEntry* unit_for(int unit, Access access) {
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr) return nullptr;
+    if (u->form != Form::Unformatted || u->access != access) {
+        errno = EBADF;
+        return nullptr;
+    }
+    return u;
+}
+
+Read fail_read(std::FILE* fp, int error_number) {
+    std::clearerr(fp);
+    errno = error_number;
+    return Read::Error;
+}
+
+// One length marker. At the start of a record, no byte at all is the end of the file.
+Read read_marker(std::FILE* fp, std::uint32_t& length, bool at_record_start) {
+    unsigned char b[4];
+    const std::size_t got = std::fread(b, 1, sizeof b, fp);
+    if (got == 0 && at_record_start && std::feof(fp) && !std::ferror(fp)) {
+        std::clearerr(fp);
+        return Read::EndOfFile;
+    }
+    if (got != sizeof b) return fail_read(fp, EIO);
+    length = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+             static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    // Records written here are below 2 GiB; a length with the top bit set is not ours.
+    if (length > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return fail_read(fp, EIO);
+    return Read::Ok;
+}
+
+bool write_marker(std::FILE* fp, std::uint32_t length) {
+    const unsigned char b[4] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+                                static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
+    return std::fwrite(b, 1, sizeof b, fp) == sizeof b;
+}
+
+// Passes over count bytes: a seek where the stream allows it, else reading them.
+bool skip_bytes(std::FILE* fp, std::size_t count) {
+    if (count == 0) return true;
+    if (::fseeko(fp, static_cast<off_t>(count), SEEK_CUR) == 0) return true;
+    std::vector<std::byte> sink(std::min(count, kChunk));
+    while (count > 0) {
+        const std::size_t n = std::min(count, sink.size());
+        if (std::fread(sink.data(), 1, n, fp) != n) return false;
+        count -= n;
+    }
+    return true;
+}
+
+// The closing marker must repeat the opening one.
+Read close_record(std::FILE* fp, std::uint32_t length) {
+    std::uint32_t closing = 0;
+    const Read status = read_marker(fp, closing, false);
+    if (status != Read::Ok) return status;
+    if (closing != length) return fail_read(fp, EIO);
+    return Read::Ok;
+}
+
+Read open_record(int unit, UnitEntry*& u, std::uint32_t& length) {
+    u = unit_for(unit, Access::Sequential);
+    if (u == nullptr || !u->readable) return Read::Error;
+    begin_read(*u);
+    return read_marker(u->fp, length, true);
+}
+
+std::FILE* direct_stream(int unit, int rec, std::size_t size, bool for_write) {
+    UnitEntry* u = unit_for(unit, Access::Direct);
+    if (u == nullptr) return nullptr;
+    if (rec < 1 || size > static_cast<std::size_t>(u->recl) || (for_write && !u->writable)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const off_t offset = static_cast<off_t>(rec - 1) * static_cast<off_t>(u->recl);
+    if (::fseeko(u->fp, offset, SEEK_SET) != 0) return nullptr;
+    return u->fp;
+}
+
+}  // namespace
+
+int write_unformatted(int unit, std::span<const std::byte> record) {
+    UnitEntry* u = unit_for(unit, Access::Sequential);
+    if (u == nullptr) return 1;
+    if (record.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        errno = EFBIG;
+        return 1;
+    }
+    if (begin_write(*u) != 0) return 1;
+    const auto length = static_cast<std::uint32_t>(record.size());
+    std::FILE* fp = u->fp;
+    if (!write_marker(fp, length)) return 1;
+    if (!record.empty() && std::fwrite(record.data(), 1, record.size(), fp) != record.size()) return 1;
+    if (!write_marker(fp, length)) return 1;
+    return std::ferror(fp) != 0 ? 1 : 0;
+}
+
+Read read_unformatted(int unit, std::vector<std::byte>& record) {
+    record.clear();
+    UnitEntry* u = nullptr;
+    std::uint32_t length = 0;
+    Read status = open_record(unit, u, length);
+    if (status != Read::Ok) return status;
+    // Grown a chunk at a time: a corrupt length on a short file ends at the file's end,
+    // not in a huge allocation.
+    std::size_t left = length;
+    while (left > 0) {
+        const std::size_t n = std::min(left, kChunk);
+        const std::size_t at = record.size();
+        record.resize(at + n);
+        if (std::fread(record.data() + at, 1, n, u->fp) != n) {
+            record.clear();
+            return fail_read(u->fp, EIO);
+        }
+        left -= n;
+    }
+    status = close_record(u->fp, length);
+    if (status != Read::Ok) record.clear();
+    return status;
+}
+
+Read read_unformatted_head(int unit, std::span<std::byte> head) {
+    UnitEntry* u = nullptr;
+    std::uint32_t length = 0;
+    const Read status = open_record(unit, u, length);
+    if (status != Read::Ok) return status;
+    const std::size_t taken = std::min<std::size_t>(head.size(), length);
+    if (taken > 0 && std::fread(head.data(), 1, taken, u->fp) != taken) return fail_read(u->fp, EIO);
+    if (!skip_bytes(u->fp, length - taken)) return fail_read(u->fp, EIO);
+    const Read closed = close_record(u->fp, length);
+    if (closed != Read::Ok) return closed;
+    if (taken < head.size()) {
+        errno = EIO;
+        return Read::Error;  // the record is shorter than what was asked for
+    }
+    return Read::Ok;
+}
+
+Read skip_unformatted(int unit) {
+    UnitEntry* u = nullptr;
+    std::uint32_t length = 0;
+    const Read status = open_record(unit, u, length);
+    if (status != Read::Ok) return status;
+    if (!skip_bytes(u->fp, length)) return fail_read(u->fp, EIO);
+    return close_record(u->fp, length);
+}
+
+Read read_direct(int unit, int rec, std::span<std::byte> data) {
+    std::FILE* fp = direct_stream(unit, rec, data.size(), false);
+    if (fp == nullptr) return Read::Error;
+    if (!data.empty() && std::fread(data.data(), 1, data.size(), fp) != data.size()) {
+        return fail_read(fp, EIO);  // no such record: the file ends before it
+    }
+    return Read::Ok;
+}
+
+int write_direct(int unit, int rec, std::span<const std::byte> data) {
+    UnitEntry* u = unit_for(unit, Access::Direct);
+    std::FILE* fp = direct_stream(unit, rec, data.size(), true);
+    if (u == nullptr || fp == nullptr) return 1;
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), fp) != data.size()) return 1;
+    const std::vector<std::byte> zeros(static_cast<std::size_t>(u->recl) - data.size());
+    if (!zeros.empty() && std::fwrite(zeros.data(), 1, zeros.size(), fp) != zeros.size()) return 1;
+    return std::ferror(fp) != 0 ? 1 : 0;
+}
+
+}  // namespace recio

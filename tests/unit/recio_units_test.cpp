@@ -1,0 +1,132 @@
+// The unit table and formatted sequential records: open statuses, inquiry, find_unit,
+// records cut to a length, end of file and the file being cut at a rewrite.
+#include "platform/recio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory per test, removed afterwards, so parallel runs never share files.
+class RecioUnits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "recio_units_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        recio::close_all_units();
+        fs::remove_all(dir_);
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    static std::string contents(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void put(const std::string& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    fs::path dir_;
+};
+
+TEST_F(RecioUnits, StatusesDecideWhetherAnOpenSucceeds) {
+    using recio::Form;
+    using recio::Status;
+    const std::string f = path("a.dat");
+    EXPECT_EQ(recio::open_unit(30, f, Status::Old, Form::Formatted), 1);  // missing
+    EXPECT_EQ(recio::open_unit(30, f, Status::New, Form::Formatted), 0);
+    EXPECT_EQ(recio::open_unit(30, f, Status::Unknown, Form::Formatted), 1);  // unit taken
+    EXPECT_EQ(recio::open_unit(31, f, Status::Unknown, Form::Formatted), 1);  // file on unit 30
+    recio::close_unit(30);
+    EXPECT_EQ(recio::open_unit(30, f, Status::New, Form::Formatted), 1);  // now exists
+    EXPECT_EQ(recio::open_unit(30, f + "   ", Status::Old, Form::Formatted), 0);  // trailing blanks
+    recio::close_unit(30);
+    EXPECT_EQ(recio::open_unit(30, dir_.string(), Status::Old, Form::Formatted), 1);  // a directory
+    EXPECT_EQ(recio::open_unit(30, "", Status::Unknown, Form::Formatted), 1);
+    for (int bad : {0, 3, 4, 8, 29, 100, -1}) {
+        EXPECT_EQ(recio::open_unit(bad, f, Status::Old, Form::Formatted), 1) << bad;
+    }
+    EXPECT_EQ(recio::open_unit(30, f, Status::Old, Form::Unformatted, recio::Access::Direct, 0), 1);
+    EXPECT_EQ(recio::open_unit(5, f, Status::Old, Form::Formatted), 1);  // standard input is connected
+}
+
+TEST_F(RecioUnits, InquiryAndFindUnit) {
+    const std::string f = path("b.dat");
+    EXPECT_TRUE(recio::unit_is_open(5));
+    EXPECT_TRUE(recio::unit_is_open(6));
+    EXPECT_FALSE(recio::file_exists(f));
+    EXPECT_EQ(recio::find_unit(), 30);
+    ASSERT_EQ(recio::open_unit(30, f, recio::Status::New, recio::Form::Formatted), 0);
+    EXPECT_TRUE(recio::file_exists(f));
+    EXPECT_EQ(recio::unit_of_file(f), 30);
+    EXPECT_EQ(recio::unit_of_file(dir_.string() + "/./b.dat"), 30);  // same file, other name
+    EXPECT_EQ(recio::unit_of_file(path("other")), -1);
+    EXPECT_EQ(recio::unit_file_name(30), f);
+    EXPECT_EQ(recio::find_unit(), 31);
+    for (int unit = 31; unit <= 99; ++unit) {
+        ASSERT_EQ(recio::open_unit(unit, "", recio::Status::Scratch, recio::Form::Formatted), 0);
+    }
+    EXPECT_EQ(recio::find_unit(), -1);
+    recio::close_unit(77);
+    EXPECT_EQ(recio::find_unit(), 77);
+    recio::close_unit(5);  // never closes standard input
+    EXPECT_TRUE(recio::unit_is_open(5));
+}
+
+TEST_F(RecioUnits, RecordsAreCutEndOfFileToldApartAndCarriageReturnsDropped) {
+    const std::string f = path("c.txt");
+    put(f, "first line\nsecond\r\n\nlast without newline");
+    ASSERT_EQ(recio::open_unit(40, f, recio::Status::Old, recio::Form::Formatted), 0);
+    std::string rec;
+    EXPECT_EQ(recio::read_record(40, rec, 5), recio::Read::Ok);
+    EXPECT_EQ(rec, "first");
+    EXPECT_EQ(recio::read_record(40, rec), recio::Read::Ok);
+    EXPECT_EQ(rec, "second");
+    EXPECT_EQ(recio::read_record(40, rec), recio::Read::Ok);
+    EXPECT_EQ(rec, "");
+    EXPECT_EQ(recio::read_record(40, rec), recio::Read::Ok);
+    EXPECT_EQ(rec, "last without newline");
+    EXPECT_EQ(recio::read_record(40, rec), recio::Read::EndOfFile);
+    EXPECT_EQ(recio::read_record(40, rec), recio::Read::EndOfFile);
+    EXPECT_EQ(recio::read_record(41, rec), recio::Read::Error);  // not open
+    ASSERT_EQ(recio::rewind_unit(40), 0);
+    EXPECT_EQ(recio::read_record(40, rec), recio::Read::Ok);
+    EXPECT_EQ(rec, "first line");
+}
+
+TEST_F(RecioUnits, AWriteEndsTheFileAndAppendKeepsWhatIsThere) {
+    const std::string f = path("d.txt");
+    put(f, "one\ntwo\nthree\n");
+    ASSERT_EQ(recio::open_unit(30, f, recio::Status::Old, recio::Form::Formatted), 0);
+    std::string rec;
+    ASSERT_EQ(recio::read_record(30, rec), recio::Read::Ok);
+    ASSERT_EQ(recio::write_no_advance(30, "T"), 0);
+    ASSERT_EQ(recio::write_record(30, "WO"), 0);  // goes on in the same record
+    ASSERT_EQ(recio::write_list_text(30, "2b"), 0);
+    recio::close_unit(30);
+    EXPECT_EQ(contents(f), "one\nTWO\n 2b\n");
+
+    ASSERT_EQ(recio::open_unit(30, f, recio::Status::Append, recio::Form::Formatted), 0);
+    ASSERT_EQ(recio::write_record(30, "four"), 0);
+    ASSERT_EQ(recio::rewind_unit(30), 0);
+    ASSERT_EQ(recio::read_record(30, rec), recio::Read::Ok);
+    EXPECT_EQ(rec, "one");
+    recio::close_unit(30);
+    EXPECT_EQ(contents(f), "one\nTWO\n 2b\nfour\n");
+
+    // Unknown on an existing file starts at its beginning: writing replaces the old records.
+    ASSERT_EQ(recio::open_unit(30, f, recio::Status::Unknown, recio::Form::Formatted), 0);
+    ASSERT_EQ(recio::write_record(30, "new"), 0);
+    recio::close_unit(30);
+    EXPECT_EQ(contents(f), "new\n");
+}
+
+}  // namespace

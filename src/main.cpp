@@ -1,7 +1,5 @@
-// orvanda: entry point. Everything happens in the interpreter's start-up and main loop.
-#include <cstdio>
+// orvanda: entry point. Everything happens in the interpreter's start-up and main loop
+// (interp/startup.cpp); no command-line arguments are read.
+#include "interp/startup.h"
 
-int main() {
-    std::fputs("orvanda\n", stdout);
-    return 0;
-}
+int main() { orvanda_main(); }

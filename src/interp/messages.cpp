@@ -1,26 +1,92 @@
-// Messages: rite, error_message and warning_message (placeholder bodies until the
-// journal and script state exist).
+// Messages: rite cuts a text into screen-width pieces and copies each to the journal;
+// error_message and warning_message add a header naming the routine (and quote the failing
+// script line) when a script or USE file is running. Called by every subsystem.
 #include "interp/messages.h"
 
+#include "interp/line_input.h"
+#include "interp/script_state.h"
+#include "interp/settings.h"
+#include "interp/startup.h"
+#include "platform/recio.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-void rite(std::string_view text) {
-    if (text.empty()) return;
-    std::string line = " ";
-    line.append(text.substr(0, 256));
-    std::puts(line.c_str());
+namespace {
+
+constexpr std::size_t rite_max = 256;  // longest text rite writes; the rest is cut
+
+// Writes one record to standard output and the journal. Returns 1 after reporting a
+// failed write, so the caller drops the rest of its message.
+int write_piece(const std::string& record) {
+    if (recio::write_record(recio::kStdout, record) != 0) {
+        (void)recio::write_list_text(recio::kStdout, " ERROR writing to monitor screen");
+        return 1;
+    }
+    if (journal.journal && recio::write_record(journal.ijrnl, record) != 0) {
+        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+        return 1;
+    }
+    return 0;
 }
 
-void error_message(std::string_view, std::string_view text) { rite(std::string("    ") + std::string(text)); }
+bool in_script() { return miscellaneous.nunit > 1; }
+bool in_script_or_use() { return in_script() || miscellaneous.batch_mode; }
 
-void warning_message(std::string_view, std::string_view text) { rite(std::string("    ") + std::string(text)); }
+// Quotes the running script's line the first time it is reported.
+void quote_script_line() {
+    const int level = miscellaneous.nunit;
+    if (level < 2 || level > max_script_levels) return;
+    const ScriptLevelParams& p = params.level[static_cast<std::size_t>(level)];
+    const int name_len = std::clamp(p.parmclen[0], 0, 1024);
+    const std::string_view file = p.parmchar[0].view().substr(0, static_cast<std::size_t>(name_len));
+    const int line_len = std::clamp(macro_line.lenmacroline, 0, 1024);
+    if (file.empty() || line_len == 0) return;
+    rite(" ");
+    rite(macro_line.macroline.view().substr(0, static_cast<std::size_t>(line_len)));
+    rite("the above line in " + std::string(file) + " caused the error");
+    rite(" ");
+    macro_line.lenmacroline = 0;
+}
 
-void put_formsg() { std::fprintf(stderr, " : %s\n", std::strerror(errno)); }
+}  // namespace
+
+void rite(std::string_view text) {
+    const std::string_view message = text.substr(0, std::min(text.size(), rite_max));
+    // A width below 2 would give pieces of no characters.
+    const std::size_t width = static_cast<std::size_t>(std::max(miscellaneous.iwidth, 2) - 1);
+    for (std::size_t start = 0; start < message.size(); start += width) {
+        std::string record = " ";
+        record.append(message.substr(start, width));
+        if (write_piece(record) != 0) return;
+    }
+}
+
+void error_message(std::string_view routine, std::string_view text) {
+    if (in_script_or_use()) {
+        rite("*** ERROR in " + std::string(routine));
+        if (in_script()) quote_script_line();
+    }
+    rite("    " + std::string(text));
+}
+
+void warning_message(std::string_view routine, std::string_view text) {
+    if (in_script_or_use()) rite("*** WARNING from " + std::string(routine));
+    rite("    " + std::string(text));
+}
+
+void put_formsg() {
+    const int err = errno;
+    std::fflush(stdout);  // keep the order of the two streams on a terminal
+    std::fprintf(stderr, " : %s\n", std::strerror(err));
+}
 
 void put_sysmsg(int) {
+    const int err = errno;  // rite may touch errno
     rite(" ");
+    errno = err;
     put_formsg();
 }

@@ -44,6 +44,10 @@ strip_banner() {  # drop the leading lines that begin with an asterisk (the bann
 fail=0
 normalize "$work/stdout.txt"; normalize "$work/stderr.txt"
 [ $keep_banner = 1 ] || strip_banner "$work/stdout.txt"
+if [ -n "${ORVANDA_SESSION_UPDATE:-}" ]; then  # rewrite the expected output from this run
+  cp "$work/stdout.txt" "$base.out"
+  [ -f "$base.err" ] && cp "$work/stderr.txt" "$base.err"
+fi
 if ! diff -u "$base.out" "$work/stdout.txt" > "$work/diff.txt"; then
   echo "--- $name: standard output differs"; cat "$work/diff.txt"; fail=1
 fi

@@ -1,0 +1,26 @@
+// Stand-ins for the data-file command routines that are not built yet: each answers "not
+// available yet" under its command's name and fails. Each is replaced by the real routine,
+// under the same name and declaration (datafiles/datafile_commands.h), when that is built.
+#include <string_view>
+
+#include "datafiles/datafile_commands.h"
+#include "interp/messages.h"
+
+namespace {
+
+int not_available(std::string_view command) {
+    error_message(command, "not available yet");
+    return 1;
+}
+
+}  // namespace
+
+int read_orvanda() { return not_available("READ"); }
+int write_orvanda() { return not_available("WRITE"); }
+int input_vector() { return not_available("INPUT"); }
+int input_matrix() { return not_available("INPUT"); }
+int list_vectors() { return not_available("LIST"); }
+int list_matrix() { return not_available("LIST"); }
+int my_inquire() { return not_available("INQUIRE"); }
+int save() { return not_available("SAVE"); }
+int restore() { return not_available("RESTORE"); }

@@ -1,0 +1,350 @@
+// The assignment statement (evaluate_expression): checks the target and the right-hand
+// side, remembers the right-hand side of each of the last 20 targets, compiles and
+// evaluates the expression, and stores the result or shows it when there is no target.
+// Called by the command dispatcher (interp/dispatch.cpp) for "target = expression" lines.
+#include "eval/assignment.h"
+
+#include "core/sysutil.h"
+#include "eval/assignment_target.h"
+#include "eval/compiler.h"
+#include "eval/engine.h"
+#include "eval/expr_records.h"
+#include "eval/rpn.h"
+#include "interp/dispatch.h"
+#include "interp/messages.h"
+#include "interp/numconv.h"
+#include "interp/parsed_line.h"
+#include "interp/settings.h"
+#include "platform/fortran_format.h"
+#include "store/numeric_table.h"
+#include "store/pool.h"
+#include "store/temp_space.h"
+#include "store/text_table.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view routine = "expression";
+constexpr std::string_view evaluator_routine = "expression evaluator";
+// One line of a matrix shown without a target holds at most this many values: the width
+// of the display format below.
+constexpr int max_values_a_line = 10;
+constexpr std::string_view matrix_line_format = "(1P,10D13.4)";
+
+struct Field {
+    std::string text;
+    int type = field_empty;
+    double value = 0.0;
+};
+
+Field field(int i) {
+    const ParseInputLine& p = parseinputline;
+    Field f;
+    if (i >= p.nfld) return f;
+    const auto k = static_cast<std::size_t>(i);
+    f.text = std::string(p.strings[k].view().substr(0, static_cast<std::size_t>(std::clamp(p.lenst[k], 0, field_width))));
+    f.type = p.itype[k];
+    f.value = p.reals[k];
+    return f;
+}
+
+void set_field(int i, std::string_view text) {
+    ParseInputLine& p = parseinputline;
+    const auto k = static_cast<std::size_t>(i);
+    p.strings[k] = text;
+    p.lenst[k] = static_cast<int>(std::min<std::size_t>(text.size(), field_width));
+}
+
+bool interrupted() { return ctrlc.ctrlc_called != 0; }
+
+void report_evaluator_failure() {
+    // A blank message means that the routine which failed has reported it already.
+    if (experr.errmes.lensig() > 0) error_message(evaluator_routine, experr.errmes.trimmed());
+}
+
+// ---- the memory of right-hand sides -------------------------------------------------------------
+
+int find_saved(std::string_view target) {
+    const AssignmentMemory& m = assignment_memory;
+    const FixedText<1024> key(target);
+    for (int i = 1; i <= m.ileft; ++i)
+        if (m.lhs_save[static_cast<std::size_t>(i)] == key) return i;
+    return 0;
+}
+
+// The slot of a target, taken (the oldest dropped when all are in use) when it has none.
+int saved_slot(std::string_view target) {
+    AssignmentMemory& m = assignment_memory;
+    if (const int found = find_saved(target)) return found;
+    const FixedText<1024> key(target);
+    int slot = 0;
+    if (m.ileft < saved_statements) {
+        slot = ++m.ileft;
+    } else {
+        for (int i = 1; i < saved_statements; ++i) {
+            const auto to = static_cast<std::size_t>(i);
+            m.lhs_save[to] = m.lhs_save[to + 1];
+            m.rhs_save[to] = m.rhs_save[to + 1];
+            m.lexpr[to] = m.lexpr[to + 1];
+        }
+        slot = saved_statements;
+    }
+    m.lhs_save[static_cast<std::size_t>(slot)] = key;
+    m.rhs_save[static_cast<std::size_t>(slot)].clear();
+    m.lexpr[static_cast<std::size_t>(slot)] = 0;
+    return slot;
+}
+
+void save_right_side(int slot, std::string_view rhs) {
+    if (slot == 0) return;
+    assignment_memory.rhs_save[static_cast<std::size_t>(slot)] = rhs;
+    assignment_memory.lexpr[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(std::min<std::size_t>(rhs.size(), 1024));
+}
+
+// ---- text results ---------------------------------------------------------------------------------
+
+int each_element(const IndexSpec& spec, const AssignmentTarget& target, int (*store)(int, const AssignmentTarget&, std::int32_t, int),
+                 std::int32_t chaddr, int chlen) {
+    const int count = spec.kind == 0 ? 1 : spec.count;
+    for (int i = 1; i <= count; ++i) {
+        const int k = spec.kind == 0 ? spec.index : i4d(std::int64_t{spec.list} + i);
+        if (k < 1) {
+            report_target_error(routine, target_text_index, target);
+            return 1;
+        }
+        if (store(k, target, chaddr, chlen) != 0) return 1;
+    }
+    return 0;
+}
+
+int store_characters(int k, const AssignmentTarget& target, std::int32_t chaddr, int chlen) {
+    IndexSpec positions = target.spec2;  // the store may shorten the list to the text's length
+    return put_text_variable(target.name, k, 1, positions, chaddr, chlen, routine);
+}
+
+int store_element(int k, const AssignmentTarget& target, std::int32_t chaddr, int chlen) {
+    IndexSpec none;
+    return put_text_variable(target.name, k, 0, none, chaddr, chlen, routine);
+}
+
+int store_text(std::string_view target_text, std::int32_t chaddr, int chlen) {
+    AssignmentTarget target;
+    const int ier = parse_text_target(target_text, target);
+    if (ier != 0) {
+        report_target_error(routine, ier, target);
+        return 1;
+    }
+    if (target.ngroups == 2) return each_element(target.spec1, target, store_characters, chaddr, chlen);
+    if (target.ngroups == 1 && target.spec1.kind == 0) return each_element(target.spec1, target, store_element, chaddr, chlen);
+    IndexSpec spec = target.spec1;
+    return put_text_variable(target.name, 0, target.ngroups == 1 ? 1 : 0, spec, chaddr, chlen, routine);
+}
+
+void show_text(std::int32_t chaddr, int chlen) {
+    const int w = std::max(miscellaneous.iwidth - 1, 1);
+    const std::string_view text(chlen > 0 ? l1_ptr(chaddr) : "", static_cast<std::size_t>(std::max(chlen, 0)));
+    for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(w)) rite(text.substr(at, static_cast<std::size_t>(w)));
+}
+
+int text_statement(bool has_target, std::string_view target_text) {
+    std::int32_t chaddr = 0;
+    int chlen = 0;
+    if (extext(chaddr, chlen) != 0) {
+        report_evaluator_failure();
+        return 1;
+    }
+    if (has_target) return store_text(target_text, chaddr, chlen);
+    show_text(chaddr, chlen);
+    return 0;
+}
+
+// ---- numeric results ---------------------------------------------------------------------------
+
+struct NumericResult {
+    double s8 = 0.0;
+    std::int32_t iadr = 0;
+    int ndm = 0;
+    int ndm1 = 0;
+    int ndm2 = 0;
+    int ndm3 = 0;
+    int ordered = 0;
+    std::int64_t count() const {
+        if (ndm == 0) return 1;
+        std::int64_t n = ndm1;
+        if (ndm >= 2) n *= ndm2;
+        if (ndm >= 3) n *= ndm3;
+        return n;
+    }
+};
+
+// A result that cannot be stored or shown: its warning. True when one was given.
+bool warn_unusable(const NumericResult& r) {
+    const char* text = nullptr;
+    if (r.ndm == 1 && r.count() == 0) text = "null result, no vector created";
+    else if (r.ndm == 2 && r.count() == 0) text = "null result, no matrix created";
+    else if (r.ndm == 3) text = r.count() == 0 ? "null result, no tensor created" : "tensors not yet implemented";
+    if (text == nullptr) return false;
+    warning_message(evaluator_routine, text);
+    return true;
+}
+
+int store_number(std::string_view target_text, const NumericResult& r, std::string_view statement) {
+    AssignmentTarget target;
+    const int ier = parse_numeric_target(target_text, target);
+    if (ier == target_text_variable) {
+        error_message(routine, target.name + " is a text variable: a number cannot be stored in " + target.text);
+        return 1;
+    }
+    if (ier != 0) {
+        report_target_error(routine, ier, target);
+        return 1;
+    }
+    const int second = r.ndm == 1 ? r.ordered : r.ndm2;
+    return put_variable(target.name, target.ngroups, target.spec1, target.spec2, target.spec3, r.ndm, r.s8, r.iadr,
+                        r.ndm1, second, r.ndm3, statement, routine);
+}
+
+int show_matrix(const NumericResult& r) {
+    const int per_line = std::clamp((miscellaneous.iwidth - 1) / 13, 1, max_values_a_line);
+    const double* data = r8_ptr(r.iadr);
+    std::vector<recio::OutItem> items;
+    for (int row = 0; row < r.ndm1; ++row) {
+        if (interrupted()) return 0;
+        for (int first = 0; first < r.ndm2; first += per_line) {
+            const int last = std::min(first + per_line, r.ndm2);
+            items.clear();
+            for (int col = first; col < last; ++col) items.emplace_back(data[row + static_cast<std::int64_t>(col) * r.ndm1]);
+            std::string line;
+            std::string error;
+            if (recio::format_to_text(matrix_line_format, items, 1024, line, error) != 0) {
+                error_message(evaluator_routine, "during output of expression");
+                return 1;
+            }
+            rite(line);
+        }
+    }
+    return 0;
+}
+
+int show_number(const NumericResult& r) {
+    if (warn_unusable(r)) return 0;
+    if (r.ndm == 0) {
+        rite(real8_to_char(r.s8));
+        return 0;
+    }
+    if (r.ndm == 1) {
+        const double* data = r8_ptr(r.iadr);
+        for (int i = 0; i < r.ndm1; ++i) {
+            if (interrupted()) return 0;
+            rite(real8_to_char(data[i]));
+        }
+        return 0;
+    }
+    return show_matrix(r);
+}
+
+int numeric_statement(bool has_target, std::string_view target_text, std::string_view statement) {
+    NumericResult r;
+    excalx_input.istr = 1;
+    if (exrpn(1) != 0 || excalx(r.s8, r.iadr, r.ndm, r.ndm1, r.ndm2, r.ndm3, r.ordered) != 0) {
+        report_evaluator_failure();
+        return 1;
+    }
+    if (!has_target) return show_number(r);
+    if (warn_unusable(r)) return 0;
+    return store_number(target_text, r, statement);
+}
+
+// ---- the statement -------------------------------------------------------------------------------
+
+// Steps after the right-hand side is known: compile, evaluate, store or show.
+int run_statement(bool has_target, std::string_view target_text, std::string_view statement) {
+    if (miscellaneous.trap && lok_e_trap()) {
+        error_message(evaluator_routine, statement);
+        put_sysmsg(0);
+        return 1;
+    }
+    int exptyp = 0;
+    if (exvalx(field(2).text, exptyp) != 0) {
+        report_evaluator_failure();
+        return 1;
+    }
+    if (interrupted()) return 0;
+    const int status = exptyp == 1 ? text_statement(has_target, target_text)
+                                   : numeric_statement(has_target, target_text, statement);
+    if (status == 0) write_stack_line(statement);
+    return status;
+}
+
+}  // namespace
+
+int evaluate_expression(std::string_view line) {
+    std::string statement(line.substr(0, std::min<std::size_t>(line.size(), field_width)));
+    set_field(3, statement);
+    if (!miscellaneous.execomm) {
+        write_stack_line(statement);
+        return 0;
+    }
+    const Field target = field(0);
+    if (target.type == field_number) {
+        error_message(routine, "constant as left hand side");
+        return 1;
+    }
+    if (target.type == field_equal) {
+        error_message(routine, "equal sign as left hand side");
+        return 1;
+    }
+    const bool has_target = !target.text.empty();
+    int slot = 0;
+    if (has_target) {
+        AssignmentTarget checked;
+        const int ier = check_target_name(target.text, checked);
+        if (ier != 0) {
+            report_target_error(routine, ier, checked);
+            return 1;
+        }
+    }
+
+    const Field rhs = field(2);
+    // A target with nothing to repeat takes no slot: it would push out another's expression.
+    if (has_target) slot = rhs.type == field_empty ? find_saved(target.text) : saved_slot(target.text);
+    switch (rhs.type) {
+        case field_equal:
+            error_message(routine, "equal sign as right hand side");
+            return 1;
+        case field_number: {
+            const std::string text = real8_to_char(rhs.value);
+            set_field(2, text);
+            save_right_side(slot, text);
+            break;
+        }
+        case field_text: save_right_side(slot, rhs.text); break;
+        default: {
+            if (!has_target) {
+                error_message(routine, "no left or right hand sides");
+                return 1;
+            }
+            const auto k = static_cast<std::size_t>(slot);
+            const int length = slot == 0 ? 0 : assignment_memory.lexpr[k];
+            if (length == 0) {
+                error_message(routine, "no previous expression");
+                return 1;
+            }
+            const std::string saved(assignment_memory.rhs_save[k].view().substr(0, static_cast<std::size_t>(length)));
+            ParseInputLine& p = parseinputline;
+            p.nfld = std::max(p.nfld, 3);
+            p.itype[2] = field_text;
+            set_field(2, saved);
+            statement = (statement + saved).substr(0, field_width);
+            set_field(3, statement);
+        }
+    }
+
+    const int status = run_statement(has_target, target.text, statement);
+    delete_temp_space();
+    if (miscellaneous.trap) lok_e_untrap();
+    return status;
+}

@@ -1,0 +1,278 @@
+// The numeric evaluation engine's entry excalx: walks the work items that the last
+// conversion left in `wrktab` from the deepest level up, gives each its result array, runs
+// it, and hands the root's result to the caller in the command's temporary space.
+// Called by excalc, the compile pipeline, the assignment statement and the fitting commands.
+#include "eval/engine.h"
+
+#include "eval/compile_records.h"
+#include "eval/engine_internal.h"
+#include "eval/function_table.h"
+#include "eval/text_numeric_functions.h"
+#include "interp/messages.h"
+#include "interp/numconv.h"
+#include "store/pool.h"
+#include "store/temp_space.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every array this call made, so that each exit can release them.
+struct Allocation {
+    std::int32_t address = 0;
+    std::int64_t count = 0;
+};
+std::vector<Allocation> allocations;
+
+constexpr std::string_view engine_routine = "EXCALX routine";
+
+void release_all() {
+    for (std::size_t i = 0; i < allocations.size(); ++i) {
+        std::int32_t address = allocations[i].address;
+        if (chsize(address, allocations[i].count, 0, 8) != 0) {
+            error_message(engine_routine, "de-allocating dynamic array space");
+            rite("    I = " + integer_to_char(static_cast<int>(i + 1)));
+        }
+    }
+    allocations.clear();
+}
+
+int allocation_failure(int w) {
+    error_message(engine_routine, "allocating dynamic array space");
+    rite("    IWORK = " + integer_to_char(w));
+    return engine_fail_reported();
+}
+
+// Makes a zero-filled array of count 8-byte reals and records it.
+int new_array(int w, std::int64_t count, std::int32_t& address) {
+    if (count > engine_max_elements) return allocation_failure(w);
+    allocations.reserve(allocations.size() + 1);
+    address = 0;
+    if (chsize(address, 0, count, 8) != 0) return allocation_failure(w);
+    std::memset(r8_ptr(address), 0, static_cast<std::size_t>(count) * sizeof(double));
+    allocations.push_back({address, count});
+    return 0;
+}
+
+// Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
+// so that an item run again keeps its array.
+int provide_array(int w) {
+    EngineItem& item = engine_state.items[w];
+    if (item.lnwork <= item.oldsize) return 0;
+    const std::int64_t steps = (item.lnwork - item.oldsize + 63) / 64;
+    const std::int64_t size = item.oldsize + 64 * steps;
+    std::int32_t address = 0;
+    if (new_array(w, size, address) != 0) return 1;
+    if (item.oldsize > 0) {
+        auto old = std::find_if(allocations.begin(), allocations.end(),
+                                [&](const Allocation& a) { return a.address == item.worka; });
+        if (old == allocations.end()) return engine_fail("OLDSIZE > 0: could not find dynamic array");
+        std::memcpy(r8_ptr(address), r8_ptr(item.worka), static_cast<std::size_t>(item.oldsize) * sizeof(double));
+        std::int32_t old_address = old->address;
+        const std::int64_t old_count = old->count;
+        allocations.erase(old);
+        if (chsize(old_address, old_count, 0, 8) != 0) {
+            error_message(engine_routine, "de-allocating dynamic array space");
+            return engine_fail_reported();
+        }
+    }
+    item.worka = address;
+    item.oldsize = size;
+    return 0;
+}
+
+// Calls f(w) for every item of the current conversion, deepest level first, in evaluation
+// order; items taken into their parent are passed over. Stops at the first nonzero answer.
+template <class F>
+int for_each_item(F&& f) {
+    for (int n = std::min(wrktab.nlev, max_level); n >= 0; --n) {
+        const int count = std::min(wrktab.nnest[n], max_items_per_level);
+        for (int p = 1; p <= count; ++p) {
+            const int w = wrktab.inest[n][p];
+            if (w < 1 || w > max_work_items || wrktab.ncwork[w] <= 0) continue;
+            if (wrktab.ncwork[w] > max_codes)
+                return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
+            if (f(w) != 0) return 1;
+        }
+    }
+    return 0;
+}
+
+// The whole-array built-in functions are not computed yet: an expression that needs one is
+// refused before anything runs, under the function's own name.
+int refuse_array_functions() {
+    return for_each_item([](int w) {
+        if (wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION) return 0;
+        const int f = wrktab.icwork[w][wrktab.ncwork[w]].value;
+        if (is_text_numeric_function(f)) return 0;  // [text functions] computed in run_item
+        const std::string name = f >= 1 && f <= expfun.nfun ? expfun.functn[f].str() : integer_to_char(f);
+        error_message(name + " function", name + " function: not available yet");
+        return engine_fail_reported();
+    });
+}
+
+int run_item(int w) {
+    // [text functions] ICHAR, INDEX, CLEN, EQS, NES, SUB, SUP, EVAL, VLEN, LEN and WHERE size
+    // and compute their items themselves (eval/text_numeric_functions.h).
+    if (wrktab.cdwork[w] == ITEM_ARRAY_FUNCTION) {
+        if (size_text_numeric_function(w) != 0 || provide_array(w) != 0) return 1;
+        return run_text_numeric_function(w);
+    }
+    if (size_item(w) != 0) return 1;
+    if (provide_array(w) != 0) return 1;
+    switch (wrktab.cdwork[w]) {
+        case ITEM_ELEMENTWISE: return run_elementwise(w);
+        case ITEM_ARRAY_OPERATOR: return run_array_operator(w);
+        case ITEM_LIST: return run_list(w);
+        default: return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
+    }
+}
+
+// The item whose result is the expression's: the last one run, that is the last item of the
+// lowest level that holds any (every other item lies deeper than the item that uses it,
+// and the root need not lie on level 0). 0 when the conversion made no item.
+int root_item() {
+    int root = 0;
+    (void)for_each_item([&](int w) {
+        root = w;
+        return 0;
+    });
+    return root;
+}
+
+int walk_levels() { return for_each_item(run_item); }
+
+struct Result {
+    double scalar = 0.0;
+    std::int32_t address = 0;
+    std::int64_t count = 0;  // elements allocated at address
+    int nd = 0;
+    std::array<std::int64_t, 4> ext{0, 1, 0, 0};
+    int order = 0;
+};
+
+// The converted list is a single plain code: its value is taken directly. An array is
+// copied, so that the caller may keep or change the result without touching the variable.
+int evaluate_plain_root(const ExprCode& code, Result& result) {
+    OperandView view;
+    if (operand_view(code, view) != 0) return 1;
+    result.nd = view.nd;
+    if (view.nd == 0) {
+        result.scalar = view.scalar;
+        return 0;
+    }
+    result.ext = view.ext;
+    result.order = view.nd == 1 ? view.order : 0;
+    result.count = view.count();
+    if (result.count == 0) return 0;
+    if (new_array(0, result.count, result.address) != 0) return 1;
+    std::memcpy(r8_ptr(result.address), view.data, static_cast<std::size_t>(result.count) * sizeof(double));
+    return 0;
+}
+
+void take_item_result(int w, Result& result) {
+    const EngineItem& item = engine_state.items[w];
+    result.nd = wrktab.ndwork[w];
+    if (result.nd == 0) {
+        result.scalar = item.works;
+        return;
+    }
+    for (int d = 1; d <= 3; ++d) result.ext[d] = d <= result.nd ? item.idwork[d] : 0;
+    result.order = result.nd == 1 ? item.ordrd : 0;
+    if (item.lnwork > 0 && item.oldsize > 0) {
+        result.address = item.worka;
+        result.count = item.oldsize;
+    }
+}
+
+// The result array changes owner: from this call's list to the command's temporary space.
+int hand_over(const Result& result) {
+    if (result.count == 0) return 0;
+    auto entry = std::find_if(allocations.begin(), allocations.end(),
+                              [&](const Allocation& a) { return a.address == result.address; });
+    if (entry == allocations.end()) return engine_fail("OLDSIZE > 0: could not find dynamic array");
+    OrvandaTempSpace& ts = orvanda_temp_space;
+    if (ts.isave >= max_temp_arrays) {
+        // Listing nothing would leave the array without an owner: the evaluation fails.
+        error_message(engine_routine, "maximum number of concurrent space allocations exceeded");
+        return engine_fail_reported();
+    }
+    const auto i = static_cast<std::size_t>(ts.isave++);
+    ts.iad[i] = result.address;
+    ts.nalloc[i] = static_cast<std::int32_t>(result.count);
+    ts.ibite[i] = 8;
+    allocations.erase(entry);
+    return 0;
+}
+
+void reset_call_state() {
+    experr.errptr = 1;
+    experr.errbuf.clear();
+    experr.errbuf[0] = '^';
+    experr.errmes.clear();
+    const int last = std::clamp(wrktab.iworkmax, 0, max_work_items);
+    for (int w = 1; w <= last; ++w) {
+        EngineItem& item = engine_state.items[w];
+        item.evalflag = false;
+        item.oldsize = 0;
+        item.lnwork = 0;
+        item.worka = 0;
+        item.ordrd = 0;
+    }
+}
+
+int evaluate(Result& result) {
+    if (refuse_array_functions() != 0) return 1;
+    const int root = root_item();
+    if (root == 0) {
+        const int s = excalx_input.istr;
+        if (s < 1 || s > max_substrings || excods.ncode[s] != 1)
+            return engine_fail("the RPN code is invalid: no work item and no single code");
+        return evaluate_plain_root(excods.icode[s][1], result);
+    }
+    if (walk_levels() != 0) return 1;
+    take_item_result(root, result);
+    return 0;
+}
+
+}  // namespace
+
+int engine_fail(std::string_view message) {
+    experr.errmes = message.substr(0, error_message_width);
+    return 1;
+}
+
+int engine_fail_reported() {
+    experr.errmes.clear();
+    return 1;
+}
+
+int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idim2, int& idim3, int& ordered) {
+    reset_call_state();
+    allocations.clear();
+    Result result;
+    if (evaluate(result) != 0 || hand_over(result) != 0) {
+        release_all();
+        return 1;
+    }
+    release_all();
+    ndout = result.nd;
+    iaddr = 0;
+    idim2 = 0;
+    idim3 = 0;
+    ordered = 0;
+    if (result.nd == 0) {
+        sclout = result.scalar;
+        idim1 = 1;
+        return 0;
+    }
+    iaddr = result.address;
+    idim1 = static_cast<int>(result.ext[1]);
+    if (result.nd >= 2) idim2 = static_cast<int>(result.ext[2]);
+    if (result.nd >= 3) idim3 = static_cast<int>(result.ext[3]);
+    if (result.nd == 1) ordered = result.order;
+    return 0;
+}

@@ -1,0 +1,441 @@
+// The element interpreter of the numeric evaluation engine: runs the codes of an
+// element-wise work item on a stack of 8-byte reals. Items whose codes have no side effects
+// run a block of elements per code (each code is one tight loop over the block); the others
+// run one element at a time, as does a block that fails, so that the first failing element
+// is the one reported. Called by excalx (engine.cpp) through run_elementwise.
+#include "eval/engine_internal.h"
+
+#include "eval/function_table.h"
+#include "eval/scalar_ops.h"
+#include "interp/numconv.h"
+#include "platform/int_conv.h"
+#include "store/numeric_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <string>
+
+namespace {
+
+constexpr int block_size = 256;
+constexpr int stack_limit = 200;
+
+// The element stack: entry j (1..200) holds one value per element of the block.
+struct ElementStack {
+    alignas(64) std::array<std::array<double, block_size>, stack_limit + 1> values;
+    int top = 0;
+    double* at(int j) { return values[static_cast<std::size_t>(j)].data(); }
+};
+ElementStack stack;
+
+// Loop counters of every element of the block; counter 0 is always 1, so that a dimension
+// that no counter runs adds nothing to an element position.
+std::array<std::array<std::int64_t, block_size>, 4> counters;
+
+// The item being run.
+struct Run {
+    int w = 0;
+    int nloops = 0;
+    std::array<std::int64_t, 4> iloop{};
+    double* out = nullptr;  // result element 1 at index 0
+    std::int64_t first = 0;  // storage position (0-based) of the block's first element
+    int n = 0;               // elements in the block
+};
+
+std::string stack_text() { return integer_to_char(stack.top); }
+
+// ---- function classes ----------------------------------------------------------------------
+
+// Scalar functions that only compute: no messages, no failures, no random numbers, no
+// user code. Items made of such codes may run a block of elements per code.
+bool is_plain_function(int f) {
+    switch (f) {
+        case FN_LOG: case FN_LN: case FN_LOG10: case FN_EXP: case FN_SQRT: case FN_SIN: case FN_SINE:
+        case FN_COS: case FN_COSINE: case FN_TAN: case FN_TANGENT: case FN_ASIN: case FN_ARSIN:
+        case FN_ACOS: case FN_ARCOS: case FN_ATAN: case FN_ARTAN: case FN_ARCTAN: case FN_ATAN2:
+        case FN_ARTAN2: case FN_ARCTAN2: case FN_SINH: case FN_COSH: case FN_TANH: case FN_CSCH:
+        case FN_SECH: case FN_COTH: case FN_COT: case FN_SEC: case FN_CSC: case FN_ASINH: case FN_ARSINH:
+        case FN_ARCOSH: case FN_ACOSH: case FN_ACOTH: case FN_ARCOTH: case FN_ATANH: case FN_ARTANH:
+        case FN_ASECH: case FN_ARSECH: case FN_ACSCH: case FN_ARCSCH: case FN_ARCOT: case FN_ACOT:
+        case FN_ARSEC: case FN_ASEC: case FN_ARCSC: case FN_ACSC: case FN_ABS: case FN_INT: case FN_IFIX:
+        case FN_NINT: case FN_MOD: case FN_SIGN: case FN_DIM: case FN_BESJ0: case FN_BESJ1: case FN_BESY0:
+        case FN_BESY1: case FN_ERF: case FN_ERFC: case FN_NULL: case FN_SIND: case FN_COSD: case FN_TAND:
+        case FN_ASIND: case FN_ACOSD: case FN_ATAND: case FN_ATAN2D: return true;
+        default: return false;
+    }
+}
+
+bool runs_in_blocks(int w) {
+    const int ncodes = std::min(wrktab.ncwork[w], max_codes);
+    for (int c = 1; c <= ncodes; ++c) {
+        const ExprCode& code = wrktab.icwork[w][c];
+        if (code.kind == TOKEN_FUNCTION && !is_plain_function(code.value)) return false;
+    }
+    return true;
+}
+
+// ---- counters --------------------------------------------------------------------------------
+
+void set_counters(const Run& run) {
+    std::array<std::int64_t, 4> c{1, 1, 1, 1};
+    std::int64_t rest = run.first;
+    for (int d = 1; d <= run.nloops; ++d) {
+        const std::int64_t extent = std::max<std::int64_t>(run.iloop[d], 1);
+        c[d] = rest % extent + 1;
+        rest /= extent;
+    }
+    for (int i = 0; i < run.n; ++i) {
+        for (int d = 0; d <= 3; ++d) counters[d][i] = c[d];
+        for (int d = 1; d <= run.nloops; ++d) {
+            if (++c[d] <= run.iloop[d]) break;
+            c[d] = 1;
+        }
+    }
+}
+
+// ---- pushing values --------------------------------------------------------------------------
+
+// The next stack entry, or nullptr after the overflow message of the code's kind.
+template <class Message>
+double* push(Message&& message) {
+    if (stack.top >= stack_limit) {
+        engine_fail(message());
+        return nullptr;
+    }
+    return stack.at(++stack.top);
+}
+
+void fill(double* to, int n, double value) { std::fill(to, to + n, value); }
+
+// An array operand read at the counters: dimension d of the operand runs on counter
+// lindx(d) of its code. Reads the block straight from the array when the operand is laid
+// out exactly as the item's elements.
+int gather(const Run& run, int c, const double* data, int nd, const std::array<std::int64_t, 4>& ext,
+           double* to) {
+    const auto& lx = wrktab.lindx[run.w][c];
+    std::int64_t count = 1;
+    for (int d = 1; d <= nd; ++d) count *= ext[d];
+    bool straight = nd == run.nloops;
+    for (int d = 1; d <= nd && straight; ++d)
+        straight = lx[d] == d && (d == nd || ext[d] == run.iloop[d]);
+    if (straight) {
+        if (run.first + run.n > count) return engine_fail("the RPN code is invalid: array read beyond its end");
+        std::memcpy(to, data + run.first, static_cast<std::size_t>(run.n) * sizeof(double));
+        return 0;
+    }
+    const auto& c1 = counters[static_cast<std::size_t>(std::clamp<int>(nd >= 1 ? lx[1] : 0, 0, 3))];
+    const auto& c2 = counters[static_cast<std::size_t>(std::clamp<int>(nd >= 2 ? lx[2] : 0, 0, 3))];
+    const auto& c3 = counters[static_cast<std::size_t>(std::clamp<int>(nd >= 3 ? lx[3] : 0, 0, 3))];
+    const std::int64_t e1 = ext[1];
+    const std::int64_t e12 = nd >= 2 ? ext[1] * ext[2] : 0;
+    for (int i = 0; i < run.n; ++i) {
+        const std::int64_t at = (c2[i] - 1) * e1 + (c3[i] - 1) * e12 + c1[i];
+        if (at < 1 || at > count) return engine_fail("the RPN code is invalid: array read beyond its end");
+        to[i] = data[at - 1];
+    }
+    return 0;
+}
+
+// ---- explicit subscripts ----------------------------------------------------------------------
+
+const char* const ordinals[] = {"", "first ", "second ", "third "};
+
+std::string subscript_message(int nd, bool workspace, int d, bool low) {
+    static const char* const kinds[] = {"", "vector", "matrix", "tensor"};
+    std::string text = kinds[std::clamp(nd, 0, 3)];
+    if (workspace) text += " workspace";
+    text += " ";
+    if (nd > 1) text += ordinals[std::clamp(d, 0, 3)];
+    text += "subscript ";
+    if (!low) return text + "> maximum";
+    return text + (workspace && nd == 3 ? "< 1" : "< minimum");
+}
+
+std::int64_t position(double x, std::int64_t low) {
+    if (std::isnan(x)) return INT64_MIN;
+    return static_cast<std::int64_t>(saturated_int(x)) - low + 1;
+}
+
+// Replaces the k subscripts on top of the stack by the addressed elements of an array with
+// the given extents and lowest indices.
+int subscripted(const Run& run, const double* data, int nd, const std::array<std::int64_t, 4>& ext,
+                const std::array<std::int64_t, 4>& low, bool workspace, int k) {
+    const int base = stack.top - k + 1;
+    std::array<const double*, 4> subs{};
+    for (int d = 1; d <= k; ++d) subs[d] = stack.at(base + d - 1);
+    double* to = stack.at(base);
+    for (int i = 0; i < run.n; ++i) {
+        std::int64_t at = 0;
+        std::int64_t stride = 1;
+        for (int d = 1; d <= k; ++d) {
+            const std::int64_t p = position(subs[d][i], low[d]);
+            if (p < 1) return engine_fail(subscript_message(nd, workspace, d, true));
+            if (p > ext[d]) return engine_fail(subscript_message(nd, workspace, d, false));
+            at += (p - 1) * stride;
+            stride *= ext[d];
+        }
+        to[i] = data[at];
+    }
+    stack.top = base;
+    return 0;
+}
+
+// ---- the codes -------------------------------------------------------------------------------
+
+int run_function(const Run& run, const ExprCode& code) {
+    const int f = code.value;
+    const int n = code.count % 100;
+    const int base = stack.top - n + 1;
+    if (n < 0 || (n > 0 && base < 1))
+        return engine_fail("the RPN code is invalid: function# " + integer_to_char(f) + ", JSTACK= " +
+                           integer_to_char(stack.top - n));
+    double* to = nullptr;
+    if (n == 0) {
+        to = push([&] { return "the RPN code is invalid: function# " + integer_to_char(f) + ", JSTACK= " + stack_text(); });
+        if (to == nullptr) return 1;
+    } else {
+        to = stack.at(base);
+    }
+    int ier = 0;
+    if (n <= 1) {
+        const std::span<const double> values(to, static_cast<std::size_t>(run.n));
+        for (int i = 0; i < run.n; ++i) {
+            to[i] = calcfn(n, f, i, values, ier);
+            if (ier != 0) return engine_fail_reported();
+        }
+    } else {
+        std::array<double, 100> args{};
+        for (int i = 0; i < run.n; ++i) {
+            for (int a = 0; a < n; ++a) args[static_cast<std::size_t>(a)] = stack.at(base + a)[i];
+            to[i] = calcfn(n, f, 0, std::span<const double>(args.data(), static_cast<std::size_t>(n)), ier);
+            if (ier != 0) return engine_fail_reported();
+        }
+        stack.top = base;
+    }
+    return 0;
+}
+
+int run_operator(const Run& run, const ExprCode& code) {
+    const int op = code.value;
+    const int n = code.count;
+    if (n < 1 || n > 2 || stack.top < n)
+        return engine_fail("the RPN code is invalid: operator# " + integer_to_char(op) + ", JSTACK= " + stack_text());
+    const int m = run.n;
+    if (n == 1) {
+        double* a = stack.at(stack.top);
+        if (op == OP_MINUS) {
+            for (int i = 0; i < m; ++i) a[i] = -a[i];
+        } else if (op != OP_PLUS) {
+            for (int i = 0; i < m; ++i) a[i] = calcop(op, OPROLE_PREFIX, i, std::span<const double>(a, m));
+        }
+        return 0;
+    }
+    double* a = stack.at(stack.top - 1);
+    const double* b = stack.at(stack.top);
+    switch (op) {
+        case OP_PLUS: for (int i = 0; i < m; ++i) a[i] = a[i] + b[i]; break;
+        case OP_MINUS: for (int i = 0; i < m; ++i) a[i] = a[i] - b[i]; break;
+        case OP_TIMES: for (int i = 0; i < m; ++i) a[i] = a[i] * b[i]; break;
+        case OP_DIVIDE: for (int i = 0; i < m; ++i) a[i] = a[i] / b[i]; break;
+        default: {
+            std::array<double, 2> pair{};
+            for (int i = 0; i < m; ++i) {
+                pair = {a[i], b[i]};
+                a[i] = calcop(op, OPROLE_BINARY, 0, pair);
+            }
+        }
+    }
+    --stack.top;
+    return 0;
+}
+
+int run_intrinsic(const Run& run, const ExprCode& code) {
+    const int n = code.count;
+    const auto invalid = [&] {
+        return engine_fail("the RPN code is invalid: intrinsic function# " + integer_to_char(code.value) +
+                           ", JSTACK= " + stack_text());
+    };
+    if (code.value == INTRINSIC_STORE) return 0;  // the caller stores
+    if (n < 1 || stack.top < n) return invalid();
+    const int base = stack.top - n + 1;
+    switch (code.value) {
+        case INTRINSIC_VECTOR_SUBSCRIPT: break;  // the element passes on; the rest goes
+        case INTRINSIC_RANGE_SUBSCRIPT:
+        case INTRINSIC_RANGE_ELEMENT: {
+            if (n < 4) return invalid();
+            double* start = stack.at(base);
+            const double* step = stack.at(base + 2);
+            const int counter = saturated_int(stack.at(base + 3)[0]);
+            if (counter < 1 || counter > 3) return invalid();
+            const auto& cnt = counters[static_cast<std::size_t>(counter)];
+            const bool truncate = code.value == INTRINSIC_RANGE_SUBSCRIPT;
+            for (int i = 0; i < run.n; ++i) {
+                const double value = static_cast<double>(cnt[i] - 1) * step[i] + start[i];
+                start[i] = truncate ? std::trunc(value) : value;
+            }
+            break;
+        }
+        default: return invalid();
+    }
+    stack.top = base;
+    return 0;
+}
+
+int run_variable(const Run& run, int c, const ExprCode& code) {
+    const int v = code.value;
+    if (v < 1 || v > numeric_variables.varmax || numeric_entry(v).name_length == 0)
+        return engine_fail("the RPN code is invalid: variable# " + integer_to_char(v));
+    const numeric_variable_entry& e = numeric_entry(v);
+    const auto overflow = [&] {
+        return "the RPN code is invalid: variable= " + e.name.str() + ", JSTACK= " + stack_text();
+    };
+    if (e.kind == kind_scalar) {
+        // No loop function runs in this evaluation, so a DUMMY scalar has no value.
+        if (e.status == status_dummy) return engine_fail("LPFLAG is zero 1");
+        double* to = push(overflow);
+        if (to == nullptr) return 1;
+        fill(to, run.n, scalar_value(e.data));
+        return 0;
+    }
+    const std::array<std::int64_t, 4> ext{0, e.size1, e.size2, e.size3};
+    const double* data = r8_ptr(e.data);
+    if (code.count <= 0) {
+        double* to = push(overflow);
+        if (to == nullptr) return 1;
+        return gather(run, c, data, e.kind, ext, to);
+    }
+    const int k = std::min<int>(code.count, e.kind);
+    if (stack.top < k) return engine_fail(overflow());
+    return subscripted(run, data, e.kind, ext, {0, e.low1, e.low2, e.low3}, false, k);
+}
+
+int run_item(const Run& run, int c, const ExprCode& code) {
+    const int v = code.value;
+    if (v < 1 || v > max_work_items) return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(v));
+    const EngineItem& item = engine_state.items[v];
+    const int nd = wrktab.ndwork[v];
+    const auto overflow = [&] {
+        return "the RPN code is invalid: workspace# " + integer_to_char(v) + ", JSTACK= " + stack_text();
+    };
+    if (nd == 0) {
+        double* to = push(overflow);
+        if (to == nullptr) return 1;
+        fill(to, run.n, item.works);
+        return 0;
+    }
+    const double* data = item_data(v);
+    if (code.count <= 0) {
+        double* to = push(overflow);
+        if (to == nullptr) return 1;
+        if (data == nullptr) return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(v) + " is empty");
+        return gather(run, c, data, nd, item.idwork, to);
+    }
+    const int k = std::min<int>(code.count, nd);
+    if (stack.top < k) return engine_fail(overflow());
+    if (data == nullptr) return engine_fail(subscript_message(nd, true, 1, false));
+    return subscripted(run, data, nd, item.idwork, {0, 1, 1, 1}, true, k);
+}
+
+int run_subvariable(const Run& run, int c, const ExprCode& code) {
+    const int j = code.value;
+    const auto overflow = [&] {
+        return "RPN code is invalid: numeric subvariable# " + integer_to_char(j) + ", JSTACK= " + stack_text();
+    };
+    if (j < 1 || j > subnum.nsubv) return engine_fail(overflow());
+    double* to = push(overflow);
+    if (to == nullptr) return 1;
+    const int nd = subnum.subnd[j];
+    if (nd == 0) {
+        fill(to, run.n, subnum.subs[j]);
+        return 0;
+    }
+    const std::array<std::int64_t, 4> ext{0, subnum.subnpt[j][1], subnum.subnpt[j][2], subnum.subnpt[j][3]};
+    return gather(run, c, r8_ptr(subnum.suba[j]), nd, ext, to);
+}
+
+int run_code(const Run& run, int c) {
+    const ExprCode& code = wrktab.icwork[run.w][c];
+    switch (code.kind) {
+        case TOKEN_FUNCTION: return run_function(run, code);
+        case TOKEN_NUMVAR: return run_variable(run, c, code);
+        case TOKEN_CONSTANT: {
+            const double value = excons.rcode[std::clamp<int>(code.value, 0, max_codes)];
+            double* to = push([&] {
+                return "the RPN code is invalid: constant= " + real8_to_char(value) + ", JSTACK= " + stack_text();
+            });
+            if (to == nullptr) return 1;
+            fill(to, run.n, value);
+            return 0;
+        }
+        case TOKEN_OPERATOR: return run_operator(run, code);
+        case TOKEN_INTRINSIC: return run_intrinsic(run, code);
+        case TOKEN_WORKITEM: return run_item(run, c, code);
+        case TOKEN_IMMEDIATE: {
+            const int index = std::clamp<int>(code.value, 0, max_codes);
+            double* to = push([&] {
+                return "the RPN code is invalid: immediate value= " + integer_to_char(index) + ", JSTACK= " + stack_text();
+            });
+            if (to == nullptr) return 1;
+            fill(to, run.n, immed_vals.immvals[index]);
+            return 0;
+        }
+        case TOKEN_QUOTE: return engine_fail("quote string in numeric expression");
+        case TOKEN_NUMSUB: return run_subvariable(run, c, code);
+        default: return 0;  // ranges, lists and texts: their values come from the codes before them
+    }
+}
+
+void store(Run& run) {
+    const double* value = stack.at(1);
+    if (run.nloops == 0) {
+        engine_state.items[run.w].works = value[0];
+        return;
+    }
+    std::memcpy(run.out + run.first, value, static_cast<std::size_t>(run.n) * sizeof(double));
+}
+
+// Runs every code for the elements first .. first + n - 1.
+int run_block(Run& run, std::int64_t first, int n) {
+    run.first = first;
+    run.n = n;
+    set_counters(run);
+    stack.top = 0;
+    const int ncodes = std::min(wrktab.ncwork[run.w], max_codes);
+    for (int c = 1; c <= ncodes; ++c) {
+        const ExprCode& code = wrktab.icwork[run.w][c];
+        if (run_code(run, c) != 0) return 1;
+        if (code.kind == TOKEN_INTRINSIC && code.value == INTRINSIC_STORE) {
+            if (stack.top != 1)
+                return engine_fail("the RPN code is invalid: IMLOOP intrinsic function, JSTACK= " + stack_text());
+            store(run);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_elementwise(int w) {
+    const EngineItem& item = engine_state.items[w];
+    Run run;
+    run.w = w;
+    run.nloops = wrktab.nloops[w];
+    run.iloop = item.iloop;
+    run.out = item_data(w);
+    const std::int64_t total = run.nloops == 0 ? 1 : item.lnwork;
+    if (run.nloops > 0 && run.out == nullptr) return total == 0 ? 0 : engine_fail("OLDSIZE > 0: could not find dynamic array");
+    const int step = runs_in_blocks(w) ? block_size : 1;
+    for (std::int64_t first = 0; first < total; first += step) {
+        const int n = static_cast<int>(std::min<std::int64_t>(step, total - first));
+        if (run_block(run, first, n) == 0) continue;
+        if (n == 1) return 1;
+        // Again one element at a time: the first element that fails is the one reported.
+        for (std::int64_t e = first; e < first + n; ++e)
+            if (run_block(run, e, 1) != 0) return 1;
+        return 1;
+    }
+    return 0;
+}

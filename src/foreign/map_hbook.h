@@ -1,0 +1,7 @@
+// MAP\HBOOK: mapping an HBOOK global section. Called by the dispatcher's MAP branch.
+#pragma once
+
+#include <string_view>
+
+// Reports that mapping is not supported here and returns 1.
+int map_hbook(std::string_view name);

@@ -1,0 +1,35 @@
+// Stand-ins for the graph command routines that are not built yet: each answers "not
+// available yet" under its command's name and fails. Each is replaced by the real routine,
+// under the same name and declaration (graph/graph_commands.h), when that is built.
+#include <string_view>
+
+#include "graph/graph_commands.h"
+#include "interp/messages.h"
+
+namespace {
+
+int not_available(std::string_view command) {
+    error_message(command, "not available yet");
+    return 1;
+}
+
+}  // namespace
+
+int orvanda_auto_scale() { return not_available("AUTOSCALE"); }
+int display() { return not_available("DISPLAY"); }
+int graph_vectors() { return not_available("GRAPH"); }
+int orvanda_get() { return not_available("GET"); }
+int glegend() { return not_available("LEGEND"); }
+int pie_graph() { return not_available("PIEGRAPH"); }
+int scales() { return not_available("SCALES"); }
+int world_orvanda() { return not_available("WORLD"); }
+int zero_lines() { return not_available("ZEROLINES"); }
+int window() { return not_available("WINDOW"); }
+int labels() { return not_available("LABEL"); }
+int hardcopy() { return not_available("HARDCOPY"); }
+int resize() { return not_available("RESIZE"); }
+
+int orvanda_set(bool& png_size_changed) {
+    png_size_changed = false;
+    return not_available("SET");
+}

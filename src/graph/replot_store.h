@@ -1,0 +1,45 @@
+// The REPLOT store: private copies of the curves GRAPH and ELLIPSE drew, with the
+// attributes in force, so a window's picture can be drawn again. Slot 0 holds the
+// defaults put back into the attribute table when the store is cleared; curves use
+// slots 1..ireplot. The member order and types are those of the save file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/fixed_text.h"
+
+inline constexpr int max_replot = 700;  // slots 1..700
+
+struct ReplotCommon {
+    template <typename T>
+    using Slots = std::array<T, max_replot + 1>;
+    Slots<float> lintyp{};
+    Slots<float> mask{};
+    Slots<float> pmode{};
+    Slots<float> histyp{};
+    Slots<float> charsz{};
+    Slots<float> error{};
+    Slots<float> autopl{};
+    Slots<float> colrs{};
+    Slots<float> linthk{};
+    Slots<std::int32_t> intx{};
+    Slots<std::int32_t> intxe1{};
+    Slots<std::int32_t> intxe2{};
+    Slots<std::int32_t> inty{};
+    Slots<std::int32_t> intye1{};
+    Slots<std::int32_t> intye2{};
+    std::int32_t ireplot = 0;  // number of stored curves
+    Slots<std::int32_t> intpccol{};
+    Slots<std::int32_t> intpcsz{};
+    Slots<std::int32_t> intpc{};
+    Slots<std::int32_t> numrepl{};
+    Slots<std::int32_t> intpcang{};
+    Slots<std::int32_t> repwind{};
+    Slots<bool> xe1r{}, xe2r{}, ye1r{}, ye2r{};
+    Slots<bool> ptr{}, szr{}, clr{}, agr{};
+    Slots<FixedText<4>> hexchar;
+    Slots<std::int32_t> xlablen{}, ylablen{};
+    Slots<FixedText<255>> xlabels, ylabels;
+};
+inline ReplotCommon replot_common;

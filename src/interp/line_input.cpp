@@ -1,0 +1,237 @@
+// Command-line input: get_cmnd (the main loop's fetch: scripts, USE files, the terminal,
+// continuation lines, the journal copy, the failed-read limit) and readline_wrapper.
+// At a terminal lines come from the line editor; otherwise from plain reads, echoed after
+// the prompt so a piped session reads as a transcript.
+#include "interp/line_input.h"
+
+#include "core/plot_units.h"
+#include "core/sysutil.h"
+#include "devices/plot_devices.h"
+#include "devices/text_mode.h"
+#include "interp/dispatch.h"
+#include "interp/messages.h"
+#include "interp/parser.h"
+#include "interp/scripts.h"
+#include "interp/settings.h"
+#include "interp/startup.h"
+#include "interp/use_files.h"
+#include "platform/recio.h"
+#include "store/temp_space.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <readline/history.h>
+#include <readline/readline.h>
+
+namespace {
+
+constexpr std::size_t max_line = 1024;       // longest command line
+constexpr std::size_t read_limit = 1 << 16;  // longer records are refused below, not cut
+constexpr int max_failed_reads = 10;         // the eleventh failure in a row stops
+constexpr int x11_window_code = 18;
+
+int failed_reads = 0;  // consecutive failed terminal or USE-file reads
+
+// The prompt field: 15 characters, "ORVANDA:" (8 significant) or " continuation: " (14).
+struct Prompt {
+    FixedText<15> field;
+    std::size_t length = 0;
+    std::string significant() const { return std::string(field.view().substr(0, length)); }
+};
+
+Prompt first_prompt() { return {FixedText<15>("ORVANDA:"), 8}; }
+Prompt continuation_prompt() { return {FixedText<15>(" continuation: "), 14}; }
+
+bool is_terminal(int fd) { return ::isatty(fd) != 0; }
+
+void trim_trailing_blanks(std::string& text) { text.resize(static_cast<std::size_t>(lensig(text))); }
+
+void write_partial(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// Reads one record; false at end of input or on a read error.
+bool read_record_from(int unit, std::string& piece) {
+    std::fflush(stdout);
+    return recio::read_record(unit, piece, read_limit) == recio::Read::Ok;
+}
+
+// A USE file supplies the line: the prompt after a blank, then one record.
+bool read_use_piece(const Prompt& prompt, std::string& piece) {
+    write_partial(" " + prompt.significant());
+    if (!read_record_from(plot_input_unit.iins, piece)) return false;
+    trim_trailing_blanks(piece);
+    return true;
+}
+
+// Line editing on: the line editor when both ends are terminals; otherwise the same prompt,
+// a plain read, and the line echoed as the editor would show it. End of input at a
+// terminal is an empty line; anywhere else it is a failed read.
+bool read_edited_piece(const Prompt& prompt, std::string& piece) {
+    if (is_terminal(STDIN_FILENO) && is_terminal(STDOUT_FILENO)) {
+        (void)readline_wrapper(prompt.significant(), piece);
+        return true;
+    }
+    write_partial(prompt.significant());
+    if (!read_record_from(recio::kStdin, piece)) {
+        if (is_terminal(STDIN_FILENO)) {
+            std::clearerr(stdin);  // end of input stays set on the stream; the terminal goes on
+            write_partial("\n");
+            piece.clear();
+            return true;
+        }
+        write_partial("\n");
+        return false;
+    }
+    write_partial(piece + "\n");
+    return true;
+}
+
+// Line editing off: a blank and the whole prompt field, then one record. A terminal echoes
+// what is typed; from a pipe the line is echoed so every output line starts afresh.
+bool read_plain_piece(const Prompt& prompt, std::string& piece) {
+    write_partial(" " + std::string(prompt.field.view()));
+    const bool echo = !is_terminal(STDIN_FILENO);
+    if (!read_record_from(plot_input_unit.iins, piece)) {
+        if (echo) write_partial("\n");
+        return false;
+    }
+    if (echo) write_partial(piece + "\n");
+    trim_trailing_blanks(piece);
+    return true;
+}
+
+bool read_piece(const Prompt& prompt, std::string& piece) {
+    piece.clear();
+    if (miscellaneous.batch_mode && use_common.use_mode) return read_use_piece(prompt, piece);
+    if (tt_active.active) return read_edited_piece(prompt, piece);
+    return read_plain_piece(prompt, piece);
+}
+
+// A failed read: the eleventh in a row stops the program; otherwise USE mode ends, or
+// every running script is abandoned.
+int failed_read() {
+    if (failed_reads >= max_failed_reads) orvanda_stop("*** MAX NUMBER OF EOF'S REACHED");
+    ++failed_reads;
+    delete_temp_space();
+    if (miscellaneous.batch_mode && use_common.use_mode) {
+        end_use_mode();
+        return -1;
+    }
+    // At the terminal there is nothing to unwind, and unwinding would reset the stack flag.
+    if (miscellaneous.nunit > 1) (void)unwind_script_levels();  // it reports its own failure
+    return -1;
+}
+
+void copy_to_journal(const Prompt& prompt, const std::string& piece) {
+    if (!journal.journal || piece.empty()) return;
+    if (recio::write_list_text(journal.ijrnl, prompt.significant() + " " + piece) != 0)
+        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+}
+
+// The next line of the running script, its parameters put in. The end of the script gives
+// an empty line; a line that cannot take its parameters is a failed read.
+int fetch_script_line(std::string& line) {
+    if (read_exec_file(line) != 0) {
+        line.clear();
+        return 0;
+    }
+    if (journal.journal && journal.journal_macro &&
+        recio::write_list_text(journal.ijrnl, "macro: " + line) != 0)
+        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+    if (line.find_first_not_of(' ') != std::string::npos && remake_input_line(line) != 0) return failed_read();
+    if (miscellaneous.echo) (void)recio::write_list_text(recio::kStdout, "ORVANDA:" + line);
+    macro_line.macroline = line;
+    macro_line.lenmacroline = static_cast<std::int32_t>(std::min(line.size(), max_line));
+    return 0;
+}
+
+// An empty line at the terminal: resumes a script paused by TERMINAL; while commands are
+// only recorded, a blank line shows that nothing ran.
+int deliver_empty_line(std::string& line) {
+    line.clear();
+    if (miscellaneous.pause_flag) {
+        miscellaneous.nunit = miscellaneous.nunit_save;
+        miscellaneous.pause_flag = false;
+    }
+    if (!miscellaneous.execomm) rite(" ");
+    return 0;
+}
+
+// Reads pieces until a line is complete, joining those that end in "-".
+int fetch_terminal_line(std::string& line) {
+    Prompt prompt = first_prompt();
+    std::string assembled;
+    std::string piece;
+    for (;;) {
+        if (!read_piece(prompt, piece)) return failed_read();
+        failed_reads = 0;
+        copy_to_journal(prompt, piece);
+        if (piece.empty() || piece.back() != '-') break;
+        piece.pop_back();
+        if (assembled.size() + piece.size() > max_line) {
+            rite("input line length more than 1024 characters");
+            return failed_read();
+        }
+        if (piece.empty()) {
+            rite("continuation line is empty");
+            return failed_read();
+        }
+        assembled += piece;
+        prompt = continuation_prompt();
+    }
+    if (assembled.size() + piece.size() > max_line) {
+        rite("exceeded maximum line length (1024)");
+        return failed_read();
+    }
+    assembled += piece;
+    if (assembled.empty()) return deliver_empty_line(line);
+    (void)pre_parse_line(assembled);
+    line = std::move(assembled);
+    return 0;
+}
+
+}  // namespace
+
+int readline_wrapper(const std::string& prompt, std::string& line) {
+    static bool history_started = false;
+    if (!history_started) {
+        using_history();
+        history_started = true;
+    }
+    std::fflush(stdout);
+    const std::unique_ptr<char, decltype(&std::free)> raw(readline(prompt.c_str()), &std::free);
+    if (!raw) {
+        write_partial("\n");
+        line.clear();
+        return -1;
+    }
+    line = raw.get();
+    if (!line.empty()) add_history(raw.get());
+    return 0;
+}
+
+int get_cmnd(std::string& line) {
+    line.clear();
+    delete_temp_space();
+    if (plotmonitor.imonitor == x11_window_code) sig_on();
+    if (miscellaneous.transflag) {
+        transparent_mode(0);
+        transparent_mode2(0);
+        miscellaneous.transflag = false;
+    }
+    if (miscellaneous.nunit > 1 && ctrlc.ctrlc_called != 0) {
+        ctrlc_trap();
+        (void)unwind_script_levels();
+        return -1;
+    }
+    ctrlc_trap();
+    if (miscellaneous.nunit > 1) return fetch_script_line(line);
+    return fetch_terminal_line(line);
+}

@@ -1,0 +1,95 @@
+// Per-level state of running scripts that the script loader and runner, the control
+// statements, the line input, the messages and the dispatcher's unwinding share: the loaded
+// lines, the parameters (parameter 0 is the script's file name), the echo flags saved per
+// level, the DO-loop flags and records. Indexing: levels are 1..20 and index the arrays
+// directly (slot 0 unused); lines, DO depths and parameter numbers 0..100 likewise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "interp/settings.h"
+#include "platform/fixed_text.h"
+
+inline constexpr int max_script_params = 100;  // parameters 1..100 of one level
+inline constexpr int max_do_depth = 500;       // DO blocks of one level
+
+// The parameters of one script level.
+struct ScriptLevelParams {
+    std::array<double, max_script_params + 1> parmreal{};        // value of a number parameter
+    std::array<std::int32_t, max_script_params + 1> parmclen{};  // length of a text parameter
+    std::array<std::int32_t, max_script_params + 1> parmtype{};  // 0 none, 1 number, 2 text, 3 "="
+    std::array<FixedText<1024>, max_script_params + 1> parmchar;  // text of a text parameter
+    std::int32_t parmcount = 0;                                  // bare "?" references used so far
+    std::int32_t parmmax = 0;                                    // number of parameters
+};
+
+struct Params {
+    std::array<ScriptLevelParams, max_script_levels + 1> level;  // by script level 1..20
+    char ppar = '?';                                             // the parameter character
+};
+inline Params params;
+
+// The echo flag of the calling level, saved when a new level starts.
+struct Echo2 {
+    std::array<bool, max_script_levels + 1> echos{};
+};
+inline Echo2 echo2;
+
+// DO depth now active at each level, and whether the loop at [level][depth] is running.
+struct DoLoops {
+    std::array<std::int32_t, max_script_levels + 1> ido{};
+    std::array<std::array<bool, max_do_depth + 1>, max_script_levels + 1> in_a_do{};
+};
+inline DoLoops do_loops;
+
+// Limits of one loaded script (one level).
+inline constexpr int max_script_lines = 10000;  // stored lines
+inline constexpr int max_script_labels = 1000;  // label lines
+inline constexpr int max_if_blocks = 1000;      // block IFs
+inline constexpr int store_step = 512;          // the line store grows in steps of this many bytes
+
+// The loaded form of one script level: its lines in a pool character store and where its
+// labels, block IFs and DO blocks stand. Lines, labels, IF and DO blocks count from 1.
+struct ScriptLevelStore {
+    std::int32_t line_num = 0;    // number of the line last read (0 before the first)
+    std::int32_t exec_init = 0;   // pool address of the character store (1-byte elements)
+    std::int32_t exec_alloc = 0;  // size of the character store in bytes; 0: no store
+    std::int32_t line_count = 0;  // stored lines
+    std::array<std::array<std::int32_t, 2>, max_script_lines + 1> lch{};  // first, last position
+    std::int32_t nlab = 0;                                   // labels
+    std::array<std::int32_t, max_script_labels + 1> linlab{};  // line of each label
+    std::array<std::string, max_script_labels + 1> exelab;     // label names, upper case, no colon
+    std::int32_t ndos = 0;                                     // DO blocks
+    std::array<std::int32_t, max_do_depth + 1> docnt{};        // nesting depth (1 = outermost)
+    std::array<std::int32_t, max_do_depth + 1> doline{};       // line of each DO
+    std::array<std::int32_t, max_do_depth + 1> ldoend{};       // line of its ENDDO
+    std::int32_t nifs = 0;                                     // block IFs
+    std::array<std::int32_t, max_if_blocks + 1> ifline{};      // line of each block IF
+    std::array<std::int32_t, max_if_blocks + 1> lifend{};      // line of its ENDIF
+};
+
+struct UnitLine2 {
+    std::array<ScriptLevelStore, max_script_levels + 1> level;  // by script level 2..20
+};
+inline UnitLine2 unit_line2;
+
+// The running loop of one level at one DO depth: the loop variable, a private copy of the
+// range (so changing the vector inside the loop does not change the values taken), the
+// element in use and where the loop's DO and ENDDO stand.
+struct DoRecord {
+    FixedText<32> name;               // loop variable, upper case
+    std::int32_t name_length = 0;
+    std::int32_t range = 0;           // pool address of the copy (8-byte reals)
+    std::int32_t range_length = 0;    // elements of the copy; 0: no copy, the loop is not running
+    std::int32_t count = 0;           // element in use (1-based)
+    std::int32_t begin = 0;           // line of the DO
+    std::int32_t end = 0;             // line of the ENDDO
+    std::string line;                 // the DO line: the loop variable's history line
+};
+
+struct DoRecords {
+    std::array<std::array<DoRecord, max_do_depth + 1>, max_script_levels + 1> level;
+};
+inline DoRecords do_records;

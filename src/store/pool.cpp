@@ -1,0 +1,196 @@
+// chsize and the table of live pool arrays against which every resize and delete is
+// checked, plus the two wrappers that give it memory from the region. Called by the whole
+// program to create, resize and delete its arrays.
+#include "store/pool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <queue>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "interp/messages.h"
+#include "store/pool_region.h"
+
+namespace {
+
+constexpr std::string_view chsize_routine = "CHSIZE routine";
+constexpr std::string_view malloc_routine = "ORVANDA_MALLOC routine";
+
+// One live (or reusable) array: its pool address, where its block lies, and its size.
+struct PoolEntry {
+    bool live = false;
+    std::int32_t address = 0;
+    std::int64_t offset = 0;  // byte offset of the block from the origin
+    std::int64_t nbytes = 0;
+    std::int32_t type = 0;
+};
+
+struct ArrayTable {
+    std::vector<PoolEntry> entries;  // entry numbers are 1-based in messages
+    std::priority_queue<int, std::vector<int>, std::greater<>> free_entries;  // lowest first
+    std::unordered_map<std::int64_t, int> by_offset;  // byte offset of a live block -> entry
+};
+
+ArrayTable table;
+
+// type * count in 64 bits, saturated far above anything that could be allocated.
+std::int64_t byte_count(std::int64_t count, int type) {
+    constexpr std::int64_t cap = std::int64_t{1} << 58;
+    return count > cap / type ? cap : count * type;
+}
+
+void report_no_memory(std::int64_t nbytes) {
+    char text[64];
+    std::snprintf(text, sizeof text, "NBYTES=%10lld, ADDR=%10d", static_cast<long long>(nbytes), 0);
+    error_message(malloc_routine, text);
+}
+
+// The live entry whose pool address is off, preferring one of the caller's type (pool
+// addresses of different element sizes can coincide); -1 when there is none.
+int find_entry(std::int32_t off, int type) {
+    if (off <= 0) return -1;
+    int other = -1;
+    for (const int t : {type, 1, 2, 4, 8}) {
+        const auto it = table.by_offset.find(std::int64_t{off} * t);
+        if (it == table.by_offset.end() || table.entries[static_cast<std::size_t>(it->second)].type != t) continue;
+        if (t == type) return it->second;
+        if (other < 0 || it->second < other) other = it->second;
+    }
+    return other;
+}
+
+// Checks that the array at off really has old_count elements of type bytes.
+int check_existing(std::int32_t off, std::int64_t old_count, int type, int& index) {
+    index = find_entry(off, type);
+    if (index < 0) {
+        error_message(chsize_routine, "attempt to delete an array that is not in the table");
+        return 1;
+    }
+    const PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
+    char text[128];
+    if (e.type != type) {
+        std::snprintf(text, sizeof text, "%6dth table entry=%3d, specified type=%3d, bytes=%8lld, address=%8d",
+                      index + 1, type, e.type, static_cast<long long>(e.nbytes), e.address);
+        error_message(chsize_routine, text);
+        return 1;
+    }
+    if (byte_count(old_count, type) != e.nbytes) {
+        std::snprintf(text, sizeof text, "%6dth table entry=%8lld, specified size=%8lld, type=%3d, address=%8d",
+                      index + 1, static_cast<long long>(byte_count(old_count, type)),
+                      static_cast<long long>(e.nbytes), e.type, e.address);
+        error_message(chsize_routine, text);
+        return 1;
+    }
+    return 0;
+}
+
+// A block for count elements of type bytes; 0 after the allocation-failure message.
+std::int64_t new_block(std::int64_t count, int type) {
+    const std::int64_t nbytes = byte_count(count, type);
+    const std::int64_t offset = orvanda_malloc(nbytes, type);
+    if (offset == 0) report_no_memory(nbytes);
+    return offset;
+}
+
+int create(std::int32_t& off, std::int64_t count, int type) {
+    // The table's own growth comes first, so a refusal leaves nothing half made.
+    int index;
+    if (table.free_entries.empty()) {
+        table.entries.reserve(table.entries.size() + 1);
+        index = static_cast<int>(table.entries.size());
+        table.entries.emplace_back();
+    } else {
+        index = table.free_entries.top();
+        table.free_entries.pop();
+    }
+    table.by_offset.reserve(table.by_offset.size() + 1);
+    const std::int64_t offset = new_block(count, type);
+    if (offset == 0) {
+        table.free_entries.push(index);
+        return 1;
+    }
+    PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
+    e = {true, static_cast<std::int32_t>(offset / type), offset, byte_count(count, type), type};
+    table.by_offset.emplace(offset, index);
+    off = e.address;
+    return 0;
+}
+
+int resize(std::int32_t& off, int index, std::int64_t old_count, std::int64_t new_count, int type) {
+    const std::int64_t offset = new_block(new_count, type);
+    if (offset == 0) return 1;
+    PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
+    const std::int64_t kept = byte_count(old_count < new_count ? old_count : new_count, type);
+    std::memcpy(pool_origin + offset, pool_origin + e.offset, static_cast<std::size_t>(kept));
+    table.by_offset.erase(e.offset);
+    orvanda_free(e.offset, e.nbytes);
+    e.address = static_cast<std::int32_t>(offset / type);
+    e.offset = offset;
+    e.nbytes = byte_count(new_count, type);
+    table.by_offset.emplace(offset, index);
+    off = e.address;
+    return 0;
+}
+
+void remove(int index) {
+    PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
+    table.by_offset.erase(e.offset);
+    orvanda_free(e.offset, e.nbytes);
+    e = PoolEntry{};
+    table.free_entries.push(index);
+}
+
+int chsize_checked(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type) {
+    if (type != 1 && type != 2 && type != 4 && type != 8) {
+        error_message(chsize_routine, "invalid TYPE");
+        return 1;
+    }
+    if (new_count < 0) {
+        error_message(chsize_routine, "NEW < 0");
+        return 1;
+    }
+    if (old_count < 0) {
+        error_message(chsize_routine, "OLD < 0");
+        return 1;
+    }
+    int index = -1;
+    if (old_count > 0 && check_existing(off, old_count, type, index) != 0) return 1;
+    if (old_count == 0 && new_count == 0) {
+        error_message(chsize_routine, "OLD=0 and NEW=0");
+        return 1;
+    }
+    if (old_count == 0) return create(off, new_count, type);
+    if (new_count == 0) {
+        remove(index);
+        return 0;
+    }
+    if (old_count == new_count) return 0;
+    return resize(off, index, old_count, new_count, type);
+}
+
+}  // namespace
+
+int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type) {
+    if (pool_origin == nullptr) {
+        pool_origin = pool_region::base();
+        if (pool_origin == nullptr) {
+            report_no_memory(std::int64_t{17} * 100);
+            return 1;
+        }
+    }
+    try {
+        return chsize_checked(off, old_count, new_count, type);
+    } catch (const std::bad_alloc&) {
+        // Only the bookkeeping can throw, before any block has moved.
+        report_no_memory(byte_count(new_count, type == 0 ? 1 : type));
+        return 1;
+    }
+}
+
+std::int64_t orvanda_malloc(std::int64_t nbytes, int type) { return pool_region::allocate(nbytes, type); }
+
+void orvanda_free(std::int64_t offset, std::int64_t nbytes) { pool_region::release(offset, nbytes); }

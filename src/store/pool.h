@@ -1,0 +1,38 @@
+// The dynamic array space: every variable's data, the variable tables, histories and work
+// arrays live in one reserved region and are named by pool addresses (signed 32-bit element
+// offsets from the region's origin). Every subsystem reaches pool memory through chsize and
+// the typed views below; nobody keeps machine addresses.
+#pragma once
+
+#include <cstdint>
+
+// Origin of all pool addresses; set by the first call of chsize.
+inline char* pool_origin = nullptr;
+
+// Typed views, indexed from 1: element k of an array of element size s at pool address a is
+// view element a + k, that is the bytes at origin + (a + k - 1) * s. Each array is always
+// used with the element size it was made with.
+inline char& l1d(std::int64_t i) { return pool_origin[i - 1]; }
+inline std::int16_t& i2d(std::int64_t i) { return reinterpret_cast<std::int16_t*>(pool_origin)[i - 1]; }
+inline std::int32_t& i4d(std::int64_t i) { return reinterpret_cast<std::int32_t*>(pool_origin)[i - 1]; }
+inline float& r4d(std::int64_t i) { return reinterpret_cast<float*>(pool_origin)[i - 1]; }
+inline double& r8d(std::int64_t i) { return reinterpret_cast<double*>(pool_origin)[i - 1]; }
+
+// Pointers to element 1 of the array at pool address a, for copying whole arrays.
+inline char* l1_ptr(std::int32_t a) { return &l1d(std::int64_t{a} + 1); }
+inline std::int32_t* i4_ptr(std::int32_t a) { return &i4d(std::int64_t{a} + 1); }
+inline double* r8_ptr(std::int32_t a) { return &r8d(std::int64_t{a} + 1); }
+
+// Creates (old_count 0), resizes (both > 0) or deletes (new_count 0) an array of elements of
+// `type` bytes (1, 2, 4 or 8). off is the array's pool address: in for a resize or delete,
+// out whenever a block is made (a resize always moves the array; grown elements and new
+// arrays are undefined). old_count and type must be those the array was last made with.
+// Returns 0, or 1 after reporting under "CHSIZE routine" (refused request) or
+// "ORVANDA_MALLOC routine" (no memory); a refusal changes nothing.
+[[nodiscard]] int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type);
+
+// A block of nbytes for elements of `type` bytes, placed where such elements can be
+// addressed; returns its byte offset from the origin, 0 when there is no room.
+std::int64_t orvanda_malloc(std::int64_t nbytes, int type);
+// Releases a block made by orvanda_malloc with the same nbytes.
+void orvanda_free(std::int64_t offset, std::int64_t nbytes);

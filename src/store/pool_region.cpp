@@ -1,0 +1,203 @@
+// The allocator of the dynamic array space. One region of up to 16 GiB is reserved with
+// MAP_NORESERVE; pages cost memory only once touched. Arrays of s-byte elements must end
+// below s * 2^31 bytes so that their pool addresses fit 32 bits, so the region is split into
+// four zones, one per element size; an array goes to its own zone and, when that is full,
+// to the lower zones, which every larger element size can also reach.
+#include "store/pool_region.h"
+
+#include <sys/mman.h>
+#include <sys/sysinfo.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace pool_region {
+namespace {
+
+constexpr std::int64_t page = 4096;
+constexpr std::int64_t granule = 16;      // every block starts and ends on 16 bytes
+constexpr std::int64_t small_max = 4096;  // blocks up to this size are kept by exact size
+constexpr int small_classes = static_cast<int>(small_max / granule);
+constexpr std::int64_t advise_min = 64 * 1024;  // freed ranges this big go back to the system
+constexpr std::int64_t two_gib = std::int64_t{1} << 31;
+
+std::int64_t round_up(std::int64_t n, std::int64_t step) { return (n + step - 1) / step * step; }
+
+// One zone: a bump pointer, free lists of exact small sizes, and the other free blocks,
+// coalesced, by address and by size (best fit).
+struct Zone {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    std::int64_t top = 0;
+    std::array<std::int64_t, small_classes> small_free{};  // list heads, 0 = empty
+    std::map<std::int64_t, std::int64_t> free_by_addr;
+    std::set<std::pair<std::int64_t, std::int64_t>> free_by_size;
+};
+
+struct Region {
+    char* base = nullptr;
+    std::int64_t size = 0;
+    std::array<Zone, 4> zones;
+};
+
+Region region;
+bool reserved = false;
+
+void reserve() {
+    reserved = true;
+    for (std::int64_t size = std::int64_t{16} << 30; size >= (std::int64_t{256} << 20); size /= 2) {
+        void* p = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) continue;
+        region.base = static_cast<char*>(p);
+        region.size = size;
+        break;
+    }
+    if (region.base == nullptr) return;
+    // Zone z holds elements of 2^z bytes: it ends where their addresses would pass 2^31 - 1.
+    // The first page stays unused so that no array has the pool address 0.
+    std::int64_t begin = page;
+    for (int z = 0; z < 4; ++z) {
+        const std::int64_t limit = std::min((two_gib << z) - page, region.size);
+        Zone& zone = region.zones[static_cast<std::size_t>(z)];
+        zone.begin = begin;
+        zone.end = std::max(begin, limit);
+        zone.top = begin;
+        begin = zone.end;
+    }
+}
+
+void advise_unused(std::int64_t offset, std::int64_t size) {
+    if (size < advise_min) return;
+    const std::int64_t first = round_up(offset, page);
+    const std::int64_t last = (offset + size) / page * page;
+    if (last > first) madvise(region.base + first, static_cast<std::size_t>(last - first), MADV_DONTNEED);
+}
+
+// The region reserves address space only, so it would hand out more than the machine has
+// and the process would be killed when the pages are touched. Like the heap, refuse
+// what memory and swap together could never hold.
+bool beyond_machine(std::int64_t nbytes) {
+    constexpr std::int64_t checked_from = std::int64_t{64} << 20;
+    if (nbytes < checked_from) return false;
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) return false;
+    const auto total = (static_cast<unsigned long long>(info.totalram) + info.totalswap) * info.mem_unit;
+    return static_cast<unsigned long long>(nbytes) > total;
+}
+
+std::int64_t block_size(std::int64_t nbytes) {
+    const std::int64_t n = std::max(nbytes, granule);
+    return n <= small_max ? round_up(n, granule) : round_up(n, page);
+}
+
+std::int64_t read_link(std::int64_t offset) {
+    std::int64_t next;
+    std::memcpy(&next, region.base + offset, sizeof next);
+    return next;
+}
+
+void write_link(std::int64_t offset, std::int64_t next) { std::memcpy(region.base + offset, &next, sizeof next); }
+
+void remove_free(Zone& zone, std::map<std::int64_t, std::int64_t>::iterator it) {
+    zone.free_by_size.erase({it->second, it->first});
+    zone.free_by_addr.erase(it);
+}
+
+void insert_free(Zone& zone, std::int64_t offset, std::int64_t size) {
+    zone.free_by_addr.emplace(offset, size);
+    zone.free_by_size.emplace(size, offset);
+}
+
+// Best fit among the coalesced free blocks; the rest of the block stays free.
+std::int64_t take_free(Zone& zone, std::int64_t size) {
+    auto fit = zone.free_by_size.lower_bound({size, 0});
+    if (fit == zone.free_by_size.end()) return 0;
+    const auto [found, offset] = *fit;
+    remove_free(zone, zone.free_by_addr.find(offset));
+    if (found > size) insert_free(zone, offset + size, found - size);
+    return offset;
+}
+
+std::int64_t allocate_in(Zone& zone, std::int64_t size) {
+    if (size <= small_max) {
+        std::int64_t& head = zone.small_free[static_cast<std::size_t>(size / granule - 1)];
+        if (head != 0) {
+            const std::int64_t offset = head;
+            head = read_link(offset);
+            return offset;
+        }
+    } else if (const std::int64_t offset = take_free(zone, size); offset != 0) {
+        return offset;
+    }
+    if (zone.end - zone.top >= size) {
+        const std::int64_t offset = zone.top;
+        zone.top += size;
+        return offset;
+    }
+    return size <= small_max ? take_free(zone, size) : 0;
+}
+
+void release_in(Zone& zone, std::int64_t offset, std::int64_t size) {
+    if (size <= small_max) {
+        std::int64_t& head = zone.small_free[static_cast<std::size_t>(size / granule - 1)];
+        write_link(offset, head);
+        head = offset;
+        return;
+    }
+    advise_unused(offset, size);
+    auto next = zone.free_by_addr.lower_bound(offset);
+    if (next != zone.free_by_addr.end() && next->first == offset + size) {
+        size += next->second;
+        auto after = std::next(next);
+        remove_free(zone, next);
+        next = after;
+    }
+    if (next != zone.free_by_addr.begin()) {
+        auto prev = std::prev(next);
+        if (prev->first + prev->second == offset) {
+            offset = prev->first;
+            size += prev->second;
+            remove_free(zone, prev);
+        }
+    }
+    if (offset + size == zone.top) {
+        zone.top = offset;
+        return;
+    }
+    insert_free(zone, offset, size);
+}
+
+}  // namespace
+
+char* base() {
+    if (!reserved) reserve();
+    return region.base;
+}
+
+std::int64_t allocate(std::int64_t nbytes, int type) {
+    if (base() == nullptr || nbytes <= 0 || nbytes > region.size || beyond_machine(nbytes)) return 0;
+    const std::int64_t size = block_size(nbytes);
+    const int own = type >= 8 ? 3 : type >= 4 ? 2 : type >= 2 ? 1 : 0;
+    for (int z = own; z >= 0; --z) {
+        if (const std::int64_t offset = allocate_in(region.zones[static_cast<std::size_t>(z)], size); offset != 0)
+            return offset;
+    }
+    return 0;
+}
+
+void release(std::int64_t offset, std::int64_t nbytes) {
+    if (region.base == nullptr || offset <= 0) return;
+    for (Zone& zone : region.zones) {
+        if (offset >= zone.begin && offset < zone.end) {
+            release_in(zone, offset, block_size(nbytes));
+            return;
+        }
+    }
+}
+
+}  // namespace pool_region

@@ -1,0 +1,18 @@
+// The reserved address range behind the dynamic array space and the allocator that hands
+// out its blocks. Only pool.cpp calls it, through orvanda_malloc and orvanda_free.
+#pragma once
+
+#include <cstdint>
+
+namespace pool_region {
+
+// The region's first byte (the origin of pool addresses), reserving it on the first call;
+// nullptr when no region could be reserved.
+char* base();
+// A block of at least nbytes for elements of `type` bytes, at a byte offset from which such
+// elements stay within 32-bit pool addresses; 0 when there is no room.
+std::int64_t allocate(std::int64_t nbytes, int type);
+// Returns a block made by allocate with the same nbytes.
+void release(std::int64_t offset, std::int64_t nbytes);
+
+}  // namespace pool_region

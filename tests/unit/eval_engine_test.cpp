@@ -1,0 +1,437 @@
+// The numeric evaluation engine (excalx) through the compiler: element-wise items in blocks
+// and one element at a time, subscripts and ranges, lists, array operators with order flags,
+// the ownership of result arrays, the failure messages; and the assignment's target parser.
+#include "eval_compile_test_support.h"
+#include "store_test_support.h"
+
+#include "eval/assignment.h"
+#include "eval/assignment_target.h"
+#include "eval/engine.h"
+#include "eval/rpn.h"
+#include "eval/scalar_ops.h"
+#include "interp/parsed_line.h"
+#include "interp/parser.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using eval_test::CompilerTest;
+using eval_test::message;
+
+struct Value {
+    double scalar = 0.0;
+    std::int32_t address = 0;
+    int nd = -1, n1 = 0, n2 = 0, n3 = 0, order = 0;
+    std::vector<double> elements;
+};
+
+class EvalEngine : public CompilerTest {
+protected:
+    // Compiles, converts and evaluates expr; 0 or 1 (experr holds the message).
+    int run(std::string_view expr, Value& v) {
+        int kind = -1;
+        if (exvalx(expr, kind) != 0 || exrpn(1) != 0) return 1;
+        excalx_input.istr = 1;
+        v = {};
+        if (excalx(v.scalar, v.address, v.nd, v.n1, v.n2, v.n3, v.order) != 0) return 1;
+        std::int64_t count = v.nd == 0 ? 0 : v.n1;
+        if (v.nd >= 2) count *= v.n2;
+        if (v.nd >= 3) count *= v.n3;
+        if (count > 0) v.elements.assign(r8_ptr(v.address), r8_ptr(v.address) + count);
+        return 0;
+    }
+    Value value(std::string_view expr) {
+        Value v;
+        EXPECT_EQ(run(expr, v), 0) << expr << ": " << message();
+        return v;
+    }
+    // The message of a failing evaluation.
+    std::string failure(std::string_view expr) {
+        Value v;
+        EXPECT_EQ(run(expr, v), 1) << expr;
+        return message();
+    }
+    static void make_vector(std::string_view name, const std::vector<double>& values, int order = 0) {
+        std::int32_t a = 0;
+        ASSERT_EQ(get_temp_space(a, static_cast<std::int64_t>(values.size()), 8), 0);
+        std::memcpy(r8_ptr(a), values.data(), values.size() * sizeof(double));
+        const IndexSpec none;
+        ASSERT_EQ(put_variable(name, 0, none, none, none, 1, 0, a, static_cast<std::int32_t>(values.size()), order, 0,
+                               "test", "TEST"),
+                  0);
+    }
+};
+
+using Doubles = std::vector<double>;
+
+TEST_F(EvalEngine, ScalarsAndPriorities) {
+    struct Case { const char* expr; double expected; };
+    const Case cases[] = {
+        {"2**3**2", 512}, {"2-3-4", -5}, {"-2**2", -4}, {"2^(-1)", 0.5}, {"3 > 2 & 1 < 2", 1},
+        {"X*Y+1", 7},     {"5", 5},      {"X", 2},      {"V(#)", 10},   {"M(2,3)", 8},
+        {"(V+1)(2)", 3},  {"V<>V", 385},
+    };
+    for (const Case& c : cases) {
+        const Value v = value(c.expr);
+        EXPECT_EQ(v.nd, 0) << c.expr;
+        EXPECT_EQ(v.n1, 1) << c.expr;
+        EXPECT_EQ(v.address, 0) << c.expr;
+        EXPECT_EQ(v.scalar, c.expected) << c.expr;
+    }
+}
+
+TEST_F(EvalEngine, ShapesOfElementwiseItems) {
+    Value v = value("V(2:8:3)*2+1");
+    EXPECT_EQ(v.nd, 1);
+    EXPECT_EQ(v.elements, (Doubles{5, 11, 17}));
+    EXPECT_EQ(value("V(8:2:-3)").elements, (Doubles{8, 5, 2}));
+    v = value("M+1");  // M holds 1..12 by columns, 3 rows
+    EXPECT_EQ(v.nd, 2);
+    EXPECT_EQ(v.n1, 3);
+    EXPECT_EQ(v.n2, 4);
+    EXPECT_EQ(v.elements[3], 5);
+    EXPECT_EQ(value("M(2,1:4)").elements, (Doubles{2, 5, 8, 11}));
+    v = value("M(1:3,2:3)");
+    EXPECT_EQ(v.nd, 2);
+    EXPECT_EQ(v.elements, (Doubles{4, 5, 6, 7, 8, 9}));
+    make_vector("W", {3, 1, 2, 3, 1});
+    EXPECT_EQ(value("M(W,1)").elements, (Doubles{3, 1, 2, 3, 1}));
+    v = value("M(W,[2;4])");
+    EXPECT_EQ(v.n1, 5);
+    EXPECT_EQ(v.n2, 2);
+    EXPECT_EQ(v.elements, (Doubles{6, 4, 5, 6, 4, 12, 10, 11, 12, 10}));
+    v = value("[1:10:0.5]");
+    EXPECT_EQ(v.n1, 19);
+    EXPECT_EQ(v.elements[1], 1.5);
+    // As a subscript a range element is truncated.
+    EXPECT_EQ(value("V([1:3:0.5])").elements, (Doubles{1, 1, 2, 2, 3}));
+}
+
+TEST_F(EvalEngine, BlocksGiveTheValuesOfTheScalarEvaluators) {
+    // Long enough for several blocks and a partial one.
+    std::vector<double> xs;
+    for (int i = 0; i < 1000; ++i) xs.push_back(-3.7 + 0.0123 * i);
+    make_vector("Z", xs);
+    for (const char* fn : {"SIN", "EXP", "LOG", "SQRT", "ATAN", "NINT", "INT", "TANH", "ERF", "COSD", "ABS"}) {
+        const Value v = value(std::string(fn) + "(Z)");
+        ASSERT_EQ(v.elements.size(), xs.size()) << fn;
+        const int f = find_function(fn);
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            int ier = 0;
+            const double expected = calcfn(1, f, static_cast<int>(i), xs, ier);
+            ASSERT_TRUE(std::memcmp(&expected, &v.elements[i], sizeof(double)) == 0) << fn << " at " << i;
+        }
+    }
+    for (const char* op : {"+", "-", "*", "/", "**", "^", "<", ">=", "~=", "&", "|", "||"}) {
+        const Value v = value(std::string("Z") + op + "(Z*0.5-1)");
+        const int o = find_operator(op);
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const std::vector<double> pair{xs[i], xs[i] * 0.5 - 1};
+            const double expected = calcop(o, OPROLE_BINARY, 0, pair);
+            ASSERT_TRUE(std::memcmp(&expected, &v.elements[i], sizeof(double)) == 0) << op << " at " << i;
+        }
+    }
+    const Value negated = value("-Z");
+    EXPECT_EQ(negated.elements[5], -xs[5]);
+}
+
+TEST_F(EvalEngine, SubscriptChecks) {
+    struct Case { const char* expr; const char* message; };
+    const Case cases[] = {
+        {"V(11)", "subscript > maximum in index 1"},
+        {"V(0)", "subscript < minimum in index 1"},
+        {"M(4,5)", "subscript > maximum in index 2"},  // the highest failing dimension
+        {"M(0,1)", "subscript < minimum in index 1"},
+        {"V(0:4)", "subscripts out of range"},
+        {"V(5:1:1)", "range vector has no elements"},
+        {"[1:3:0]", "range vector has zero increment"},
+        {"[5:1:1]", "range vector has no elements"},
+        {"(V+1)(0)", "subscript < 1 in index 1"},
+        {"(V+1)(11)", "subscript > maximum in index 1"},
+        {"V+V(1:3)", "size mismatch for dimension 1"},
+        {"[V;V(1:3)]", "list elements not all the same size"},
+        {"V(V+1)", "vector subscript > maximum"},
+        {"M(V,1)", "matrix first subscript > maximum"},
+        {"M(1,V)", "matrix second subscript > maximum"},
+        {"(V+1)(V+1)", "vector workspace subscript > maximum"},
+        {"(M+1)(1,V)", "matrix workspace second subscript > maximum"},
+        {"V(V-1)", "vector subscript < minimum"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(failure(c.expr), c.message) << c.expr;
+}
+
+TEST_F(EvalEngine, FirstFailingElementIsReported) {
+    // Element 3 fails the first operand and element 1 the second: evaluated element by
+    // element, element 1 fails first, so the matrix message is the one given.
+    make_vector("W1", {1, 2, 99});
+    make_vector("W2", {99, 1, 1});
+    EXPECT_EQ(failure("V(W1)+M(W2,1)"), "matrix first subscript > maximum");
+    // The same with a function that must run one element at a time.
+    EXPECT_EQ(failure("RAN(1)*V(W1)+M(W2,1)"), "matrix first subscript > maximum");
+}
+
+TEST_F(EvalEngine, LowestIndexOtherThanOne) {
+    make_vector("Q", {7, 8, 9});
+    const IndexSpec none;
+    IndexSpec zero;
+    zero.index = 0;
+    ASSERT_EQ(put_variable("Q", 1, zero, none, none, 0, 6, 0, 0, 0, 0, "test", "TEST"), 0);
+    EXPECT_EQ(value("Q(0)").scalar, 6);
+    EXPECT_EQ(value("Q(3)").scalar, 9);
+    EXPECT_EQ(failure("Q(-1)"), "subscript < minimum in index 1");
+    make_vector("IX", {-1});
+    EXPECT_EQ(failure("Q(IX)"), "vector subscript < minimum");
+    // A subscript is truncated toward zero: -0.5 reads element 0.
+    EXPECT_EQ(value("Q(-0.5)").scalar, 6);
+    EXPECT_EQ(value("Q(2.9)").scalar, 8);
+}
+
+TEST_F(EvalEngine, ListsAndArrayOperators) {
+    Value v = value("[V;V;V]");
+    EXPECT_EQ(v.nd, 2);
+    EXPECT_EQ(v.n1, 10);
+    EXPECT_EQ(v.n2, 3);
+    v = value("[M;M]");
+    EXPECT_EQ(v.nd, 3);
+    EXPECT_EQ(v.n3, 2);
+    EXPECT_EQ(v.elements[12], 1);
+    EXPECT_EQ(value("[1;2;3] <> [4;5;6]").scalar, 32);
+    v = value("M <> [1;1;1;1]");
+    EXPECT_EQ(v.nd, 1);
+    EXPECT_EQ(v.elements, (Doubles{22, 26, 30}));
+    EXPECT_EQ(value("[1;1;1] <> M").elements, (Doubles{6, 15, 24, 33}));
+    v = value("M <> (<-M)");
+    EXPECT_EQ(v.nd, 2);
+    EXPECT_EQ(v.n1, 3);
+    EXPECT_EQ(v.n2, 3);
+    EXPECT_EQ(v.elements[0], 1 + 16 + 49 + 100);
+    EXPECT_EQ(failure("[1;2;3] <> (M(1:2,*))"), "inner product dimension mismatch");
+    v = value("[1;2] >< [3;4;5]");
+    EXPECT_EQ(v.n1, 2);
+    EXPECT_EQ(v.elements, (Doubles{3, 6, 4, 8, 5, 10}));
+    v = value("<-M");
+    EXPECT_EQ(v.n1, 4);
+    EXPECT_EQ(v.elements[1], 4);
+    EXPECT_EQ(value(">-([1;2] >< [1;2])").elements, (Doubles{2, 4, 1, 2}));
+    EXPECT_EQ(value("[1;2] // V(3:3)").elements, (Doubles{1, 2, 3}));
+    // A matrix with a three-dimensional operand would need a fourth loop counter.
+    EXPECT_EQ(failure("M <> [(<-M);(<-M)]"), "inner product of a matrix and a tensor is not available yet");
+}
+
+TEST_F(EvalEngine, UnionAndIntersectionFollowTheOrderFlags) {
+    make_vector("A1", {1, 3, 5}, -1);
+    make_vector("B1", {2, 3, 6}, -1);
+    make_vector("D1", {6, 3, 2}, -2);
+    make_vector("D2", {5, 3, 1}, -2);
+    make_vector("U1", {5, 1});
+    make_vector("U2", {1, 7});
+    make_vector("C1", {1, 3, 5, 7}, -1);
+    make_vector("C2", {3, 4, 5}, -1);
+    struct Case { const char* expr; Doubles expected; int order; };
+    const Case cases[] = {
+        {"A1 /| B1", {1, 2, 3, 5, 6}, -1},  {"A1 /| D1", {1, 2, 3, 5, 6}, -1},
+        {"D2 /| B1", {1, 2, 3, 5, 6}, -1},  {"D2 /| D1", {6, 5, 3, 2, 1}, -2},
+        {"U1 /| U2", {5, 1, 7}, 0},         {"U1 /| A1", {1, 3, 5}, 0},
+        {"D2 /| U2", {1, 3, 5, 7}, 0},      {"C1 /& C2", {3, 5}, -1},
+        {"U1 /& A1", {5, 1}, 0},            {"D1 /& U2", {}, 0},
+        {"D2 /& D1", {3}, -2},
+    };
+    for (const Case& c : cases) {
+        Value v;
+        ASSERT_EQ(run(c.expr, v), 0) << c.expr << ": " << message();
+        EXPECT_EQ(v.nd, 1) << c.expr;
+        EXPECT_EQ(v.n1, static_cast<int>(c.expected.size())) << c.expr;
+        EXPECT_EQ(v.elements, c.expected) << c.expr;
+        EXPECT_EQ(v.order, c.order) << c.expr;
+    }
+    // A plain vector passes its order flag on.
+    EXPECT_EQ(value("D1").order, -2);
+}
+
+TEST_F(EvalEngine, ResultArraysAndTheirOwner) {
+    const int before = orvanda_temp_space.isave;
+    Value v = value("[1:65]");
+    ASSERT_EQ(orvanda_temp_space.isave, before + 1);
+    const auto last = static_cast<std::size_t>(orvanda_temp_space.isave - 1);
+    EXPECT_EQ(orvanda_temp_space.iad[last], v.address);
+    EXPECT_EQ(orvanda_temp_space.nalloc[last], 128);  // grown in steps of 64
+    // Inner items are released: only the result stays.
+    v = value("SIN(V+1)*V(1:10)+(V*2)(1:10)");
+    EXPECT_EQ(orvanda_temp_space.isave, before + 2);
+    // A whole variable is copied: changing the result leaves the variable alone.
+    v = value("V");
+    r8d(std::int64_t{v.address} + 1) = -1;
+    EXPECT_EQ(value("V(1)").scalar, 1);
+    // After a failure nothing is left.
+    const int listed = orvanda_temp_space.isave;
+    EXPECT_EQ(failure("(V+1)(V+1)"), "vector workspace subscript > maximum");
+    EXPECT_EQ(orvanda_temp_space.isave, listed);
+}
+
+TEST_F(EvalEngine, RepeatedEvaluationReadsCurrentValues) {
+    int kind = -1;
+    ASSERT_EQ(exvalx("X*V(2)+1", kind), 0);
+    ASSERT_EQ(exrpn(1), 0);
+    double r = 0;
+    std::int32_t a = 0;
+    int nd = 0, n1 = 0, n2 = 0, n3 = 0, order = 0;
+    ASSERT_EQ(excalx(r, a, nd, n1, n2, n3, order), 0);
+    EXPECT_EQ(r, 5);
+    scalar_value(numeric_entry(find_numeric_variable("X")).data) = 10;
+    ASSERT_EQ(excalx(r, a, nd, n1, n2, n3, order), 0);
+    EXPECT_EQ(r, 21);
+}
+
+TEST_F(EvalEngine, RefusalsAndInvalidCodes) {
+    // The whole-array functions report under their own name and leave the message blank.
+    Value v;
+    EXPECT_EQ(run("MAX(V)", v), 1);
+    EXPECT_EQ(message(), "");
+    // The stack holds 200 values.
+    std::string deep = "1";
+    for (int i = 0; i < 200; ++i) deep = "1+(" + deep + ")";
+    EXPECT_EQ(failure(deep), "the RPN code is invalid: constant= 1, JSTACK= 200");
+    // A DUMMY scalar has no value outside a loop function.
+    int kind = -1;
+    ASSERT_EQ(exvalx("X+1", kind), 0);
+    ASSERT_EQ(exrpn(1), 0);
+    ASSERT_EQ(wrktab.icwork[1][1].kind, TOKEN_NUMVAR);
+    wrktab.icwork[1][1].value = static_cast<std::int16_t>(find_numeric_variable("I"));
+    double r = 0;
+    std::int32_t a = 0;
+    int nd = 0, n1 = 0, n2 = 0, n3 = 0, order = 0;
+    EXPECT_EQ(excalx(r, a, nd, n1, n2, n3, order), 1);
+    EXPECT_EQ(message(), "LPFLAG is zero 1");
+}
+
+// ---- the target parser of the assignment ------------------------------------------------------
+
+class EvalAssignTarget : public CompilerTest {};
+
+TEST_F(EvalAssignTarget, NamesAndErrorCodes) {
+    struct Case { const char* text; int code; const char* message; };
+    const Case cases[] = {
+        {"x", 0, ""},
+        {"X Y", 36, "internal blank in variable name: X Y"},
+        {"3X", 34, "invalid initial character in variable name: 3X"},
+        {"X-1", 35, "invalid character in variable name: X-1"},
+        {"  ", 14, "variable name is blank"},
+        {"X[,3]", 38, "invalid comma in index in variable: X[,3]"},
+        {"X[2,,3]", 38, "invalid comma in index in variable: X[2,,3]"},
+        {"X[1]+2", 12, "unmatched parenthesis in X[1]+2"},
+        {"X[(1]", 12, "unmatched parenthesis in X[(1]"},
+        {"SIN", 24, "SIN is a reserved name"},
+        {"ON", 24, "ON is a reserved name"},
+        {"ONE", 0, ""},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG", 33, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG exceeds maximum variable name length of 32"},
+        {"M[M]", 37, "non-vector or scalar index in variable: M[M]"},
+    };
+    for (const Case& c : cases) {
+        AssignmentTarget t;
+        const int code = parse_numeric_target(c.text, t);
+        EXPECT_EQ(code, c.code) << c.text;
+        EXPECT_EQ(target_error_message(code, t), c.message) << c.text;
+    }
+    AssignmentTarget t;
+    EXPECT_EQ(parse_numeric_target("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF", t), 0);
+    EXPECT_EQ(parse_numeric_target("S[2]", t), target_text_variable);
+    EXPECT_EQ(check_target_name("A.B", t), 0);
+    EXPECT_EQ(t.name, "A.B");
+    EXPECT_EQ(check_target_name("abc[1]", t), 0);
+    EXPECT_EQ(t.name, "ABC");
+    EXPECT_EQ(check_target_name("1A", t), 34);
+}
+
+TEST_F(EvalAssignTarget, IndexGroups) {
+    AssignmentTarget t;
+    ASSERT_EQ(parse_numeric_target("m[2,3]", t), 0);
+    EXPECT_EQ(t.name, "M");
+    EXPECT_EQ(t.index, find_numeric_variable("M"));
+    EXPECT_EQ(t.ngroups, 2);
+    EXPECT_EQ(t.spec1.kind, 0);
+    EXPECT_EQ(t.spec1.index, 2);
+    EXPECT_EQ(t.spec2.index, 3);
+    ASSERT_EQ(parse_numeric_target("X(2.9]", t), 0);
+    EXPECT_EQ(t.spec1.index, 2);
+    ASSERT_EQ(parse_numeric_target("X[-2.9]", t), 0);
+    EXPECT_EQ(t.spec1.index, -2);
+    ASSERT_EQ(parse_numeric_target("NEW[1:5]", t), 0);
+    EXPECT_EQ(t.index, 0);
+    ASSERT_EQ(t.spec1.kind, 1);
+    ASSERT_EQ(t.spec1.count, 5);
+    EXPECT_EQ(i4d(std::int64_t{t.spec1.list} + 5), 5);
+    // The comma inside a function call stays in group 1; group 2 may hold commas.
+    ASSERT_EQ(parse_numeric_target("X[ATAN2(1,0)*0+1,3]", t), 0);
+    EXPECT_EQ(t.spec1.index, 1);
+    EXPECT_EQ(t.ngroups, 2);
+    // A group that does not evaluate is reported by the parser itself.
+    EXPECT_EQ(parse_numeric_target("X[2,]", t), target_reported);
+    // Text targets separate the groups by "][".
+    ASSERT_EQ(parse_text_target("TA[2][1:3]", t), 0);
+    EXPECT_EQ(t.index, find_text_variable("TA"));
+    EXPECT_EQ(t.ngroups, 2);
+    EXPECT_EQ(t.spec1.index, 2);
+    EXPECT_EQ(t.spec2.count, 3);
+}
+
+// ---- the assignment statement ------------------------------------------------------------------
+
+namespace assignment_test {
+
+class EvalAssignment : public CompilerTest {
+protected:
+    // Parses line as the dispatcher does and runs it; returns what it wrote.
+    static std::string statement(std::string line, int& status) {
+        parseinputline.nfld = max_fields;
+        parseinputline.nfld_start = 0;
+        EXPECT_EQ(parse_input_line(line), 0);
+        return store_test::output_of([&] { status = evaluate_expression(line); });
+    }
+};
+
+TEST_F(EvalAssignment, WideMatrixLinesHoldTenValues) {
+    // The display format has room for ten values: a wider terminal still gets ten a line.
+    miscellaneous.iwidth = 160;
+    int status = 1;
+    const std::string shown = statement("= [1:2] >< [1:12]", status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < shown.size();) {
+        const std::size_t end = shown.find('\n', at);
+        lines.push_back(shown.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 4u) << shown;
+    EXPECT_EQ(lines[0].size(), 1u + 10 * 13);
+    EXPECT_EQ(lines[1], "    1.1000D+01   1.2000D+01");
+}
+
+TEST_F(EvalAssignment, StoresAndRemembers) {
+    assignment_memory = {};
+    int status = 1;
+    EXPECT_EQ(statement("Z9 = V(2:3)*2", status), "");
+    EXPECT_EQ(status, 0);
+    const numeric_variable_entry& e = numeric_entry(find_numeric_variable("Z9"));
+    EXPECT_EQ(e.kind, kind_vector);
+    EXPECT_EQ(e.size1, 2);
+    EXPECT_EQ(r8d(std::int64_t{e.data} + 2), 6);
+    EXPECT_EQ(orvanda_temp_space.isave, 0);  // the statement frees its work arrays
+    // The repeat appends the saved right-hand side to the statement text (field 4).
+    EXPECT_EQ(statement("Z9 =", status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(parseinputline.strings[3].str(), "Z9 = V(2:3)*2");
+    // A target with nothing saved takes no slot from the others.
+    for (int i = 1; i <= 20; ++i) (void)statement("Q" + std::to_string(i) + " = " + std::to_string(i), status);
+    EXPECT_EQ(statement("NEVER =", status), "     no previous expression\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(statement("Q1 =", status), "");
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace assignment_test
+
+}  // namespace

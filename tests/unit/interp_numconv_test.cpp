@@ -1,0 +1,89 @@
+// Tests of the number texts (integer_to_char, real4_to_char, real8_to_char) and of the
+// number reader ch_real8 on tables of values, including the form boundaries.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "interp/numconv.h"
+
+namespace {
+
+struct IntCase { int value; bool plus; const char* text; };
+struct Real4Case { float value; bool plus; const char* text; };
+struct Real8Case { double value; bool plus; const char* text; };
+
+TEST(InterpNumconv, IntegerTexts) {
+    const IntCase cases[] = {
+        {0, false, "0"}, {0, true, "0"}, {42, true, "+42"}, {42, false, "42"}, {-7, false, "-7"},
+        {-7, true, "-7"}, {INT_MIN, false, "-2147483648"}, {INT_MAX, true, "+2147483647"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(integer_to_char(c.value, c.plus), c.text) << c.value;
+        FixedText<15> sout;
+        int lens = 0;
+        integer_to_char(c.value, c.plus, sout, lens);
+        EXPECT_EQ(sout, c.text);
+        EXPECT_EQ(lens, static_cast<int>(std::string(c.text).size()));
+    }
+}
+
+TEST(InterpNumconv, Real4Texts) {
+    const Real4Case cases[] = {
+        {0.0f, false, "0"},          {1.0f, false, "1"},           {-1.5f, false, "-1.5"},
+        {100.0f, false, "100"},      {123.456f, false, "123.456"}, {123456.0f, false, "123456"},
+        {123456.0f, true, "+1.23456E+05"}, {-12345.0f, false, "-12345"},
+        {-123456.0f, false, "-1.23456E+05"}, {1234567.0f, false, "1.23457E+06"},
+        {1.0e10f, false, "1.E+10"},  {0.001f, false, "0.001"},     {1.0e-6f, false, "0.000001"},
+        {1.0e-8f, false, "0.00000001"}, {1.0e-8f, true, "+1.E-08"}, {1.5e-8f, false, "1.5E-08"},
+        {1.0f / 3.0f, false, "0.333333"}, {2.5f, true, "+2.5"},    {0.0f, true, "+0"},
+        {-0.0f, false, "0"},         {999999.0f, false, "999999"}, {-99999.9f, false, "-99999.9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(real4_to_char(c.value, c.plus), c.text) << c.value;
+}
+
+TEST(InterpNumconv, Real8Texts) {
+    const Real8Case cases[] = {
+        {0.0, false, "0"},            {0.1, false, "0.1"},          {1.0 / 3.0, false, "3.33333333E-01"},
+        {123456789.0, false, "123456789"}, {1234567890.0, false, "1.23456789E+09"},
+        {12345.678, false, "12345.678"}, {1.0e-5, false, "0.00001"}, {1.0e-8, false, "1.E-08"},
+        {1.0e99, false, "1.E+99"},    {1.0e100, false, "1.E+100"},  {1.0e-100, false, "1.E-100"},
+        {-2.5, true, "-2.5"},         {2.5, true, "+2.5"},          {-1.0e-5, false, "-0.00001"},
+        {1.0e-4, true, "+0.0001"},    {9.9999999999e99, false, "1.E+100"},
+        {123456789.0, true, "+123456789"}, {-1.0e300, false, "-1.E+300"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(real8_to_char(c.value, c.plus), c.text) << c.value;
+
+    FixedText<15> sout;
+    int lens = 0;
+    real8_to_char(1.0 / 3.0, false, sout, lens);
+    EXPECT_EQ(sout, "3.33333333E-01");
+    EXPECT_EQ(lens, 14);
+}
+
+TEST(InterpNumconv, NonFiniteRealsGiveShortWords) {
+    EXPECT_EQ(real8_to_char(NAN), "NaN");
+    EXPECT_EQ(real8_to_char(-INFINITY), "-Inf");
+    EXPECT_EQ(real4_to_char(INFINITY, true), "+Inf");
+}
+
+struct TextCase { const char* text; int status; double value; };
+
+TEST(InterpNumconv, ChReal8AcceptsAndRejects) {
+    const TextCase cases[] = {
+        {"12", 0, 12},      {" -1.5e3", 0, -1500}, {".5", 0, 0.5},    {"1.", 0, 1},
+        {"+.5D-1", 0, 0.05}, {"1,2", 0, 1},       {"12 x", 0, 12},    {"", 0, 0},
+        {"   ", 0, 0},      {"0.3", 0, 0.3},       {"1e400", 0, INFINITY}, {"7\t", 0, 7},
+        {".", 1, 0},        {"+", 1, 0},           {"-", 1, 0},        {"1E", 1, 0},
+        {"1E+", 1, 0},      {"1.2.3", 1, 0},       {"1-2", 1, 0},      {"abc", 1, 0},
+        {"1x", 1, 0},       {"\xe9", 1, 0},        {"1e5x", 1, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -99;
+        EXPECT_EQ(ch_real8(c.text, value), c.status) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    }
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The numeric variable table: whole and element stores of scalars, vectors and matrices,
+// adoption of temporary results, histories, table growth, deletion, and refusals that must
+// leave existing variables intact.
+#include "store/numeric_table.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "interp/settings.h"
+#include "store/store_init.h"
+#include "store/temp_space.h"
+#include "store/text_table.h"
+#include "store_test_support.h"
+
+using store_test::output_of;
+
+namespace {
+
+const IndexSpec none;
+
+IndexSpec one(std::int32_t index) { return {0, index, 0, 0}; }
+IndexSpec list(const std::vector<std::int32_t>& indices) {
+    return {1, 0, store_test::temp_ints(indices), static_cast<std::int32_t>(indices.size())};
+}
+
+class NumericTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = miscellaneous;
+        miscellaneous.history_max = 5;
+        miscellaneous.history_flag = true;
+        miscellaneous.append = false;
+        ASSERT_EQ(create_first_tables(), 0);
+    }
+    void TearDown() override {
+        delete_temp_space();
+        miscellaneous = saved_;
+    }
+
+    static int scalar(std::string_view name, double value, std::string_view line = "line") {
+        return put_variable(name, 0, none, none, none, 0, value, 0, 0, 0, 0, line, "TEST");
+    }
+    static int vector(std::string_view name, const std::vector<double>& values, int order = 0,
+                      std::string_view line = "line") {
+        const std::int32_t a = store_test::temp_reals(values);
+        return put_variable(name, 0, none, none, none, 1, 0, a, static_cast<std::int32_t>(values.size()), order, 0,
+                            line, "TEST");
+    }
+    static int matrix(std::string_view name, int rows, int cols, const std::vector<double>& by_columns) {
+        const std::int32_t a = store_test::temp_reals(by_columns);
+        return put_variable(name, 0, none, none, none, 2, 0, a, rows, cols, 0, "line", "TEST");
+    }
+    static int element(std::string_view name, const IndexSpec& row, double value) {
+        return put_variable(name, 1, row, none, none, 0, value, 0, 0, 0, 0, "line", "TEST");
+    }
+    static const numeric_variable_entry& var(std::string_view name) {
+        const int slot = find_numeric_variable(name);
+        EXPECT_GT(slot, 0) << name;
+        return numeric_entry(slot);
+    }
+    static std::vector<double> data(std::string_view name) {
+        const numeric_variable_entry& e = var(name);
+        const std::int64_t n = std::int64_t{e.size1} * (e.kind == kind_matrix ? e.size2 : 1);
+        return {r8_ptr(e.data), r8_ptr(e.data) + n};
+    }
+    static std::vector<std::string> history(std::string_view name) {
+        const numeric_variable_entry& e = var(name);
+        std::vector<std::string> lines;
+        std::int64_t at = 0;
+        for (int i = 1; i <= e.history_lines; ++i) {
+            const std::int32_t length = i4d(std::int64_t{e.history_lengths} + i);
+            lines.emplace_back(l1_ptr(e.history_text) + at, static_cast<std::size_t>(length));
+            at += length;
+        }
+        EXPECT_EQ(at, e.history_chars);
+        return lines;
+    }
+
+    Miscellaneous saved_;
+};
+
+TEST_F(NumericTable, FirstTablesHoldPiAndE) {
+    const NumericVariables& nv = numeric_variables;
+    EXPECT_EQ(nv.varnum, 2);
+    EXPECT_EQ(nv.varmax, 2);
+    EXPECT_EQ(nv.nscal, 2);
+    EXPECT_EQ(nv.tscal, 64);
+    EXPECT_EQ(nv.varalc, 512);
+    EXPECT_EQ(find_numeric_variable("PI"), 1);
+    EXPECT_EQ(find_numeric_variable("E"), 2);
+    for (const auto& [name, value] : {std::pair{"PI", 3.141592653589793}, std::pair{"E", 2.718281828459045}}) {
+        const numeric_variable_entry& e = var(name);
+        EXPECT_EQ(e.kind, kind_scalar);
+        EXPECT_EQ(e.status, status_fixed);
+        EXPECT_EQ(scalar_value(e.data), value);
+        EXPECT_EQ(history(name), std::vector<std::string>{"pre-defined constant"});
+    }
+    EXPECT_EQ(text_variables.tvarnum, 0);
+}
+
+TEST_F(NumericTable, ElementStoresMakeAndWidenVectors) {
+    ASSERT_EQ(element("X", one(5), 1), 0);
+    EXPECT_EQ(var("X").kind, kind_vector);
+    EXPECT_EQ(var("X").low1, 5);
+    EXPECT_EQ(var("X").high1, 5);
+    EXPECT_EQ(data("X"), std::vector<double>{1});
+    ASSERT_EQ(element("X", one(1), 2), 0);
+    EXPECT_EQ(var("X").low1, 1);
+    EXPECT_EQ(var("X").size1, 5);
+    EXPECT_EQ(data("X"), (std::vector<double>{2, 0, 0, 0, 1}));
+
+    ASSERT_EQ(vector("Y", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, -1), 0);
+    EXPECT_EQ(var("Y").status, -1);
+    ASSERT_EQ(element("Y", one(3), 7), 0);
+    EXPECT_EQ(var("Y").size1, 10);
+    EXPECT_EQ(var("Y").status, 0);  // any element store forgets the order
+    EXPECT_EQ(data("Y")[2], 7);
+
+    // A list gets a scalar everywhere, or a value's elements in order.
+    ASSERT_EQ(element("Y", list({9, 1}), -1), 0);
+    EXPECT_EQ(data("Y")[0], -1);
+    EXPECT_EQ(data("Y")[8], -1);
+    const std::int32_t v = store_test::temp_reals({20, 40, 60});
+    ASSERT_EQ(put_variable("Y", 1, list({2, 4}), none, none, 1, 0, v, 3, 0, 0, "line", "TEST"), 0);
+    EXPECT_EQ(data("Y"), (std::vector<double>{-1, 20, 7, 40, 5, 6, 7, 8, -1, 10}));
+}
+
+TEST_F(NumericTable, MatrixValuesFillTargetsInColumnOrder) {
+    ASSERT_EQ(vector("V", {0, 0, 0, 0, 0}), 0);
+    const std::int32_t m = store_test::temp_reals({1, 2, 3, 4, 5, 6});  // 2 by 3
+    ASSERT_EQ(put_variable("V", 1, list({1, 2, 3, 4}), none, none, 2, 0, m, 2, 3, 0, "line", "TEST"), 0);
+    EXPECT_EQ(data("V"), (std::vector<double>{1, 2, 3, 4, 0}));
+
+    // Element stores of a new matrix, then a widening that keeps old elements in place.
+    ASSERT_EQ(put_variable("M", 2, one(2), one(3), none, 0, 5, 0, 0, 0, 0, "line", "TEST"), 0);
+    EXPECT_EQ(var("M").kind, kind_matrix);
+    EXPECT_EQ(data("M"), std::vector<double>{5});
+    const std::int32_t vals = store_test::temp_reals({1, 2, 3, 4, 9});
+    ASSERT_EQ(put_variable("M", 2, list({1, 2}), list({1, 2}), none, 1, 0, vals, 5, 0, 0, "line", "TEST"), 0);
+    const numeric_variable_entry& e = var("M");
+    EXPECT_EQ(e.low1, 1);
+    EXPECT_EQ(e.high1, 2);
+    EXPECT_EQ(e.low2, 1);
+    EXPECT_EQ(e.high2, 3);
+    // Rows fastest: (1,1)=1 (2,1)=2 (1,2)=3 (2,2)=4; (2,3) kept its 5.
+    EXPECT_EQ(data("M"), (std::vector<double>{1, 2, 3, 4, 0, 5}));
+
+    ASSERT_EQ(matrix("W", 2, 2, {1, 2, 3, 4}), 0);
+    EXPECT_EQ(var("W").size2, 2);
+    const std::int32_t col = store_test::temp_reals({7, 8});
+    ASSERT_EQ(put_variable("W", 2, list({1, 2}), one(2), none, 1, 0, col, 2, 0, 0, "line", "TEST"), 0);
+    EXPECT_EQ(data("W"), (std::vector<double>{1, 2, 7, 8}));
+}
+
+TEST_F(NumericTable, WholeResultsAreAdoptedWhenListedAndCopiedOtherwise) {
+    const std::int32_t listed = store_test::temp_reals({1, 2, 3});
+    const int before = orvanda_temp_space.isave;
+    ASSERT_EQ(put_variable("A", 0, none, none, none, 1, 0, listed, 3, 0, 0, "line", "TEST"), 0);
+    EXPECT_EQ(var("A").data, listed);
+    EXPECT_EQ(orvanda_temp_space.isave, before - 1);
+    delete_temp_space();
+    EXPECT_EQ(data("A"), (std::vector<double>{1, 2, 3}));
+
+    ASSERT_EQ(put_variable("B", 0, none, none, none, 1, 0, var("A").data, 2, 0, 0, "line", "TEST"), 0);
+    EXPECT_NE(var("B").data, var("A").data);
+    EXPECT_EQ(data("B"), (std::vector<double>{1, 2}));
+}
+
+TEST_F(NumericTable, HistoriesAreKeptNewestFirstUpToTheMaximum) {
+    ASSERT_EQ(scalar("S", 1, "one"), 0);
+    ASSERT_EQ(scalar("S", 2, "two"), 0);
+    EXPECT_EQ(history("S"), (std::vector<std::string>{"two", "one"}));
+    ASSERT_EQ(vector("S", {1}, 0, "vec"), 0);  // another kind: the history starts again
+    EXPECT_EQ(history("S"), std::vector<std::string>{"vec"});
+
+    for (const char* line : {"l2", "l3", "l4", "l5"}) ASSERT_EQ(element("S", one(1), 0), 0) << line;
+    ASSERT_EQ(var("S").history_lines, 5);
+    ASSERT_EQ(vector("S", {1, 2}, 0, "newest"), 0);  // same kind: history carried, oldest dropped
+    const std::vector<std::string> h = history("S");
+    ASSERT_EQ(h.size(), 5u);
+    EXPECT_EQ(h.front(), "newest");
+    EXPECT_EQ(h.back(), "line");
+
+    miscellaneous.history_max = 2;  // lowering the maximum does not trim
+    ASSERT_EQ(vector("S", {3}, 0, "after"), 0);
+    EXPECT_EQ(history("S").size(), 5u);
+    EXPECT_EQ(history("S").front(), "after");
+
+    miscellaneous.history_flag = false;
+    ASSERT_EQ(scalar("PI", 3, "ignored"), 0);
+    EXPECT_EQ(history("PI"), std::vector<std::string>{"pre-defined constant"});
+    ASSERT_EQ(scalar("NEW", 3, "first"), 0);
+    EXPECT_EQ(history("NEW"), std::vector<std::string>{"first"});
+}
+
+TEST_F(NumericTable, TablesGrowInStepsAndKeepTheirEntries) {
+    for (int i = 0; i < 62; ++i) ASSERT_EQ(scalar("S" + std::to_string(i), i), 0);
+    EXPECT_EQ(numeric_variables.tscal, 64);
+    ASSERT_EQ(scalar("LAST", -1), 0);  // the 65th scalar
+    EXPECT_EQ(numeric_variables.tscal, 128);
+    EXPECT_EQ(numeric_variables.nscal, 65);
+    for (int i = 0; i < 62; ++i) EXPECT_EQ(scalar_value(var("S" + std::to_string(i)).data), i);
+    EXPECT_EQ(scalar_value(var("PI").data), 3.141592653589793);
+    EXPECT_EQ(numeric_variables.varalc % 512, 0);
+    EXPECT_GE(numeric_variables.varalc, 65 * numeric_variables.varlen);
+    EXPECT_EQ(numeric_variables.varnum, 65);
+}
+
+TEST_F(NumericTable, DeletionFreesSlotsForReuseLowestFirst) {
+    ASSERT_EQ(scalar("A", 1), 0);
+    ASSERT_EQ(scalar("B", 2), 0);
+    ASSERT_EQ(vector("C", {1, 2}), 0);
+    ASSERT_EQ(scalar("D", 4), 0);
+    const int slot_b = find_numeric_variable("B");
+    const int scalar_b = var("B").data;
+    ASSERT_EQ(delete_variable(find_numeric_variable("A")), 0);
+    ASSERT_EQ(delete_variable(slot_b), 0);
+    EXPECT_EQ(find_numeric_variable("B"), 0);
+    ASSERT_EQ(scalar("F", 6), 0);
+    EXPECT_EQ(find_numeric_variable("F"), slot_b - 1);  // A's slot, the lowest free one
+    ASSERT_EQ(scalar("G", 7), 0);
+    EXPECT_EQ(find_numeric_variable("G"), slot_b);
+    EXPECT_EQ(var("G").data, scalar_b);
+
+    ASSERT_EQ(delete_variable(-2), 0);  // every scalar
+    EXPECT_EQ(numeric_variables.nscal, 0);
+    EXPECT_EQ(find_numeric_variable("PI"), 0);
+    EXPECT_GT(find_numeric_variable("C"), 0);
+    ASSERT_EQ(delete_variable(-1), 0);
+    EXPECT_EQ(numeric_variables.varnum, 0);
+    EXPECT_EQ(delete_variable(-3), 0);  // not a kind: nothing happens
+}
+
+TEST_F(NumericTable, ScalarStatusesAndAppendMode) {
+    ASSERT_EQ(scalar("D", 1), 0);
+    numeric_entry(find_numeric_variable("D")).status = status_dummy;
+    ASSERT_EQ(scalar("D", 2), 0);
+    EXPECT_EQ(var("D").status, status_fixed);
+    numeric_entry(find_numeric_variable("D")).status = status_vary;
+    ASSERT_EQ(scalar("D", 3), 0);
+    EXPECT_EQ(var("D").status, status_vary);
+    EXPECT_EQ(scalar_value(var("D").data), 3);
+
+    ASSERT_EQ(vector("X", {1, 2}, -1, "made"), 0);
+    miscellaneous.append = true;
+    ASSERT_EQ(vector("X", {3, 4}, -1, "appended"), 0);
+    EXPECT_EQ(data("X"), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(var("X").high1, 4);
+    EXPECT_EQ(var("X").status, 0);
+    EXPECT_EQ(history("X"), (std::vector<std::string>{"appended", "made"}));
+    // Appending a vector to itself reads the values from where they moved.
+    ASSERT_EQ(put_variable("X", 0, none, none, none, 1, 0, var("X").data, 4, 0, 0, "self", "TEST"), 0);
+    EXPECT_EQ(data("X"), (std::vector<double>{1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+TEST_F(NumericTable, ANumericStoreReplacesATextVariableOfTheSameName) {
+    IndexSpec whole;
+    ASSERT_EQ(put_text_variable("T", 0, 0, whole, store_test::temp_text("abc"), 3, "TEST"), 0);
+    ASSERT_EQ(find_text_variable("T"), 1);
+    ASSERT_EQ(scalar("T", 5), 0);
+    EXPECT_EQ(find_text_variable("T"), 0);
+    EXPECT_EQ(text_variables.tvarnum, 0);
+    EXPECT_EQ(scalar_value(var("T").data), 5);
+}
+
+TEST_F(NumericTable, RefusedStoresLeaveTheOldVariableIntact) {
+    ASSERT_EQ(vector("X", {1, 2, 3}), 0);
+    const int varnum = numeric_variables.varnum;
+    struct Case {
+        const char* what;
+        std::function<int()> store;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"index far away", [] { return element("X", one(2'000'000'000), 1); },
+         "creating dynamic array space for the data for a vector"},
+        {"empty vector", [] { return put_variable("X", 0, none, none, none, 1, 0, 0, 0, 0, 0, "l", "TEST"); },
+         "creating dynamic array space for the data for a vector"},
+        {"huge matrix", [] { return put_variable("X", 0, none, none, none, 2, 0, 0, 100'000, 100'000, 0, "l", "TEST"); },
+         "creating dynamic array space for the data for a matrix"},
+        {"index list spanning the whole range", [] { return element("X", list({-2'000'000'000, 2'000'000'000}), 1); },
+         "creating dynamic array space for the data for a vector"},
+        {"empty index list", [] { return element("X", IndexSpec{1, 0, 0, 0}, 1); }, "invalid index"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = 0;
+        const std::string out = output_of([&] { status = c.store(); });
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(data("X"), (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(var("X").kind, kind_vector);
+        EXPECT_EQ(numeric_variables.varnum, varnum);
+    }
+    ASSERT_EQ(put_variable("M", 2, one(1), one(1), none, 0, 4, 0, 0, 0, 0, "l", "TEST"), 0);
+    const std::string out = output_of([] {
+        EXPECT_EQ(put_variable("M", 2, one(2'000'000'000), one(2'000'000'000), none, 0, 1, 0, 0, 0, 0, "l", "TEST"), 1);
+    });
+    EXPECT_NE(out.find("creating dynamic array space for the data for a matrix"), std::string::npos) << out;
+    EXPECT_EQ(data("M"), std::vector<double>{4});
+    // Far indices are fine on their own: one element.
+    ASSERT_EQ(element("FAR", one(2'000'000'000), 1), 0);
+    EXPECT_EQ(var("FAR").low1, 2'000'000'000);
+    EXPECT_EQ(var("FAR").size1, 1);
+}
+
+}  // namespace

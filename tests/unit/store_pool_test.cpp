@@ -1,0 +1,191 @@
+// The dynamic array space: chsize's creates, resizes and deletes of every element size, its
+// refusals and their messages, and arrays large enough to need the whole region.
+#include "store/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "store_test_support.h"
+
+using store_test::output_of;
+
+namespace {
+
+// Writes a recognisable pattern into element k of an array of type bytes at address a.
+void put_element(int type, std::int32_t a, std::int64_t k, std::int64_t value) {
+    switch (type) {
+        case 1: l1d(a + k) = static_cast<char>(value); break;
+        case 2: i2d(a + k) = static_cast<std::int16_t>(value); break;
+        case 4: i4d(a + k) = static_cast<std::int32_t>(value); break;
+        default: r8d(a + k) = static_cast<double>(value); break;
+    }
+}
+
+std::int64_t get_element(int type, std::int32_t a, std::int64_t k) {
+    switch (type) {
+        case 1: return l1d(a + k);
+        case 2: return i2d(a + k);
+        case 4: return i4d(a + k);
+        default: return static_cast<std::int64_t>(r8d(a + k));
+    }
+}
+
+TEST(PoolChsize, CreatesGrowsShrinksAndDeletesEveryElementSize) {
+    for (const int type : {1, 2, 4, 8}) {
+        SCOPED_TRACE(type);
+        std::int32_t a = 0;
+        ASSERT_EQ(chsize(a, 0, 3, type), 0);
+        EXPECT_GT(a, 0);
+        for (int k = 1; k <= 3; ++k) put_element(type, a, k, 10 * k);
+        const std::int32_t before = a;
+        ASSERT_EQ(chsize(a, 3, 5, type), 0);  // grow: moves, keeps 1 to 3
+        EXPECT_NE(a, before);
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(get_element(type, a, k), 10 * k);
+        put_element(type, a, 5, 55);
+        const std::int32_t same = a;
+        EXPECT_EQ(chsize(a, 5, 5, type), 0);  // nothing to do
+        EXPECT_EQ(a, same);
+        ASSERT_EQ(chsize(a, 5, 2, type), 0);  // shrink keeps the first two
+        EXPECT_EQ(get_element(type, a, 1), 10);
+        EXPECT_EQ(get_element(type, a, 2), 20);
+        const std::int32_t kept = a;
+        ASSERT_EQ(chsize(a, 2, 0, type), 0);
+        EXPECT_EQ(a, kept);  // a delete leaves the address alone
+    }
+}
+
+TEST(PoolChsize, RefusesBadRequestsWithTheirMessagesAndChangesNothing) {
+    std::int32_t a = 0;
+    ASSERT_EQ(chsize(a, 0, 4, 8), 0);
+    r8d(a + 1) = 1.5;
+    r8d(a + 4) = 4.5;
+    struct Case {
+        std::int64_t old_count, new_count;
+        int type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4, 5, 3, "invalid TYPE"},
+        {4, -1, 8, "NEW < 0"},
+        {-1, 2, 8, "OLD < 0"},
+        {0, 0, 8, "OLD=0 and NEW=0"},
+        // The same address named with another element size, or another count.
+        {16, 0, 2, "th table entry=  2, specified type=  8, bytes=      32"},
+        {3, 5, 8, "th table entry=      24, specified size=      32, type=  8, address="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::int32_t off = a;
+        int status = 0;
+        const std::string out = output_of([&] { status = chsize(off, c.old_count, c.new_count, c.type); });
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(off, a);
+    }
+    EXPECT_EQ(r8d(a + 1), 1.5);
+    EXPECT_EQ(r8d(a + 4), 4.5);
+    std::int32_t inside = a + 1;  // no array starts there
+    std::string out = output_of([&] { EXPECT_EQ(chsize(inside, 3, 0, 8), 1); });
+    EXPECT_NE(out.find("attempt to delete an array that is not in the table"), std::string::npos);
+    ASSERT_EQ(chsize(a, 4, 0, 8), 0);
+    std::int32_t again = a;
+    out = output_of([&] { EXPECT_EQ(chsize(again, 4, 0, 8), 1); });
+    EXPECT_NE(out.find("attempt to delete an array that is not in the table"), std::string::npos);
+}
+
+TEST(PoolChsize, KeepsManyArraysAddressableAndReusesTheLowestFreeEntry) {
+    std::vector<std::int32_t> arrays(250);
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+        ASSERT_EQ(chsize(arrays[i], 0, 2, 4), 0);
+        i4d(arrays[i] + 1) = static_cast<std::int32_t>(i);
+        i4d(arrays[i] + 2) = -static_cast<std::int32_t>(i);
+    }
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+        EXPECT_EQ(i4d(arrays[i] + 1), static_cast<std::int32_t>(i));
+        EXPECT_EQ(i4d(arrays[i] + 2), -static_cast<std::int32_t>(i));
+    }
+    // Free two, make one: it takes the lower freed entry, as a wrong-size resize shows.
+    const std::string before = output_of([&] {
+        std::int32_t probe = arrays[10];
+        EXPECT_EQ(chsize(probe, 3, 0, 4), 1);
+    });
+    const std::size_t at = before.find("th table entry");
+    ASSERT_NE(at, std::string::npos);
+    const std::string entry10 = before.substr(at - 6, 6);
+    ASSERT_EQ(chsize(arrays[20], 2, 0, 4), 0);
+    ASSERT_EQ(chsize(arrays[10], 2, 0, 4), 0);
+    std::int32_t fresh = 0;
+    ASSERT_EQ(chsize(fresh, 0, 7, 2), 0);
+    const std::string after = output_of([&] {
+        std::int32_t probe = fresh;
+        EXPECT_EQ(chsize(probe, 3, 0, 2), 1);
+    });
+    EXPECT_NE(after.find(entry10 + "th table entry"), std::string::npos) << entry10 << after;
+    ASSERT_EQ(chsize(fresh, 7, 0, 2), 0);
+    for (std::size_t i = 0; i < arrays.size(); ++i)
+        if (i != 10 && i != 20) {
+            ASSERT_EQ(chsize(arrays[i], 2, 0, 4), 0);
+        }
+}
+
+TEST(PoolChsize, RefusesSizesBeyondTheRegionWithTheAllocationMessage) {
+    struct Case {
+        std::int64_t count;
+        int type;
+        const char* nbytes;
+    };
+    const Case cases[] = {
+        {std::int64_t{3} << 30, 1, "NBYTES=3221225472, ADDR=         0"},  // beyond 32-bit byte addresses
+        {std::int64_t{1} << 40, 8, "NBYTES=8796093022208, ADDR=         0"},
+    };
+    for (const Case& c : cases) {
+        std::int32_t a = 12345;
+        int status = 0;
+        const std::string out = output_of([&] { status = chsize(a, 0, c.count, c.type); });
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find(c.nbytes), std::string::npos) << out;
+        EXPECT_EQ(a, 12345);
+    }
+}
+
+TEST(PoolChsize, EveryElementOfAnArrayHasA32BitViewIndex) {
+    for (const int type : {1, 2, 4, 8}) {
+        std::int32_t a = 0;
+        ASSERT_EQ(chsize(a, 0, 1000, type), 0);
+        EXPECT_GT(a, 0);
+        EXPECT_LE(std::int64_t{a} + 1000, INT_MAX);
+        ASSERT_EQ(chsize(a, 1000, 0, type), 0);
+    }
+}
+
+TEST(PoolChsize, HoldsAHundredMillionReals) {
+    constexpr std::int64_t n = 100'000'000;
+    std::int32_t a = 0;
+    ASSERT_EQ(chsize(a, 0, n, 8), 0);
+    EXPECT_LE(std::int64_t{a} + n, INT_MAX);
+    r8d(a + 1) = 1.0;
+    r8d(a + n / 2) = 2.0;
+    r8d(a + n) = 3.0;
+    EXPECT_EQ(r8d(a + 1) + r8d(a + n / 2) + r8d(a + n), 6.0);
+    ASSERT_EQ(chsize(a, n, 0, 8), 0);
+    // The space comes back: the same size can be had again at once.
+    ASSERT_EQ(chsize(a, 0, n, 8), 0);
+    ASSERT_EQ(chsize(a, n, 0, 8), 0);
+}
+
+TEST(PoolChsize, ReusesFreedBlocksOverMillionsOfSmallArrays) {
+    std::vector<std::int32_t> live(1000);
+    for (int round = 0; round < 1000; ++round) {
+        for (std::size_t i = 0; i < live.size(); ++i)
+            ASSERT_EQ(chsize(live[i], 0, static_cast<std::int64_t>(1 + (i + round) % 40), 8), 0);
+        for (std::size_t i = 0; i < live.size(); ++i)
+            ASSERT_EQ(chsize(live[i], static_cast<std::int64_t>(1 + (i + round) % 40), 0, 8), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The text variable table: strings and text arrays stored whole, by element and by
+// character positions, the two forms replacing each other, deletion with renumbering, and
+// the numeric variable of the same name giving way.
+#include "store/text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interp/settings.h"
+#include "store/numeric_table.h"
+#include "store/store_init.h"
+#include "store/temp_space.h"
+#include "store_test_support.h"
+
+using store_test::output_of;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class TextTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = miscellaneous;
+        miscellaneous.history_max = 5;
+        ASSERT_EQ(create_first_tables(), 0);
+    }
+    void TearDown() override {
+        delete_temp_space();
+        miscellaneous = saved_;
+    }
+
+    static std::int32_t source(const std::string& text) { return text.empty() ? 0 : store_test::temp_text(text); }
+    // The whole string (idxa 0) or element idxa.
+    static int put(std::string_view name, int idxa, const std::string& text) {
+        IndexSpec whole;
+        return put_text_variable(name, idxa, 0, whole, source(text), static_cast<std::int32_t>(text.size()), "TEST");
+    }
+    static int put_at(std::string_view name, int idxa, IndexSpec& positions, const std::string& text) {
+        return put_text_variable(name, idxa, 1, positions, source(text), static_cast<std::int32_t>(text.size()), "TEST");
+    }
+    // The string, or the elements of the array.
+    static Texts contents(std::string_view name) {
+        const int k = find_text_variable(name);
+        EXPECT_GT(k, 0) << name;
+        const text_variable_entry& e = text_entry(k);
+        const char* chars = e.char_count > 0 ? l1_ptr(e.chars) : "";
+        if (e.array_flag == 0) return {std::string(chars, static_cast<std::size_t>(e.char_count))};
+        Texts out;
+        std::int64_t expected_start = 0;
+        for (int i = 1; i <= e.element_count; ++i) {
+            const std::int32_t start = i4d(std::int64_t{e.starts} + i);
+            const std::int32_t length = i4d(std::int64_t{e.lengths} + i);
+            EXPECT_EQ(start, expected_start);
+            expected_start += length;
+            out.emplace_back(chars + start, static_cast<std::size_t>(length));
+        }
+        EXPECT_EQ(expected_start, e.char_count);
+        return out;
+    }
+
+    Miscellaneous saved_;
+};
+
+TEST_F(TextTable, ElementStoresBuildAndReshapeTextArrays) {
+    ASSERT_EQ(put("A", 3, "ab"), 0);
+    EXPECT_EQ(contents("A"), (Texts{" ", " ", "ab"}));
+    EXPECT_EQ(text_entry(find_text_variable("A")).char_count, 4);
+
+    struct Case {
+        int k;
+        std::string text;
+        Texts expected;
+    };
+    const Case cases[] = {
+        {2, "xy", {"a", "xy", "e"}},          // shorter: later elements move left
+        {2, "wxyz", {"a", "wxyz", "e"}},      // longer: later elements move right
+        {2, "bcd", {"a", "bcd", "e"}},        // same length: in place
+        {3, "last", {"a", "bcd", "last"}},    // the last element
+        {5, "far", {"a", "bcd", "e", " ", "far"}},  // beyond the end: single blanks between
+        {1, "", {"", "bcd", "e"}},            // an element may become empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(put("T", 1, "a"), 0);
+        ASSERT_EQ(put("T", 2, "bcd"), 0);
+        ASSERT_EQ(put("T", 3, "e"), 0);
+        ASSERT_EQ(put("T", c.k, c.text), 0);
+        EXPECT_EQ(contents("T"), c.expected);
+        ASSERT_EQ(delete_text_variable(find_text_variable("T")), 0);
+    }
+}
+
+TEST_F(TextTable, CharacterPositionsWidenWithBlanksAndNeverShrink) {
+    ASSERT_EQ(put("S", 0, "ab"), 0);
+    IndexSpec fifth{0, 5, 0, 0};
+    ASSERT_EQ(put_at("S", 0, fifth, "cde"), 0);  // one position takes the first character
+    EXPECT_EQ(contents("S"), Texts{"ab  c"});
+    IndexSpec second{0, 2, 0, 0};
+    ASSERT_EQ(put_at("S", 0, second, "Z"), 0);
+    EXPECT_EQ(contents("S"), Texts{"aZ  c"});
+
+    // A list longer than the source writes only as many positions as there are characters.
+    IndexSpec positions{1, 0, store_test::temp_ints({5, 1, 3}), 3};
+    ASSERT_EQ(put_at("S", 0, positions, "XY"), 0);
+    EXPECT_EQ(positions.count, 2);
+    EXPECT_EQ(contents("S"), Texts{"YZ  X"});
+
+    IndexSpec third{0, 3, 0, 0};
+    ASSERT_EQ(put_at("NEW", 0, third, "q"), 0);
+    EXPECT_EQ(contents("NEW"), Texts{"  q"});
+
+    ASSERT_EQ(put("T", 1, "a"), 0);
+    ASSERT_EQ(put("T", 2, "bcd"), 0);
+    ASSERT_EQ(put("T", 3, "e"), 0);
+    ASSERT_EQ(put_at("T", 2, fifth, "z"), 0);
+    EXPECT_EQ(contents("T"), (Texts{"a", "bcd z", "e"}));
+    ASSERT_EQ(put_at("T", 4, second, "w"), 0);
+    EXPECT_EQ(contents("T"), (Texts{"a", "bcd z", "e", " w"}));
+}
+
+TEST_F(TextTable, PositionsBelowOneAreRefusedAndNothingChanges) {
+    ASSERT_EQ(put_variable("N", 0, IndexSpec{}, IndexSpec{}, IndexSpec{}, 0, 1.0, 0, 0, 0, 0, "l", "TEST"), 0);
+    ASSERT_EQ(put("S", 0, "abc"), 0);
+    IndexSpec zero{0, 0, 0, 0};
+    IndexSpec negative_in_list{1, 0, store_test::temp_ints({2, -1}), 2};
+    for (IndexSpec* spec : {&zero, &negative_in_list}) {
+        for (std::string_view name : {"S", "N"}) {
+            int status = 0;
+            const std::string out = output_of([&] { status = put_at(name, 0, *spec, "xy"); });
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(out.find("character index <= 0"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(contents("S"), Texts{"abc"});
+    EXPECT_GT(find_numeric_variable("N"), 0);
+    EXPECT_EQ(text_variables.tvarnum, 1);
+}
+
+TEST_F(TextTable, StringsAndArraysReplaceEachOther) {
+    ASSERT_EQ(put("A", 2, "x"), 0);
+    ASSERT_EQ(put("B", 0, "keep"), 0);
+    ASSERT_EQ(put("A", 0, "now a string"), 0);
+    EXPECT_EQ(contents("A"), Texts{"now a string"});
+    EXPECT_EQ(text_entry(find_text_variable("A")).array_flag, 0);
+    EXPECT_EQ(find_text_variable("B"), 1);  // the replaced variable went to the end
+    EXPECT_EQ(find_text_variable("A"), 2);
+    ASSERT_EQ(put("B", 1, "now an array"), 0);
+    EXPECT_EQ(contents("B"), Texts{"now an array"});
+    EXPECT_EQ(text_entry(find_text_variable("B")).array_flag, 1);
+    EXPECT_EQ(text_variables.tvarnum, 2);
+}
+
+TEST_F(TextTable, EmptyTextsAreStrings) {
+    ASSERT_EQ(put("E0", 0, ""), 0);
+    EXPECT_EQ(contents("E0"), Texts{""});
+    ASSERT_EQ(put("S", 0, "abc"), 0);
+    ASSERT_EQ(put("S", 0, ""), 0);
+    EXPECT_EQ(contents("S"), Texts{""});
+    ASSERT_EQ(put("S", 0, "back"), 0);
+    EXPECT_EQ(contents("S"), Texts{"back"});
+    ASSERT_EQ(put("ONE", 1, ""), 0);
+    EXPECT_EQ(contents("ONE"), Texts{""});
+}
+
+TEST_F(TextTable, DeletionRenumbersAndTheTableGrows) {
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(put("T" + std::to_string(i), 0, std::string(static_cast<std::size_t>(i + 1), 'x')), 0);
+    EXPECT_EQ(text_variables.tvaralc % 512, 0);
+    EXPECT_GE(text_variables.tvaralc, 20 * text_variables.tvarlen);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(contents("T" + std::to_string(i))[0].size(), static_cast<std::size_t>(i + 1));
+    ASSERT_EQ(delete_text_variable(1), 0);
+    EXPECT_EQ(find_text_variable("T0"), 0);
+    EXPECT_EQ(find_text_variable("T1"), 1);
+    EXPECT_EQ(text_variables.tvarnum, 19);
+    EXPECT_EQ(delete_text_variable(0), 0);  // nothing happens
+    EXPECT_EQ(delete_text_variable(99), 0);
+    EXPECT_EQ(text_variables.tvarnum, 19);
+    ASSERT_EQ(delete_text_variable(-1), 0);
+    EXPECT_EQ(text_variables.tvarnum, 0);
+    ASSERT_EQ(put("AFTER", 0, "ok"), 0);
+    EXPECT_EQ(find_text_variable("AFTER"), 1);
+}
+
+TEST_F(TextTable, ATextStoreReplacesANumericVariableOfTheSameName) {
+    ASSERT_EQ(put("PI", 0, "pie"), 0);
+    EXPECT_EQ(find_numeric_variable("PI"), 0);
+    EXPECT_EQ(numeric_variables.varnum, 1);
+    EXPECT_EQ(numeric_variables.nscal, 1);
+    EXPECT_EQ(contents("PI"), Texts{"pie"});
+}
+
+TEST_F(TextTable, HugeElementNumbersAreRefused) {
+    const std::string out = output_of([] { EXPECT_EQ(put("BIG", 2'100'000'000, "a"), 1); });
+    EXPECT_NE(out.find("altering dynamic array space in PUT_TEXT_VARIABLE routine"), std::string::npos) << out;
+    EXPECT_EQ(find_text_variable("BIG"), 0);
+}
+
+}  // namespace

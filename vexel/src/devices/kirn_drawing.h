@@ -1,0 +1,22 @@
+// The kirn drawing layer: the drawing file (".dwg") that records the page for the kirn graph
+// editor, frame by frame. Called by the interpreter's KIRN, CLEAR and DEVICE branches and by
+// the dispatcher at the start of every command line (dwg_mx).
+#pragma once
+
+#include <string_view>
+
+struct DwgMx {
+    bool dwg_mx = true;  // raised at the start of every command line
+};
+inline DwgMx dwg_mx;
+
+// Opens a drawing, asking for its name at the terminal.
+void dwg();
+// Opens the named drawing without asking; status 0 on success, non-zero on failure.
+void dwg_batch(std::string_view name, int& status);
+// Closes the open drawing; nothing when none is open.
+void dwg_close();
+// Rewrites the header of the current frame from the page orientation and page count.
+void dwg_format(std::string_view mode, int ipages);
+// Starts a new frame in the open drawing.
+void dwg_next();

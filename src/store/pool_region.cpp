@@ -23,6 +23,10 @@ constexpr std::int64_t granule = 16;      // every block starts and ends on 16 b
 constexpr std::int64_t small_max = 4096;  // blocks up to this size are kept by exact size
 constexpr int small_classes = static_cast<int>(small_max / granule);
 constexpr std::int64_t advise_min = 64 * 1024;  // freed ranges this big go back to the system
+// Freed pages stay mapped up to this many bytes, so an expression that makes and frees big
+// result arrays on every evaluation does not fault every page in again each time; beyond it
+// freed ranges go back to the system.
+constexpr std::int64_t retain_budget = std::int64_t{512} << 20;
 constexpr std::int64_t two_gib = std::int64_t{1} << 31;
 
 std::int64_t round_up(std::int64_t n, std::int64_t step) { return (n + step - 1) / step * step; }
@@ -46,6 +50,7 @@ struct Region {
 
 Region region;
 bool reserved = false;
+std::int64_t retained = 0;  // bytes of freed, still mapped ranges (an estimate: blocks coalesce)
 
 void reserve() {
     reserved = true;
@@ -73,6 +78,10 @@ void reserve() {
 
 void advise_unused(std::int64_t offset, std::int64_t size) {
     if (size < advise_min) return;
+    if (retained + size <= retain_budget) {
+        retained += size;
+        return;
+    }
     const std::int64_t first = round_up(offset, page);
     const std::int64_t last = (offset + size) / page * page;
     if (last > first) madvise(region.base + first, static_cast<std::size_t>(last - first), MADV_DONTNEED);
@@ -182,6 +191,7 @@ char* base() {
 std::int64_t allocate(std::int64_t nbytes, int type) {
     if (base() == nullptr || nbytes <= 0 || nbytes > region.size || beyond_machine(nbytes)) return 0;
     const std::int64_t size = block_size(nbytes);
+    if (size >= advise_min) retained = std::max<std::int64_t>(0, retained - size);
     const int own = type >= 8 ? 3 : type >= 4 ? 2 : type >= 2 ? 1 : 0;
     for (int z = own; z >= 0; --z) {
         if (const std::int64_t offset = allocate_in(region.zones[static_cast<std::size_t>(z)], size); offset != 0)

@@ -5,7 +5,6 @@
 #include "eval/assignment.h"
 
 #include "core/sysutil.h"
-#include "eval/assignment_target.h"
 #include "eval/compiler.h"
 #include "eval/engine.h"
 #include "eval/expr_records.h"
@@ -16,7 +15,9 @@
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
 #include "platform/fortran_format.h"
+#include "store/fetch.h"
 #include "store/numeric_table.h"
+#include "store/output_target.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
@@ -104,15 +105,47 @@ void save_right_side(int slot, std::string_view rhs) {
     assignment_memory.lexpr[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(std::min<std::size_t>(rhs.size(), 1024));
 }
 
+// ---- the target ------------------------------------------------------------------------------
+// The target is parsed only after the value has been computed: parsing compiles and
+// evaluates its index groups (and an expanded name), which replaces the compiled
+// right-hand side but leaves its result alone in the command's temporary space. A bad
+// target therefore still yields the evaluator's failures and the null-result warnings first.
+
+// Reference-error code of a text array element below 1.
+constexpr int text_index_below_one = 39;
+// get_output_variable: the target is an existing text variable with one index group.
+constexpr int target_is_text = -200;
+
+// The bare name the last target parse found (upper case).
+std::string parsed_name() {
+    const GetVariableError& g = getvariableerror;
+    return std::string(g.nameg.view().substr(0, static_cast<std::size_t>(std::clamp<std::int32_t>(g.lng, 0, 32))));
+}
+
+// The whole target as the last parse saw it.
+std::string parsed_target() {
+    const GetVariableError& g = getvariableerror;
+    return std::string(g.namev.view().substr(0, static_cast<std::size_t>(std::clamp<std::int32_t>(g.lnv, 0, 256))));
+}
+
+struct TextTarget {
+    std::string name;
+    int ngroups = 0;
+    IndexSpec spec1;
+    IndexSpec spec2;
+};
+
 // ---- text results ---------------------------------------------------------------------------------
 
-int each_element(const IndexSpec& spec, const AssignmentTarget& target, int (*store)(int, const AssignmentTarget&, std::int32_t, int),
-                 std::int32_t chaddr, int chlen) {
+// Calls store for each element number the first group gives (one number, or a list in order).
+int each_element(const TextTarget& target, int (*store)(int, const TextTarget&, std::int32_t, int), std::int32_t chaddr,
+                 int chlen) {
+    const IndexSpec& spec = target.spec1;
     const int count = spec.kind == 0 ? 1 : spec.count;
     for (int i = 1; i <= count; ++i) {
         const int k = spec.kind == 0 ? spec.index : i4d(std::int64_t{spec.list} + i);
         if (k < 1) {
-            report_target_error(routine, target_text_index, target);
+            get_variable_error(routine, text_index_below_one);
             return 1;
         }
         if (store(k, target, chaddr, chlen) != 0) return 1;
@@ -120,25 +153,28 @@ int each_element(const IndexSpec& spec, const AssignmentTarget& target, int (*st
     return 0;
 }
 
-int store_characters(int k, const AssignmentTarget& target, std::int32_t chaddr, int chlen) {
+int store_characters(int k, const TextTarget& target, std::int32_t chaddr, int chlen) {
     IndexSpec positions = target.spec2;  // the store may shorten the list to the text's length
     return put_text_variable(target.name, k, 1, positions, chaddr, chlen, routine);
 }
 
-int store_element(int k, const AssignmentTarget& target, std::int32_t chaddr, int chlen) {
+int store_element(int k, const TextTarget& target, std::int32_t chaddr, int chlen) {
     IndexSpec none;
     return put_text_variable(target.name, k, 0, none, chaddr, chlen, routine);
 }
 
 int store_text(std::string_view target_text, std::int32_t chaddr, int chlen) {
-    AssignmentTarget target;
-    const int ier = parse_text_target(target_text, target);
+    TextTarget target;
+    int index = 0;
+    int ier = 0;
+    get_output_text_variable(target_text, index, target.ngroups, target.spec1, target.spec2, ier);
     if (ier != 0) {
-        report_target_error(routine, ier, target);
+        get_variable_error(routine, ier);
         return 1;
     }
-    if (target.ngroups == 2) return each_element(target.spec1, target, store_characters, chaddr, chlen);
-    if (target.ngroups == 1 && target.spec1.kind == 0) return each_element(target.spec1, target, store_element, chaddr, chlen);
+    target.name = parsed_name();
+    if (target.ngroups == 2) return each_element(target, store_characters, chaddr, chlen);
+    if (target.ngroups == 1 && target.spec1.kind == 0) return each_element(target, store_element, chaddr, chlen);
     IndexSpec spec = target.spec1;
     return put_text_variable(target.name, 0, target.ngroups == 1 ? 1 : 0, spec, chaddr, chlen, routine);
 }
@@ -192,19 +228,26 @@ bool warn_unusable(const NumericResult& r) {
 }
 
 int store_number(std::string_view target_text, const NumericResult& r, std::string_view statement) {
-    AssignmentTarget target;
-    const int ier = parse_numeric_target(target_text, target);
-    if (ier == target_text_variable) {
-        error_message(routine, target.name + " is a text variable: a number cannot be stored in " + target.text);
+    int index = 0;
+    int ngroups = 0;
+    IndexSpec spec1;
+    IndexSpec spec2;
+    IndexSpec spec3;
+    int ier = 0;
+    get_output_variable(target_text, index, ngroups, spec1, spec2, spec3, ier);
+    if (ier == target_is_text) {
+        // The code is silent for the store's other callers; failing without a word would
+        // leave the user guessing why nothing was stored.
+        error_message(routine, parsed_name() + " is a text variable: a number cannot be stored in " + parsed_target());
         return 1;
     }
     if (ier != 0) {
-        report_target_error(routine, ier, target);
+        get_variable_error(routine, ier);
         return 1;
     }
     const int second = r.ndm == 1 ? r.ordered : r.ndm2;
-    return put_variable(target.name, target.ngroups, target.spec1, target.spec2, target.spec3, r.ndm, r.s8, r.iadr,
-                        r.ndm1, second, r.ndm3, statement, routine);
+    return put_variable(parsed_name(), ngroups, spec1, spec2, spec3, r.ndm, r.s8, r.iadr, r.ndm1, second, r.ndm3,
+                        statement, routine);
 }
 
 int show_matrix(const NumericResult& r) {
@@ -300,10 +343,10 @@ int evaluate_expression(std::string_view line) {
     const bool has_target = !target.text.empty();
     int slot = 0;
     if (has_target) {
-        AssignmentTarget checked;
-        const int ier = check_target_name(target.text, checked);
+        int ier = 0;
+        get_output_variable_name(target.text, static_cast<int>(target.text.size()), ier);
         if (ier != 0) {
-            report_target_error(routine, ier, checked);
+            get_variable_error(routine, ier);
             return 1;
         }
     }

@@ -79,6 +79,19 @@ void set_operator_role(ExprCode& code, int previous_class) {
     }
 }
 
+// The classes that end an operand, after which a binary operator may stand. The neighbour
+// table lets an operator follow "(", ",", ";", ":", ")(" and the start because a prefix
+// operator may; an operator that can only be binary is refused there by name, as the table
+// would refuse any other misplaced token, instead of reaching the evaluator as broken code.
+bool ends_operand(int term) {
+    return term == K_FUNCTION || term == K_VARIABLE || term == K_CONSTANT || term == K_CLOSE || term == K_HASH ||
+           term == K_QUOTE;
+}
+
+bool misplaced_binary(const ExprCode& code, int previous) {
+    return code.kind == TOKEN_OPERATOR && code.count == 2 && !ends_operand(previous);
+}
+
 }  // namespace
 
 int check_token_order(int s) {
@@ -93,7 +106,7 @@ int check_token_order(int s) {
     previous = K_NULL;
     for (int t = 1; t <= n + 1; ++t) {
         const int current = t <= n ? term_class(token_code(s, t)) : K_NULL;
-        if (!allowed[previous][current]) {
+        if (!allowed[previous][current] || (t <= n && misplaced_binary(token_code(s, t), previous))) {
             const int column = t == 1 ? 1 : token_column(s, t - 1);
             return fail_at(s, column, std::string(term_name[previous]) + " followed by " + term_name[current]);
         }

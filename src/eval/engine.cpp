@@ -29,15 +29,19 @@ std::vector<Allocation> allocations;
 
 constexpr std::string_view engine_routine = "EXCALX routine";
 
-void release_all() {
+// Deletes every array this call still owns. 0, or 1 after reporting a refused delete.
+int release_all() {
+    int status = 0;
     for (std::size_t i = 0; i < allocations.size(); ++i) {
         std::int32_t address = allocations[i].address;
         if (chsize(address, allocations[i].count, 0, 8) != 0) {
             error_message(engine_routine, "de-allocating dynamic array space");
             rite("    I = " + integer_to_char(static_cast<int>(i + 1)));
+            status = 1;
         }
     }
     allocations.clear();
+    return status;
 }
 
 int allocation_failure(int w) {
@@ -101,13 +105,16 @@ int for_each_item(F&& f) {
     return 0;
 }
 
-// The whole-array built-in functions are not computed yet: an expression that needs one is
+int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
+
+// Whole-array built-in functions that are not computed yet: an expression that needs one is
 // refused before anything runs, under the function's own name.
 int refuse_array_functions() {
     return for_each_item([](int w) {
         if (wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION) return 0;
-        const int f = wrktab.icwork[w][wrktab.ncwork[w]].value;
+        const int f = function_of(w);
         if (is_text_numeric_function(f)) return 0;  // [text functions] computed in run_item
+        if (is_engine_array_function(f) || is_loop_function_item(w)) return 0;
         const std::string name = f >= 1 && f <= expfun.nfun ? expfun.functn[f].str() : integer_to_char(f);
         error_message(name + " function", name + " function: not available yet");
         return engine_fail_reported();
@@ -117,7 +124,7 @@ int refuse_array_functions() {
 int run_item(int w) {
     // [text functions] ICHAR, INDEX, CLEN, EQS, NES, SUB, SUP, EVAL, VLEN, LEN and WHERE size
     // and compute their items themselves (eval/text_numeric_functions.h).
-    if (wrktab.cdwork[w] == ITEM_ARRAY_FUNCTION) {
+    if (wrktab.cdwork[w] == ITEM_ARRAY_FUNCTION && is_text_numeric_function(function_of(w))) {
         if (size_text_numeric_function(w) != 0 || provide_array(w) != 0) return 1;
         return run_text_numeric_function(w);
     }
@@ -127,8 +134,83 @@ int run_item(int w) {
         case ITEM_ELEMENTWISE: return run_elementwise(w);
         case ITEM_ARRAY_OPERATOR: return run_array_operator(w);
         case ITEM_LIST: return run_list(w);
+        case ITEM_ARRAY_FUNCTION: return run_array_function(w);
         default: return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
     }
+}
+
+// ---- loops -------------------------------------------------------------------------------------
+// With LOOP-family functions the walk is not one sweep: a first pass over the loop levels only
+// sizes the items (computing the ranges), then the evaluation pass runs them, and each pass of
+// a loop restarts the walk at the level where its body begins.
+
+// Sizes item w without running it; the operands it reads may not have data yet.
+int size_only(int w) {
+    engine_loops.sizing = true;
+    int status = 0;
+    if (wrktab.cdwork[w] == ITEM_ARRAY_FUNCTION && is_text_numeric_function(function_of(w))) {
+        status = size_text_numeric_function(w);
+        engine_state.items[w].evalflag = true;
+    } else {
+        status = size_item(w);
+    }
+    engine_loops.sizing = false;
+    return status;
+}
+
+// Runs item w with the shape found when it was first sized.
+int run_sized(int w) {
+    if (provide_array(w) != 0) return 1;
+    switch (wrktab.cdwork[w]) {
+        case ITEM_ELEMENTWISE: return run_elementwise(w);
+        case ITEM_ARRAY_OPERATOR: return run_array_operator(w);
+        case ITEM_LIST: return run_list(w);
+        case ITEM_ARRAY_FUNCTION:
+            return is_text_numeric_function(function_of(w)) ? run_text_numeric_function(w) : run_array_function(w);
+        default: return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
+    }
+}
+
+int visit(int w, int n, int& restart_level) {
+    restart_level = -1;
+    const bool loop_level = n >= wrktab.mnarg && n <= wrktab.mxtop;
+    const EngineItem& item = engine_state.items[w];
+    if (loop_level && !engine_loops.first_pass_done) {
+        if (is_loop_function_item(w)) return size_loop_function(w, restart_level);
+        // Ranges are computed now, so that the loops know their lengths.
+        if (wrktab.looprang[w]) return run_item(w) != 0 ? 1 : range_computed(w);
+        if (!item.evalflag || wrktab.loopflag[w] == 0) return size_only(w);
+        return 0;
+    }
+    if (is_loop_function_item(w)) {
+        if (provide_array(w) != 0) return 1;
+        return run_loop_function(w, restart_level);
+    }
+    // A loop body keeps the shape of its first sizing.
+    if (loop_level && item.evalflag && wrktab.loopflag[w] != 0 && !wrktab.looprang[w]) return run_sized(w);
+    return run_item(w);
+}
+
+int walk_loop_levels() {
+    int n = std::min(wrktab.nlev, max_level);
+    while (n >= 0) {
+        int restart_level = -1;
+        const int count = std::min(wrktab.nnest[n], max_items_per_level);
+        for (int p = 1; p <= count && restart_level < 0; ++p) {
+            const int w = wrktab.inest[n][p];
+            if (w < 1 || w > max_work_items || wrktab.ncwork[w] <= 0) continue;
+            if (wrktab.ncwork[w] > max_codes)
+                return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
+            if (visit(w, n, restart_level) != 0) return 1;
+        }
+        if (restart_level < 0 && end_loop_level(n, restart_level) != 0) return 1;
+        if (restart_level >= 0) {
+            n = std::min(restart_level, max_level);
+            continue;
+        }
+        --n;
+    }
+    return 0;
 }
 
 // The item whose result is the expression's: the last one run, that is the last item of the
@@ -143,7 +225,7 @@ int root_item() {
     return root;
 }
 
-int walk_levels() { return for_each_item(run_item); }
+int walk_levels() { return start_loops() ? walk_loop_levels() : for_each_item(run_item); }
 
 struct Result {
     double scalar = 0.0;
@@ -221,14 +303,15 @@ void reset_call_state() {
         item.lnwork = 0;
         item.worka = 0;
         item.ordrd = 0;
+        item.idmax = {};
     }
 }
 
-int evaluate(Result& result) {
+int evaluate(int s, Result& result) {
+    (void)start_loops();
     if (refuse_array_functions() != 0) return 1;
     const int root = root_item();
     if (root == 0) {
-        const int s = excalx_input.istr;
         if (s < 1 || s > max_substrings || excods.ncode[s] != 1)
             return engine_fail("the RPN code is invalid: no work item and no single code");
         return evaluate_plain_root(excods.icode[s][1], result);
@@ -251,14 +334,16 @@ int engine_fail_reported() {
 }
 
 int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idim2, int& idim3, int& ordered) {
+    const int substring = excalx_input.istr;
+    excalx_input.istr = 1;
     reset_call_state();
     allocations.clear();
     Result result;
-    if (evaluate(result) != 0 || hand_over(result) != 0) {
-        release_all();
+    if (evaluate(substring, result) != 0 || hand_over(result) != 0) {
+        (void)release_all();
         return 1;
     }
-    release_all();
+    if (release_all() != 0) return engine_fail_reported();
     ndout = result.nd;
     iaddr = 0;
     idim2 = 0;

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-// The substring whose conversion the engine runs: exrpn records it when a conversion
-// succeeds. When the conversion made no work item, the value is that substring's single
-// remaining code (a constant, a variable, an immediate value, a numeric subvariable).
+// The substring whose conversion the next excalx runs; when that conversion made no work
+// item, the value is the substring's single remaining code (a constant, a variable, an
+// immediate value, a numeric subvariable). A caller that converted another substring than
+// 1 sets it just before the call; every call sets it back to 1.
 struct excalx_input_record {
     int istr = 1;
 };

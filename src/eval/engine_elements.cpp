@@ -293,11 +293,15 @@ int run_variable(const Run& run, int c, const ExprCode& code) {
         return "the RPN code is invalid: variable= " + e.name.str() + ", JSTACK= " + stack_text();
     };
     if (e.kind == kind_scalar) {
-        // No loop function runs in this evaluation, so a DUMMY scalar has no value.
-        if (e.status == status_dummy) return engine_fail("LPFLAG is zero 1");
+        double value = 0.0;
+        if (e.status == status_dummy) {
+            if (dummy_value(code, value) != 0) return engine_fail("LPFLAG is zero 1");
+        } else {
+            value = scalar_value(e.data);
+        }
         double* to = push(overflow);
         if (to == nullptr) return 1;
-        fill(to, run.n, scalar_value(e.data));
+        fill(to, run.n, value);
         return 0;
     }
     const std::array<std::int64_t, 4> ext{0, e.size1, e.size2, e.size3};

@@ -23,6 +23,7 @@ struct EngineItem {
     std::int64_t oldsize = 0;               // elements allocated for worka
     int ordrd = 0;                          // order flag of a vector result
     bool evalflag = false;                  // the size pre-pass has run
+    std::array<std::int64_t, 4> idmax{};    // largest extents met over the loop iterations
 };
 
 struct EngineState {
@@ -69,6 +70,52 @@ struct OperandView {
 [[nodiscard]] int run_array_operator(int w);
 // Runs a list item.
 [[nodiscard]] int run_list(int w);
+
+// The LOOP-family bookkeeping of one call (per LOOP number 1..6). Each loop keeps the current
+// value of its own dummy, so a dummy may live in any slot of the variable table.
+struct EngineLoops {
+    std::array<std::int64_t, max_loop_functions + 1> jcnt{};    // current pass, from 1
+    std::array<std::int64_t, max_loop_functions + 1> jloop{};   // passes (range length)
+    std::array<std::int64_t, max_loop_functions + 1> iargsz{};  // largest range length met
+    std::array<int, max_loop_functions + 1> ntop{};             // level a new pass starts at
+    std::array<std::int32_t, max_loop_functions + 1> dummy{};   // current dummy value
+    std::array<bool, max_loop_functions + 1> active{};          // belongs to this conversion
+    bool any = false;                                           // some loop is active
+    bool first_pass_done = false;                               // sizing pass over
+    bool sizing = false;    // items are only being sized: operands may have no data yet
+};
+inline EngineLoops engine_loops;
+
+// The current value of the DUMMY scalar that code names (its count field is the loop that
+// owns it). 0, or 1 (nothing reported) when no running loop owns it.
+[[nodiscard]] int dummy_value(const ExprCode& code, double& value);
+// Sets up the loop tables for a call; true when the conversion holds loop functions.
+bool start_loops();
+// Item w has just computed a range: the loops it serves that have not started take its first value.
+[[nodiscard]] int range_computed(int w);
+// True when item w is the function item of an active loop.
+bool is_loop_function_item(int w);
+// The loop-family item w met during the sizing pass or the evaluation pass. restart_level
+// is set to the level the walk must restart at (-1: go on with the next item).
+[[nodiscard]] int size_loop_function(int w, int& restart_level);
+[[nodiscard]] int run_loop_function(int w, int& restart_level);
+// The bookkeeping after the last item of level n. restart_level as above.
+[[nodiscard]] int end_loop_level(int n, int& restart_level);
+
+// The function code of a function item and its arguments (codes 1..narg).
+struct FunctionCall {
+    int fn = 0;
+    int narg = 0;
+    const ExprCode* args = nullptr;  // args[0] is argument 1
+};
+[[nodiscard]] int function_call(int w, FunctionCall& call);
+// Sets the result extents ext[1..nd] of item w, its loop extents and element count.
+void set_item_shape(EngineItem& item, const std::array<std::int64_t, 4>& ext, int nd);
+
+// Whole-array built-in functions computed here (extremes, shifts, FOLD, UNFOLD).
+bool is_engine_array_function(int fn);
+[[nodiscard]] int size_array_function(int w);
+[[nodiscard]] int run_array_function(int w);
 
 // The result array of item w as 8-byte reals, element 1 at index 0 (nullptr when none).
 inline double* item_data(int w) {

@@ -25,9 +25,9 @@ int variable_view(const ExprCode& code, OperandView& view) {
     if (!valid_variable(code.value)) return invalid_code(code);
     const numeric_variable_entry& e = numeric_entry(code.value);
     if (e.kind == kind_scalar) {
-        // No loop function runs in this evaluation, so a DUMMY scalar has no value.
-        if (e.status == status_dummy) return engine_fail("LPFLAG is zero 1");
         view.nd = 0;
+        if (e.status == status_dummy)
+            return dummy_value(code, view.scalar) != 0 ? engine_fail("LPFLAG is zero 1") : 0;
         view.scalar = scalar_value(e.data);
         return 0;
     }
@@ -50,7 +50,8 @@ int item_view(const ExprCode& code, OperandView& view) {
     view.ext = item.idwork;
     view.data = item_data(v);
     view.order = view.nd == 1 ? item.ordrd : 0;
-    if (view.data == nullptr && view.count() > 0) return invalid_code(code);
+    // The sizing pass of the loops reads shapes of items that have not run yet.
+    if (view.data == nullptr && view.count() > 0 && !engine_loops.sizing) return invalid_code(code);
     return 0;
 }
 

@@ -112,9 +112,14 @@ int variable_shape(const ExprCode& code, ShapeStack& stack) {
     const numeric_variable_entry& e = numeric_entry(v);
     Shape s;
     if (e.kind == kind_scalar) {
-        s.dummy = e.status == status_dummy;
-        s.known = !s.dummy;
-        s.value = s.known ? scalar_value(e.data) : 0.0;
+        if (e.status == status_dummy) {
+            // A running loop's dummy has a value now; any other reads as a DUMMY outside its loop.
+            s.dummy = dummy_value(code, s.value) != 0;
+            s.known = !s.dummy;
+        } else {
+            s.known = true;
+            s.value = scalar_value(e.data);
+        }
         stack.push(s);
         return 0;
     }
@@ -280,6 +285,7 @@ int size_item(int w) {
         case ITEM_ELEMENTWISE: return size_elementwise(w);
         case ITEM_ARRAY_OPERATOR: return size_array_operator(w);
         case ITEM_LIST: return size_list(w);
+        case ITEM_ARRAY_FUNCTION: return size_array_function(w);
         default: return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
     }
 }

@@ -84,13 +84,16 @@ int where_argument(const Call& call, OperandView& view) {
     return operand_view(call.args[0], view);
 }
 
-// EVAL of a loop dummy needs the loop it belongs to.
+// EVAL of a loop dummy reads it under the loop its item belongs to: the dummy came from the
+// EVAL text, coded after the loop was bound, so its own code names no loop.
 int eval_argument(int w, const Call& call, OperandView& view) {
-    const ExprCode& code = call.args[0];
+    ExprCode code = call.args[0];
     if (code.kind == TOKEN_NUMVAR && code.value >= 1 && code.value <= numeric_variables.varmax) {
         const numeric_variable_entry& e = numeric_entry(code.value);
-        if (e.kind == kind_scalar && e.status == status_dummy && wrktab.loopflag[w] == 0)
-            return engine_fail("LPFLAG is zero 5");
+        if (e.kind == kind_scalar && e.status == status_dummy) {
+            if (wrktab.loopflag[w] == 0) return engine_fail("LPFLAG is zero 5");
+            code.count = static_cast<std::int16_t>(wrktab.loopflag[w]);
+        }
     }
     return operand_view(code, view);
 }

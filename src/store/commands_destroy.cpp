@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/sysutil.h"
@@ -272,7 +273,10 @@ int destroy_elements(const DestroyLine& d, const Found& f) {
         }
     }
     std::vector<bool> remove(static_cast<std::size_t>(std::max(e.size1, 0)), false);
-    for (const int k : doomed) remove[static_cast<std::size_t>(k - e.low1)] = true;
+    for (const int k : doomed) {
+        const auto position = static_cast<std::size_t>(k - e.low1);
+        if (position < remove.size()) remove[position] = true;
+    }
     if (std::find(remove.begin(), remove.end(), false) == remove.end())
         return delete_numeric(d, f.index, kind_vector, f.name);
     if (keep_elements(f.index, remove, "deallocating dynamic data array space") != 0) return 1;
@@ -511,7 +515,9 @@ int destroy_where(const DestroyLine& d) {
     // A vector named twice is shortened once.
     std::vector<std::string> names;
     for (const Listed& l : d.listed)
-        if (std::find(names.begin(), names.end(), l.name) == names.end()) names.push_back(l.name);
+        if (find_numeric_variable(l.name) > 0 && std::find(names.begin(), names.end(), l.name) == names.end())
+            names.push_back(l.name);
+    if (names.empty()) return 0;
     const int length = numeric_entry(find_numeric_variable(names.front())).size1;
     for (const std::string& name : names) {
         if (numeric_entry(find_numeric_variable(name)).size1 == length) continue;

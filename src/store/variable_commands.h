@@ -7,7 +7,7 @@
 [[nodiscard]] int variable(int kind);
 [[nodiscard]] int show();        // SHOW
 [[nodiscard]] int copy();        // COPY
-[[nodiscard]] int destroy();     // DESTROY; may remove curves from the REPLOT store
+[[nodiscard]] int destroy();     // DESTROY
 [[nodiscard]] int rename_var();  // RENAME
 [[nodiscard]] int teqs();        // TEQS
 [[nodiscard]] int tlen();        // TLEN

@@ -35,6 +35,12 @@ TEST_F(EvalCompileOrder, Failures) {
         {"(X,)", "\",\" followed by \")\"", "  ^"},
         {"V(1:)", "\":\" followed by \")\"", "   ^"},
         {"\"NOT\"", "Operator followed by Null", "^"},
+        // Operators that are only binary cannot start an expression or a bracket segment.
+        {"= 4", "Null followed by Operator", "^"},
+        {"*X", "Null followed by Operator", "^"},
+        {"MAX(X,/Y)", "\",\" followed by Operator", "     ^"},
+        {"(**2)", "\"(\" followed by Operator", "^"},
+        {"V(1:>2)", "\":\" followed by Operator", "   ^"},
     };
     for (const Failure& c : cases) {
         SCOPED_TRACE(c.expr);

@@ -1,16 +1,16 @@
 // The numeric evaluation engine (excalx) through the compiler: element-wise items in blocks
 // and one element at a time, subscripts and ranges, lists, array operators with order flags,
-// the ownership of result arrays, the failure messages; and the assignment's target parser.
+// the ownership of result arrays, the failure messages; and the assignment statement.
 #include "eval_compile_test_support.h"
 #include "store_test_support.h"
 
 #include "eval/assignment.h"
-#include "eval/assignment_target.h"
 #include "eval/engine.h"
 #include "eval/rpn.h"
 #include "eval/scalar_ops.h"
 #include "interp/parsed_line.h"
 #include "interp/parser.h"
+#include "interp/settings.h"
 
 #include <cmath>
 #include <cstring>
@@ -289,7 +289,7 @@ TEST_F(EvalEngine, RepeatedEvaluationReadsCurrentValues) {
 TEST_F(EvalEngine, RefusalsAndInvalidCodes) {
     // The whole-array functions report under their own name and leave the message blank.
     Value v;
-    EXPECT_EQ(run("MAX(V)", v), 1);
+    EXPECT_EQ(run("FFT(V)", v), 1);
     EXPECT_EQ(message(), "");
     // The stack holds 200 values.
     std::string deep = "1";
@@ -308,76 +308,6 @@ TEST_F(EvalEngine, RefusalsAndInvalidCodes) {
     EXPECT_EQ(message(), "LPFLAG is zero 1");
 }
 
-// ---- the target parser of the assignment ------------------------------------------------------
-
-class EvalAssignTarget : public CompilerTest {};
-
-TEST_F(EvalAssignTarget, NamesAndErrorCodes) {
-    struct Case { const char* text; int code; const char* message; };
-    const Case cases[] = {
-        {"x", 0, ""},
-        {"X Y", 36, "internal blank in variable name: X Y"},
-        {"3X", 34, "invalid initial character in variable name: 3X"},
-        {"X-1", 35, "invalid character in variable name: X-1"},
-        {"  ", 14, "variable name is blank"},
-        {"X[,3]", 38, "invalid comma in index in variable: X[,3]"},
-        {"X[2,,3]", 38, "invalid comma in index in variable: X[2,,3]"},
-        {"X[1]+2", 12, "unmatched parenthesis in X[1]+2"},
-        {"X[(1]", 12, "unmatched parenthesis in X[(1]"},
-        {"SIN", 24, "SIN is a reserved name"},
-        {"ON", 24, "ON is a reserved name"},
-        {"ONE", 0, ""},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG", 33, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG exceeds maximum variable name length of 32"},
-        {"M[M]", 37, "non-vector or scalar index in variable: M[M]"},
-    };
-    for (const Case& c : cases) {
-        AssignmentTarget t;
-        const int code = parse_numeric_target(c.text, t);
-        EXPECT_EQ(code, c.code) << c.text;
-        EXPECT_EQ(target_error_message(code, t), c.message) << c.text;
-    }
-    AssignmentTarget t;
-    EXPECT_EQ(parse_numeric_target("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF", t), 0);
-    EXPECT_EQ(parse_numeric_target("S[2]", t), target_text_variable);
-    EXPECT_EQ(check_target_name("A.B", t), 0);
-    EXPECT_EQ(t.name, "A.B");
-    EXPECT_EQ(check_target_name("abc[1]", t), 0);
-    EXPECT_EQ(t.name, "ABC");
-    EXPECT_EQ(check_target_name("1A", t), 34);
-}
-
-TEST_F(EvalAssignTarget, IndexGroups) {
-    AssignmentTarget t;
-    ASSERT_EQ(parse_numeric_target("m[2,3]", t), 0);
-    EXPECT_EQ(t.name, "M");
-    EXPECT_EQ(t.index, find_numeric_variable("M"));
-    EXPECT_EQ(t.ngroups, 2);
-    EXPECT_EQ(t.spec1.kind, 0);
-    EXPECT_EQ(t.spec1.index, 2);
-    EXPECT_EQ(t.spec2.index, 3);
-    ASSERT_EQ(parse_numeric_target("X(2.9]", t), 0);
-    EXPECT_EQ(t.spec1.index, 2);
-    ASSERT_EQ(parse_numeric_target("X[-2.9]", t), 0);
-    EXPECT_EQ(t.spec1.index, -2);
-    ASSERT_EQ(parse_numeric_target("NEW[1:5]", t), 0);
-    EXPECT_EQ(t.index, 0);
-    ASSERT_EQ(t.spec1.kind, 1);
-    ASSERT_EQ(t.spec1.count, 5);
-    EXPECT_EQ(i4d(std::int64_t{t.spec1.list} + 5), 5);
-    // The comma inside a function call stays in group 1; group 2 may hold commas.
-    ASSERT_EQ(parse_numeric_target("X[ATAN2(1,0)*0+1,3]", t), 0);
-    EXPECT_EQ(t.spec1.index, 1);
-    EXPECT_EQ(t.ngroups, 2);
-    // A group that does not evaluate is reported by the parser itself.
-    EXPECT_EQ(parse_numeric_target("X[2,]", t), target_reported);
-    // Text targets separate the groups by "][".
-    ASSERT_EQ(parse_text_target("TA[2][1:3]", t), 0);
-    EXPECT_EQ(t.index, find_text_variable("TA"));
-    EXPECT_EQ(t.ngroups, 2);
-    EXPECT_EQ(t.spec1.index, 2);
-    EXPECT_EQ(t.spec2.count, 3);
-}
-
 // ---- the assignment statement ------------------------------------------------------------------
 
 namespace assignment_test {
@@ -390,6 +320,13 @@ protected:
         parseinputline.nfld_start = 0;
         EXPECT_EQ(parse_input_line(line), 0);
         return store_test::output_of([&] { status = evaluate_expression(line); });
+    }
+    // What "= expr" shows.
+    static std::string shown(const std::string& expr) {
+        int status = 1;
+        std::string out = statement("= " + expr, status);
+        EXPECT_EQ(status, 0) << expr << ": " << out;
+        return out;
     }
 };
 
@@ -430,6 +367,41 @@ TEST_F(EvalAssignment, StoresAndRemembers) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(statement("Q1 =", status), "");
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(EvalAssignment, ExpandedNamesKeepTheComputedValue) {
+    miscellaneous.replace_name = true;
+    miscellaneous.replace_text_name = true;
+    int status = 1;
+    // The text target's name needs a text evaluation of its own after the right-hand side's.
+    EXPECT_EQ(statement("S//`2' = `x'//`yz'", status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown("HELLO2"), " xyz\n");
+    // A numeric target named by a text variable, with an index group evaluated after the value.
+    EXPECT_EQ(statement("S = V(2:3)*2", status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown("HELLO"), " 4\n 6\n");
+    EXPECT_EQ(statement("S//`[X]' = 7", status), "");
+    EXPECT_EQ(shown("HELLO"), " 4\n 7\n");
+}
+
+TEST_F(EvalAssignment, RefusedTargetsChangeNothing) {
+    struct Case { const char* line; const char* message; };
+    const Case cases[] = {
+        {"S[2] = 5", "     S is a text variable: a number cannot be stored in S[2]\n"},
+        {"TA[0] = `q'", "     in TA[0]: text array index <= 0\n"},
+        {"TA[2;0][1] = `q'", "     in TA[2;0][1]: text array index <= 0\n"},
+        {"V[1]+2 = 3", "     unmatched parenthesis in V[1]+2\n"},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        EXPECT_EQ(statement(c.line, status), c.message) << c.line;
+        EXPECT_EQ(status, 1) << c.line;
+    }
+    EXPECT_EQ(shown("S"), " hello\n");
+    // The list stops at the first bad element: element 2 was written before it.
+    EXPECT_EQ(shown("TA(2)"), " qde\n");
+    EXPECT_EQ(shown("TA(1)"), " ab\n");
 }
 
 }  // namespace assignment_test

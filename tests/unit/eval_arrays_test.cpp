@@ -1,0 +1,162 @@
+// The whole-array functions of the engine: MAX and MIN, the shifts ROLL, STEP and WRAP, FOLD,
+// and the LOOP-family functions run through the compiler and excalx (loop passes, nested
+// loops, result shapes, a dummy in a high slot of the variable table).
+#include "eval_compile_test_support.h"
+
+#include "eval/array_functions.h"
+#include "eval/engine.h"
+#include "eval/rpn.h"
+#include "store/numeric_table.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Doubles = std::vector<double>;
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+TEST(ArraysExtremes, ComparisonsPassOverNotANumber) {
+    EXPECT_EQ(extreme_pair(true, 2, 5), 5);
+    EXPECT_EQ(extreme_pair(false, 2, 5), 2);
+    // Pairwise, a comparison with a NaN is false: the later value is taken.
+    EXPECT_TRUE(std::isnan(extreme_pair(true, 1, nan_value)));
+    EXPECT_EQ(extreme_pair(true, nan_value, 1), 1);
+    EXPECT_EQ(extreme_pair(false, nan_value, 1), 1);
+    // In a reduction a NaN never replaces the current value, but a leading one stays.
+    const Doubles later{3, nan_value, 7, 1};
+    EXPECT_EQ(extreme_reduce(true, later.data(), 4), 7);
+    EXPECT_EQ(extreme_reduce(false, later.data(), 4), 1);
+    const Doubles leading{nan_value, 3, 7};
+    EXPECT_TRUE(std::isnan(extreme_reduce(true, leading.data(), 3)));
+}
+
+TEST(ArraysShifts, RollStepAndWrapOfOneSequence) {
+    const Doubles x{1, 2, 3, 4};
+    struct Case { char fn; double s; Doubles expected; };
+    const Case cases[] = {
+        {'R', 1, {4, 1, 2, 3}},          {'R', -1, {2, 3, 4, 1}},       {'R', 5, {4, 1, 2, 3}},
+        {'R', 0.5, {2.5, 1.5, 2.5, 3.5}}, {'R', -0.5, {1.5, 2.5, 3.5, 2.5}},
+        {'R', 4e15 + 1, {4, 1, 2, 3}},   {'R', -9, {2, 3, 4, 1}},
+        {'S', 1, {1, 1, 2, 3}},          {'S', -1, {2, 3, 4, 4}},       {'S', 0.5, {1, 1.5, 2.5, 3.5}},
+        {'S', 10, {1, 1, 1, 1}},         {'S', -10, {4, 4, 4, 4}},      {'S', 3, {1, 1, 1, 1}},
+        {'S', -2.5, {3.5, 4, 4, 4}},     {'S', 1e18, {1, 1, 1, 1}},
+        {'W', 1, {0, 1, 2, 3}},          {'W', -2, {3, 4, 0, 0}},       {'W', 1.9, {0, 1, 2, 3}},
+        {'W', 10, {0, 0, 0, 0}},         {'W', -1e18, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::int64_t m = 0;
+        double f = 0;
+        ASSERT_EQ(split_shift(c.s, m, f), 0) << c.s;
+        Doubles out(4, -99);
+        if (c.fn == 'R') roll_column(x.data(), 4, c.s, m, f, out.data());
+        if (c.fn == 'S') step_column(x.data(), 4, c.s, m, f, out.data());
+        if (c.fn == 'W') wrap_sequence(x.data(), 4, c.s, m, out.data());
+        EXPECT_EQ(out, c.expected) << c.fn << " by " << c.s;
+    }
+    std::int64_t m = 0;
+    double f = 0;
+    for (double bad : {1e300, -1e300, nan_value, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(split_shift(bad, m, f), 1) << bad;
+}
+
+// ---- through the compiler and the engine ---------------------------------------------------
+
+struct Value {
+    double scalar = 0.0;
+    std::int32_t address = 0;
+    int nd = -1, n1 = 0, n2 = 0, n3 = 0, order = 0;
+    Doubles elements;
+};
+
+class ArraysEngine : public eval_test::CompilerTest {
+protected:
+    int run(std::string_view expr, Value& v) {
+        int kind = -1;
+        if (exvalx(expr, kind) != 0 || exrpn(1) != 0) return 1;
+        excalx_input.istr = 1;
+        v = {};
+        if (excalx(v.scalar, v.address, v.nd, v.n1, v.n2, v.n3, v.order) != 0) return 1;
+        std::int64_t count = v.nd == 0 ? 0 : v.n1;
+        if (v.nd >= 2) count *= v.n2;
+        if (v.nd >= 3) count *= v.n3;
+        if (count > 0) v.elements.assign(r8_ptr(v.address), r8_ptr(v.address) + count);
+        return 0;
+    }
+    std::string failure(std::string_view expr) {
+        Value v;
+        EXPECT_EQ(run(expr, v), 1) << expr;
+        return eval_test::message();
+    }
+    static int scalar(const std::string& name, double value) {
+        const IndexSpec none;
+        return put_variable(name, 0, none, none, none, 0, value, 0, 0, 0, 0, "test", "TEST");
+    }
+};
+
+TEST_F(ArraysEngine, LoopFunctionsGiveTheirValuesAndShapes) {
+    // V is 1..10, M the 3 by 4 matrix 1..12 by columns.
+    struct Case { const char* expr; int nd, n1, n2; Doubles expected; };
+    const Case cases[] = {
+        {"SUM(I, I, 1:4)", 0, 1, 0, {10}},
+        {"PROD(I, I, 1:4)", 0, 1, 0, {24}},
+        {"RSUM(I, I, 1:4)", 1, 4, 0, {1, 3, 6, 10}},
+        {"RPROD(I, I, 1:4)", 1, 4, 0, {1, 2, 6, 24}},
+        {"LOOP(I^2, I, 1:4)", 1, 4, 0, {1, 4, 9, 16}},
+        {"SUM(I, I, [1.7;2.9])", 0, 1, 0, {3}},
+        {"LOOP(V(I)*10, I, [2;5])", 1, 2, 0, {20, 50}},
+        {"LOOP(V(1:3)*I, I, 1:2)", 2, 3, 2, {1, 2, 3, 2, 4, 6}},
+        {"SUM(V(1:3)*I, I, 1:2)", 1, 3, 0, {3, 6, 9}},
+        {"RPROD(V(1:2)+1, I, 1:3)", 2, 2, 3, {2, 3, 4, 9, 8, 27}},
+        {"SUM(SUM(M(I,J), J, 1:2), I, 1:3)", 0, 1, 0, {21}},
+        {"LOOP(SUM(J, J, 1:I), I, 1:4)", 1, 4, 0, {1, 3, 6, 10}},
+        {"LOOP(LOOP(J, J, 1:I), I, 1:3)", 2, 3, 3, {1, 0, 0, 1, 2, 0, 1, 2, 3}},
+        {"SUM(I, I, 1:3) + PROD(J, J, 2:3)", 0, 1, 0, {12}},
+    };
+    for (const Case& c : cases) {
+        Value v;
+        ASSERT_EQ(run(c.expr, v), 0) << c.expr << ": " << eval_test::message();
+        EXPECT_EQ(v.nd, c.nd) << c.expr;
+        if (c.nd == 0) {
+            EXPECT_EQ(v.scalar, c.expected[0]) << c.expr;
+            continue;
+        }
+        EXPECT_EQ(v.n1, c.n1) << c.expr;
+        if (c.nd >= 2) {
+            EXPECT_EQ(v.n2, c.n2) << c.expr;
+        }
+        EXPECT_EQ(v.elements, c.expected) << c.expr;
+    }
+}
+
+TEST_F(ArraysEngine, LoopFailures) {
+    EXPECT_EQ(failure("LOOP(I, I, WHERE(V-V))"), "the range is a null set");
+    EXPECT_EQ(failure("SUM(V(I), I, 9:11)"), "vector subscript > maximum");
+    EXPECT_EQ(failure("SUM(I, I, [1;1E20])"), "loop range value is not a whole number within the integer range");
+}
+
+TEST_F(ArraysEngine, DummyBeyondTheFirstThousandSlots) {
+    for (int k = 1; k <= 1001; ++k) ASSERT_EQ(scalar("FILL" + std::to_string(k), k), 0);
+    ASSERT_EQ(scalar("D", 0), 0);
+    const int d = find_numeric_variable("D");
+    ASSERT_GT(d, 1000);
+    numeric_entry(d).status = status_dummy;
+    Value v;
+    ASSERT_EQ(run("SUM(D*FILL1001, D, 1:3)", v), 0) << eval_test::message();
+    EXPECT_EQ(v.scalar, 6 * 1001);
+}
+
+TEST_F(ArraysEngine, ExtremesTakeTheLastArgumentsExtents) {
+    Value v;
+    ASSERT_EQ(run("MAX(M, <-M)", v), 0) << eval_test::message();
+    EXPECT_EQ(v.nd, 2);
+    EXPECT_EQ(v.n1, 4);
+    EXPECT_EQ(v.n2, 3);
+    EXPECT_EQ(v.elements, (Doubles{1, 4, 7, 10, 5, 6, 8, 11, 9, 10, 11, 12}));
+    EXPECT_EQ(failure("MIN(V, 2)"), "all MIN function arguments must be the same type");
+    EXPECT_EQ(failure("MAX(V, V, V(1:2))"), "all MAX function arguments must be the same size");
+}
+
+}  // namespace

@@ -441,6 +441,14 @@ int type_mismatch(const FormatOp& op, std::size_t item, std::string& error) {
 const char* kNoDataError = "Insufficient data descriptors in format after reversion";
 const char* kRunawayError = "Format repeats without transferring any item";
 
+// Where a Tn (to position n) or TLn (n positions left, never before the first) edit moves
+// the record position; reading and writing tab alike.
+std::size_t tab_position(Event event, const FormatOp& op, std::size_t pos) {
+    const auto n = static_cast<std::size_t>(op.n);
+    if (event == Event::T) return n - 1;
+    return pos >= n ? pos - n : 0;
+}
+
 // ---------------------------------------------------------------- output
 
 class OutputRun {
@@ -451,7 +459,8 @@ public:
         std::size_t next = 0;
         const FormatOp* op = nullptr;
         for (;;) {
-            switch (walker_.next(op)) {
+            const Event event = walker_.next(op);
+            switch (event) {
             case Event::Data:
                 if (next == items.size()) return finish(error);
                 if (edit_item(*op, items[next], next, error) != 0) return 1;
@@ -465,10 +474,8 @@ public:
                 if (pos_ > kMaxFormattedRecord) return too_long(error);
                 break;
             case Event::T:
-                pos_ = static_cast<std::size_t>(op->n) - 1;
-                break;
             case Event::TL:
-                pos_ = pos_ >= static_cast<std::size_t>(op->n) ? pos_ - static_cast<std::size_t>(op->n) : 0;
+                pos_ = tab_position(event, *op, pos_);
                 break;
             case Event::Slash:
                 for (int i = 0; i < op->repeat; ++i) {
@@ -608,7 +615,8 @@ public:
         std::size_t next = 0;
         const FormatOp* op = nullptr;
         for (;;) {
-            switch (walker_.next(op)) {
+            const Event event = walker_.next(op);
+            switch (event) {
             case Event::Data:
                 if (next == items.size()) return Read::Ok;
                 if (read_item(*op, items[next], next, error) != 0) return Read::Error;
@@ -621,10 +629,8 @@ public:
                 pos_ += static_cast<std::size_t>(op->n);
                 break;
             case Event::T:
-                pos_ = static_cast<std::size_t>(op->n) - 1;
-                break;
             case Event::TL:
-                pos_ = pos_ >= static_cast<std::size_t>(op->n) ? pos_ - static_cast<std::size_t>(op->n) : 0;
+                pos_ = tab_position(event, *op, pos_);
                 break;
             case Event::Slash:
                 for (int i = 0; i < op->repeat; ++i) {
@@ -654,11 +660,8 @@ public:
 
 private:
     Read fetch(std::string& error) {
-        record_.clear();
         pos_ = 0;
-        const Read status = source_(record_);
-        if (status == Read::Error && error.empty()) error = "Error reading a record";
-        return status;
+        return next_record(source_, record_, error);
     }
 
     // The next w characters; a record that ends sooner gives a shorter field.
@@ -721,6 +724,13 @@ private:
 };
 
 }  // namespace
+
+Read next_record(const RecordSource& source, std::string& record, std::string& error) {
+    record.clear();
+    const Read status = source(record);
+    if (status == Read::Error && error.empty()) error = "Error reading a record";
+    return status;
+}
 
 RecordSource text_source(std::string_view text) {
     return [text, used = false](std::string& record) mutable {

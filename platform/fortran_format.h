@@ -29,6 +29,10 @@ using InItem = std::variant<int*, float*, double*, std::span<char>, bool*>;
 // file, or a read error.
 using RecordSource = std::function<Read(std::string& record)>;
 
+// The next record from source into record (cleared first); a read error that brings no
+// message of its own is reported as "Error reading a record". For readers of many records.
+Read next_record(const RecordSource& source, std::string& record, std::string& error);
+
 // A source of one record (an internal read of a text); the text must outlive the source.
 RecordSource text_source(std::string_view text);
 

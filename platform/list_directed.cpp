@@ -31,11 +31,8 @@ public:
     explicit ListScanner(const RecordSource& source) : source_(source) {}
 
     Read fetch(std::string& error) {
-        record_.clear();
         pos_ = 0;
-        const Read status = source_(record_);
-        if (status == Read::Error && error.empty()) error = "Error reading a record";
-        return status;
+        return next_record(source_, record_, error);
     }
 
     // item: the number of the item the value is for, for messages.

@@ -158,19 +158,6 @@ int size_only(int w) {
     return status;
 }
 
-// Runs item w with the shape found when it was first sized.
-int run_sized(int w) {
-    if (provide_array(w) != 0) return 1;
-    switch (wrktab.cdwork[w]) {
-        case ITEM_ELEMENTWISE: return run_elementwise(w);
-        case ITEM_ARRAY_OPERATOR: return run_array_operator(w);
-        case ITEM_LIST: return run_list(w);
-        case ITEM_ARRAY_FUNCTION:
-            return is_text_numeric_function(function_of(w)) ? run_text_numeric_function(w) : run_array_function(w);
-        default: return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
-    }
-}
-
 int visit(int w, int n, int& restart_level) {
     restart_level = -1;
     const bool loop_level = n >= wrktab.mnarg && n <= wrktab.mxtop;
@@ -186,8 +173,8 @@ int visit(int w, int n, int& restart_level) {
         if (provide_array(w) != 0) return 1;
         return run_loop_function(w, restart_level);
     }
-    // A loop body keeps the shape of its first sizing.
-    if (loop_level && item.evalflag && wrktab.loopflag[w] != 0 && !wrktab.looprang[w]) return run_sized(w);
+    // Every pass sizes its items again: a body whose shape follows the dummy (V(1:I)) must not
+    // be read with the shape of the first pass. A body that outgrows the loop's result fails.
     return run_item(w);
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/sysutil.h"
 #include "interp/commands_dispatcher.h"
 #include "interp/commands_support.h"
 #include "interp/dispatch.h"
@@ -33,6 +32,14 @@ int open_record_file(int unit, const std::string& name, bool append) {
 
 std::string open_failure(bool append, const std::string& name) {
     return (append ? "error opening file for append: " : "error opening file: ") + name;
+}
+
+// A record file opened on a free unit: 0 with the unit, or 1 after routine's message.
+int open_on_free_unit(std::string_view routine, const std::string& name, bool append, int& unit) {
+    unit = recio::find_unit();
+    if (open_record_file(unit, name, append) == 0) return 0;
+    error_message(routine, open_failure(append, name));
+    return 1;
 }
 
 // The shared head of JOURNAL and STACK: the qualifier loop (keywords APPEND, NOAPPEND and a
@@ -73,15 +80,6 @@ int file_command_head(FileCommand& c, std::string& line) {
     return fetch_text(1, c.name) == 0 ? 0 : 1;
 }
 
-void write_journal_user_line() {
-    FixedText<12> user;
-    int length = 0;
-    get_username(user, length);
-    const std::string record = "User: " + std::string(user.view().substr(0, static_cast<std::size_t>(length))) +
-                               "   Date: " + datetime();
-    (void)recio::write_record(journal.ijrnl, record);
-}
-
 }  // namespace
 
 void close_journal() {
@@ -90,12 +88,8 @@ void close_journal() {
 }
 
 int reopen_journal() {
-    const std::string name = journal.jfile.str();
-    const int unit = recio::find_unit();
-    if (open_record_file(unit, name, true) != 0) {
-        error_message("ENABLE JOURNAL", open_failure(true, name));
-        return 1;
-    }
+    int unit = -1;
+    if (open_on_free_unit("ENABLE JOURNAL", journal.jfile.str(), true, unit) != 0) return 1;
     journal.ijrnl = unit;
     journal.journal = true;
     return 0;
@@ -109,12 +103,8 @@ void close_stack_file() {
 }
 
 int reopen_stack_file() {
-    const std::string name = dispatcher_files.sfile.str();
-    const int unit = recio::find_unit();
-    if (open_record_file(unit, name, true) != 0) {
-        error_message("ENABLE STACK", open_failure(true, name));
-        return 1;
-    }
+    int unit = -1;
+    if (open_on_free_unit("ENABLE STACK", dispatcher_files.sfile.str(), true, unit) != 0) return 1;
     miscellaneous.iout_unit = unit;
     miscellaneous.stack = true;
     return 0;
@@ -128,14 +118,11 @@ int journal_command(std::string& line) {
         default: break;
     }
     if (journal.journal) close_journal();
-    const int unit = recio::find_unit();
-    if (open_record_file(unit, c.name, c.append) != 0) {
-        error_message("JOURNAL", open_failure(c.append, c.name));
-        return 1;
-    }
+    int unit = -1;
+    if (open_on_free_unit("JOURNAL", c.name, c.append, unit) != 0) return 1;
     journal.ijrnl = unit;
-    if (!c.append) write_journal_user_line();
     journal.journal = true;
+    if (!c.append) write_journal_header();
     journal.jfile = c.name;
     journal.lnj = static_cast<std::int32_t>(journal.jfile.lensig());
     journal.journal_macro = c.flag;
@@ -155,11 +142,8 @@ int stack_command(std::string& line) {
         write_stack_line(c.echo);
         close_stack_file();
     }
-    const int unit = recio::find_unit();
-    if (open_record_file(unit, c.name, c.append) != 0) {
-        error_message("STACK", open_failure(c.append, c.name));
-        return 1;
-    }
+    int unit = -1;
+    if (open_on_free_unit("STACK", c.name, c.append, unit) != 0) return 1;
     miscellaneous.iout_unit = unit;
     miscellaneous.execomm = c.flag;
     miscellaneous.stack = true;

@@ -82,6 +82,11 @@ void drop_new_level(bool from_terminal) {
 
 }  // namespace
 
+std::string command_file_name(std::string_view text) {
+    const std::string translated = environment_value(trimmed(text));
+    return trimmed(translated.empty() ? text : std::string_view(translated));
+}
+
 std::string find_command_file(const std::string& name) {
     const std::string ext = "." + miscellaneous.defext.str();
     std::vector<std::string> candidates{name, name + ext};
@@ -156,9 +161,7 @@ int script_file_name(const std::vector<CallField>& fields, std::string& name) {
     int length = 0;
     if (get_text_variable(fields[1].text, -static_cast<int>(fields[1].text.size()), value, length) != 0) return 1;
     value.resize(at(std::clamp(length, 0, static_cast<int>(value.size()))));
-    const std::string translated = environment_value(trimmed(value));
-    if (!translated.empty()) value = translated;
-    name = trimmed(value);
+    name = command_file_name(value);
     if (name.empty()) {
         report_failure("macro filename is blank");
         return 1;

@@ -31,6 +31,10 @@
 // 0, or 1 for the error exit.
 int execute_command(std::string& line);
 
+// The file name a typed text stands for: the value of the environment variable the text
+// names, when that is set and not blank, else the text itself; blanks trimmed at both ends.
+std::string command_file_name(std::string_view text);
+
 // The first existing file among name, name + "." + the default extension and, for a name
 // without "/", the same two in the $ORVANDA_LIB directory; empty when there is none.
 // Scripts and USE files are looked for this way.

@@ -117,16 +117,6 @@ void open_journal() {
     journal.journal = true;
 }
 
-void write_journal_header() {
-    if (!journal.journal) return;
-    FixedText<12> user;
-    int length = 0;
-    get_username(user, length);
-    const std::string record = "User: " + std::string(user.view().substr(0, static_cast<std::size_t>(length))) +
-                               "   Date: " + datetime();
-    (void)recio::write_record(journal.ijrnl, record);
-}
-
 // ---- screen device -----------------------------------------------------------------------
 
 // Index of the first row whose name begins with text, or -1.
@@ -224,6 +214,16 @@ FixedText<20> read_news_date() {
     }
     recio::close_unit(unit);
     return date;
+}
+
+void write_journal_header() {
+    if (!journal.journal) return;
+    FixedText<12> user;
+    int length = 0;
+    get_username(user, length);
+    const std::string record = "User: " + std::string(user.view().substr(0, static_cast<std::size_t>(length))) +
+                               "   Date: " + datetime();
+    (void)recio::write_record(journal.ijrnl, record);
 }
 
 int monitor_code_from_answer(int field_type, double number, std::string_view text) {

@@ -18,6 +18,10 @@ struct Journal {
 };
 inline Journal journal;
 
+// Writes the "User: ...   Date: ..." line that begins a new journal file (nothing when no
+// journal is open). Used at start-up and by JOURNAL.
+void write_journal_header();
+
 // Writes "STOP " + text + " statement executed" to standard error (nothing for an empty
 // text), closes every open file, the journal included, and ends with exit status 0.
 [[noreturn]] void orvanda_stop(std::string_view text);

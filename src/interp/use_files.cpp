@@ -4,7 +4,6 @@
 #include "interp/use_files.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/plot_units.h"
 #include "interp/dispatch.h"
@@ -19,18 +18,6 @@
 namespace {
 
 constexpr std::string_view use_routine = "USE";
-
-std::string trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string environment_value(const std::string& name) {
-    if (name.empty()) return {};
-    const char* value = std::getenv(name.c_str());
-    return value != nullptr ? trimmed(value) : std::string();
-}
 
 std::string field_two() {
     const ParseInputLine& p = parseinputline;
@@ -65,8 +52,7 @@ int use_file() {
     int length = 0;
     if (get_text_variable(typed, -static_cast<int>(typed.size()), value, length) != 0) return 1;
     value.resize(static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(value.size()))));
-    const std::string translated = environment_value(trimmed(value));
-    const std::string name = trimmed(translated.empty() ? value : translated);
+    const std::string name = command_file_name(value);
     if (name.empty()) {
         error_message(use_routine, "filename is blank");
         return 1;

@@ -1,6 +1,6 @@
 // Small readers of the parsed command line shared by the variable commands in this folder:
-// a field or qualifier as typed, prefix matching of keywords, and the echo line in field 1.
-// Used by commands_define.cpp and commands_show.cpp.
+// a field or qualifier as typed, prefix matching of keywords, the name a target parse left,
+// evaluator failure reports and the echo line in field 1. Used by the commands_*.cpp here.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "eval/expr_records.h"
+#include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "store/fetch.h"
 
 namespace store_cmd {
 
@@ -49,6 +52,34 @@ inline Qualifier qualifier(int j) {
 // True when word is a non-empty leading part of keyword.
 inline bool leading_part(std::string_view word, std::string_view keyword) {
     return !word.empty() && word.size() <= keyword.size() && keyword.substr(0, word.size()) == word;
+}
+
+// An on/off pair of qualifier words (INDEX and NOINDEX): true when q is either, with flag
+// set as it says; a leading "-" reverses it. The on word is tried first, so an abbreviation
+// both share means the on word.
+inline bool switch_qualifier(const Qualifier& q, std::string_view on, std::string_view off, bool& flag) {
+    if (leading_part(q.bare, on)) {
+        flag = !q.negated;
+        return true;
+    }
+    if (!leading_part(q.bare, off)) return false;
+    flag = q.negated;
+    return true;
+}
+
+// The name the last get_output_variable or get_output_text_variable parsed.
+inline std::string parsed_name() {
+    return std::string(getvariableerror.nameg.view().substr(0, static_cast<std::size_t>(getvariableerror.lng)));
+}
+
+// Reports a failure of the expression evaluator at `stage` (EXVALX, EXCALC...): the
+// evaluator's message, then the expression and the part read up to the fault.
+inline void report_evaluator(std::string_view routine, std::string_view stage) {
+    error_message(routine, std::string(stage) + " expression evaluator return");
+    rite(experr.errmes.trimmed());
+    if (experr.errptr <= 0) return;
+    rite(experr.expbuf.view().substr(0, static_cast<std::size_t>(std::max(experr.lexpbuf, 0))));
+    rite(experr.errbuf.view().substr(0, static_cast<std::size_t>(experr.errptr)));
 }
 
 // Field 1 becomes the echo line (cut to the field width).

@@ -62,15 +62,8 @@ void read_qualifiers(CopyLine& c) {
     for (int j = 0; j < store_cmd::qualifier_count(); ++j) {
         const store_cmd::Qualifier q = store_cmd::qualifier(j);
         // Tested in this order, so \I is INDEX, \N is NOINDEX and \A is APPEND.
-        if (store_cmd::leading_part(q.bare, "INDEX")) {
-            c.index_mode = !q.negated;
-        } else if (store_cmd::leading_part(q.bare, "NOINDEX")) {
-            c.index_mode = q.negated;
-        } else if (store_cmd::leading_part(q.bare, "APPEND")) {
-            c.append_mode = !q.negated;
-        } else if (store_cmd::leading_part(q.bare, "NOAPPEND")) {
-            c.append_mode = q.negated;
-        } else {
+        if (!store_cmd::switch_qualifier(q, "INDEX", "NOINDEX", c.index_mode) &&
+            !store_cmd::switch_qualifier(q, "APPEND", "NOAPPEND", c.append_mode)) {
             warning_message(routine, "unknown qualifier: " + q.typed);
             continue;
         }
@@ -143,7 +136,7 @@ int parse_outputs(CopyLine& c) {
             get_variable_error(routine, ier);
             return 1;
         }
-        out.name = std::string(getvariableerror.nameg.view().substr(0, static_cast<std::size_t>(getvariableerror.lng)));
+        out.name = store_cmd::parsed_name();
         c.echo += " " + typed;
         const auto k = static_cast<std::size_t>(i - 1);
         parseinputline.strings[k] = out.name;
@@ -191,13 +184,7 @@ int copy_whole(CopyLine& c) {
     return 0;
 }
 
-void report_evaluator(std::string_view stage) {
-    error_message(routine, std::string(stage) + " expression evaluator return");
-    rite(experr.errmes.trimmed());
-    if (experr.errptr <= 0) return;
-    rite(experr.expbuf.view().substr(0, static_cast<std::size_t>(std::max(experr.lexpbuf, 0))));
-    rite(experr.errbuf.view().substr(0, static_cast<std::size_t>(experr.errptr)));
-}
+void report_evaluator(std::string_view stage) { store_cmd::report_evaluator(routine, stage); }
 
 // Evaluates the condition of the IFF form into a vector of `length` elements.
 int evaluate_condition(const std::string& condition, int length, std::int32_t& values) {

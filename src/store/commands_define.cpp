@@ -80,7 +80,7 @@ int read_names(Declaration& d, int first, int last) {
             return 1;
         }
         d.echo += " " + typed;
-        const std::string name(getvariableerror.nameg.view().substr(0, static_cast<std::size_t>(getvariableerror.lng)));
+        const std::string name = store_cmd::parsed_name();
         const auto k = static_cast<std::size_t>(i - 1);
         parseinputline.strings[k] = name;
         parseinputline.lenst[k] = static_cast<int>(name.size());

@@ -75,15 +75,8 @@ private:
 void read_qualifiers(DestroyLine& d) {
     for (int j = 0; j < store_cmd::qualifier_count(); ++j) {
         const store_cmd::Qualifier q = store_cmd::qualifier(j);
-        if (store_cmd::leading_part(q.bare, "EXPAND")) {
-            d.expand = !q.negated;
-        } else if (store_cmd::leading_part(q.bare, "NOEXPAND")) {
-            d.expand = q.negated;
-        } else if (store_cmd::leading_part(q.bare, "MESSAGES")) {
-            d.messages = !q.negated;
-        } else if (store_cmd::leading_part(q.bare, "NOMESSAGES")) {
-            d.messages = q.negated;
-        } else {
+        if (!store_cmd::switch_qualifier(q, "EXPAND", "NOEXPAND", d.expand) &&
+            !store_cmd::switch_qualifier(q, "MESSAGES", "NOMESSAGES", d.messages)) {
             warning_message(routine, "unknown qualifier: " + q.typed);
             continue;
         }
@@ -105,10 +98,6 @@ std::string kind_word(int ndim) {
     }
 }
 
-std::string parsed_name() {
-    return std::string(getvariableerror.nameg.view().substr(0, static_cast<std::size_t>(getvariableerror.lng)));
-}
-
 // The result of parsing a name field as a target and looking the name up.
 struct Found {
     int ier = 0;
@@ -125,7 +114,7 @@ Found look_up(const std::string& text) {
     IndexSpec spec3;
     get_output_variable(text, slot, f.ngroups, f.spec1, f.spec2, spec3, f.ier);
     if (f.ier != 0 && f.ier != -200) return f;
-    f.name = parsed_name();
+    f.name = store_cmd::parsed_name();
     int rows = 0, columns = 0, planes = 0;
     parse_name(f.name, f.index, f.ndim, rows, columns, planes);
     return f;
@@ -382,7 +371,7 @@ int destroy_text_part(const DestroyLine& d, const std::string& text) {
         get_variable_error(routine, ier);
         return 0;
     }
-    const std::string name = parsed_name();
+    const std::string name = store_cmd::parsed_name();
     if (k == 0) return 0;
     const text_variable_entry& e = text_entry(k);
     std::vector<std::string> contents = text_contents(e);
@@ -474,13 +463,7 @@ int destroy_plain(const DestroyLine& d) {
     return 0;
 }
 
-void report_evaluator(std::string_view stage) {
-    error_message(routine, std::string(stage) + " expression evaluator return");
-    rite(experr.errmes.trimmed());
-    if (experr.errptr <= 0) return;
-    rite(experr.expbuf.view().substr(0, static_cast<std::size_t>(std::max(experr.lexpbuf, 0))));
-    rite(experr.errbuf.view().substr(0, static_cast<std::size_t>(experr.errptr)));
-}
+void report_evaluator(std::string_view stage) { store_cmd::report_evaluator(routine, stage); }
 
 // The condition compiled, converted and evaluated into a vector of `length` elements.
 int evaluate_condition(const std::string& condition, int length, std::int32_t& values) {

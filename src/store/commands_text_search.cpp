@@ -92,11 +92,27 @@ int parse_output(TextArray& t, int i, std::string_view refusal, std::string& nam
         return 1;
     }
     t.echo += " " + typed;
-    name = std::string(getvariableerror.nameg.view().substr(0, static_cast<std::size_t>(getvariableerror.lng)));
+    name = store_cmd::parsed_name();
     const auto k = static_cast<std::size_t>(i - 1);
     parseinputline.strings[k] = name;
     parseinputline.lenst[k] = static_cast<int>(name.size());
     return 0;
+}
+
+// Stores the result (a scalar value, or count values at address) into the output named in
+// field i; `refusal` is the message for a field that names no numeric target.
+int store_output(TextArray& t, int i, std::string_view refusal, int kind, double value, std::int32_t address,
+                 int count) {
+    if (field_type(i) != field_text) {
+        error_message(t.command, refusal);
+        return 1;
+    }
+    std::string target;
+    int ngroups = 0;
+    IndexSpec s1, s2;
+    if (parse_output(t, i, refusal, target, ngroups, s1, s2) != 0) return 1;
+    const IndexSpec none;
+    return put_variable(target, ngroups, s1, s2, none, kind, value, address, count, 0, 0, t.echo, t.command);
 }
 
 int finish(const TextArray& t) {
@@ -122,17 +138,7 @@ int run_tlen() {
         rite("Length of " + name + " = " + integer_to_char(t.elements));
         return finish(t);
     }
-    if (field_type(3) != field_text) {
-        error_message(t.command, "expecting output scalar");
-        return 1;
-    }
-    std::string target;
-    int ngroups = 0;
-    IndexSpec s1, s2;
-    if (parse_output(t, 3, "expecting output scalar", target, ngroups, s1, s2) != 0) return 1;
-    const IndexSpec none;
-    if (put_variable(target, ngroups, s1, s2, none, kind_scalar, t.elements, 0, 0, 0, 0, t.echo, t.command) != 0)
-        return 1;
+    if (store_output(t, 3, "expecting output scalar", kind_scalar, t.elements, 0, 0) != 0) return 1;
     return finish(t);
 }
 
@@ -178,17 +184,7 @@ int run_teqs() {
         delete_temp_space();
         return 0;
     }
-    if (parseinputline.nfld < 4 || field_type(4) != field_text) {
-        error_message(t.command, "expecting output vector");
-        return 1;
-    }
-    std::string target;
-    int ngroups = 0;
-    IndexSpec s1, s2;
-    if (parse_output(t, 4, "expecting output vector", target, ngroups, s1, s2) != 0) return 1;
-    const IndexSpec none;
-    if (put_variable(target, ngroups, s1, s2, none, kind_vector, 0.0, list, count, 0, 0, t.echo, t.command) != 0)
-        return 1;
+    if (store_output(t, 4, "expecting output vector", kind_vector, 0.0, list, count) != 0) return 1;
     return finish(t);
 }
 

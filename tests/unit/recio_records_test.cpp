@@ -2,19 +2,15 @@
 // append, corrupt frames) and direct-access records.
 #include "platform/record_file.h"
 #include "platform/recio.h"
+#include "recio_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
 using recio::Read;
 
 std::vector<std::byte> bytes_of(std::string_view text) {
@@ -23,27 +19,11 @@ std::vector<std::byte> bytes_of(std::string_view text) {
     return b;
 }
 
-class RecioRecords : public ::testing::Test {
+class RecioRecords : public recio_test::FileTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "recio_records_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        recio::close_all_units();
-        fs::remove_all(dir_);
-    }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    static std::string contents(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void put(const std::string& p, const std::string& raw) { std::ofstream(p, std::ios::binary) << raw; }
     static int open_old(const std::string& p, recio::Status status = recio::Status::Old) {
         return recio::open_unit(40, p, status, recio::Form::Unformatted);
     }
-    fs::path dir_;
 };
 
 TEST_F(RecioRecords, FramedRecordsRoundTripWithPartialReadsSkipsAndAppend) {

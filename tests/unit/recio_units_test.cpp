@@ -1,41 +1,15 @@
 // The unit table and formatted sequential records: open statuses, inquiry, find_unit,
 // records cut to a length, end of file and the file being cut at a rewrite.
 #include "platform/recio.h"
+#include "recio_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A fresh directory per test, removed afterwards, so parallel runs never share files.
-class RecioUnits : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "recio_units_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        recio::close_all_units();
-        fs::remove_all(dir_);
-    }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    static std::string contents(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void put(const std::string& p, const std::string& text) {
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    fs::path dir_;
-};
+class RecioUnits : public recio_test::FileTest {};
 
 TEST_F(RecioUnits, StatusesDecideWhetherAnOpenSucceeds) {
     using recio::Form;

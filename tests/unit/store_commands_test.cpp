@@ -20,13 +20,13 @@ using store_test::output_of;
 
 namespace {
 
-const IndexSpec none;
+using store_test::data;
+using store_test::none;
+using store_test::var;
 
-class StoreCommands : public ::testing::Test {
+class StoreCommands : public store_test::StoreTest {
 protected:
-    void SetUp() override {
-        saved_ = miscellaneous;
-        miscellaneous.history_max = 5;
+    void configure() override {
         miscellaneous.history_flag = true;
         miscellaneous.history_show = 1;
         miscellaneous.history_wrap = 0;
@@ -34,46 +34,24 @@ protected:
         miscellaneous.no_prompt = true;
         miscellaneous.stack = false;
         miscellaneous.append = false;
-        ASSERT_EQ(create_first_tables(), 0);
-        ASSERT_EQ(delete_variable(-2), 0);  // no PI and E in the listings
     }
-    void TearDown() override {
-        delete_temp_space();
-        miscellaneous = saved_;
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(delete_variable(-2), 0);  // no PI and E in the listings
     }
     // Parses line and runs the command routine for kind (0..2), or SHOW for -1.
     static std::string run(std::string line, int kind, int expected_status = 0) {
-        parseinputline.nfld = max_fields;
-        parseinputline.nfld_start = 0;
-        EXPECT_EQ(parse_input_line(line), 0);
-        int status = -1;
-        const std::string out = output_of([&] { status = kind < 0 ? show() : variable(kind); });
-        EXPECT_EQ(status, expected_status) << line;
-        return out;
+        return store_test::run_line(std::move(line), [kind] { return kind < 0 ? show() : variable(kind); },
+                                    expected_status);
     }
     static void vector(std::string_view name, const std::vector<double>& values, int order = 0,
                        std::string_view line = "line") {
-        const std::int32_t a = store_test::temp_reals(values);
-        ASSERT_EQ(put_variable(name, 0, none, none, none, 1, 0, a, static_cast<std::int32_t>(values.size()), order,
-                               0, line, "TEST"),
-                  0);
+        ASSERT_EQ(store_test::put_vector(name, values, order, line), 0);
     }
     static void text(std::string_view name, int element, const std::string& value) {
-        IndexSpec whole;
-        const std::int32_t a = value.empty() ? 0 : store_test::temp_text(value);
-        ASSERT_EQ(put_text_variable(name, element, 0, whole, a, static_cast<std::int32_t>(value.size()), "TEST"), 0);
+        ASSERT_EQ(store_test::put_text(name, element, value), 0);
     }
-    static const numeric_variable_entry& var(std::string_view name) {
-        const int slot = find_numeric_variable(name);
-        EXPECT_GT(slot, 0) << name;
-        return numeric_entry(slot);
-    }
-    static std::vector<double> data(std::string_view name) {
-        const numeric_variable_entry& e = var(name);
-        const std::int64_t n = std::int64_t{e.size1} * (e.kind == kind_matrix ? e.size2 : 1);
-        return {r8_ptr(e.data), r8_ptr(e.data) + n};
-    }
-    Miscellaneous saved_;
 };
 
 TEST_F(StoreCommands, VectorResizeKeepsTheCommonPart) {

@@ -21,42 +21,23 @@ using store_test::output_of;
 
 namespace {
 
-const IndexSpec none;
-
-class StoreFetch : public ::testing::Test {
+class StoreFetch : public store_test::StoreTest {
 protected:
-    void SetUp() override {
-        saved_ = miscellaneous;
-        miscellaneous.history_max = 5;
+    void configure() override {
         miscellaneous.no_prompt = true;  // a unit test has no terminal to ask
         miscellaneous.replace_name = false;
         miscellaneous.replace_text_name = false;
-        ASSERT_EQ(create_first_tables(), 0);
     }
-    void TearDown() override {
-        delete_temp_space();
-        miscellaneous = saved_;
-    }
-    static void scalar(std::string_view name, double value) {
-        ASSERT_EQ(put_variable(name, 0, none, none, none, 0, value, 0, 0, 0, 0, "line", "TEST"), 0);
-    }
+    static void scalar(std::string_view name, double value) { ASSERT_EQ(store_test::put_scalar(name, value), 0); }
     static void vector(std::string_view name, const std::vector<double>& values) {
-        const std::int32_t a = store_test::temp_reals(values);
-        ASSERT_EQ(put_variable(name, 0, none, none, none, 1, 0, a, static_cast<std::int32_t>(values.size()), 0, 0,
-                               "line", "TEST"),
-                  0);
+        ASSERT_EQ(store_test::put_vector(name, values), 0);
     }
     static void matrix(std::string_view name, int rows, int cols) {
-        const std::int32_t a = store_test::temp_reals(std::vector<double>(static_cast<std::size_t>(rows * cols), 0.5));
-        ASSERT_EQ(put_variable(name, 0, none, none, none, 2, 0, a, rows, cols, 0, "line", "TEST"), 0);
+        ASSERT_EQ(store_test::put_matrix(name, rows, cols, std::vector<double>(static_cast<std::size_t>(rows * cols), 0.5)), 0);
     }
     static void text(std::string_view name, const std::string& value) {
-        IndexSpec whole;
-        ASSERT_EQ(put_text_variable(name, 0, 0, whole, store_test::temp_text(value),
-                                    static_cast<std::int32_t>(value.size()), "TEST"),
-                  0);
+        ASSERT_EQ(store_test::put_text(name, 0, value), 0);
     }
-    Miscellaneous saved_;
 };
 
 // A field of the parsed-line shape.

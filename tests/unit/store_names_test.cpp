@@ -19,33 +19,15 @@ using store_test::output_of;
 
 namespace {
 
-const IndexSpec none;
-
-class StoreNames : public ::testing::Test {
+class StoreNames : public store_test::StoreTest {
 protected:
-    void SetUp() override {
-        saved_ = miscellaneous;
-        miscellaneous.history_max = 5;
-        ASSERT_EQ(create_first_tables(), 0);
-    }
-    void TearDown() override {
-        delete_temp_space();
-        miscellaneous = saved_;
-    }
-    static void scalar(std::string_view name, double value) {
-        ASSERT_EQ(put_variable(name, 0, none, none, none, 0, value, 0, 0, 0, 0, "line", "TEST"), 0);
-    }
+    static void scalar(std::string_view name, double value) { ASSERT_EQ(store_test::put_scalar(name, value), 0); }
     static void vector(std::string_view name, int n) {
-        const std::int32_t a = store_test::temp_reals(std::vector<double>(static_cast<std::size_t>(n), 1.0));
-        ASSERT_EQ(put_variable(name, 0, none, none, none, 1, 0, a, n, 0, 0, "line", "TEST"), 0);
+        ASSERT_EQ(store_test::put_vector(name, std::vector<double>(static_cast<std::size_t>(n), 1.0)), 0);
     }
     static void text(std::string_view name, const std::string& value) {
-        IndexSpec whole;
-        ASSERT_EQ(put_text_variable(name, 0, 0, whole, store_test::temp_text(value),
-                                    static_cast<std::int32_t>(value.size()), "TEST"),
-                  0);
+        ASSERT_EQ(store_test::put_text(name, 0, value), 0);
     }
-    Miscellaneous saved_;
 };
 
 TEST_F(StoreNames, VariableIndexFindsNamesAndIndexedNames) {

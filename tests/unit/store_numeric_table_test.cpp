@@ -19,52 +19,34 @@ using store_test::output_of;
 
 namespace {
 
-const IndexSpec none;
+using store_test::data;
+using store_test::none;
+using store_test::var;
 
 IndexSpec one(std::int32_t index) { return {0, index, 0, 0}; }
 IndexSpec list(const std::vector<std::int32_t>& indices) {
     return {1, 0, store_test::temp_ints(indices), static_cast<std::int32_t>(indices.size())};
 }
 
-class NumericTable : public ::testing::Test {
+class NumericTable : public store_test::StoreTest {
 protected:
-    void SetUp() override {
-        saved_ = miscellaneous;
-        miscellaneous.history_max = 5;
+    void configure() override {
         miscellaneous.history_flag = true;
         miscellaneous.append = false;
-        ASSERT_EQ(create_first_tables(), 0);
-    }
-    void TearDown() override {
-        delete_temp_space();
-        miscellaneous = saved_;
     }
 
     static int scalar(std::string_view name, double value, std::string_view line = "line") {
-        return put_variable(name, 0, none, none, none, 0, value, 0, 0, 0, 0, line, "TEST");
+        return store_test::put_scalar(name, value, line);
     }
     static int vector(std::string_view name, const std::vector<double>& values, int order = 0,
                       std::string_view line = "line") {
-        const std::int32_t a = store_test::temp_reals(values);
-        return put_variable(name, 0, none, none, none, 1, 0, a, static_cast<std::int32_t>(values.size()), order, 0,
-                            line, "TEST");
+        return store_test::put_vector(name, values, order, line);
     }
     static int matrix(std::string_view name, int rows, int cols, const std::vector<double>& by_columns) {
-        const std::int32_t a = store_test::temp_reals(by_columns);
-        return put_variable(name, 0, none, none, none, 2, 0, a, rows, cols, 0, "line", "TEST");
+        return store_test::put_matrix(name, rows, cols, by_columns);
     }
     static int element(std::string_view name, const IndexSpec& row, double value) {
         return put_variable(name, 1, row, none, none, 0, value, 0, 0, 0, 0, "line", "TEST");
-    }
-    static const numeric_variable_entry& var(std::string_view name) {
-        const int slot = find_numeric_variable(name);
-        EXPECT_GT(slot, 0) << name;
-        return numeric_entry(slot);
-    }
-    static std::vector<double> data(std::string_view name) {
-        const numeric_variable_entry& e = var(name);
-        const std::int64_t n = std::int64_t{e.size1} * (e.kind == kind_matrix ? e.size2 : 1);
-        return {r8_ptr(e.data), r8_ptr(e.data) + n};
     }
     static std::vector<std::string> history(std::string_view name) {
         const numeric_variable_entry& e = var(name);
@@ -78,8 +60,6 @@ protected:
         EXPECT_EQ(at, e.history_chars);
         return lines;
     }
-
-    Miscellaneous saved_;
 };
 
 TEST_F(NumericTable, FirstTablesHoldPiAndE) {

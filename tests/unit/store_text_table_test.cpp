@@ -20,23 +20,12 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-class TextTable : public ::testing::Test {
+class TextTable : public store_test::StoreTest {
 protected:
-    void SetUp() override {
-        saved_ = miscellaneous;
-        miscellaneous.history_max = 5;
-        ASSERT_EQ(create_first_tables(), 0);
-    }
-    void TearDown() override {
-        delete_temp_space();
-        miscellaneous = saved_;
-    }
-
     static std::int32_t source(const std::string& text) { return text.empty() ? 0 : store_test::temp_text(text); }
     // The whole string (idxa 0) or element idxa.
     static int put(std::string_view name, int idxa, const std::string& text) {
-        IndexSpec whole;
-        return put_text_variable(name, idxa, 0, whole, source(text), static_cast<std::int32_t>(text.size()), "TEST");
+        return store_test::put_text(name, idxa, text);
     }
     static int put_at(std::string_view name, int idxa, IndexSpec& positions, const std::string& text) {
         return put_text_variable(name, idxa, 1, positions, source(text), static_cast<std::int32_t>(text.size()), "TEST");
@@ -61,7 +50,6 @@ protected:
         return out;
     }
 
-    Miscellaneous saved_;
 };
 
 TEST_F(TextTable, ElementStoresBuildAndReshapeTextArrays) {

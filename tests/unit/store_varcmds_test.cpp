@@ -20,48 +20,32 @@ using store_test::output_of;
 
 namespace {
 
-const IndexSpec none;
-
-class VarcmdsText : public ::testing::Test {
+class VarcmdsText : public store_test::StoreTest {
 protected:
-    void SetUp() override {
-        saved_ = miscellaneous;
+    void configure() override {
         miscellaneous.nunit = 1;
         miscellaneous.echo = false;
         miscellaneous.no_prompt = true;
         miscellaneous.stack = false;
         miscellaneous.append = false;
         miscellaneous.history_flag = true;
-        miscellaneous.history_max = 5;
         miscellaneous.replace_name = false;
         miscellaneous.replace_text_name = false;
-        ASSERT_EQ(create_first_tables(), 0);
-        ASSERT_EQ(delete_text_variable(-1), 0);
     }
-    void TearDown() override {
-        delete_temp_space();
-        miscellaneous = saved_;
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(delete_text_variable(-1), 0);
     }
     // Parses line and runs routine; returns what it wrote.
     static std::string run(std::string line, int (*routine)(), int expected_status = 0) {
-        parseinputline.nfld = max_fields;
-        parseinputline.nfld_start = 0;
-        EXPECT_EQ(parse_input_line(line), 0);
-        int status = -1;
-        const std::string out = output_of([&] { status = routine(); });
-        EXPECT_EQ(status, expected_status) << line;
-        return out;
+        return store_test::run_line(std::move(line), routine, expected_status);
     }
     static void vector(std::string_view name, const std::vector<double>& values) {
-        const std::int32_t a = store_test::temp_reals(values);
-        ASSERT_EQ(put_variable(name, 0, none, none, none, 1, 0, a, static_cast<std::int32_t>(values.size()), 0, 0,
-                               "line", "TEST"),
-                  0);
+        ASSERT_EQ(store_test::put_vector(name, values), 0);
     }
     static void text(std::string_view name, int element, const std::string& value) {
-        IndexSpec whole;
-        const std::int32_t a = store_test::temp_text(value);
-        ASSERT_EQ(put_text_variable(name, element, 0, whole, a, static_cast<std::int32_t>(value.size()), "TEST"), 0);
+        ASSERT_EQ(store_test::put_text(name, element, value), 0);
     }
     static void text_array(std::string_view name, const std::vector<std::string>& elements) {
         for (std::size_t k = 0; k < elements.size(); ++k) text(name, static_cast<int>(k + 1), elements[k]);
@@ -90,7 +74,6 @@ protected:
         const numeric_variable_entry& e = numeric_entry(slot);
         return {r8_ptr(e.data), r8_ptr(e.data) + e.size1};
     }
-    Miscellaneous saved_;
 };
 
 using Strings = std::vector<std::string>;

@@ -13,11 +13,14 @@
 #include "eval/coder_internal.h"
 #include "eval/compile_records.h"
 #include "eval/compiler.h"
+#include "eval/engine.h"
 #include "eval/expr_records.h"
 #include "eval/function_table.h"
+#include "eval/rpn.h"
 #include "interp/numconv.h"
 #include "interp/settings.h"
 #include "store/numeric_table.h"
+#include "store/pool.h"
 #include "store/store_init.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
@@ -156,5 +159,27 @@ private:
 
     Miscellaneous saved_;
 };
+
+// The result of one evaluation, with the elements copied out of temporary space.
+struct Value {
+    double scalar = 0.0;
+    std::int32_t address = 0;
+    int nd = -1, n1 = 0, n2 = 0, n3 = 0, order = 0;
+    std::vector<double> elements;
+};
+
+// Compiles, converts and evaluates expr into v; 0 or 1 (experr holds the message).
+inline int evaluate(std::string_view expr, Value& v) {
+    int kind = -1;
+    if (exvalx(expr, kind) != 0 || exrpn(1) != 0) return 1;
+    excalx_input.istr = 1;
+    v = {};
+    if (excalx(v.scalar, v.address, v.nd, v.n1, v.n2, v.n3, v.order) != 0) return 1;
+    std::int64_t count = v.nd == 0 ? 0 : v.n1;
+    if (v.nd >= 2) count *= v.n2;
+    if (v.nd >= 3) count *= v.n3;
+    if (count > 0) v.elements.assign(r8_ptr(v.address), r8_ptr(v.address) + count);
+    return 0;
+}
 
 }  // namespace eval_test

@@ -22,28 +22,11 @@ namespace {
 using eval_test::CompilerTest;
 using eval_test::message;
 
-struct Value {
-    double scalar = 0.0;
-    std::int32_t address = 0;
-    int nd = -1, n1 = 0, n2 = 0, n3 = 0, order = 0;
-    std::vector<double> elements;
-};
+using eval_test::Value;
 
 class EvalEngine : public CompilerTest {
 protected:
-    // Compiles, converts and evaluates expr; 0 or 1 (experr holds the message).
-    int run(std::string_view expr, Value& v) {
-        int kind = -1;
-        if (exvalx(expr, kind) != 0 || exrpn(1) != 0) return 1;
-        excalx_input.istr = 1;
-        v = {};
-        if (excalx(v.scalar, v.address, v.nd, v.n1, v.n2, v.n3, v.order) != 0) return 1;
-        std::int64_t count = v.nd == 0 ? 0 : v.n1;
-        if (v.nd >= 2) count *= v.n2;
-        if (v.nd >= 3) count *= v.n3;
-        if (count > 0) v.elements.assign(r8_ptr(v.address), r8_ptr(v.address) + count);
-        return 0;
-    }
+    int run(std::string_view expr, Value& v) { return eval_test::evaluate(expr, v); }
     Value value(std::string_view expr) {
         Value v;
         EXPECT_EQ(run(expr, v), 0) << expr << ": " << message();

@@ -26,10 +26,22 @@ struct Range {
     const double* data = nullptr;
     std::int64_t n = 0;
     bool from_item = false;
+    double single = 0.0;  // a one-element range written as a number; data points here
 };
 
 int range_of(int l, Range& r) {
     const int source = wrktab.irang[l];
+    if (source == 0) {
+        // The range is the number written as the LOOP item's second code.
+        const int w = wrktab.lpwork[l];
+        OperandView v;
+        if (w < 1 || w > max_work_items || wrktab.ncwork[w] < 3 || operand_view(wrktab.icwork[w][2], v) != 0) return 1;
+        if (v.nd != 0) return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
+        r.single = v.scalar;
+        r.data = &r.single;
+        r.n = 1;
+        return 0;
+    }
     if (source > 0) {
         if (source > max_work_items) return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(source));
         const EngineItem& item = engine_state.items[source];

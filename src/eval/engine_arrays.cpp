@@ -62,7 +62,6 @@ void set_shape(EngineItem& item, const std::array<std::int64_t, 4>& ext, int nd)
 // Inner product: the last index of a is contracted with the first of b.
 int size_inner(EngineItem& item, const OperandView& a, const OperandView& b) {
     if (a.ext[a.nd] != b.ext[1]) return engine_fail("inner product dimension mismatch");
-    if (a.nd + b.nd - 1 > 3) return engine_fail("inner product of a matrix and a tensor is not available yet");
     std::array<std::int64_t, 4> ext{};
     int nd = 0;
     for (int d = 1; d < a.nd; ++d) ext[++nd] = a.ext[d];
@@ -74,7 +73,10 @@ int size_inner(EngineItem& item, const OperandView& a, const OperandView& b) {
 
 // ---- computations -----------------------------------------------------------------------------
 
-// a as P rows by K columns, b as K rows by Q columns, the product by columns.
+// a as P rows by K columns, b as K rows by Q columns, the product by columns. Storage by
+// columns makes this hold for every shape: the leading extents of a (one for a matrix, two
+// for a three-dimensional array) fold into P and the trailing extents of b into Q, so a
+// matrix with a three-dimensional array walks its four counters as three flat ones.
 void inner_product(const OperandView& a, const OperandView& b, double* out, double& scalar) {
     const std::int64_t k_count = b.ext[1];
     const std::int64_t p_count = k_count > 0 ? a.count() / k_count : 0;

@@ -38,7 +38,8 @@
 //   nloops[w]       int32         loop counters of item w (0..3; 4 for an inner product)
 //   ncwork[w]       int32         codes of item w; 0 when its codes were taken into its parent
 //   iarg[L]         int32         item holding LOOP L's first argument (not read by excalx)
-//   irang[L]        int32         LOOP L's range: -(variable index) or the item computing it
+//   irang[L]        int32         LOOP L's range: -(variable index), the item computing it, or 0 for a
+//                                 one-element range held in the LOOP item's own second code
 //   itop[L]         int32         level just above LOOP L's range items
 //   iworkmax        int32         highest item number handed out
 //   mnarg, mxtop    int32         lowest LOOP-function level, highest itop (0 when no LOOP)

@@ -353,6 +353,10 @@ int record_loop(int w) {
     const ExprCode& range = T.icwork[w][2];
     if (range.kind == TOKEN_NUMVAR) {
         T.irang[loop] = -range.value;
+    } else if (range.kind == TOKEN_CONSTANT || range.kind == TOKEN_IMMEDIATE) {
+        // A one-element range (a number, or a one-entry list folded into one): the engine
+        // reads it from the LOOP item's own second code.
+        T.irang[loop] = 0;
     } else if (is_reference(range)) {
         T.irang[loop] = range.value;
         if (mark_tree(range.value, w, loop, false) != 0) return 1;

@@ -409,6 +409,13 @@ int result_shape(int rule, int s) {
     }
 }
 
+// A scalar range of a LOOP-family function is a range of one element. A DUMMY index is not:
+// its value exists only while its own loop runs, after the range has been read.
+bool one_element_range(int fn, const ExprCode& code) {
+    const bool family = fn == FN_LOOP || fn == FN_SUM || fn == FN_PROD || fn == FN_RSUM || fn == FN_RPROD;
+    return family && !rpn_is_dummy_index(code);
+}
+
 // Text and keyword arguments (character subvariables) are the evaluator's to check.
 int function_argument(ItemShape& item, const ExprCode& code, int s) {
     const int n = ++item.operand;
@@ -431,6 +438,7 @@ int function_argument(ItemShape& item, const ExprCode& code, int s) {
     if (!checked) return 0;
     for (const LaterArgument& rule : later_arguments) {
         if (rule.fn != fn || n < rule.from || n > rule.to) continue;
+        if (s == 0 && one_element_range(fn, code)) continue;
         if (s != rule.required) return rpn_fail(rule.message);
     }
     return 0;

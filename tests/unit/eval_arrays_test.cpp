@@ -1,6 +1,7 @@
 // The whole-array functions of the engine: MAX and MIN, the shifts ROLL, STEP and WRAP, FOLD,
-// and the LOOP-family functions run through the compiler and excalx (loop passes, nested
-// loops, result shapes, a dummy in a high slot of the variable table).
+// the LOOP-family functions and the inner product of a matrix with a three-dimensional array
+// run through the compiler and excalx (loop passes, nested loops, one-element ranges, result
+// shapes, a dummy in a high slot of the variable table).
 #include "eval_compile_test_support.h"
 
 #include "eval/array_functions.h"
@@ -98,6 +99,14 @@ TEST_F(ArraysEngine, LoopFunctionsGiveTheirValuesAndShapes) {
         {"LOOP(SUM(J, J, 1:I), I, 1:4)", 1, 4, 0, {1, 3, 6, 10}},
         {"LOOP(LOOP(J, J, 1:I), I, 1:3)", 2, 3, 3, {1, 0, 0, 1, 2, 0, 1, 2, 3}},
         {"SUM(I, I, 1:3) + PROD(J, J, 2:3)", 0, 1, 0, {12}},
+        // A range of one element, written as a number, a one-entry list or a scalar expression.
+        {"SUM(I, I, [5])", 0, 1, 0, {5}},
+        {"PROD(I*2, I, 7)", 0, 1, 0, {14}},
+        {"SUM(I, I, 2+3)", 0, 1, 0, {5}},
+        {"LOOP(I, I, 5)", 1, 1, 0, {5}},
+        {"RSUM(V(1:2)*I, I, [3])", 2, 2, 1, {3, 6}},
+        {"LOOP(SUM(J, J, 4), I, 1:2)", 1, 2, 0, {4, 4}},
+        {"LOOP(SUM(J, J, I*2), I, 1:3)", 1, 3, 0, {2, 4, 6}},
     };
     for (const Case& c : cases) {
         Value v;
@@ -121,6 +130,45 @@ TEST_F(ArraysEngine, LoopFailures) {
     // A body that grows with the dummy cannot be kept in the shape of the first pass.
     EXPECT_EQ(failure("SUM(V(1:I), I, 1:3)"), "loop body changed its size from one pass to the next");
     EXPECT_EQ(failure("SUM(I, I, [1;1E20])"), "loop range value is not a whole number within the integer range");
+    // Another loop's dummy is no one-element range: its value is not known when the range is read.
+    EXPECT_EQ(failure("LOOP(SUM(J, J, I), I, 1:3)"), "3rd argument of function must be a vector");
+}
+
+// The inner product of a matrix and a three-dimensional array, either way round, against the
+// sum written out index by index. M is the 3 by 4 matrix 1..12 by columns.
+TEST_F(ArraysEngine, InnerProductOfMatrixAndThreeDimensionalArray) {
+    const auto m = [](int i, int j) { return static_cast<double>(i + 3 * (j - 1)); };
+    // (<-M) <> T, T(k, j, s) = M(k, j) * s: result(i, j, s) = sum over k of M(k, i) * M(k, j) * s.
+    Value v;
+    ASSERT_EQ(run("(<-M) <> LOOP(M*I, I, 1:2)", v), 0) << eval_test::message();
+    EXPECT_EQ(v.nd, 3);
+    EXPECT_EQ(v.n1, 4);
+    EXPECT_EQ(v.n2, 4);
+    EXPECT_EQ(v.n3, 2);
+    Doubles expected;
+    for (int s = 1; s <= 2; ++s)
+        for (int j = 1; j <= 4; ++j)
+            for (int i = 1; i <= 4; ++i) {
+                double sum = 0;
+                for (int k = 1; k <= 3; ++k) sum += m(k, i) * m(k, j) * s;
+                expected.push_back(sum);
+            }
+    EXPECT_EQ(v.elements, expected);
+
+    // T <> P, P(s, q) = s * q: result(i, j, q) = sum over s of M(i, j) * s * s * q.
+    ASSERT_EQ(run("LOOP(M*I, I, 1:2) <> ([1:2] >< [1:3])", v), 0) << eval_test::message();
+    EXPECT_EQ(v.nd, 3);
+    EXPECT_EQ(v.n1, 3);
+    EXPECT_EQ(v.n2, 4);
+    EXPECT_EQ(v.n3, 3);
+    expected.clear();
+    for (int q = 1; q <= 3; ++q)
+        for (int j = 1; j <= 4; ++j)
+            for (int i = 1; i <= 3; ++i) expected.push_back(m(i, j) * 5 * q);
+    EXPECT_EQ(v.elements, expected);
+
+    EXPECT_EQ(failure("M <> LOOP(M*I, I, 1:2)"), "inner product dimension mismatch");
+    EXPECT_EQ(failure("LOOP(M*I, I, 1:2) <> LOOP(M*I, I, 1:4)"), "inner product result dimension too large");
 }
 
 TEST_F(ArraysEngine, DummyBeyondTheFirstThousandSlots) {

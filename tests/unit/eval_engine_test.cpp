@@ -201,8 +201,12 @@ TEST_F(EvalEngine, ListsAndArrayOperators) {
     EXPECT_EQ(v.elements[1], 4);
     EXPECT_EQ(value(">-([1;2] >< [1;2])").elements, (Doubles{2, 4, 1, 2}));
     EXPECT_EQ(value("[1;2] // V(3:3)").elements, (Doubles{1, 2, 3}));
-    // A matrix with a three-dimensional operand would need a fourth loop counter.
-    EXPECT_EQ(failure("M <> [(<-M);(<-M)]"), "inner product of a matrix and a tensor is not available yet");
+    // A matrix with a three-dimensional operand: one M <> (<-M) per slab.
+    v = value("M <> [(<-M);(<-M)]");
+    EXPECT_EQ(v.nd, 3);
+    EXPECT_EQ(v.n3, 2);
+    EXPECT_EQ(v.elements[0], 1 + 16 + 49 + 100);
+    EXPECT_EQ(v.elements[9], 1 + 16 + 49 + 100);
 }
 
 TEST_F(EvalEngine, UnionAndIntersectionFollowTheOrderFlags) {

@@ -38,7 +38,6 @@ double ellice(double) { return not_available("ELLICE"); }
 double expint(double) { return not_available("EXPINT"); }
 double ei(double) { return not_available("EI"); }
 double expn(double, int) { return not_available("EXPN"); }
-double freq(double) { return not_available("FREQ"); }
 double gauss(double) { return not_available("GAUSS"); }
 double gaussin(double) { return not_available("GAUSSIN"); }
 double agauss(double) { return not_available("AGAUSS"); }
@@ -77,7 +76,6 @@ double dlague(int, double) { return not_available("DLAGUE"); }
 double dlegen(int, double) { return not_available("DLEGEN"); }
 double djacob(double, double, int, double) { return not_available("DJACOB"); }
 double poica(double, int, double) { return not_available("POICA"); }
-double chisq(double, int) { return not_available("CHISQ"); }
 double chisqi(double, int) { return not_available("CHISQI"); }
 double prob(double, double) { return not_available("PROB"); }
 double finell(double, double) { return not_available("FINELL"); }

@@ -95,6 +95,19 @@ void BM_T4Fit(benchmark::State& state) {
     state.counters["A"] = numeric::scalar_variable(find_numeric_variable("A"));
 }
 
+// The evaluator's share of BM_T4Fit: the 43 model evaluations alone, compiled once.
+void BM_T4ModelEvaluations(benchmark::State& state) {
+    numeric::CompiledExpression model;
+    if (model.compile("A*EXP(-(X-B)**2/(2*C**2))") != 0) std::exit(1);
+    for (auto _ : state) {
+        for (int i = 0; i < 43; ++i) {
+            numeric::EvaluatedValue v;
+            if (model.evaluate(v) != 0) std::exit(1);
+            numeric::release(v);
+        }
+    }
+}
+
 // ---- the plain program ----------------------------------------------------------------------
 
 using Params = std::array<double, 3>;
@@ -234,5 +247,6 @@ void BM_T4PlainReadAndFit(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_T4Fit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_T4ModelEvaluations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_T4PlainFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_T4PlainReadAndFit)->Unit(benchmark::kMillisecond);

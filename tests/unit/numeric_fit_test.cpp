@@ -1,4 +1,4 @@
-// Unit tests of the fitting pieces: the packed Cholesky solver, the qualifier matcher, the
+// Unit tests of the fitting routines: the packed Cholesky solver, the qualifier matcher, the
 // compile-once expression, the chi-square probability, and FIT's restore after an
 // interrupted fit (which a session cannot provoke).
 #include <gtest/gtest.h>

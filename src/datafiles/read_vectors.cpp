@@ -358,11 +358,7 @@ bool any_filling(const VectorRead& w) {
     return std::any_of(w.vectors.begin(), w.vectors.end(), [](const ReadVector& v) { return v.fill; });
 }
 
-int store_value(VectorRead& w, const ReadEntry& e, double value, int place) {
-    ReadVector& v = w.vectors[static_cast<std::size_t>(e.vec)];
-    if (!v.fill) return 0;
-    r8d(std::int64_t{v.initx} + v.mm + 1) = value;
-    if (++v.mm < v.nloc) return 0;
+int vector_full(VectorRead& w, ReadVector& v, int place) {
     if (!w.s->extend) {
         v.fill = false;
         return 0;

@@ -227,6 +227,7 @@ bool advance_record(VectorRead& w, bool& failed) {
 ReadEnd read_free_records(VectorRead& w) {
     std::string record;
     std::vector<Field> fields;
+    fields.reserve(static_cast<std::size_t>(std::min(w.maxcol, 1024)));
     for (;;) {
         if (ctrlc.ctrlc_called) return ReadEnd::Finished;
         const Read status = recio::read_record(w.unit, record, std::string::npos);

@@ -10,6 +10,7 @@
 
 #include "datafiles/read_settings.h"
 #include "store/index_spec.h"
+#include "store/pool.h"
 
 inline constexpr int max_read_entries = 512;
 
@@ -59,9 +60,18 @@ struct VectorRead {
     std::int64_t last = 2;   // the record after the one last read
 };
 
+// The slow part of store_value: the array has become full. 0, or 1 after the report.
+[[nodiscard]] int vector_full(VectorRead& w, ReadVector& v, int place);
+
 // Stores value into the vector of entry e, growing its array when it becomes full. place is
 // the number of the allocation message. 0, or 1 after the report.
-[[nodiscard]] int store_value(VectorRead& w, const ReadEntry& e, double value, int place);
+[[nodiscard]] inline int store_value(VectorRead& w, const ReadEntry& e, double value, int place) {
+    ReadVector& v = w.vectors[static_cast<std::size_t>(e.vec)];
+    if (!v.fill) return 0;
+    r8d(std::int64_t{v.initx} + v.mm + 1) = value;
+    if (++v.mm < v.nloc) return 0;
+    return vector_full(w, v, place);
+}
 // True while some vector still takes values.
 bool any_filling(const VectorRead& w);
 // Passes one record without keeping it; Read::EndOfFile also for a text record starting with

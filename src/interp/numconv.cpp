@@ -171,8 +171,10 @@ int ch_real8(std::string_view input, double& result) {
     std::size_t pos = 0;
     std::size_t first = std::string_view::npos;  // where the number's own characters begin
     std::size_t last = 0;                         // one past its last character
+    bool d_exponent = false;
     while (state > 0) {
         const int cls = pos < input.size() ? number_class(static_cast<unsigned char>(input[pos])) : kEnd;
+        if (cls == kExpLetter && (input[pos] == 'D' || input[pos] == 'd')) d_exponent = true;
         if (state == 1 && (cls == kDigit || cls == kPoint || cls == kSign)) first = pos;
         state = kNumberNext[state][cls];
         if (state == 0) return 1;
@@ -186,7 +188,7 @@ int ch_real8(std::string_view input, double& result) {
     std::string_view number = input.substr(first, last - first);
     if (number.front() == '+') number.remove_prefix(1);
     char buffer[64];
-    if (number.find_first_of("Dd") != std::string_view::npos && number.size() <= sizeof buffer) {
+    if (d_exponent && number.size() <= sizeof buffer) {
         for (std::size_t i = 0; i < number.size(); ++i)
             buffer[i] = number[i] == 'D' || number[i] == 'd' ? 'E' : number[i];
         number = std::string_view(buffer, number.size());

@@ -2,12 +2,16 @@
 // plain C++ loop that reads the file, splits it on blanks and converts with from_chars. The
 // program runs whole, as a child process on the NONGRAPHICS screen (READ f X Y Z, EXIT): free
 // format, FAST and FORMAT (*); a child that only starts and exits shows the start-up cost.
-// Built on request: cmake --build DIR --target benchmarks; report the minimum of each.
+// The time of each is CPU time (user + system; the child's own for the program), which a
+// busy machine disturbs far less than the wall clock; report the minimum of each.
+// Built on request: cmake --build DIR --target benchmarks.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,8 +71,16 @@ Workspace& workspace() {
     return w;
 }
 
-// Runs the program on one script in the workspace and waits for it.
-void run_program(const char* script) {
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+double process_cpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs the program on one script in the workspace, waits for it and returns its CPU time.
+double run_program(const char* script) {
     Workspace& w = workspace();
     const std::string home = "HOME=" + (w.dir / "home").string();
     const std::string odir = "ORVANDA_DIR=" + (w.dir / "orvanda_dir").string();
@@ -90,8 +102,10 @@ void run_program(const char* script) {
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) std::abort();
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -99,6 +113,7 @@ double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(
 void BM_PlainLoop(benchmark::State& state) {
     const Workspace& w = workspace();
     for (auto _ : state) {
+        const double start = process_cpu();
         std::ifstream in(w.data, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<double> x, y, z;
@@ -121,12 +136,13 @@ void BM_PlainLoop(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(x.data());
         if (x.size() != rows || z.size() != rows) std::abort();
+        state.SetIterationTime(process_cpu() - start);
     }
 }
 
 void program_benchmark(benchmark::State& state, const char* script) {
     workspace();
-    for (auto _ : state) run_program(script);
+    for (auto _ : state) state.SetIterationTime(run_program(script));
 }
 
 void BM_ProgramStartOnly(benchmark::State& state) { program_benchmark(state, "start.in"); }
@@ -138,7 +154,7 @@ void BM_ProgramReadFormatList(benchmark::State& state) { program_benchmark(state
 }  // namespace
 
 #define READ_BENCH(fn)                                                                      \
-    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime() \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseManualTime() \
         ->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true)
 
 READ_BENCH(BM_PlainLoop);

@@ -3,6 +3,7 @@
 // end. The reading modes themselves are in read_vectors_modes.cpp. Called by READ's front end.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
+#include "interp/startup.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
 #include "store/fetch.h"
@@ -108,9 +110,22 @@ int count_entries(int first_field) {
     return 0;
 }
 
+// The journal and the stack file are written while commands run; reading from their units
+// (and closing them afterwards) would end their records.
+bool held_by_the_program(int unit) {
+    return (journal.journal && unit == journal.ijrnl) || (miscellaneous.iout_unit > 0 && unit == miscellaneous.iout_unit);
+}
+
 int open_file(VectorRead& w) {
     ReadSettings& s = *w.s;
     w.unit = recio::unit_of_file(s.fname);
+    if (w.unit >= 0 && held_by_the_program(w.unit)) {
+        w.unit = -1;
+        error_message(routine, "error opening " + s.fname);
+        errno = EBUSY;
+        put_formsg();
+        return 1;
+    }
     if (w.unit >= 0 && s.fclose) {
         orvanda_close(w.unit);
         w.unit = -1;

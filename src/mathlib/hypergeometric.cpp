@@ -146,8 +146,11 @@ double chlogu(double a, double b, double x) {
             xi = istrt + i;
             const double xi1 = istrt + i - 1;
             b0 = (a + xi1 - beps) * b0 * x / ((xn + xi1) * (xi - beps));
-            c0 = (a + xi1) * c0 * x / ((b + xi1) * xi) -
-                 ((a - 1.0) * (xn + 2.0 * xi - 1.0) + xi * (xi - beps)) * b0 / (xi * (b + xi1) * (a + xi1 - beps));
+            c0 = (a + xi1) * c0 * x / ((b + xi1) * xi);
+            // A vanished b0 contributes nothing, even where its divisor a + xi1 - beps is 0
+            // (whole negative a): 0/0 would turn the sum into NaN.
+            if (b0 != 0.0)
+                c0 -= ((a - 1.0) * (xn + 2.0 * xi - 1.0) + xi * (xi - beps)) * b0 / (xi * (b + xi1) * (a + xi1 - beps));
             const double t = c0 + xeps1 * b0;
             result += t;
             if (std::fabs(t) < eps * std::fabs(result)) return result;

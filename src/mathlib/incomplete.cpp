@@ -438,6 +438,10 @@ double betai(double x, double pin, double qin) {
         if (q == static_cast<double>(n)) --n;
         for (std::int64_t i = 1; i <= n; ++i) {
             if (p1 <= 1.0 && term / eps <= finsum) break;
+            // Only terms met while ib is 0 count, and ib falls by at most one a term: once it
+            // is negative, or larger than the terms left, or the terms have died out, the
+            // rest of the loop would add nothing.
+            if (ib < 0 || ib > n - i + 1 || term == 0.0) break;
             term = (q - static_cast<double>(i) + 1.0) * c * term / (p + q - static_cast<double>(i));
             if (term > 1.0) {
                 --ib;

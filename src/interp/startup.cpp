@@ -12,6 +12,7 @@
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/parser.h"
+#include "interp/read_key.h"
 #include "interp/scripts.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
@@ -246,6 +247,7 @@ int monitor_code_from_answer(int field_type, double number, std::string_view tex
 
 void orvanda_stop(std::string_view text) {
     std::fflush(stdout);
+    restore_terminal_modes();
     if (!text.empty()) std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(text.size()), text.data());
     recio::close_all_units();
     std::fflush(nullptr);

@@ -112,46 +112,31 @@ double curvature_at(const Piece& p, int i, double t) {
            std::sinh(p.sigmap * h);
 }
 
-// The polynomial part of the antiderivative G_i at t.
-double antiderivative_polynomial(const Piece& p, int i, double t) {
+// The integral of the curve over x[i-1] .. t of interval i. Formed from half-angle products
+// rather than as a difference of antiderivatives: at small tensions the scaled second
+// derivatives are large and the antiderivatives' terms cancel to nothing.
+double partial_integral(const Piece& p, int i, double t) {
     const double h = p.x[i] - p.x[i - 1];
-    return t * (p.y[i] - p.yp[i]) * (t / 2.0 - p.x[i - 1]) / h +
-           t * (p.y[i - 1] - p.yp[i - 1]) * (p.x[i] - t / 2.0) / h;
-}
-
-double antiderivative(const Piece& p, int i, double t) {
-    const double h = p.x[i] - p.x[i - 1];
-    const double poly = antiderivative_polynomial(p, i, t);
-    if (p.sigmap * h > expmax) return poly;
     const double d1 = t - p.x[i - 1];
     const double d2 = p.x[i] - t;
-    return (p.yp[i] * std::cosh(p.sigmap * d1) - p.yp[i - 1] * std::cosh(p.sigmap * d2)) /
-               (p.sigmap * std::sinh(p.sigmap * h)) +
-           poly;
+    const double poly =
+        ((p.y[i] - p.yp[i]) * d1 * d1 + (p.y[i - 1] - p.yp[i - 1]) * d1 * (h + d2)) / (2.0 * h);
+    if (p.sigmap * h > expmax) return poly;
+    const double half = std::sinh(p.sigmap * d1 / 2.0);
+    const double hyper = (p.yp[i] * 2.0 * half * half + p.yp[i - 1] * 2.0 * std::sinh(p.sigmap * (h + d2) / 2.0) * half) /
+                         (p.sigmap * std::sinh(p.sigmap * h));
+    return hyper + poly;
 }
 
-// The running-integral table w[0..n-2]: w[i-1] is F(t) - G_i(t) on interval i.
+// The running-integral table: w[i-1] is the integral from x[0] to x[i-1].
 void integral_table(const Piece& p, int n, double* w) {
-    const double* x = p.x;
-    const double* yp = p.yp;
-    const double sp = p.sigmap;
-    const double h1 = x[1] - x[0];
-    double hyper = sp * h1 > expmax ? yp[0] / (sp * std::tanh(sp * h1))
-                                    : -(yp[1] - std::cosh(sp * h1) * yp[0]) / (sp * std::sinh(sp * h1));
-    w[0] = hyper - antiderivative_polynomial(p, 1, x[0]);
-    for (int i = 1; i < n - 1; ++i) {
-        const double hi = x[i] - x[i - 1];
-        const double hn = x[i + 1] - x[i];
-        hyper = yp[i] * (1.0 / std::tanh(sp * hi) + 1.0 / std::tanh(sp * hn)) / sp;
-        if (sp * hi <= expmax && sp * hn <= expmax)
-            hyper -= yp[i - 1] / (sp * std::sinh(sp * hi)) + yp[i + 1] / (sp * std::sinh(sp * hn));
-        w[i] = w[i - 1] + hyper + antiderivative_polynomial(p, i, x[i]) - antiderivative_polynomial(p, i + 1, x[i]);
-    }
+    w[0] = 0.0;
+    for (int i = 1; i < n - 1; ++i) w[i] = w[i - 1] + partial_integral(p, i, p.x[i]);
 }
 
 double running_integral(const Piece& p, int n, const double* w, double t) {
     const int i = interval_of(p.x, n, t);
-    return antiderivative(p, i, t) + w[i - 1];
+    return w[i - 1] + partial_integral(p, i, t);
 }
 
 }  // namespace

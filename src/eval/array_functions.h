@@ -24,6 +24,12 @@ int report_failure(int fn, std::string_view text);
 [[nodiscard]] int argument_view(const FunctionCall& call, int position, OperandView& view);
 // The result array of item w with room for count elements (nullptr and a failure when not).
 [[nodiscard]] double* result_array(int w, std::int64_t count);
+// While the loops only size their items, an operand that has not run yet has no value: a
+// size check that fails then waits for the evaluation pass, and the item gets extents of 1
+// in nd dimensions. Returns 0 then; otherwise 1, as the failing check must report.
+[[nodiscard]] int provisional_shape(EngineItem& item, int nd);
+// A size check that failed: the message to the error record, or the provisional shape.
+[[nodiscard]] int size_refused(EngineItem& item, int nd, std::string_view message);
 // A scalar argument truncated toward zero, saturated to the 32-bit range (NaN gives 0).
 [[nodiscard]] int truncated_scalar(const OperandView& view);
 

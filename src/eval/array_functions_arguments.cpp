@@ -71,3 +71,13 @@ int truncated_scalar(const OperandView& view) {
     if (v != v) return 0;
     return saturated_int(v);
 }
+
+int provisional_shape(EngineItem& item, int nd) {
+    if (!engine_loops.sizing) return 1;
+    set_item_shape(item, {0, 1, 1, 1}, nd);
+    return 0;
+}
+
+int size_refused(EngineItem& item, int nd, std::string_view message) {
+    return provisional_shape(item, nd) == 0 ? 0 : engine_fail(message);
+}

@@ -41,10 +41,11 @@ int run_fft(const FunctionCall& call, int w) {
     if (coefficient_keyword(call, cos_sin) != 0) return 1;
     OperandView y;
     if (argument_view(call, 1, y) != 0) return 1;
-    const std::int64_t n = y.count();
+    const std::int64_t n = y.nd == 0 ? 0 : y.count();
     const std::int64_t h = n / 2;
+    if (n < 4 || n % 2 != 0) return engine_fail("the RPN code is invalid: result of FFT function");
     double* out = result_array(w, n + 2);
-    if (out == nullptr || y.nd == 0) return 1;
+    if (out == nullptr) return 1;
     std::vector<double> re(y.data, y.data + n), im(static_cast<std::size_t>(n), 0.0);
     if (transform(call.fn, re, im, +1) != 0) return 1;
     double* col1 = out;
@@ -79,8 +80,9 @@ int run_ifft(const FunctionCall& call, int w) {
     if (argument_view(call, 1, c) != 0) return 1;
     const std::int64_t r = c.ext[1];
     const std::int64_t n = 2 * r - 2;
+    if (c.nd != 2 || c.ext[2] != 2 || r < 3) return engine_fail("the RPN code is invalid: result of IFFT function");
     double* out = result_array(w, n);
-    if (out == nullptr || c.nd != 2 || c.ext[2] != 2) return 1;
+    if (out == nullptr) return 1;
     std::vector<double> re(static_cast<std::size_t>(n), 0.0), im(static_cast<std::size_t>(n), 0.0);
     const double radians = std::acos(-1.0) / 180.0;
     for (std::int64_t k = 0; k < r; ++k) {
@@ -185,15 +187,17 @@ int size_fourier(const FunctionCall& call, EngineItem& item) {
     switch (call.fn) {
         case FN_FFT: {
             const std::int64_t n = first.ext[1];
-            if (n % 2 != 0) return engine_fail("first argument of FFT function must be a vector with an even number of elements");
-            if (n <= 2) return engine_fail("first argument of FFT function must be a vector with more than 2 elements");
+            if (n % 2 != 0)
+                return size_refused(item, 2, "first argument of FFT function must be a vector with an even number of elements");
+            if (n <= 2) return size_refused(item, 2, "first argument of FFT function must be a vector with more than 2 elements");
             set_item_shape(item, {0, n / 2 + 1, 2, 0}, 2);
             return 0;
         }
         case FN_IFFT: {
             if (first.nd != 2 || first.ext[2] != 2)
-                return engine_fail("first argument of IFFT function must be a matrix with 2 columns");
-            if (first.ext[1] <= 2) return engine_fail("first argument of IFFT function must be a matrix with more than 2 rows");
+                return size_refused(item, 1, "first argument of IFFT function must be a matrix with 2 columns");
+            if (first.ext[1] <= 2)
+                return size_refused(item, 1, "first argument of IFFT function must be a matrix with more than 2 rows");
             set_item_shape(item, {0, 2 * first.ext[1] - 2, 0, 0}, 1);
             return 0;
         }

@@ -169,7 +169,9 @@ void bin_counts(const double* x, std::int64_t n, int nbins, double xmin, double 
         const double v = x[k];
         if (std::isnan(v)) continue;
         // Clamped as a double first, so that a far-away value converts to a defined index.
-        const double q = std::clamp((v - xmin) / width, -1.0e9, 1.0e9);
+        const double quotient = (v - xmin) / width;
+        if (std::isnan(quotient)) continue;  // limits that are not numbers place nothing
+        const double q = std::clamp(quotient, -1.0e9, 1.0e9);
         const int j = saturated_int(q) + 1;
         if (j >= 1 && j <= nbins) {
             counts[j - 1] += 1.0;
@@ -193,9 +195,9 @@ int size_join_bin(const FunctionCall& call, EngineItem& item) {
     }
     OperandView second;
     if (argument_view(call, 2, second) != 0) return 1;
-    const double v = second.nd == 0 ? second.scalar : second.data[0];
+    const double v = second.nd == 0 ? second.scalar : second.data != nullptr ? second.data[0] : 0.0;
     const int nb = std::isnan(v) ? 0 : saturated_int(v + 0.5);
-    if (nb <= 0) return engine_fail("BIN function 2nd argument must be > 0");
+    if (nb <= 0) return size_refused(item, 1, "BIN function 2nd argument must be > 0");
     set_item_shape(item, {0, nb, 0, 0}, 1);
     return 0;
 }

@@ -117,7 +117,7 @@ int run_exist(const FunctionCall& call, EngineItem& item) {
 int run_pfactors(const FunctionCall& call, int w, EngineItem& item) {
     OperandView a;
     if (argument_view(call, 1, a) != 0) return 1;
-    const double v = a.nd == 0 ? a.scalar : a.data[0];
+    const double v = a.nd == 0 || a.data == nullptr ? a.scalar : a.data[0];
     std::int64_t n = 0;
     if (checked_int64(v, n) != 0 || n > 2147483647 || n < -2147483647)
         return engine_fail("argument of PFACTORS function is too large");

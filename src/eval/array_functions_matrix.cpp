@@ -164,22 +164,22 @@ int size_matrix(const FunctionCall& call, EngineItem& item) {
     switch (call.fn) {
         case FN_GAUSSJ: set_item_shape(item, {0, r, 0, 0}, 1); return 0;
         case FN_INVERSE:
-            if (r != c) return engine_fail("argument of INVERSE function must be a square matrix");
+            if (r != c) return size_refused(item, 2, "argument of INVERSE function must be a square matrix");
             set_item_shape(item, {0, r, c, 0}, 2);
             return 0;
         case FN_DET:
-            if (a.nd != 0 && r != c) return engine_fail("argument of DET function must be a square matrix");
+            if (a.nd != 0 && r != c) return size_refused(item, 0, "argument of DET function must be a square matrix");
             set_item_shape(item, {}, 0);
             return 0;
         case FN_IDENTITY: {
             const int n = truncated_scalar(a);
-            if (n < 1) return engine_fail("IDENTITY function argument must be >= 1");
+            if (n < 1) return size_refused(item, 2, "IDENTITY function argument must be >= 1");
             set_item_shape(item, {0, n, n, 0}, 2);
             return 0;
         }
         default:
-            if (r != c) return engine_fail("EIGEN function argument must be a symmetric matrix");
-            if (r <= 1) return engine_fail("EIGEN function argument must have row dimension > 1");
+            if (r != c) return size_refused(item, 2, "EIGEN function argument must be a symmetric matrix");
+            if (r <= 1) return size_refused(item, 2, "EIGEN function argument must have row dimension > 1");
             set_item_shape(item, {0, r, c + 1, 0}, 2);
             return 0;
     }

@@ -126,7 +126,7 @@ int size_smoothing(const FunctionCall& call, EngineItem& item) {
     // No count of curve points below 1 reaches the allocator.
     const int m = truncated_scalar(third);
     if (m < 1)
-        return report_failure(call.fn, call.fn == FN_SPLINTERP ? "error return from DSPLXY routine"
+        return provisional_shape(item, 2) == 0 ? 0 : report_failure(call.fn, call.fn == FN_SPLINTERP ? "error return from DSPLXY routine"
                                                                : "error return from DSPXYS routine");
     set_item_shape(item, {0, m, 2, 0}, 2);
     return 0;

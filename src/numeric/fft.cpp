@@ -3,6 +3,7 @@
 // and a mixed-radix decimation over it. Called by the evaluator's Fourier blocks.
 #include "numeric/fft.h"
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -105,16 +106,16 @@ struct Transform {
 // Decimation in time: out[0..n) = transform of in[0], in[stride], ... over the factors from
 // position level on.
 void transform_level(const Transform& t, const Complex* in, std::int64_t stride, Complex* out, std::int64_t n,
-                     std::size_t level, std::vector<Complex>& sums) {
+                     std::size_t level) {
     if (n == 1) {
         out[0] = in[0];
         return;
     }
     const std::int64_t p = (*t.factors)[level];
     const std::int64_t m = n / p;
-    for (std::int64_t r = 0; r < p; ++r) transform_level(t, in + r * stride, stride * p, out + r * m, m, level + 1, sums);
+    for (std::int64_t r = 0; r < p; ++r) transform_level(t, in + r * stride, stride * p, out + r * m, m, level + 1);
     const std::int64_t step = t.total / n;  // roots of order n
-    std::vector<Complex> terms(static_cast<std::size_t>(p));
+    std::array<Complex, largest_factor> terms{};
     for (std::int64_t k = 0; k < m; ++k) {
         for (std::int64_t r = 0; r < p; ++r)
             terms[static_cast<std::size_t>(r)] = out[r * m + k] * t.roots[static_cast<std::size_t>((r * k * step) % t.total)];
@@ -125,7 +126,6 @@ void transform_level(const Transform& t, const Complex* in, std::int64_t stride,
             out[q * m + k] = s;
         }
     }
-    (void)sums;
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ int cft(double* a, double* b, int ntot, int n, int nspan, int isn) {
 
     const std::int64_t step = isn < 0 ? -static_cast<std::int64_t>(isn) : isn;
     const std::int64_t spacing = nspan / n;  // between elements of one series, in values
-    std::vector<Complex> in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n)), sums;
+    std::vector<Complex> in(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n));
     for (std::int64_t block = 0; block < ntot; block += nspan) {
         for (std::int64_t offset = 0; offset < spacing; ++offset) {
             const std::int64_t first = block + offset;
@@ -152,7 +152,7 @@ int cft(double* a, double* b, int ntot, int n, int nspan, int isn) {
                 const std::int64_t at = (first + j * spacing) * step;
                 in[static_cast<std::size_t>(j)] = {a[at], b[at]};
             }
-            transform_level(t, in.data(), 1, out.data(), n, 0, sums);
+            transform_level(t, in.data(), 1, out.data(), n, 0);
             for (std::int64_t j = 0; j < n; ++j) {
                 const std::int64_t at = (first + j * spacing) * step;
                 a[at] = out[static_cast<std::size_t>(j)].real();

@@ -54,7 +54,7 @@ void sinter2(const double* yin, double* yout, const double* xin, const double* x
             nl = 0;
             nu = 1;
         } else {
-            while (t > xin[nu]) {
+            while (t > xin[nu] && nu < nin - 1) {
                 ++nl;
                 ++nu;
             }

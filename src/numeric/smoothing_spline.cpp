@@ -150,6 +150,7 @@ int dsplft(const double* x, const double* y, const double* dy, double s, int n, 
 
 int dspln(const double* x, int n, const double* w, const double* xx, double* yy, double* yy1, double* yy2, int m) {
     if (m <= 0) return 0;
+    if (n < 2) return 1;
     const double* a = w;
     const double* b = w + n;
     const double* c = w + 2 * n;
@@ -157,9 +158,18 @@ int dspln(const double* x, int n, const double* w, const double* xx, double* yy,
     int j = 0;
     for (int k = 0; k < m; ++k) {
         const double t = xx[k];
-        if (!(t >= x[0] && t <= x[n - 1])) return 1;  // also a point that is not a number
-        if (x[j] > t) j = 0;
-        while (t >= x[j + 1] && j < n - 2) ++j;
+        // A point left of the current interval restarts the search from the first one.
+        while (x[j] > t) {
+            if (j == 0) return 1;
+            j = 0;
+        }
+        while (t >= x[j + 1]) {
+            if (j >= n - 2) {
+                if (t == x[n - 1]) break;
+                return 1;
+            }
+            ++j;
+        }
         const double delta = t - x[j];
         yy[k] = ((d[j] * delta + c[j]) * delta + b[j]) * delta + a[j];
         yy1[k] = delta * (2.0 * c[j] + 3.0 * delta * d[j]) + b[j];

@@ -82,25 +82,28 @@ struct Piece {
     const double* yp = nullptr;
 };
 
+// The value and the slope are arranged so that each scaled second derivative multiplies a
+// small difference: at small tensions those derivatives are huge and the plain formula loses
+// the data to cancellation (the value at a knot is then exactly the data).
 double value_at(const Piece& p, int i, double t) {
     const double h = p.x[i] - p.x[i - 1];
     const double d1 = t - p.x[i - 1];
     const double d2 = p.x[i] - t;
-    const double linear = ((p.y[i] - p.yp[i]) * d1 + (p.y[i - 1] - p.yp[i - 1]) * d2) / h;
-    if (p.sigmap * h > expmax) return linear;
-    return (p.yp[i] * std::sinh(p.sigmap * d1) + p.yp[i - 1] * std::sinh(p.sigmap * d2)) / std::sinh(p.sigmap * h) +
-           linear;
+    const double data = (p.y[i] * d1 + p.y[i - 1] * d2) / h;
+    if (p.sigmap * h > expmax) return data - (p.yp[i] * d1 + p.yp[i - 1] * d2) / h;
+    const double sh = std::sinh(p.sigmap * h);
+    return data + p.yp[i] * (std::sinh(p.sigmap * d1) / sh - d1 / h) + p.yp[i - 1] * (std::sinh(p.sigmap * d2) / sh - d2 / h);
 }
 
 double slope_at(const Piece& p, int i, double t) {
     const double h = p.x[i] - p.x[i - 1];
     const double d1 = t - p.x[i - 1];
     const double d2 = p.x[i] - t;
-    const double linear = (p.y[i] - p.yp[i] - p.y[i - 1] + p.yp[i - 1]) / h;
-    if (p.sigmap * h > expmax) return linear;
-    return p.sigmap * (p.yp[i] * std::cosh(p.sigmap * d1) - p.yp[i - 1] * std::cosh(p.sigmap * d2)) /
-               std::sinh(p.sigmap * h) +
-           linear;
+    const double data = (p.y[i] - p.y[i - 1]) / h;
+    if (p.sigmap * h > expmax) return data - (p.yp[i] - p.yp[i - 1]) / h;
+    const double sh = std::sinh(p.sigmap * h);
+    return data + p.yp[i] * (p.sigmap * std::cosh(p.sigmap * d1) / sh - 1.0 / h) -
+           p.yp[i - 1] * (p.sigmap * std::cosh(p.sigmap * d2) / sh - 1.0 / h);
 }
 
 double curvature_at(const Piece& p, int i, double t) {

@@ -17,6 +17,30 @@ double normalised_tension(double s, const double* x, int n) {
     return sigma * static_cast<double>(n - 1) / (x[n - 1] - x[0]);
 }
 
+// x coth(x) - 1 and 1 - x/sinh(x), the diagonal and off-diagonal factors of the set-up: both
+// vanish like x^2, so for small x they are summed as series instead of formed by cancellation.
+double coth_excess(double x) {
+    if (x > 0.5) return x / std::tanh(x) - 1.0;
+    double sum = 0.0, power = x * x * x, factorial = 6.0;  // x cosh x - sinh x = sum 2k x^(2k+1)/(2k+1)!
+    for (int k = 1; k <= 10; ++k) {
+        sum += 2.0 * k * power / factorial;
+        power *= x * x;
+        factorial *= (2.0 * k + 2.0) * (2.0 * k + 3.0);
+    }
+    return sum / std::sinh(x);
+}
+
+double csch_defect(double x) {
+    if (x > 0.5) return 1.0 - x / std::sinh(x);
+    double sum = 0.0, power = x * x * x, factorial = 6.0;  // sinh x - x = sum x^(2k+1)/(2k+1)!
+    for (int k = 1; k <= 10; ++k) {
+        sum += power / factorial;
+        power *= x * x;
+        factorial *= (2.0 * k + 2.0) * (2.0 * k + 3.0);
+    }
+    return sum / std::sinh(x);
+}
+
 // The set-up for n >= 3 after the first interval has been checked. 0, or 1 for a later
 // interval that is not increasing.
 int solve_second_derivatives(double sigmap, const double* x, const double* y, int n, double* yp, double* w) {
@@ -36,21 +60,21 @@ int solve_second_derivatives(double sigmap, const double* x, const double* y, in
     const double slppn = c3 * y[n - 3] + c2 * y[n - 2] + c1 * y[n - 1];
 
     double dels = sigmap * delx1;
-    double diag1 = (dels / std::tanh(dels) - 1.0) / delx1;
+    double diag1 = coth_excess(dels) / delx1;
     double diagin = 1.0 / diag1;
     double dx1 = (y[1] - y[0]) / delx1;
     yp[0] = (dx1 - slpp1) * diagin;
-    double spdiag = dels > expmax ? 1.0 / delx1 : (1.0 - dels / std::sinh(dels)) / delx1;
+    double spdiag = dels > expmax ? 1.0 / delx1 : csch_defect(dels) / delx1;
     w[0] = diagin * spdiag;
     for (int i = 1; i < n - 1; ++i) {
         delx2 = x[i + 1] - x[i];
         if (delx2 <= 0.0) return 1;
         const double dx2 = (y[i + 1] - y[i]) / delx2;
         dels = sigmap * delx2;
-        const double diag2 = (dels / std::tanh(dels) - 1.0) / delx2;
+        const double diag2 = coth_excess(dels) / delx2;
         diagin = 1.0 / (diag1 + diag2 - w[i - 1] * spdiag);
         yp[i] = (dx2 - dx1 - spdiag * yp[i - 1]) * diagin;
-        spdiag = dels > expmax ? 1.0 / delx2 : (1.0 - dels / std::sinh(dels)) / delx2;
+        spdiag = dels > expmax ? 1.0 / delx2 : csch_defect(dels) / delx2;
         w[i] = diagin * spdiag;
         dx1 = dx2;
         diag1 = diag2;
@@ -82,17 +106,92 @@ struct Piece {
     const double* yp = nullptr;
 };
 
-// The value and the slope are arranged so that each scaled second derivative multiplies a
-// small difference: at small tensions those derivatives are huge and the plain formula loses
-// the data to cancellation (the value at a knot is then exactly the data).
+// The hyperbolic terms enter as brackets that vanish with the tension: at the default tension
+// the scaled second derivatives are of order 1e8 and the plain formulas lose the data to
+// cancellation. Below this product of tension and interval the brackets are summed as series
+// (arguments u = sigma'h, a = sigma'd1, b = sigma'd2, a + b = u), above it formed directly.
+constexpr double series_limit = 0.5;
+constexpr int series_terms = 10;
+
+// sinh(a)/sinh(u) - a/u.
+double value_bracket(double a, double b, double u) {
+    if (u > series_limit) return std::sinh(a) / std::sinh(u) - a / u;
+    // u sinh a - a sinh u = -u a b (a + u) sum P_k/(2k+1)!, P_1 = 1, P_k+1 = u^2 P_k + a^2k.
+    double sum = 0.0, p = 1.0, a2k = a * a, factorial = 6.0;
+    for (int k = 1; k <= series_terms; ++k) {
+        sum += p / factorial;
+        p = u * u * p + a2k;
+        a2k *= a * a;
+        factorial *= (2.0 * k + 2.0) * (2.0 * k + 3.0);
+    }
+    return -a * b * (a + u) * sum / std::sinh(u);
+}
+
+// (cosh(a) - sinh(u)/u) / sinh(u): the slope bracket divided by sigma'.
+double slope_bracket(double a, double u) {
+    if (u > series_limit) return (std::cosh(a) - std::sinh(u) / u) / std::sinh(u);
+    double sum = 0.0, a2k = a * a, u2k = u * u, even = 2.0, odd = 6.0;
+    for (int k = 1; k <= series_terms; ++k) {
+        sum += a2k / even - u2k / odd;
+        a2k *= a * a;
+        u2k *= u * u;
+        even *= (2.0 * k + 1.0) * (2.0 * k + 2.0);
+        odd *= (2.0 * k + 2.0) * (2.0 * k + 3.0);
+    }
+    return sum / std::sinh(u);
+}
+
+// sum over k >= 1 of u^2k/(2k+1)!, halved: the sinh(u)/u - 1 part shared by both integral brackets.
+double half_sinc_excess(double u) {
+    double sum = 0.0, u2k = u * u, odd = 6.0;
+    for (int k = 1; k <= series_terms; ++k) {
+        sum += u2k / odd;
+        u2k *= u * u;
+        odd *= (2.0 * k + 2.0) * (2.0 * k + 3.0);
+    }
+    return sum / 2.0;
+}
+
+// (cosh(a) - 1)/sinh(u) - a^2/(2u): the integral bracket of yp(i), times sigma'.
+double integral_bracket_upper(double a, double u) {
+    if (u > series_limit) {
+        const double half = std::sinh(a / 2.0);
+        return 2.0 * half * half / std::sinh(u) - a * a / (2.0 * u);
+    }
+    double sum = 0.0, a2k = 1.0, even = 2.0;  // sum over k >= 2 of a^(2k-2)/(2k)!
+    for (int k = 1; k <= series_terms; ++k) {
+        a2k *= a * a;
+        even *= (2.0 * k + 1.0) * (2.0 * k + 2.0);
+        sum += a2k / even;
+    }
+    return a * a * (sum - half_sinc_excess(u)) / std::sinh(u);
+}
+
+// (cosh(u) - cosh(b))/sinh(u) - a(u + b)/(2u): the integral bracket of yp(i-1), times sigma'.
+double integral_bracket_lower(double a, double b, double u) {
+    if (u > series_limit)
+        return 2.0 * std::sinh((u + b) / 2.0) * std::sinh(a / 2.0) / std::sinh(u) - a * (u + b) / (2.0 * u);
+    // cosh u - cosh b = (u^2 - b^2) sum Q_k/(2k)!, Q_1 = 1, Q_k+1 = b^2 Q_k + u^2k.
+    double sum = 0.0, q = 1.0, u2k = u * u, even = 2.0;
+    for (int k = 1; k <= series_terms; ++k) {
+        if (k >= 2) sum += q / even;
+        q = b * b * q + u2k;
+        u2k *= u * u;
+        even *= (2.0 * k + 1.0) * (2.0 * k + 2.0);
+    }
+    return a * (u + b) * (sum - half_sinc_excess(u)) / std::sinh(u);
+}
+
 double value_at(const Piece& p, int i, double t) {
     const double h = p.x[i] - p.x[i - 1];
     const double d1 = t - p.x[i - 1];
     const double d2 = p.x[i] - t;
     const double data = (p.y[i] * d1 + p.y[i - 1] * d2) / h;
-    if (p.sigmap * h > expmax) return data - (p.yp[i] * d1 + p.yp[i - 1] * d2) / h;
-    const double sh = std::sinh(p.sigmap * h);
-    return data + p.yp[i] * (std::sinh(p.sigmap * d1) / sh - d1 / h) + p.yp[i - 1] * (std::sinh(p.sigmap * d2) / sh - d2 / h);
+    const double u = p.sigmap * h;
+    if (u > expmax) return data - (p.yp[i] * d1 + p.yp[i - 1] * d2) / h;
+    const double a = p.sigmap * d1;
+    const double b = p.sigmap * d2;
+    return data + p.yp[i] * value_bracket(a, b, u) + p.yp[i - 1] * value_bracket(b, a, u);
 }
 
 double slope_at(const Piece& p, int i, double t) {
@@ -100,10 +199,9 @@ double slope_at(const Piece& p, int i, double t) {
     const double d1 = t - p.x[i - 1];
     const double d2 = p.x[i] - t;
     const double data = (p.y[i] - p.y[i - 1]) / h;
-    if (p.sigmap * h > expmax) return data - (p.yp[i] - p.yp[i - 1]) / h;
-    const double sh = std::sinh(p.sigmap * h);
-    return data + p.yp[i] * (p.sigmap * std::cosh(p.sigmap * d1) / sh - 1.0 / h) -
-           p.yp[i - 1] * (p.sigmap * std::cosh(p.sigmap * d2) / sh - 1.0 / h);
+    const double u = p.sigmap * h;
+    if (u > expmax) return data - (p.yp[i] - p.yp[i - 1]) / h;
+    return data + p.sigmap * (p.yp[i] * slope_bracket(p.sigmap * d1, u) - p.yp[i - 1] * slope_bracket(p.sigmap * d2, u));
 }
 
 double curvature_at(const Piece& p, int i, double t) {
@@ -115,20 +213,17 @@ double curvature_at(const Piece& p, int i, double t) {
            std::sinh(p.sigmap * h);
 }
 
-// The integral of the curve over x[i-1] .. t of interval i. Formed from half-angle products
-// rather than as a difference of antiderivatives: at small tensions the scaled second
-// derivatives are large and the antiderivatives' terms cancel to nothing.
+// The integral of the curve over x[i-1] .. t of interval i.
 double partial_integral(const Piece& p, int i, double t) {
     const double h = p.x[i] - p.x[i - 1];
     const double d1 = t - p.x[i - 1];
     const double d2 = p.x[i] - t;
-    const double poly =
-        ((p.y[i] - p.yp[i]) * d1 * d1 + (p.y[i - 1] - p.yp[i - 1]) * d1 * (h + d2)) / (2.0 * h);
-    if (p.sigmap * h > expmax) return poly;
-    const double half = std::sinh(p.sigmap * d1 / 2.0);
-    const double hyper = (p.yp[i] * 2.0 * half * half + p.yp[i - 1] * 2.0 * std::sinh(p.sigmap * (h + d2) / 2.0) * half) /
-                         (p.sigmap * std::sinh(p.sigmap * h));
-    return hyper + poly;
+    const double data = (p.y[i] * d1 * d1 + p.y[i - 1] * d1 * (h + d2)) / (2.0 * h);
+    const double u = p.sigmap * h;
+    if (u > expmax) return data - (p.yp[i] * d1 * d1 + p.yp[i - 1] * d1 * (h + d2)) / (2.0 * h);
+    const double a = p.sigmap * d1;
+    const double b = p.sigmap * d2;
+    return data + (p.yp[i] * integral_bracket_upper(a, u) + p.yp[i - 1] * integral_bracket_lower(a, b, u)) / p.sigmap;
 }
 
 // The running-integral table: w[i-1] is the integral from x[0] to x[i-1].

@@ -144,12 +144,31 @@ TEST(NumericSplines, CodesIntegralsAndTensions) {
     double part = 0;
     EXPECT_EQ(dspl1c(1.0, x.data(), y.data(), 5, -0.001, 4, part, yp.data(), w.data()), 1);
     // The tension hardly matters at 1e-5: practically a cubic spline, exact on a parabola
-    // given parabolic end slopes.
+    // given parabolic end slopes, although yp is of order 1e8.
     ASSERT_EQ(dspl1a(1e-5, x.data(), y.data(), 5, yp.data(), w.data()), 0);
     const Doubles mid{0.5, 2.5};
     ASSERT_EQ(dspl1b(1e-5, x.data(), y.data(), 5, 0, mid.data(), out.data(), 2, yp.data(), w.data()), 0);
-    EXPECT_NEAR(out[0], 0.25, 1e-5);
-    EXPECT_NEAR(out[1], 6.25, 1e-5);
+    EXPECT_NEAR(out[0], 0.25, 1e-9);
+    EXPECT_NEAR(out[1], 6.25, 1e-9);
+    ASSERT_EQ(dspl1b(1e-5, x.data(), y.data(), 5, 1, mid.data(), out.data(), 2, yp.data(), w.data()), 0);
+    EXPECT_NEAR(out[1], 5.0, 1e-9);
+    ASSERT_EQ(dspl1c(1e-5, x.data(), y.data(), 5, 0.5, 2.5, part, yp.data(), w.data()), 0);
+    EXPECT_NEAR(part, (2.5 * 2.5 * 2.5 - 0.125) / 3.0, 1e-9);
+}
+
+TEST(NumericSplines, SeriesAndDirectFormsMeetSmoothly) {
+    // With unit intervals sigma'h equals the tension: just below and above the point where the
+    // small-argument series give way to the hyperbolic functions the curve barely changes.
+    const Doubles x{0, 1, 2, 3, 4}, y{0, 3, 1, 4, 2};
+    const Doubles at{0.3, 1.7, 2.5};
+    Doubles low(3), high(3), yp(5), w(5);
+    for (int ideriv : {0, 1, -1}) {
+        ASSERT_EQ(dspl1a(0.5 - 1e-9, x.data(), y.data(), 5, yp.data(), w.data()), 0);
+        ASSERT_EQ(dspl1b(0.5 - 1e-9, x.data(), y.data(), 5, ideriv, at.data(), low.data(), 3, yp.data(), w.data()), 0);
+        ASSERT_EQ(dspl1a(0.5 + 1e-9, x.data(), y.data(), 5, yp.data(), w.data()), 0);
+        ASSERT_EQ(dspl1b(0.5 + 1e-9, x.data(), y.data(), 5, ideriv, at.data(), high.data(), 3, yp.data(), w.data()), 0);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(low[k], high[k], 1e-8) << ideriv << " " << k;
+    }
 }
 
 TEST(NumericSplines, ParametricCurveEndsAndDegenerateInputs) {

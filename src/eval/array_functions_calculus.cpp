@@ -109,7 +109,8 @@ int run_interp(const FunctionCall& call, const OperandView& x, const OperandView
     if (y.count() != n) return engine_fail("INTERP function vectors have different lengths");
     if (n < 2) return engine_fail("INTERP function independent vector length < 2");
     for (int k = 1; k < n; ++k)
-        if (x.data[k - 1] >= x.data[k]) return engine_fail("INTERP function independent vector not monotonically increasing");
+        if (x.data[k - 1] >= x.data[k])
+            return engine_fail("INTERP function independent vector not monotonically increasing");
     const bool linear = keyword == "LINEAR";
     for (int k = 1; k < m; ++k) {
         if (linear && xo[k - 1] > xo[k]) return engine_fail("INTERP function output independent vector not increasing");
@@ -148,7 +149,8 @@ int size_calculus(const FunctionCall& call, EngineItem& item) {
 int run_calculus(const FunctionCall& call, int w, EngineItem& item) {
     OperandView x, y;
     if (argument_view(call, 1, x) != 0 || argument_view(call, 2, y) != 0) return 1;
-    if (x.nd == 0 || y.nd == 0) return engine_fail("the RPN code is invalid: " + array_function_name(call.fn) + " arguments");
+    if (x.nd == 0 || y.nd == 0)
+        return engine_fail("the RPN code is invalid: " + array_function_name(call.fn) + " arguments");
     const auto n = static_cast<int>(x.count());
     double* out = result_array(w, item.lnwork);
     if (out == nullptr) return 1;

@@ -188,8 +188,10 @@ int size_fourier(const FunctionCall& call, EngineItem& item) {
         case FN_FFT: {
             const std::int64_t n = first.ext[1];
             if (n % 2 != 0)
-                return size_refused(item, 2, "first argument of FFT function must be a vector with an even number of elements");
-            if (n <= 2) return size_refused(item, 2, "first argument of FFT function must be a vector with more than 2 elements");
+                return size_refused(item, 2,
+                                    "first argument of FFT function must be a vector with an even number of elements");
+            if (n <= 2)
+                return size_refused(item, 2, "first argument of FFT function must be a vector with more than 2 elements");
             set_item_shape(item, {0, n / 2 + 1, 2, 0}, 2);
             return 0;
         }

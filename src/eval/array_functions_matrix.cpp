@@ -100,7 +100,8 @@ int run_eigen(const FunctionCall& call, int w) {
     if (a.nd != 2 || a.ext[2] != n) return engine_fail("EIGEN function argument must be a symmetric matrix");
     for (std::int64_t j = 0; j < n; ++j)
         for (std::int64_t i = 0; i < n; ++i)
-            if (a.data[j * n + i] != a.data[i * n + j]) return engine_fail("EIGEN function argument must be a symmetric matrix");
+            if (a.data[j * n + i] != a.data[i * n + j])
+                return engine_fail("EIGEN function argument must be a symmetric matrix");
     double* z = result_array(w, n * (n + 1));
     if (z == nullptr) return 1;
     for (std::int64_t j = 0; j < n; ++j)
@@ -109,7 +110,8 @@ int run_eigen(const FunctionCall& call, int w) {
     int ierr = 0;
     eigen_rs(static_cast<int>(n), z, work.data(), ierr);
     if (ierr != 0)
-        return report_failure(call.fn, "the " + integer_to_char(ierr) + "-th eigenvalue has not been determined after 30 iterations");
+        return report_failure(call.fn, "the " + integer_to_char(ierr) +
+                                           "-th eigenvalue has not been determined after 30 iterations");
     return 0;
 }
 

@@ -92,7 +92,8 @@ int curve_points(const FunctionCall& call, int w, const OperandView& x, const Op
     if (out == nullptr) return 1;
     if (call.fn == FN_SPLINTERP) {
         Work w1 = work(n), w2 = work(m), w3 = work(n), w4 = work(n);
-        if (dsplxy(miscellaneous.sptens, x.data, y.data, n, out, out + m, m, w1.data(), w2.data(), w3.data(), w4.data()) != 0)
+        if (dsplxy(miscellaneous.sptens, x.data, y.data, n, out, out + m, m, w1.data(), w2.data(), w3.data(),
+                   w4.data()) != 0)
             return report_failure(call.fn, "error return from DSPLXY routine");
         return 0;
     }
@@ -125,9 +126,10 @@ int size_smoothing(const FunctionCall& call, EngineItem& item) {
     }
     // No count of curve points below 1 reaches the allocator.
     const int m = truncated_scalar(third);
-    if (m < 1)
-        return provisional_shape(item, 2) == 0 ? 0 : report_failure(call.fn, call.fn == FN_SPLINTERP ? "error return from DSPLXY routine"
+    if (m < 1 && provisional_shape(item, 2) != 0)
+        return report_failure(call.fn, call.fn == FN_SPLINTERP ? "error return from DSPLXY routine"
                                                                : "error return from DSPXYS routine");
+    if (m < 1) return 0;
     set_item_shape(item, {0, m, 2, 0}, 2);
     return 0;
 }

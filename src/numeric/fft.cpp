@@ -118,7 +118,8 @@ void transform_level(const Transform& t, const Complex* in, std::int64_t stride,
     std::array<Complex, largest_factor> terms{};
     for (std::int64_t k = 0; k < m; ++k) {
         for (std::int64_t r = 0; r < p; ++r)
-            terms[static_cast<std::size_t>(r)] = out[r * m + k] * t.roots[static_cast<std::size_t>((r * k * step) % t.total)];
+            terms[static_cast<std::size_t>(r)] =
+                out[r * m + k] * t.roots[static_cast<std::size_t>((r * k * step) % t.total)];
         for (std::int64_t q = 0; q < p; ++q) {
             Complex s = terms[0];
             for (std::int64_t r = 1; r < p; ++r)

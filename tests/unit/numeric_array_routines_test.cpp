@@ -182,12 +182,16 @@ TEST(NumericSplines, ParametricCurveEndsAndDegenerateInputs) {
     // All points on one horizontal line: y's range drops out; one point asked gives the first.
     const Doubles flat{2, 2, 2, 2};
     const Doubles along{0, 1, 2, 3};
-    ASSERT_EQ(dsplxy(1.0, along.data(), flat.data(), 4, xx.data(), yy.data(), 1, w1.data(), w2.data(), w3.data(), w4.data()), 0);
+    ASSERT_EQ(
+        dsplxy(1.0, along.data(), flat.data(), 4, xx.data(), yy.data(), 1, w1.data(), w2.data(), w3.data(), w4.data()),
+        0);
     EXPECT_EQ(xx[0], 0);
     EXPECT_EQ(yy[0], 2);
     // Coincident consecutive points stop the parameter from increasing.
     const Doubles twice{0, 0, 1, 2};
-    EXPECT_EQ(dsplxy(1.0, twice.data(), twice.data(), 4, xx.data(), yy.data(), 3, w1.data(), w2.data(), w3.data(), w4.data()), 1);
+    EXPECT_EQ(dsplxy(1.0, twice.data(), twice.data(), 4, xx.data(), yy.data(), 3, w1.data(), w2.data(), w3.data(),
+                     w4.data()),
+              1);
 }
 
 TEST(NumericSmoothingSpline, StraightDataReturnTheLineAtOnce) {
@@ -272,7 +276,9 @@ TEST(NumericEigen, OrthonormalVectorsAscendingValues) {
     const int n = 5;
     Doubles a(n * n);
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j <= i; ++j) a[static_cast<std::size_t>(j * n + i)] = a[static_cast<std::size_t>(i * n + j)] = std::sin(i + 2.0 * j) + (i == j ? 3 : 0);
+        for (int j = 0; j <= i; ++j)
+            a[static_cast<std::size_t>(j * n + i)] = a[static_cast<std::size_t>(i * n + j)] =
+                std::sin(i + 2.0 * j) + (i == j ? 3 : 0);
     Doubles z(n * (n + 1), 0.0), work(n);
     for (int j = 0; j < n; ++j)
         for (int i = j; i < n; ++i) z[static_cast<std::size_t>(j * n + i)] = a[static_cast<std::size_t>(j * n + i)];

@@ -107,20 +107,6 @@ int for_each_item(F&& f) {
 
 int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
 
-// Whole-array built-in functions that are not computed yet: an expression that needs one is
-// refused before anything runs, under the function's own name.
-int refuse_array_functions() {
-    return for_each_item([](int w) {
-        if (wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION) return 0;
-        const int f = function_of(w);
-        if (is_text_numeric_function(f)) return 0;  // [text functions] computed in run_item
-        if (is_engine_array_function(f) || is_loop_function_item(w)) return 0;
-        const std::string name = f >= 1 && f <= expfun.nfun ? expfun.functn[f].str() : integer_to_char(f);
-        error_message(name + " function", name + " function: not available yet");
-        return engine_fail_reported();
-    });
-}
-
 int run_item(int w) {
     // [text functions] ICHAR, INDEX, CLEN, EQS, NES, SUB, SUP, EVAL, VLEN, LEN and WHERE size
     // and compute their items themselves (eval/text_numeric_functions.h).
@@ -296,7 +282,6 @@ void reset_call_state() {
 
 int evaluate(int s, Result& result) {
     (void)start_loops();
-    if (refuse_array_functions() != 0) return 1;
     const int root = root_item();
     if (root == 0) {
         if (s < 1 || s > max_substrings || excods.ncode[s] != 1)

@@ -112,8 +112,7 @@ struct FunctionCall {
 // Sets the result extents ext[1..nd] of item w, its loop extents and element count.
 void set_item_shape(EngineItem& item, const std::array<std::int64_t, 4>& ext, int nd);
 
-// Whole-array built-in functions computed here (extremes, shifts, FOLD, UNFOLD).
-bool is_engine_array_function(int fn);
+// Whole-array built-in functions (array_functions*.cpp).
 [[nodiscard]] int size_array_function(int w);
 [[nodiscard]] int run_array_function(int w);
 

@@ -516,6 +516,11 @@ int put_variable(std::string_view name, int dima, const IndexSpec& spec1, const 
     // A text variable of that name gives way, but only once the numeric store has succeeded.
     const int text = find_text_variable(name);
     const int slot = text > 0 ? 0 : find_numeric_variable(name);
+    // Two index groups on a vector would silently turn it into a matrix.
+    if (dima == 2 && slot > 0 && numeric_entry(slot).kind == kind_vector) {
+        error_message(mess, std::string(name) + " is not a matrix and only matrices may have a second set of indices");
+        return 1;
+    }
     Stored stored;
     if (dima == 0 && dimx == kind_scalar) {
         stored = store_whole_scalar(name, slot, valx, mess);

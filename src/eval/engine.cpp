@@ -126,7 +126,9 @@ int run_item(int w) {
     // and compute their items themselves (eval/text_numeric_functions.h).
     if (wrktab.cdwork[w] == ITEM_ARRAY_FUNCTION && is_text_numeric_function(function_of(w))) {
         if (size_text_numeric_function(w) != 0 || provide_array(w) != 0) return 1;
-        return run_text_numeric_function(w);
+        const int status = run_text_numeric_function(w);
+        engine_state.items[w].ran = status == 0;
+        return status;
     }
     if (size_item(w) != 0) return 1;
     if (provide_array(w) != 0) return 1;

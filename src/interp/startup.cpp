@@ -19,6 +19,7 @@
 #include "platform/recio.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -109,9 +110,13 @@ void open_journal() {
     journal.lnj = 15;
     journal.ijrnl = recio::find_unit();
     const std::string name = journal.jfile.str();
-    if (journal.ijrnl < 0 ||
-        recio::open_unit(journal.ijrnl, name, recio::Status::Unknown, recio::Form::Formatted) != 0) {
-        say("*** Unable to open journal file: " + name);
+    // The current folder may belong to someone else: a link planted under the journal's name
+    // must not make start-up overwrite the file it points to.
+    if (journal.ijrnl < 0 || recio::open_unit_no_links(journal.ijrnl, name) != 0) {
+        if (errno == ELOOP || errno == EINVAL)
+            say("*** Journal file is a link or not a regular file; running without a journal: " + name);
+        else
+            say("*** Unable to open journal file: " + name);
         journal.journal = false;
         return;
     }
@@ -259,6 +264,7 @@ void orvanda_main() {
     miscellaneous.version_date = "October 23, 2007";
     plot_input_unit.iins = 5;
     plot_output_unit.iouts = 6;
+    recio::set_interrupt_flag(&ctrlc.ctrlc_called);
     open_journal();
     const FixedText<20> news_date = read_news_date();
     write_banner(news_date);

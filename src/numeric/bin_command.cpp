@@ -198,7 +198,7 @@ int read_range(Histogram& h, int k, Range& r, std::string& echo) {
     if (h.nbins == 0) return fail(routine, "number of bins = 0");
     double lo = 0.0;
     double hi = 0.0;
-    data_extremes(h, lo, hi);
+    if (field_kind(k + 1) == field_empty || field_kind(k + 2) == field_empty) data_extremes(h, lo, hi);
     if (fetch_scalar(routine, k + 1, "xin minimum", r.xmin, given, true, lo, echo) != 0) return 1;
     if (fetch_scalar(routine, k + 2, "xin maximum", r.xmax, given, true, hi, echo) != 0) return 1;
     if (r.xmin == r.xmax) return fail(routine, "xin minimum = xin maximum");
@@ -213,16 +213,28 @@ int clamped_bin(double q, int nbins) {
 }
 
 void nbins_plain(Histogram& h, const Range& r, bool& stopped) {
+    const double* x = h.x;
+    const double xmin = r.xmin;
+    const double xmax = r.xmax;
+    const double binc = r.binc;
+    const double top = h.nbins - 1;
+    const bool discard = h.o.discard;
+    const bool counting = h.w == nullptr && !h.o.empty && h.a == nullptr;
+    double* c = h.c;
     for (int i = 0; i < h.n; ++i) {
         if (interrupted()) {
             stopped = true;
             return;
         }
-        const double x = h.x[i];
-        if (h.o.discard && !(r.xmin <= x && x <= r.xmax)) continue;
-        const double q = (x - r.xmin) / r.binc;
+        const double v = x[i];
+        if (discard && !(xmin <= v && v <= xmax)) continue;
+        const double q = (v - xmin) / binc;
         if (std::isnan(q)) continue;
-        h.add(clamped_bin(q, h.nbins), i);
+        const int j = saturated_int(q < 0.0 ? 0.0 : (q > top ? top : q));
+        if (counting)
+            c[j] += 1.0;
+        else
+            h.add(j, i);
     }
 }
 

@@ -152,6 +152,4 @@ int zeroed_array(std::string_view routine, std::int64_t n, std::int32_t& addr) {
 
 int rounded_count(double v) { return saturated_int(v + 0.5); }
 
-bool interrupted() { return ctrlc.ctrlc_called != 0; }
-
 }  // namespace numeric::reduce

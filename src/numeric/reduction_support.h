@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/sysutil.h"
 #include "store/index_spec.h"
 
 namespace numeric::reduce {
@@ -68,7 +69,7 @@ int fail(std::string_view routine, std::string_view text);
 // Whole-number operands of the binning commands: trunc(v + 0.5) saturated to 32 bits.
 [[nodiscard]] int rounded_count(double v);
 
-// True when the interrupt flag is set.
-[[nodiscard]] bool interrupted();
+// True when the interrupt flag is set (read in the inner loops, so kept inline).
+[[nodiscard]] inline bool interrupted() { return ctrlc.ctrlc_called != 0; }
 
 }  // namespace numeric::reduce

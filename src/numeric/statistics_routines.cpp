@@ -92,7 +92,10 @@ namespace {
 
 // One edge of the crossing count: the ray from (xp, yp) to xinf against the edge from
 // (x1, y1) to (x2, y2), raised by deltay where it would pass through an end to the right.
-bool crosses(double xp, double yp, double x1, double y1, double x2, double y2, double deltay, double xinf) {
+// The two tests sum the abscissa's terms in their own orders, which the exact comparisons
+// that follow can tell apart.
+bool crosses(double xp, double yp, double x1, double y1, double x2, double y2, double deltay, double xinf,
+             bool box = false) {
     if (y2 == y1) return false;
     double yp2 = yp;
     if (xp < x2 && yp == y2) {
@@ -104,7 +107,8 @@ bool crosses(double xp, double yp, double x1, double y1, double x2, double y2, d
         if (y2 == yp2) yp2 = yp + deltay * 0.5;
     }
     if ((yp2 - y2) * (yp2 - y1) > 0.0) return false;
-    const double xi = (y2 * x1 + (x2 * yp2 - y1 * x2) - x1 * yp2) / (y2 - y1);
+    const double xi = box ? (y2 * x1 + x2 * yp2 - y1 * x2 - x1 * yp2) / (y2 - y1)
+                          : (y2 * x1 + (x2 * yp2 - y1 * x2) - x1 * yp2) / (y2 - y1);
     return (xi - xinf) * (xi - xp) <= 0.0;
 }
 
@@ -160,7 +164,7 @@ bool inside_box(double xp, double yp, const double* x, const double* y) {
     constexpr int edges[4][2] = {{0, 1}, {1, 2}, {2, 3}, {0, 3}};
     int nsect = 0;
     for (const auto& g : edges)
-        if (crosses(xp, yp, x[g[0]], y[g[0]], x[g[1]], y[g[1]], deltay, xinf)) ++nsect;
+        if (crosses(xp, yp, x[g[0]], y[g[0]], x[g[1]], y[g[1]], deltay, xinf, true)) ++nsect;
     if (nsect % 2 == 1) return true;
     for (const auto& g : edges)
         if (on_edge(xp, yp, x[g[0]], y[g[0]], x[g[1]], y[g[1]])) return true;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/font_file.h"
+#include "devices/colour_level.h"  // kirn_att_set: the font number of drawing-file text records
 #include "platform/fixed_text.h"
 
 struct PalphaFonts {
@@ -25,12 +26,6 @@ struct FontNumber {
     std::int32_t ifont = 0;  // number of the current font, 1..43
 };
 inline FontNumber font_number;
-
-// The font number written into drawing-file text records.
-struct KirnAttSet {
-    std::int32_t ifont_set = 0;
-};
-inline KirnAttSet kirn_att_set;
 
 // The current font: header, glyph offsets and stroke area as read, plus derived members.
 struct FontHeader {

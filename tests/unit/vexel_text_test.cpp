@@ -5,6 +5,7 @@
 
 #include "core/attributes.h"
 #include "core/device_ranges.h"
+#include "core/hatching.h"
 #include "core/pen.h"
 #include "core/stroke_text.h"
 #include "core/sysutil.h"
@@ -27,6 +28,7 @@ TestFont text_test_font(int n) {
                                   ascii_font_code('2'), static_cast<unsigned char>(0xC1), static_cast<unsigned char>(0xCA),
                                   static_cast<unsigned char>(0x53), static_cast<unsigned char>(0xC2)})
         f.glyphs.push_back({c, 12, {{20, 50}, {30, 60}}});
+    f.glyphs.push_back({ascii_font_code('O'), 12, {{20, 50}, {30, 50}, {30, 60}, {20, 60}, {20, 50}}});
     return f;
 }
 
@@ -188,6 +190,30 @@ TEST_F(TextDrawing, BoldWithoutOutlineOnlyOnce) {
     EXPECT_FALSE(psymbold(0, 0, 2.1f, "x", 0, 1));
     EXPECT_TRUE(strokes().empty());
     ctrlc.ctrlc_called = 0;
+}
+
+TEST_F(TextDrawing, BoldCharactersAreHatchedWithOneOrTwoPatterns) {
+    const HatchSpace saved = hatch_space;
+    for (const int p : {2, 3, 5}) {
+        const float spacing = 0.1f * static_cast<float>(p);
+        hatch_set(p, &spacing, 1, p == 5 ? 90.0f : 0.0f);
+    }
+    auto count = [&](int n1, int n2) {
+        clear();
+        psym_hatching.nhatch = {n1, n2};
+        EXPECT_FALSE(psymbold(0, 0, 2.1f, "O", 0, 1));
+        return strokes().size();
+    };
+    const std::size_t outline = count(0, 0);
+    EXPECT_EQ(outline, 5u);
+    const std::size_t hatched = count(-3, 0);  // hatch lines only
+    EXPECT_GT(hatched, 0u);
+    EXPECT_EQ(psym_hatching.nhatch[0], 3);
+    EXPECT_EQ(count(3, 0), outline + hatched);
+    const std::size_t two = count(-2, 0), five = count(-5, 0);
+    EXPECT_NE(two, five);
+    EXPECT_EQ(count(2, 5), outline + two + five);
+    hatch_space = saved;
 }
 
 // ---- embedded text commands --------------------------------------------------------------

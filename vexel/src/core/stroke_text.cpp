@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fonts.h"
+#include "core/hatching.h"
 #include "core/pen.h"
 #include "core/sysutil.h"
 #include "devices/kirn_drawing.h"
@@ -21,9 +22,6 @@ namespace {
 
 constexpr int kMaxText = 256;
 constexpr int kMaxPolygon = 1000;
-
-// Hatching of character polygons arrives with the hatch filler.
-void hatch_draw(const float*, const float*, int, int) {}
 
 enum class Control { None, NewLine, Backspace, Up, Down, Raise, Lower };
 

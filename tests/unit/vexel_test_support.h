@@ -69,9 +69,22 @@ protected:
         plot_x_size = saved_.xsize;
     }
 
+    // A page from -100 to 100 on both axes, for figures around the origin.
+    void wide_page() {
+        hardcopyrange = {-100, 100, -100, 100, 1};
+        monitorrange = {-100, 100, -100, 100, -100, 100, -100, 100};
+        monitor2range = monitorrange;
+    }
+
     Log log() const { return select(""); }
     Log monitor1() const { return select("m1 "); }
     Log hardcopy() const { return select("hc "); }
+    std::vector<RecordedCall> monitor1_calls() const {
+        std::vector<RecordedCall> out;
+        for (const auto& c : device.calls)
+            if (c.kind == RecordedCall::Kind::Monitor && c.which == 1) out.push_back(c);
+        return out;
+    }
     int pages() const { return static_cast<int>(select("page ").size()); }
     void clear_log() { device.calls.clear(); }
 

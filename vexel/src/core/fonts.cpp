@@ -154,7 +154,8 @@ std::int16_t low16(int v) { return static_cast<std::int16_t>(static_cast<std::ui
 }
 
 void load_from_cache(int n) {
-    const CacheSlot& slot = font_cache.slots[static_cast<std::size_t>(font_cache.markc[static_cast<std::size_t>(n - 1)] - 1)];
+    const int s = font_cache.markc[static_cast<std::size_t>(n - 1)];
+    const CacheSlot& slot = font_cache.slots[static_cast<std::size_t>(s - 1)];
     static_cast<FontHeader&>(font) = slot.linec1;
     font.offsets = slot.linec2;
     std::memcpy(font.strokes.data(), slot.linec3.data(), static_cast<std::size_t>(font.size));

@@ -332,7 +332,8 @@ bool psymbold(float x, float y, float height, std::string_view string, float ang
     const std::array<unsigned char, kMaxText> ascii = codes;
     if (!mode.asis) {
         // A byte above 127 cannot be drawn: it shows as "?" and the rest is still translated.
-        for (int i = 0; i < n; ++i) codes[static_cast<std::size_t>(i)] = ascii_font_code(ascii[static_cast<std::size_t>(i)] > 127 ? '?' : ascii[static_cast<std::size_t>(i)]);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+            codes[i] = ascii_font_code(ascii[i] > 127 ? '?' : ascii[i]);
     }
     const bool ok = draw_codes(r, codes.data(), ascii.data(), n, &fill);
     cdwg.dwgtxt = false;

@@ -167,7 +167,8 @@ void set_colour(float number) {
     const int c = std::clamp(saturated_int(number), 0, 11);
     vexel_colours.icolr = c;
     auto device = [&](int code) {
-        return (code >= 0 && code <= 20) ? vexel_colours.colours[static_cast<std::size_t>(c)][static_cast<std::size_t>(code)] : 0;
+        if (code < 0 || code > 20) return 0;
+        return vexel_colours.colours[static_cast<std::size_t>(c)][static_cast<std::size_t>(code)];
     };
     plot_color(device(plotmonitor.imonitor), device(plotmonitor2.imonitor2));
 }
@@ -286,7 +287,8 @@ void write_command_list() {
     std::size_t start = 0;
     while (true) {
         const auto comma = command.find(',', start);
-        const auto item = command.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const auto count = comma == std::string_view::npos ? std::string_view::npos : comma - start;
+        const auto item = command.substr(start, count);
         if (do_item(item, l) != 0) return 1;
         if (comma == std::string_view::npos) return 0;
         start = comma + 1;
@@ -295,7 +297,8 @@ void write_command_list() {
 
 // The scanner's next state for a state (1..5) and a character class (1 open, 2 close, 3 text).
 int next_state(int state, int cls) {
-    static constexpr int table[6][4] = {{0, 0, 0, 0}, {0, 2, 1, 1}, {0, 2, 1, 3}, {0, 2, 5, 4}, {0, 2, 5, 4}, {0, 2, 1, 1}};
+    static constexpr int table[6][4] = {
+        {0, 0, 0, 0}, {0, 2, 1, 1}, {0, 2, 1, 3}, {0, 2, 5, 4}, {0, 2, 5, 4}, {0, 2, 1, 1}};
     return table[state][cls];
 }
 

@@ -3,6 +3,7 @@
 // commands, SET, GET and DISPLAY.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 // Gives both tables their initial contents.
@@ -14,3 +15,5 @@ int setnam(std::string_view name, float value);
 float getnam(std::string_view name);
 // Sets a label text by name. Returns 0, or 1 when the name is not in the table.
 int setlab(std::string_view name, std::string_view text);
+// Copies a label text into text, cut or blank-padded.
+void getlab(std::span<char> text, std::string_view name);

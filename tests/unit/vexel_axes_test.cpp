@@ -49,11 +49,11 @@ void plain_axes() {
     long_incs = {};
 }
 
-// The texts drawn at angle 0 below the x axis line (the x numbers).
+// The texts drawn at angle 0 well below the x axis line (the x numbers).
 std::vector<std::string> x_numbers(const Recording& rec) {
     std::vector<std::string> out;
     for (const TextCall& t : rec.texts)
-        if (t.justification == 0 && t.angle == 0.0f && t.y < 2.0f) out.push_back(t.text);
+        if (t.justification == 0 && t.angle == 0.0f && t.y < 1.5f) out.push_back(t.text);
     return out;
 }
 

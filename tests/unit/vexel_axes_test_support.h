@@ -1,9 +1,14 @@
-// Shared fixture of the axis, number-label and text-placement tests: records every pen
-// move and every text handed to the text drawers while a test runs.
+// Shared fixture of the axis, number-label and text-placement tests: a 30 x 30 page seen
+// whole by monitor 1 through the recording device, so every pen move arrives unclipped in
+// plot units, and every text handed to the text drawers noted. Records the fixture changes
+// are put back afterwards.
 #pragma once
 
-#include "core/axes_neighbours.h"
+#include "core/device_ranges.h"
+#include "core/pen.h"
 #include "core/text_probe.h"
+#include "devices/plot_devices.h"
+#include "devices/recording_device.h"
 
 #include <cmath>
 #include <string>
@@ -16,23 +21,40 @@ struct Pen {
     int ipen;
 };
 
-// Installs the pen log and the text probe for its lifetime.
 class Recording {
 public:
-    Recording() {
-        stand_in_pen_log.moves = &raw_;
+    Recording()
+        : m1_(plotmonitor), m2_(plotmonitor2), page_(hardcopyrange), range_(monitorrange), well_(to_bit_or_not),
+          clear_(plot_clear), clear_a_(plot_clear_a) {
+        plotmonitor = {1, 6};
+        plotmonitor2 = {0, 7};
+        hardcopyrange = {0, 30, 0, 30, 1};
+        monitorrange = {0, 30, 0, 30, 0, 30, 0, 30};
+        to_bit_or_not.well = false;
+        plot_clear.clear = false;
+        plot_clear_a = {true, true, true, true};
+        install_recording_device(&device_);
         text_probe.calls = &texts;
     }
     ~Recording() {
-        stand_in_pen_log.moves = nullptr;
+        install_recording_device(nullptr);
         text_probe.calls = nullptr;
+        plotmonitor = m1_;
+        plotmonitor2 = m2_;
+        hardcopyrange = page_;
+        monitorrange = range_;
+        to_bit_or_not = well_;
+        plot_clear = clear_;
+        plot_clear_a = clear_a_;
     }
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
+    // The moves (3) and draws (2) that reached the screen, texts' strokes included.
     std::vector<Pen> pens() const {
         std::vector<Pen> out;
-        for (const StandInPen& p : raw_) out.push_back({p.x, p.y, p.ipen});
+        for (const RecordedCall& c : device_.calls)
+            if (c.kind == RecordedCall::Kind::Monitor && c.which == 1) out.push_back({c.x, c.y, c.ipen});
         return out;
     }
     std::vector<std::string> text_strings() const {
@@ -40,15 +62,18 @@ public:
         for (const TextCall& t : texts) out.push_back(t.text);
         return out;
     }
-    void clear() {
-        raw_.clear();
-        texts.clear();
-    }
 
     std::vector<TextCall> texts;
 
 private:
-    std::vector<StandInPen> raw_;
+    RecordingDevice device_;
+    PlotMonitor m1_;
+    PlotMonitor2 m2_;
+    HardcopyRange page_;
+    MonitorRange range_;
+    ToBitOrNot well_;
+    PlotClear clear_;
+    PlotClearA clear_a_;
 };
 
 inline bool near(float a, float b, float tol = 1e-4f) { return std::fabs(a - b) <= tol; }

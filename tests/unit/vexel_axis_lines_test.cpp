@@ -3,6 +3,7 @@
 // intermediate mantissas and power or decimal labels.
 #include "core/axis_lines.h"
 
+#include "core/stroke_text.h"
 #include "core/sysutil.h"
 #include "vexel_axes_test_support.h"
 
@@ -248,12 +249,12 @@ TEST(VexelAxisLines, TicLoopStopsOnInterrupt) {
 
 namespace {
 
-// Base 10, exponents 0..3 over 3 units from (0, 0): one unit per decade.
+// Base 10 from (1, 2), one unit per decade.
 AxlogArgs log_axis(float emin, float emax) {
     AxlogArgs a;
     a.base = 10;
-    a.x0 = 0;
-    a.y0 = 0;
+    a.x0 = 1;
+    a.y0 = 2;
     a.slen = emax - emin;
     a.theta = 0;
     a.emin = emin;
@@ -283,10 +284,10 @@ LogDrawn run_axlog(const AxlogArgs& a) {
     EXPECT_EQ(axlog(a, d.width, grid), 0);
     const std::vector<Pen> pens = rec.pens();
     const float pfact = a.slen / (a.emax - a.emin);
-    for (float x : tics_of_length(pens, 0, 0.5f)) d.long_at.push_back(x / pfact + a.emin);
-    for (float x : tics_of_length(pens, 0, 0.25f)) d.short_at.push_back(x / pfact + a.emin);
+    for (float x : tics_of_length(pens, 2, 0.5f)) d.long_at.push_back((x - 1) / pfact + a.emin);
+    for (float x : tics_of_length(pens, 2, 0.25f)) d.short_at.push_back((x - 1) / pfact + a.emin);
     d.labels = rec.text_strings();
-    d.end_x = pens.back().x;
+    d.end_x = pens.back().x - 1;
     return d;
 }
 
@@ -391,7 +392,7 @@ TEST(VexelAxisLog, RangesWithoutAWholeExponentOrEmpty) {
         EXPECT_EQ(axlog(a, width, grid), 0);
         const std::vector<Pen> pens = rec.pens();
         ASSERT_EQ(pens.size(), 2u);  // the line only
-        EXPECT_TRUE(near(pens[1].x, 4));
+        EXPECT_TRUE(near(pens[1].x, 5));
         EXPECT_TRUE(rec.texts.empty());
     }
 }

@@ -80,7 +80,7 @@ TEST(VexelNiceScales, FniceChoosesWidthDecimalsAndPower) {
         {0, 100000, 20000, -5, -1, 2, -1, 4},
         {0, 100000, 20000, 0, -1, 6, -1, 0},
         {0, 1000, 200, -3, -1, 2, -1, 2},
-        {0, 10, 0, 0, -1, 3, -1, 0},  // a zero increment counts as 1
+        {0, 10, 0, 0, -1, 2, -1, 0},  // a zero increment counts as 1
     };
     for (const Case& c : cases) {
         int nwid = c.nwid, ndec = c.ndec, ipow = 77;

@@ -5,6 +5,8 @@
 
 #include "core/attributes.h"
 #include "core/plot_units.h"
+#include "core/stroke_text.h"
+#include "core/text_commands.h"
 #include "devices/crosshair.h"
 #include "platform/recio.h"
 #include "vexel_axes_test_support.h"

@@ -1,19 +1,78 @@
 // The graph attribute table (numbers such as LINTYP, CHARSZ, %XLAXIS) and the label table
-// (texts such as XLABEL, FONT), reached by name. Called by initialize_orvanda, the graph
-// commands, SET, GET and DISPLAY.
+// (texts such as XLABEL, FONT), reached by name, with the colour translation table. Called
+// by initialize_orvanda, the graph commands, SET, GET and DISPLAY, the axes and the text
+// drawers; the DISPLAY listings and the save file read the records directly.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "platform/fixed_text.h"
+
+inline constexpr int kAttributeCount = 103;
+
+// Each name is a prefix ("%" for the attributes that may be held in percent, else a blank)
+// followed by the name.
+struct Gnames {
+    std::int32_t nnames = 0;
+    std::array<FixedText<8>, kAttributeCount> names{};
+};
+inline Gnames gnames;
+
+struct Vexelc {
+    std::array<float, kAttributeCount> table{};  // entry k (from 1) is table[k - 1]
+};
+inline Vexelc vexelc;
+
+struct Gdynam {
+    std::array<bool, kAttributeCount> dynam{};  // the entry is held in percent
+};
+inline Gdynam gdynam;
+
+// Label slots in pairs: odd slot the name, the next one its text.
+struct Glabel {
+    std::int32_t nlabs = 0;
+    std::array<FixedText<255>, 20> labels{};
+};
+inline Glabel glabel;
+
+// Device colour for each logical colour (0..11) and device code (0..20), and the current
+// logical colour.
+struct VexelColours {
+    std::array<std::array<std::int32_t, 21>, 12> colours{};
+    std::int32_t icolr = 0;
+    VexelColours();
+};
+inline VexelColours vexel_colours;
+
+// Read by the axis numbering: draw the numbers bold with this fill pattern.
+struct VexelNumbld {
+    std::int32_t bold_axis_numbers = 0;
+};
+inline VexelNumbld vexel_numbld;
+
+// Block starts of the table (entries from 1).
+inline constexpr int kGptr = 10;
+inline constexpr int kXptr = 26;
+inline constexpr int kYptr = 63;
+inline constexpr int kTptr = 100;
 
 // Gives both tables their initial contents.
 void vexeli();
 // Sets the attribute of that name; a leading "%" gives the value in percent. Returns 0, or
-// 1 when the name is not in the table.
+// 1 after the message when the name is not in the table.
 int setnam(std::string_view name, float value);
 // The attribute's value in the unit the name asks for; 9.99E-37 for an unknown name.
 float getnam(std::string_view name);
-// Sets a label text by name. Returns 0, or 1 when the name is not in the table.
+// For entry k held in percent: its value in plot units; held in plot units: in percent.
+float getdyn(int k);
+float getpcnt(int k);
+// Sets a label text by name. Returns 0, or 1 after the message.
 int setlab(std::string_view name, std::string_view text);
-// Copies a label text into text, cut or blank-padded.
+// Copies the label text into text (cut or blank-padded); an unknown name blanks it.
 void getlab(std::span<char> text, std::string_view name);
+// The label text, trailing blanks dropped.
+std::string getlab(std::string_view name);

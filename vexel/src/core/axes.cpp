@@ -5,7 +5,13 @@
 #include "core/axes.h"
 
 #include "core/attributes.h"
-#include "core/axes_neighbours.h"
+#include "core/device_ranges.h"
+#include "core/fonts.h"
+#include "core/pen.h"
+#include "core/stroke_text.h"
+#include "core/text_commands.h"
+#include "devices/colour_level.h"
+#include "devices/device_interface.h"
 #include "core/axis_lines.h"
 #include "core/nice_scales.h"
 #include "core/sysutil.h"
@@ -15,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -207,11 +214,20 @@ struct TextState {
     std::int32_t nhatch[2];
     bool italics;
     float angl;
-    FixedText<2> ctrl;
+    std::array<char, 2> ctrl;
     bool asis;
     PlotColours colours;
     FixedText<60> font;
 };
+
+// The slant of the current font, as the italics command sets it.
+void set_font_slant(float angle) {
+    std::int32_t word = 0;
+    std::memcpy(&word, &angle, sizeof word);
+    const std::array<std::int32_t, 2> value{word, 0};
+    std::array<std::int32_t, 2> old{};
+    (void)psalph(psalph_code("ANGL"), value, old);
+}
 
 TextState save_text_state(const FixedText<60>& font) {
     return {vexel_bolding.bold,
@@ -226,8 +242,7 @@ TextState save_text_state(const FixedText<60>& font) {
 
 void restore_text_state(const TextState& t, const FixedText<60>& font_now) {
     if (font_now.view() != t.font.view()) {
-        const int len = static_cast<int>(t.font.lensig());
-        (void)pfont(t.font.view().substr(0, static_cast<std::size_t>(len)), 0, len);
+        (void)pfont(t.font.view().substr(0, t.font.lensig()), 0);
     }
     vexel_bolding.bold = t.bold;
     psym_hatching.nhatch[0] = t.nhatch[0];
@@ -235,7 +250,7 @@ void restore_text_state(const TextState& t, const FixedText<60>& font_now) {
     vexel_psalph.italics = t.italics;
     if (vexel_psalph.angl != t.angl) {
         vexel_psalph.angl = t.angl;
-        (void)psalph_angle(t.angl);
+        set_font_slant(t.angl);
     }
     vexel_controls.ctrl = t.ctrl;
     mode.asis = t.asis;
@@ -246,7 +261,7 @@ void restore_text_state(const TextState& t, const FixedText<60>& font_now) {
 
 // The label text, with the power-of-ten factor of a linear axis whose numbers are divided.
 std::string axis_label_text(const AxisAttrs& a, bool& with_power) {
-    const std::string stored = label_text(std::string(1, a.id) + "LABEL");
+    const std::string stored = getlab(std::string(1, a.id) + "LABEL");
     std::string text = stored.substr(0, static_cast<std::size_t>(lensig(stored)));
     with_power = a.linear() && a.pow != 0 && a.pauto != 2.0f;
     if (with_power) {
@@ -305,7 +320,7 @@ int gaxis() {
     ctrlc_trap();
     if (getnam("XAUTO") != 0.0f || getnam("YAUTO") != 0.0f) return 0;
 
-    const std::string font_label = label_text("FONT");
+    const std::string font_label = getlab("FONT");
     const TextState saved = save_text_state(FixedText<60>(font_label));
 
     const float box = getnam("BOX");

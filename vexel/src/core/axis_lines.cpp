@@ -4,7 +4,10 @@
 // gaxis for every linear axis and box side.
 #include "core/axis_lines.h"
 
-#include "core/axes_neighbours.h"
+#include "core/attributes.h"
+#include "core/pen.h"
+#include "core/number_text.h"
+#include "core/stroke_text.h"
 #include "core/sysutil.h"
 #include "core/text_probe.h"
 #include "platform/int_conv.h"
@@ -70,10 +73,8 @@ float shown_value(float v, float modulus, float offset) {
 std::string number_text(float w, int ipow, int npos, int ndec, float leading_zero, int& width_out) {
     // One character more than the widest field, so a 20-character number keeps the zero
     // put in front of its point.
-    char field[21];
-    std::fill(std::begin(field), std::end(field), ' ');
-    realch(w, 1, ipow, npos, ndec, field);
-    std::string text(field, static_cast<std::size_t>(npos));
+    std::string text;
+    realch(w, 1, ipow, npos, ndec, text);
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     text.erase(0, first);
@@ -86,7 +87,7 @@ std::string number_text(float w, int ipow, int npos, int ndec, float leading_zer
 
 // The larger of the powers realch would choose for the two ends of the grid.
 int automatic_power(float vmin, float vmax, int npos, int ndec) {
-    char scratch[21];
+    std::string scratch;
     int p1 = 0, p2 = 0;
     realch(vmin, -1, p1, npos, ndec, scratch);
     realch(vmax, -1, p2, npos, ndec, scratch);
@@ -184,7 +185,7 @@ void labxy(float xa, float ya, float gamma, float c, float s, float h, float len
 
 int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
     grid.count = 0;
-    psym_hatching.nhatch[0] = bold_axis_numbers.bold_axis_numbers;
+    psym_hatching.nhatch[0] = vexel_numbld.bold_axis_numbers;
     psym_hatching.nhatch[1] = 0;
     width_out = 0;
     const AxisMarks& m = g.marks;

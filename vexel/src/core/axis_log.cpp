@@ -4,7 +4,10 @@
 // whose base has a magnitude above 1.
 #include "core/axis_lines.h"
 
-#include "core/axes_neighbours.h"
+#include "core/attributes.h"
+#include "core/number_text.h"
+#include "core/pen.h"
+#include "core/stroke_text.h"
 #include "core/sysutil.h"
 #include "platform/int_conv.h"
 
@@ -87,10 +90,10 @@ float integer_power(float base, int k) {
 
 std::string integer_text(int k) {
     if (k == 0) return "0";
-    char digits[12];
+    std::string digits;
     int nsig = 0;
     (void)btd(k, digits, 0, nsig, ' ');
-    return std::string(digits, static_cast<std::size_t>(std::clamp(nsig, 0, 12)));
+    return digits;
 }
 
 std::string decimal_label(float v) {
@@ -175,7 +178,7 @@ std::int64_t first_whole_from(std::int64_t nbase, float limit) {
 }  // namespace
 
 int axlog(const AxlogArgs& g, int& width_out, AxisGrid& grid) {
-    psym_hatching.nhatch[0] = bold_axis_numbers.bold_axis_numbers;
+    psym_hatching.nhatch[0] = vexel_numbld.bold_axis_numbers;
     psym_hatching.nhatch[1] = 0;
     width_out = 0;
     grid.count = 0;

@@ -5,7 +5,7 @@
 #include "core/number_labels.h"
 
 #include "core/attributes.h"
-#include "core/axes_neighbours.h"
+#include "core/stroke_text.h"
 #include "core/plot_units.h"
 #include "core/text_probe.h"
 #include "devices/text_mode.h"

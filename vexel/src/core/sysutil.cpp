@@ -3,6 +3,7 @@
 // subsystem; start-up uses datetime, get_username and get_termtype.
 #include "core/sysutil.h"
 
+#include "core/number_text.h"
 #include "interp/messages.h"
 #include "platform/recio.h"
 
@@ -134,12 +135,10 @@ std::string datetime() {
     return std::string(buf, 20);
 }
 
-// Process ids stay far below 2^24, so the id is exact as a 4-byte real and its shortest
-// text is just its digits.
 void get_prcnam(FixedText<15>& result, int& length) {
-    const std::string text = std::to_string(static_cast<long>(::getpid())).substr(0, 15);
+    std::string text;
+    convert_real_to_char(static_cast<float>(::getpid()), 15, false, text, length);
     result = text;
-    length = static_cast<int>(text.size());
 }
 
 void get_username(FixedText<12>& result, int& length) {

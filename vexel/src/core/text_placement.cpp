@@ -5,7 +5,11 @@
 #include "core/text_placement.h"
 
 #include "core/attributes.h"
-#include "core/axes_neighbours.h"
+#include "core/fonts.h"
+#include "core/stroke_text.h"
+#include "core/text_commands.h"
+#include "devices/colour_level.h"
+#include "devices/device_interface.h"
 #include "core/plot_units.h"
 #include "core/sysutil.h"
 #include "core/text_probe.h"
@@ -178,7 +182,7 @@ void vexel_txt(bool asis, std::span<char> text) {
     float angle = getnam("TXTANG");
     const std::string_view view(text.data(), text.size());
     const int length = lensig(view);
-    const std::string font_label = label_text("FONT");
+    const std::string font_label = getlab("FONT");
     const FixedText<60> entry_font(font_label);
     FixedText<60> font = entry_font;
     int lenfont = static_cast<int>(font.lensig());
@@ -223,13 +227,12 @@ void vexel_txt(bool asis, std::span<char> text) {
     const float window_height = yuwind - ylwind;
     if (vexel_text.defaults) {
         if (window_height != 0.0f) (void)setnam("%TXTHIT", entry_height / window_height * 100.0f);
-        const int len = static_cast<int>(entry_font.lensig());
-        (void)pfont(entry_font.view().substr(0, static_cast<std::size_t>(len)), 0, len);
+        (void)pfont(entry_font.view().substr(0, entry_font.lensig()), 0);
         vexel_bolding.bold = false;
         psym_hatching.nhatch[0] = 0;
         psym_hatching.nhatch[1] = 0;
         vexel_psalph.italics = false;
-        vexel_controls.ctrl = "<>";
+        vexel_controls.ctrl = {'<', '>'};
         mode.asis = asis_before;
         const bool differ = plot_colours.icolour_1 != entry_colours.icolour_1 ||
                             plot_colours.icolour_2 != entry_colours.icolour_2;
@@ -237,7 +240,7 @@ void vexel_txt(bool asis, std::span<char> text) {
     } else {
         if (window_height != 0.0f) (void)setnam("%TXTHIT", height / window_height * 100.0f);
         const int len = std::min(std::abs(lenfont), 60);
-        (void)pfont(font.view().substr(0, static_cast<std::size_t>(len)), 0, len);
+        (void)pfont(font.view().substr(0, static_cast<std::size_t>(len)), 0);
     }
     flush_plot();
     if (entry_just > 0) xvst_alpha();

@@ -17,3 +17,6 @@ void dwg_close() {}
 void dwg_format(std::string_view, int) {}
 
 void dwg_next() {}
+
+// No drawing can be open, so there is nothing to record into.
+int put_dwg(float, float, int, int) { return 0; }

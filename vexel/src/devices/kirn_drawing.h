@@ -5,6 +5,16 @@
 
 #include <string_view>
 
+// Drawing-file recording state: dwgon recording is on; dwgtxt the caller records what is
+// being drawn (a text, a dashed segment), so the pen primitive records nothing itself;
+// stroke every pen move, texts included, is recorded by the pen primitive.
+struct CDwg {
+    bool dwgon = false;
+    bool dwgtxt = false;
+    bool stroke = false;
+};
+inline CDwg cdwg;
+
 struct DwgMx {
     bool dwg_mx = true;  // raised at the start of every command line
 };
@@ -20,3 +30,6 @@ void dwg_close();
 void dwg_format(std::string_view mode, int ipages);
 // Starts a new frame in the open drawing.
 void dwg_next();
+// Records one pen move (ipen 2 appends a record, after a move record when the last
+// remembered pen was not a draw); returns 0 or the I/O status.
+int put_dwg(float x, float y, int ipen, int ltype);

@@ -3,11 +3,8 @@
 // Called by the interpreter's CLEAR, DEVICE, REPLOT and REFRESH branches.
 #pragma once
 
-// Clears the text screen of the screen terminal and homes the cursor.
-void cltrans();
-// Switches the graphics display of the screen terminal off (true) or on (false), on the
-// terminals that can; nothing elsewhere.
-void video_off(bool off);
+#include "devices/text_mode.h"  // cltrans, video_off
+
 // Write the pen-speed command of the HP-GL, Houston or RD-GL language into the second output.
 void hp_speed(int speed);
 void houston_speed(int speed);

@@ -1,0 +1,356 @@
+// The pen primitive plot_r with its lazy page start, the page clipping, the fan-out of
+// moves, draws and dots to monitor 1, monitor 2 and the page bitmap (pen_up, pen_down,
+// plot_point), end_plot, plot_x, window_clip, segment_cross, line_thickness and minmax.
+// Called by every routine that draws.
+#include "core/pen.h"
+
+#include "core/device_ranges.h"
+#include "devices/bitmap.h"
+#include "devices/device_interface.h"
+#include "devices/kirn_drawing.h"
+#include "devices/monitor_pen.h"
+#include "devices/page.h"
+#include "devices/plot_devices.h"
+#include "devices/postscript.h"
+#include "devices/recording_device.h"
+#include "devices/terminal_buffer.h"
+#include "devices/text_mode.h"
+#include "platform/int_conv.h"
+#include "platform/recio.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool finite_point(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
+
+// Inside a rectangle given in either order, borders included.
+bool inside(float x, float y, float xmin, float xmax, float ymin, float ymax) {
+    return (x - xmin) * (xmax - x) >= 0.0f && (y - ymin) * (ymax - y) >= 0.0f;
+}
+
+bool inside_page(float x, float y) {
+    const HardcopyRange& h = hardcopyrange;
+    return inside(x, y, h.xminhp, h.xmaxhp, h.yminhp, h.ymaxhp);
+}
+
+bool inside_monitor(const MonitorRange& m, float x, float y) {
+    return inside(x, y, m.xminmp, m.xmaxmp, m.yminmp, m.ymaxmp);
+}
+
+bool monitor1_in_use() { return plotmonitor.imonitor != 0; }
+bool monitor2_in_use() { return plotmonitor2.imonitor2 != 0; }
+bool bitmap_in_use() { return to_bit_or_not.well && hardcopyrange.iorienth != 0; }
+
+// Runs a pending page start, or starts the paths that came into use in mid-page.
+void start_pending_page() {
+    if (plot_clear.clear) {
+        (void)clear_plot();
+        return;
+    }
+    PlotClearA& c = plot_clear_a;
+    c.clearunc = false;
+    if ((monitor1_in_use() && !c.clear1) || (monitor2_in_use() && !c.clear2) ||
+        (hardcopyrange.iorienth != 0 && !c.clearh))
+        (void)clear_plot();
+    c.clearunc = true;
+}
+
+void record_in_drawing(float x, float y, int ipen) {
+    if (cdwg.dwgon && !cdwg.dwgtxt) (void)put_dwg(x, y, ipen, 0);
+}
+
+// Sends the clipped stroke to one monitor.
+void send_clipped(void (*monitor)(float, float, int), float xp, float yp, float x, float y, const MonitorRange& m) {
+    std::array<float, 2> xd{}, yd{};
+    int ndraw = 0;
+    window_clip(xp, yp, x, y, m.xminmp, m.xmaxmp, m.yminmp, m.ymaxmp, xd, yd, ndraw);
+    if (ndraw == 1) {
+        monitor(xd[0], yd[0], 2);
+    } else if (ndraw == 2) {
+        monitor(xd[0], yd[0], 3);
+        monitor(xd[1], yd[1], 2);
+    }
+}
+
+int to_pixel(float v) { return saturated_int(std::round(v)); }
+
+void hardcopy_line(int ix1, int iy1, int ix2, int iy2) {
+    if (RecordingDevice* r = recording_device()) {
+        r->record({RecordedCall::Kind::Hardcopy, 3, 0.0f, 0.0f, 0, {ix1, iy1, ix2, iy2}});
+        return;
+    }
+    plot_hardcopy(ix1, iy1, ix2, iy2, plothardcopy.hardcopy.data(), hardcopy_line_bytes, plothardcopy.n1,
+                  plothardcopy.n2);
+}
+
+// The pixel line drawn with the brush of lwidth: one line, a square or a round brush.
+void brush_line(int ix1, int iy1, int ix2, int iy2) {
+    const int lwidth = plot_hardcopy_linewidth.lwidth;
+    const int w = lwidth < 0 ? -lwidth : lwidth;
+    if (w <= 1) {
+        hardcopy_line(ix1, iy1, ix2, iy2);
+        return;
+    }
+    const int hi = w / 2;
+    const int lo = w % 2 == 0 ? 1 - hi : -hi;
+    const bool round = lwidth < -3;
+    const float radius2 = (static_cast<float>(w) / 2.0f) * (static_cast<float>(w) / 2.0f);
+    for (int j = lo; j <= hi; ++j) {
+        for (int i = lo; i <= hi; ++i) {
+            if (round) {
+                const float di = w % 2 == 0 ? static_cast<float>(i) - 0.5f : static_cast<float>(i);
+                const float dj = w % 2 == 0 ? static_cast<float>(j) - 0.5f : static_cast<float>(j);
+                if (di * di + dj * dj > radius2) continue;
+            }
+            hardcopy_line(ix1 + i, iy1 + j, ix2 + i, iy2 + j);
+        }
+    }
+}
+
+void bitmap_stroke(float x1, float y1, float x2, float y2) {
+    if (!bitmap_in_use()) return;
+    const AffineMap& t = plot_to_hardcopy;
+    brush_line(to_pixel(t.x_of(x1, y1)), to_pixel(t.y_of(x1, y1)), to_pixel(t.x_of(x2, y2)), to_pixel(t.y_of(x2, y2)));
+}
+
+void draw_on_page(float x, float y) {
+    const PlotPrevious from = plot_previous;
+    plot_previous = {x, y, 2};
+    if (inside_page(x, y) && inside_page(from.xp, from.yp)) {
+        pen_down(x, y);
+        return;
+    }
+    const HardcopyRange& h = hardcopyrange;
+    std::array<float, 2> xd{}, yd{};
+    int ndraw = 0;
+    window_clip(from.xp, from.yp, x, y, h.xminhp, h.xmaxhp, h.yminhp, h.ymaxhp, xd, yd, ndraw);
+    if (ndraw == 1) {
+        pen_down(xd[0], yd[0]);
+    } else if (ndraw == 2) {
+        pen_up(xd[0], yd[0]);
+        pen_down(xd[1], yd[1]);
+    }
+}
+
+void dot_on_page(float x, float y) {
+    plot_previous = {x, y, 20};
+    if (inside_page(x, y)) {
+        plot_point(x, y);
+    } else if (cdwg.dwgon) {
+        (void)put_dwg(x, y, 3, 0);
+        (void)put_dwg(x, y, 2, 0);
+    }
+}
+
+void illegal_pen(int ipen) {
+    transparent_mode(0);
+    char code[16];
+    std::snprintf(code, sizeof code, "%5d", ipen);
+    (void)recio::write_record(recio::kStdout, std::string(" ***Error*** IPEN =") + code + " is illegal in call to PLOT_R.");
+}
+
+}  // namespace
+
+void plot_r(float x, float y, int ipen) {
+    int code = ipen == 1 ? plot_previous.ipenp : ipen;
+    if (code == 4) code = 2;
+    start_pending_page();
+    switch (code) {
+    case 3:
+        if (!finite_point(x, y)) return;
+        record_in_drawing(x, y, 3);
+        plot_previous = {x, y, 3};
+        if (inside_page(x, y)) pen_up(x, y);
+        return;
+    case 2:
+        if (!finite_point(x, y)) return;
+        record_in_drawing(x, y, 2);
+        draw_on_page(x, y);
+        return;
+    case 20:
+        if (!finite_point(x, y)) return;
+        dot_on_page(x, y);
+        return;
+    case 99:
+        flush_plot();
+        return;
+    case 999:
+        end_plot();
+        return;
+    case 0:
+        (void)clear_plot();
+        return;
+    default:
+        illegal_pen(ipen);
+        return;
+    }
+}
+
+void pen_down(float x, float y) {
+    const float xl = plothardcopy.xlast;
+    const float yl = plothardcopy.ylast;
+    if (monitor1_in_use()) {
+        const MonitorRange& m = monitorrange;
+        if (m.xminmp <= x && x <= m.xmaxmp && m.yminmp <= y && y <= m.ymaxmp && m.xminmp <= xl && xl <= m.xmaxmp &&
+            m.yminmp <= yl && yl <= m.ymaxmp) {
+            plot_monitor(x, y, 2);
+        } else {
+            send_clipped(plot_monitor, xl, yl, x, y, m);
+        }
+    }
+    if (monitor2_in_use()) send_clipped(plot_monitor2, xl, yl, x, y, monitor2range);
+    bitmap_stroke(xl, yl, x, y);
+    plothardcopy.xlast = x;
+    plothardcopy.ylast = y;
+}
+
+void pen_up(float x, float y) {
+    plothardcopy.xlast = x;
+    plothardcopy.ylast = y;
+    if (monitor1_in_use() && inside_monitor(monitorrange, x, y)) plot_monitor(x, y, 3);
+    if (monitor2_in_use() && inside_monitor(monitor2range, x, y)) plot_monitor2(x, y, 3);
+}
+
+void plot_point(float x, float y) {
+    if (!finite_point(x, y)) return;
+    if (cdwg.dwgon) {
+        (void)put_dwg(x, y, 3, 0);
+        (void)put_dwg(x, y, 2, 0);
+    }
+    if (plot_clear.clear) (void)clear_plot();
+    if (monitor1_in_use() && inside_monitor(monitorrange, x, y)) plot_monitor(x, y, 20);
+    if (monitor2_in_use() && inside_monitor(monitor2range, x, y)) plot_monitor2(x, y, 20);
+    bitmap_stroke(x, y, x, y);
+    plothardcopy.xlast = x;
+    plothardcopy.ylast = y;
+}
+
+void plot_x(float xi, float yi) {
+    const float s = plot_x_size.size_plot_x;
+    plot_r(xi + s, yi + s, 3);
+    plot_r(xi - s, yi - s, 2);
+    plot_r(xi - s, yi + s, 3);
+    plot_r(xi + s, yi - s, 2);
+    plot_r(xi, yi, 3);
+    plot_r(xi, yi - s, 3);
+    plot_r(xi, yi + s, 2);
+    plot_r(xi - s, yi, 3);
+    plot_r(xi + s, yi, 2);
+    plot_r(xi, yi, 3);
+    plot_r(xi, yi, 99);
+}
+
+// Only the terminals collect their output in plot_buffer; a plot work file must not get
+// the terminal's end-of-vector byte.
+void end_plot() {
+    if (plot_clear.clear) (void)clear_plot();
+    plot_clear.clear = true;
+    plot_clear_a.clear1 = plot_clear_a.clear2 = plot_clear_a.clearh = false;
+    if (monitor1_in_use() && uses_plot_buffer(plotmonitor.imonitor)) {
+        pack_buffer(31);
+        print_buffer();
+    }
+    if (monitor2_in_use() && uses_plot_buffer(plotmonitor2.imonitor2)) {
+        pack_buffer2(31);
+        print_buffer2();
+    }
+}
+
+bool segment_cross(float x1, float y1, float x2, float y2, float x1p, float y1p, float x2p, float y2p, float& xc,
+                   float& yc, float& sc) {
+    const float dx1 = x1 - x1p;
+    const float dy1 = y1 - y1p;
+    const float a11 = x2p - x1p;
+    const float a12 = x1 - x2;
+    const float a21 = y2p - y1p;
+    const float a22 = y1 - y2;
+    const float det = a11 * a22 - a12 * a21;
+    if (std::abs(det) <= 1e-30f) return false;
+    const float t = (a22 * dx1 - a12 * dy1) / det;
+    const float s = (a11 * dy1 - a21 * dx1) / det;
+    if (t < 0.0f || t > 1.0f || s < 0.0f || s > 1.0f) return false;
+    sc = s;
+    xc = x1 + (x2 - x1) * s;
+    yc = y1 + (y2 - y1) * s;
+    return true;
+}
+
+void window_clip(float xp, float yp, float x, float y, float xmin, float xmax, float ymin, float ymax,
+                 std::array<float, 2>& xdraw, std::array<float, 2>& ydraw, int& ndraw) {
+    const float xminl = std::min(xmin, xmax), xmaxl = std::max(xmin, xmax);
+    const float yminl = std::min(ymin, ymax), ymaxl = std::max(ymin, ymax);
+    auto outside = [&](float px, float py) { return px < xminl || px > xmaxl || py < yminl || py > ymaxl; };
+    const bool start_out = outside(xp, yp);
+    const bool end_out = outside(x, y);
+    if (!start_out && !end_out) {
+        ndraw = 1;
+        xdraw[0] = x;
+        ydraw[0] = y;
+        return;
+    }
+    ndraw = 0;
+    if ((xp < xminl && x < xminl) || (yp < yminl && y < yminl) || (xp > xmaxl && x > xmaxl) ||
+        (yp > ymaxl && y > ymaxl))
+        return;
+    const float edges[4][4] = {
+        {xmin, ymin, xmax, ymin}, {xmax, ymin, xmax, ymax}, {xmax, ymax, xmin, ymax}, {xmin, ymax, xmin, ymin}};
+    float denom = std::abs(xmax - xmin) + std::abs(ymax - ymin);
+    if (denom == 0.0f) denom = 1.0f;
+    const float ratio = (std::abs(x - xp) + std::abs(y - yp)) / denom;
+    std::array<float, 2> s_found{};
+    int found = 0;
+    for (const auto& e : edges) {
+        float xc = 0, yc = 0, sc = 0;
+        if (!segment_cross(xp, yp, x, y, e[0], e[1], e[2], e[3], xc, yc, sc)) continue;
+        // A crossing through a corner is found on two edges; it counts once.
+        if (found > 0 && !(std::abs(s_found[static_cast<std::size_t>(found - 1)] - sc) * ratio > 1e-4f)) continue;
+        xdraw[static_cast<std::size_t>(found)] = xc;
+        ydraw[static_cast<std::size_t>(found)] = yc;
+        s_found[static_cast<std::size_t>(found)] = sc;
+        if (++found == 2) break;
+    }
+    if (found == 2) {
+        if (s_found[1] < s_found[0]) {
+            std::swap(xdraw[0], xdraw[1]);
+            std::swap(ydraw[0], ydraw[1]);
+        }
+        if (start_out) {
+            ndraw = 2;
+        } else {
+            ndraw = 1;
+            xdraw[0] = xdraw[1];
+            ydraw[0] = ydraw[1];
+        }
+        return;
+    }
+    if (found == 1) {
+        if (start_out && end_out) {
+            ndraw = 2;
+            xdraw[1] = xdraw[0];
+            ydraw[1] = ydraw[0];
+        } else if (end_out) {
+            ndraw = 1;
+        } else {
+            ndraw = 2;
+            xdraw[1] = x;
+            ydraw[1] = y;
+        }
+    }
+}
+
+void line_thickness(int ithick) {
+    plot_hardcopy_linewidth.lwidth = ithick;
+    if (plotmonitor.imonitor == 14 || plotmonitor2.imonitor2 == 14) postscript_setlinewidth(ithick < 0 ? -ithick : ithick);
+}
+
+void minmax(const float* array, int npoints, float& amin, float& amax) {
+    if (npoints < 1) return;
+    amin = amax = array[0];
+    for (int i = 1; i < npoints; ++i) {
+        if (array[i] > amax) amax = array[i];
+        if (array[i] < amin) amin = array[i];
+    }
+}

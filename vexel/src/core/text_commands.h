@@ -1,0 +1,51 @@
+// Embedded text commands: a text line with commands between "<" and ">" (height, font,
+// slant, colour, fills, hexadecimal input, sub- and superscripts, spacing, plotting
+// symbols, special characters by name) drawn with one of twelve justifications. Called
+// by the axis labels, the TEXT and HEZ labels, PLOTTEXT and the legends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/fixed_text.h"
+
+// The slant that italics applies or removes, and the font's slant when the line began.
+struct VexelPsalph {
+    bool italics = false;
+    float angl = 0.0f;
+    float angl_old = 0.0f;
+};
+inline VexelPsalph vexel_psalph;
+
+// Bold characters requested: special characters then come from their bold font.
+struct VexelBolding {
+    bool bold = false;
+};
+inline VexelBolding vexel_bolding;
+
+// The text placement restores the text settings after each text while this is set.
+struct VexelText {
+    bool defaults = true;
+};
+inline VexelText vexel_text;
+
+// The opening and closing command characters shown in the error messages.
+struct VexelControls {
+    std::array<char, 2> ctrl{'<', '>'};
+};
+inline VexelControls vexel_controls;
+
+// Draws the first length characters (at most 255) of string with their commands; height
+// and angle may be changed by the commands and the justification, font and lenfont by F.
+// 1 when the interrupt flag was set at entry or became set, else 0.
+int vexel_line(float x, float y, float& height, float& angle, std::string_view string, int length, int icursor,
+               FixedText<60>& font, int& lenfont);
+// Looks a special-character name up: the two hexadecimal digits of its code (blank when
+// it is no name), its font (blank) and that font's length (0).
+void name_in_hexcode(std::string_view name, FixedText<2>& hexcode, FixedText<14>& font, int& lf);
+// The characters whose codes the hexadecimal pairs of hex give; 1 when hex holds anything
+// but hexadecimal digits. ascii is blank-filled first.
+[[nodiscard]] int hex_to_ascii(std::string_view hex, FixedText<255>& ascii);

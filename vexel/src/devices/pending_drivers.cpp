@@ -1,0 +1,62 @@
+// Device drivers that come later: the page bitmap and PNG image, PostScript, the pen
+// plotters, imPRESS and GKS, the SEIKO and generic terminals and the X11 window. Each
+// stands in here under its own name, drawing nothing, until its real routine replaces it.
+// The generic terminal cannot be set up yet, so code 17 is refused.
+#include "devices/bitmap.h"
+#include "devices/generic_terminal.h"
+#include "devices/plotters.h"
+#include "devices/postscript.h"
+#include "devices/seiko.h"
+#include "devices/x11_window.h"
+
+void plot_hardcopy(int, int, int, int, unsigned char*, int, std::int32_t&, std::int32_t&) {}
+int bitmap_get_vm() { return 0; }
+void bitmap_free_vm() {}
+void gd_setup(int, int) {}
+void gd_free() {}
+
+void postscript_plot_init(int) {}
+void postscript_plot(float, float, int) {}
+void postscript_colour(int) {}
+void postscript_setlinewidth(int) {}
+
+void hp_plot(float, float, int) {}
+void houston_plot(float, float, int) {}
+void rdgl_plot(float, float, int) {}
+void impress_plot(float, float, int) {}
+void gks_plot(float, float, int) {}
+void hp_plots(int) {}
+void houston_plots(int) {}
+void rdgl_plots(int) {}
+void impress_plot_init(int) {}
+void gks_open(int) {}
+void gks_close() {}
+void hp_newpen(int) {}
+void houston_newpen(int) {}
+void rdgl_newpen(int) {}
+void gks_colour(int) {}
+void gks_flush() {}
+
+void seiko_plot(float, float, int) {}
+void seiko_plot2(float, float, int) {}
+void seiko_clear() {}
+void seiko_clear2() {}
+void seiko_flush() {}
+void seiko_flush2() {}
+
+int generic_terminal_setup() { return 1; }
+void generic_terminal_size(float&, float&, float&, float&) {}
+void generic_plot_monitor(float, float, int) {}
+void generic_clear() {}
+void generic_check(bool) {}
+void generic_color(int) {}
+void generic_plot_mode(int) {}
+void generic_transparent() {}
+void generic_cltrans() {}
+void generic_video_off(bool) {}
+
+void xvst_plot(float, float, int) {}
+void xvst_plot_clear() {}
+void xvst_plot_flush() {}
+void xvst_plot_colour(int) {}
+void xvst_plot_mode(int) {}

@@ -1,21 +1,131 @@
-// Dash patterns of the styled-line generator.
-// Start-up minimum: keeps the ten patterns so they can be set and read back; drawing
-// dashed lines comes with the pen layer.
+// Dashed lines: dline with its phase state, dlineset and dlinescale. The walk along a
+// segment is done in 8-byte reals; the pieces go to the pen primitive.
 #include "core/dashed_lines.h"
 
-#include <array>
+#include "core/pen.h"
+#include "devices/kirn_drawing.h"
+
+#include <cmath>
 
 namespace {
-std::array<std::array<float, 3>, 10> line_table{};
+
+const LineTable built_in_table{};
+
+// Where the pattern stands after the last segment drawn.
+struct DashPhase {
+    int line_type = 0;  // 0 when the last segment ended a line
+    float x = 0.0f, y = 0.0f;
+    int element = 0;     // 1..4 in the cycle dash, gap, dash, gap
+    double carry = 0.0;  // how far the current element reaches beyond the last segment
+};
+DashPhase phase;
+
+// More pieces than this in one segment are drawn solid: the pattern is too fine to see.
+constexpr double max_pieces = 1.0e6;
+
+// A pattern whose walk would not advance (negative or non-finite lengths, a cycle of zero
+// or less) or that needs too many pieces for this segment is drawn solid.
+bool walk_is_safe(const std::array<double, 4>& len, double dist) {
+    double cycle = 0.0;
+    for (double l : len) {
+        if (!std::isfinite(l) || l < 0.0) return false;
+        cycle += l;
+    }
+    if (!(cycle > 0.0)) return false;
+    return dist / cycle * 4.0 <= max_pieces;
+}
+
+void double_line(float x, float y, double xp, double yp, double dx, double dy, double dist, double width) {
+    const double h = width / 2.0;
+    const double ox = h * (dy / dist);
+    const double oy = h * (dx / dist);
+    plot_r(static_cast<float>(xp - ox), static_cast<float>(yp + oy), 3);
+    plot_r(static_cast<float>(x - ox), static_cast<float>(y + oy), 2);
+    plot_r(static_cast<float>(xp + ox), static_cast<float>(yp - oy), 3);
+    plot_r(static_cast<float>(x + ox), static_cast<float>(y - oy), 2);
+    plot_r(x, y, 3);
+}
+
+void dashes(float x, float y, int type, int iend, double xp, double yp, double dx, double dy, double dist,
+            const std::array<double, 4>& len) {
+    const double cosine = dx / dist;
+    const double sine = dy / dist;
+    const bool continuing = type == phase.line_type && static_cast<float>(xp) == phase.x &&
+                            static_cast<float>(yp) == phase.y;
+    double d = 0.0;
+    bool next_element = true;
+    if (!continuing) {
+        phase.element = 0;
+    } else if (phase.carry > 0.0) {
+        d = phase.carry;
+        next_element = false;
+    }
+    for (;;) {
+        if (next_element) {
+            phase.element = phase.element % 4 + 1;
+            d += len[static_cast<std::size_t>(phase.element - 1)];
+        }
+        next_element = true;
+        const bool gap = phase.element == 2 || phase.element == 4;
+        int pen = gap ? 3 : 2;
+        if (d >= dist) {
+            if (iend == 2 && gap) pen = 2;
+            plot_r(x, y, pen);
+            break;
+        }
+        plot_r(static_cast<float>(xp + d * cosine), static_cast<float>(yp + d * sine), pen);
+    }
+    phase.carry = d - dist;
+}
+
+}  // namespace
+
+void dline(float x, float y, int ltype, int iend) {
+    const double xp = plot_previous.xp;
+    const double yp = plot_previous.yp;
+    if (x == plot_previous.xp && y == plot_previous.yp) return;
+    const int type = ltype >= 1 && ltype <= 10 ? ltype : 1;
+    if (cdwg.dwgon && !cdwg.stroke) {
+        (void)put_dwg(x, y, 2, type);
+        cdwg.dwgtxt = true;
+    }
+    const auto& p = line_table.dlintab[static_cast<std::size_t>(type - 1)];
+    const double dx = x - xp;
+    const double dy = y - yp;
+    const double dist = std::sqrt(dx * dx + dy * dy);
+    const std::array<double, 4> len{p[0], p[1], p[2] == 0.0f ? p[0] : p[2], p[1]};
+    if (p[0] == 0.0f || !std::isfinite(dist)) {
+        plot_r(x, y, 2);
+    } else if (p[1] == 0.0f) {
+        double_line(x, y, xp, yp, dx, dy, dist, p[0]);
+    } else if (!walk_is_safe(len, dist)) {
+        plot_r(x, y, 2);
+    } else {
+        dashes(x, y, type, iend, xp, yp, dx, dy, dist, len);
+    }
+    phase.line_type = iend == 1 || iend == 2 ? 0 : type;
+    phase.x = x;
+    phase.y = y;
+    cdwg.dwgtxt = false;
 }
 
 void dlineset(int ltyp, float& p1, float& p2, float& p3) {
     if (ltyp >= 1 && ltyp <= 10) {
-        line_table[static_cast<std::size_t>(ltyp - 1)] = {p1, p2, p3};
-    } else if (ltyp <= -1 && ltyp >= -10) {
-        const auto& p = line_table[static_cast<std::size_t>(-ltyp - 1)];
+        line_table.dlintab[static_cast<std::size_t>(ltyp - 1)] = {p1, p2, p3};
+    } else if (ltyp == 0) {
+        line_table = built_in_table;
+    } else if (ltyp >= -10 && ltyp <= -1) {
+        const auto& p = line_table.dlintab[static_cast<std::size_t>(-ltyp - 1)];
         p1 = p[0];
         p2 = p[1];
         p3 = p[2];
+    }
+}
+
+void dlinescale(int ltyp, float sf) {
+    if (ltyp < 0 || ltyp > 10) return;
+    for (int t = 1; t <= 10; ++t) {
+        if (ltyp != 0 && t != ltyp) continue;
+        for (float& v : line_table.dlintab[static_cast<std::size_t>(t - 1)]) v *= sf;
     }
 }

@@ -249,6 +249,7 @@ void end_plot() {
     if (plot_clear.clear) (void)clear_plot();
     plot_clear.clear = true;
     plot_clear_a.clear1 = plot_clear_a.clear2 = plot_clear_a.clearh = false;
+    if (recording_device() != nullptr) return;
     if (monitor1_in_use() && uses_plot_buffer(plotmonitor.imonitor)) {
         pack_buffer(31);
         print_buffer();

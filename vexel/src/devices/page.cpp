@@ -131,7 +131,10 @@ int plot_work_directory(std::string& directory) {
     if (work_files.directory.empty()) {
         std::string pattern = scratch_base() + "/orvandaXXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return 1;
-        work_files.directory = pattern;
+        // Kept absolute, so that a change of the working directory cannot lose it.
+        std::error_code ignored;
+        const std::filesystem::path absolute = std::filesystem::absolute(pattern, ignored);
+        work_files.directory = absolute.empty() ? pattern : absolute.string();
         work_files.created.clear();
         static const bool registered = [] { return std::atexit(remove_work_directory) == 0; }();
         (void)registered;

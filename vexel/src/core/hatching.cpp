@@ -1,0 +1,188 @@
+// Hatching: hatch_draw, the scan-line filler hatch with its vertex rules, the pattern
+// table routines and segment_crossh (also used by the dot-pattern fill).
+#include "core/hatching.h"
+
+#include "core/pen.h"
+#include "core/plot_units.h"
+#include "platform/int_conv.h"
+#include "platform/recio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int max_vertices = 1000;
+
+void hatch_message(std::string_view text) {
+    (void)recio::write_record(plot_output_unit.iouts, " " + std::string(text));
+}
+
+struct ScanWork {
+    std::array<float, max_vertices + 1> x{}, y{};
+    std::array<float, max_vertices> cx{};
+    int m = 0;
+};
+ScanWork work;
+
+// The crossings of one scan line at height yh; a vertex on the line counts twice when the
+// polygon only touches the line there, once when it passes through.
+int scan_crossings(float yh, float x1, float x2) {
+    int n = 0;
+    const int m = work.m;
+    for (int i = 0; i < m - 1; ++i) {
+        const float yi = work.y[static_cast<std::size_t>(i)], yi1 = work.y[static_cast<std::size_t>(i + 1)];
+        if ((yh - yi1) * (yh - yi) > 0.0f) continue;
+        float xc = 0, yc = 0;
+        if (!segment_crossh(work.x[static_cast<std::size_t>(i)], yi, work.x[static_cast<std::size_t>(i + 1)], yi1, x1,
+                            x2, yh, xc, yc))
+            continue;
+        if (xc == work.x[static_cast<std::size_t>(i)] && yc == yi) {
+            int k = i;
+            float product = 0.0f;
+            for (int steps = 0; steps < m; ++steps) {
+                k = k == 0 ? m - 2 : k - 1;
+                product = (yh - yi1) * (yh - work.y[static_cast<std::size_t>(k)]);
+                if (product != 0.0f) break;
+            }
+            if (product < 0.0f) continue;
+        }
+        if (n < max_vertices) work.cx[static_cast<std::size_t>(n++)] = xc;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool segment_crossh(float xi1, float yi1, float xi2, float yi2, float x1p, float x2p, float yp, float& xc, float& yc) {
+    float x1 = xi1, y1 = yi1, x2 = xi2, y2 = yi2;
+    if (yi1 < yi2) {
+        x1 = xi2, y1 = yi2, x2 = xi1, y2 = yi1;
+    }
+    const float dx1 = x1 - x1p;
+    const float dy1 = y1 - yp;
+    const float a11 = x2p - x1p;
+    const float a12 = x1 - x2;
+    const float a22 = y1 - y2;
+    const float deta = a11 * a22;
+    if (std::abs(deta) <= 1e-10f) return false;
+    const float t = (a22 * dx1 - a12 * dy1) / deta;
+    const float s = dy1 / a22;
+    if (s < 0.0f || s > 1.0f || t < 0.0f || t > 1.0f) return false;
+    xc = x1 + (x2 - x1) * s;
+    yc = y1 + (y2 - y1) * s;
+    return true;
+}
+
+void hatch(const float* xpol, const float* ypol, int nvert, const float* space, int nspace, float angle) {
+    if (nvert > max_vertices || nvert < 1 || nspace < 1) return;
+    for (int i = 0; i < nvert; ++i) {
+        work.x[static_cast<std::size_t>(i)] = xpol[i];
+        work.y[static_cast<std::size_t>(i)] = ypol[i];
+    }
+    int m = nvert;
+    if (xpol[nvert - 1] != xpol[0] || ypol[nvert - 1] != ypol[0]) {
+        work.x[static_cast<std::size_t>(m)] = xpol[0];
+        work.y[static_cast<std::size_t>(m)] = ypol[0];
+        ++m;
+    }
+    work.m = m;
+    if (m <= 2) return;
+    const float dtor = 0.017453292f;
+    const float sp = std::sin(angle * dtor), cp = std::cos(angle * dtor);
+    const float sm = std::sin(-angle * dtor), cm = std::cos(-angle * dtor);
+    auto bounds = [m](float& xmin, float& xmax, float& ymin, float& ymax) {
+        xmin = *std::min_element(work.x.begin(), work.x.begin() + m);
+        xmax = *std::max_element(work.x.begin(), work.x.begin() + m);
+        ymin = *std::min_element(work.y.begin(), work.y.begin() + m);
+        ymax = *std::max_element(work.y.begin(), work.y.begin() + m);
+    };
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bounds(xmin, xmax, ymin, ymax);
+    const float xcent = (xmin + xmax) / 2.0f, ycent = (ymin + ymax) / 2.0f;
+    if (angle != 0.0f) {
+        for (int i = 0; i < m; ++i) {
+            const float dx = work.x[static_cast<std::size_t>(i)] - xcent;
+            const float dy = work.y[static_cast<std::size_t>(i)] - ycent;
+            work.x[static_cast<std::size_t>(i)] = xcent + dx * cm - dy * sm;
+            work.y[static_cast<std::size_t>(i)] = ycent + dy * cm + dx * sm;
+        }
+        bounds(xmin, xmax, ymin, ymax);
+    }
+    if (xmin == xmax || ymin == ymax || !std::isfinite(xmin) || !std::isfinite(ymin)) return;
+    for (int k = 0; k < nspace; ++k)
+        if (ymin + std::abs(space[k]) == ymin) return;
+    const float x1 = xmin - (xmax - xmin) / 2.0f;
+    const float x2 = xmax + (xmax - xmin) / 2.0f;
+    float yh = ymin + std::abs(space[0]);
+    int index = 0;
+    for (;;) {
+        const int n = scan_crossings(yh, x1, x2);
+        if (n > 0 && n % 2 == 0) {
+            std::stable_sort(work.cx.begin(), work.cx.begin() + n);
+            for (int p = 0; p < n; p += 2) {
+                float xa = work.cx[static_cast<std::size_t>(p)], ya = yh;
+                float xb = work.cx[static_cast<std::size_t>(p + 1)], yb = yh;
+                if (angle != 0.0f) {
+                    const float ydist = yh - ycent;
+                    const float xa0 = xa, xb0 = xb;
+                    xa = xcent + (xa0 - xcent) * cp - ydist * sp;
+                    ya = ycent + ydist * cp + (xa0 - xcent) * sp;
+                    xb = xcent + (xb0 - xcent) * cp - ydist * sp;
+                    yb = ycent + ydist * cp + (xb0 - xcent) * sp;
+                }
+                if (xa == xb && ya == yb) continue;
+                plot_r(xa, ya, 3);
+                plot_r(xb, yb, 2);
+            }
+        }
+        const float next = yh + std::abs(space[index]);
+        // A spacing too small to move the scan line would never reach the top.
+        if (next == yh) return;
+        yh = next;
+        if (!(yh < ymax)) return;
+        index = (index + 1) % nspace;
+    }
+}
+
+void hatch_draw(const float* xpol, const float* ypol, int nvert, int ihatch) {
+    if (ihatch > 10) return hatch_message("*** ERROR in HATCH_DRAW:  IHATCH > 10");
+    if (ihatch < 1) return hatch_message("*** ERROR in HATCH_DRAW:  IHATCH < 1");
+    if (nvert > max_vertices) return hatch_message("*** ERROR in HATCH_DRAW:  NVERT > 1000");
+    if (nvert < 1) return hatch_message("*** ERROR in HATCH_DRAW:  NVERT < 1");
+    const auto& p = hatch_space.space[static_cast<std::size_t>(ihatch - 1)];
+    const int n = std::clamp(saturated_int(p[0]), 1, 10);
+    hatch(xpol, ypol, nvert, &p[1], n, p[11]);
+}
+
+void hatch_set(int ihatch, const float* space, int nspace, float angle) {
+    if (nspace > 10) return hatch_message("*** ERROR in HATCH_SET:  NSPACE > 10");
+    if (nspace < 1) return hatch_message("*** ERROR in HATCH_SET:  NSPACE < 1");
+    if (ihatch > 10) return hatch_message("*** ERROR in HATCH_SET:  IHATCH > 10");
+    if (ihatch < 1) return hatch_message("*** ERROR in HATCH_SET:  IHATCH < 1");
+    auto& p = hatch_space.space[static_cast<std::size_t>(ihatch - 1)];
+    p[0] = static_cast<float>(nspace);
+    for (int k = 0; k < nspace; ++k) p[static_cast<std::size_t>(k + 1)] = space[k];
+    p[11] = angle;
+}
+
+void hatch_get(int ihatch, float* space, int& nspace, float& angle) {
+    if (ihatch > 10) return hatch_message("*** ERROR in HATCH_GET:  IHATCH > 10");
+    if (ihatch < 1) return hatch_message("*** ERROR in HATCH_GET:  IHATCH < 1");
+    const auto& p = hatch_space.space[static_cast<std::size_t>(ihatch - 1)];
+    for (int k = 0; k < 10; ++k) space[k] = p[static_cast<std::size_t>(k + 1)];
+    nspace = saturated_int(p[0]);
+    angle = p[11];
+}
+
+void hatch_scale(int ihatch, float sf) {
+    if (ihatch > 10) return hatch_message("*** ERROR in HATCH_SCALE:  IHATCH > 10");
+    if (ihatch < 0) return hatch_message("*** ERROR in HATCH_SCALE:  IHATCH < 0");
+    for (int h = 1; h <= 10; ++h) {
+        if (ihatch != 0 && h != ihatch) continue;
+        auto& p = hatch_space.space[static_cast<std::size_t>(h - 1)];
+        const int n = std::clamp(saturated_int(p[0]), 0, 10);
+        for (int k = 1; k <= n; ++k) p[static_cast<std::size_t>(k)] *= sf;
+    }
+}

@@ -165,6 +165,21 @@ TEST(VexelAxes, BoxGridJoinsBottomAndTopTics) {
     for (const Pen& p : plain.pens()) EXPECT_FALSE(p.ipen == 2 && near(p.y, 12) && p.x > 3 && p.x < 11) << p.x;
 }
 
+TEST(VexelAxes, LogarithmicBottomSideCarriesTheNumbers) {
+    plain_axes();
+    // The x axis itself is off, so the bottom side is drawn, numbered through BOTNUM; a
+    // logarithmic axis never gets the power-of-ten factor.
+    set_all({{"XAXIS", 0}, {"YAXIS", 0}, {"BOX", 1}, {"BOTNUM", 1}, {"XLOG", 10}, {"XMIN", 0}, {"XMAX", 3},
+             {"XPOW", 5}});
+    ASSERT_EQ(setlab("XLABEL", "E"), 0);
+    Recording rec;
+    EXPECT_EQ(gaxis(), 0);
+    EXPECT_EQ(x_numbers(rec), (std::vector<std::string>{"10\t0", "10\t1", "10\t2", "10\t3"}));
+    const TextCall* label = label_call(rec);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "E");
+}
+
 TEST(VexelAxes, EmptyLinearRangeDrawsTheLineOnly) {
     plain_axes();
     set_all({{"XMIN", 3}, {"XMAX", 3}, {"XVMIN", 3}, {"XVMAX", 3}});

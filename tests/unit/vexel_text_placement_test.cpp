@@ -4,6 +4,7 @@
 #include "core/text_placement.h"
 
 #include "core/attributes.h"
+#include "core/fonts.h"
 #include "core/plot_units.h"
 #include "core/stroke_text.h"
 #include "core/text_commands.h"
@@ -184,6 +185,7 @@ TEST(VexelTextPlacement, JustificationReplies) {
 }
 
 TEST(VexelTextPlacement, SettingsPutBackOrKept) {
+    ASSERT_EQ(pfont("STANDARD", 0), 0);
     for (bool defaults : {true, false}) {
         text_attributes(0);
         vexel_text.defaults = defaults;
@@ -191,15 +193,24 @@ TEST(VexelTextPlacement, SettingsPutBackOrKept) {
         vexel_bolding.bold = true;
         psym_hatching.nhatch[0] = 3;
         Placement p;
-        std::string text = "41";
-        (void)p.run(text, true);
-        EXPECT_TRUE(near(getnam("%TXTHIT"), 2.5f));  // the height as percent of the window
-        EXPECT_EQ(mode.asis, !defaults);
+        std::string text = "<FKLAR><H2>T";
+        (void)p.run(text);
+        // The height as percent of the window: the entry height, or the one the text left.
+        EXPECT_TRUE(near(getnam("%TXTHIT"), defaults ? 2.5f : 10.0f)) << defaults;
+        EXPECT_EQ(getlab("FONT"), defaults ? "STANDARD" : "KLAR");
         EXPECT_EQ(vexel_bolding.bold, !defaults);
         EXPECT_EQ(psym_hatching.nhatch[0], defaults ? 0 : 3);
+
+        // The caller's input mode stays after a hexadecimal text only without defaults.
+        text_attributes(0);
+        vexel_text.defaults = defaults;  // the table's start-up turned it on
+        text = "54";
+        (void)p.run(text, true);
+        EXPECT_EQ(mode.asis, !defaults);
+        mode.asis = false;
     }
     vexel_text.defaults = true;
     vexel_bolding.bold = false;
     psym_hatching.nhatch[0] = 0;
-    mode.asis = false;
+    ASSERT_EQ(pfont("STANDARD", 0), 0);
 }

@@ -235,7 +235,9 @@ int loctra() {
     l.l21 = static_cast<float>(std::tan(static_cast<double>(font.angl) * M_PI / 180.0)) * s;
     l.l22 = d;
     l.l23 = 0;
-    l.l31 = -static_cast<float>(font.refx) * s;
+    // The slant turns about the reference point's height (the baseline), so slanted text
+    // still starts at the text position.
+    l.l31 = -static_cast<float>(font.refx) * s - static_cast<float>(font.refy) * l.l21;
     l.l32 = -static_cast<float>(font.refy) * d;
     l.l33 = 1;
     return 0;

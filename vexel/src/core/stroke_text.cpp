@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fonts.h"
+#include "core/hatching.h"
 #include "core/pen.h"
 #include "core/sysutil.h"
 #include "devices/kirn_drawing.h"
@@ -21,9 +22,6 @@ namespace {
 
 constexpr int kMaxText = 256;
 constexpr int kMaxPolygon = 1000;
-
-// Hatching of character polygons arrives with the hatch filler.
-void hatch_draw(const float*, const float*, int, int) {}
 
 enum class Control { None, NewLine, Backspace, Up, Down, Raise, Lower };
 
@@ -65,9 +63,13 @@ void move_by(Run& r, float sign, float a, float b) {
     r.py += sign * (a * t.t12 + b * t.t22);
 }
 
+// The script steps place the reference point of the smaller characters on the superscript
+// (subscript) point of the larger ones: the offsets are taken from the reference point.
+// (Moving by the reference point itself as well would throw scripts far off the line in
+// fonts whose reference point is not their origin.)
 void apply_control(Control c, Run& r) {
     const Font& f = font;
-    const float refx = f.refx, refy = f.refy;
+    const float shgt = f.shgt;
     switch (c) {
     case Control::NewLine: {
         const float step = -static_cast<float>(f.grid + f.vspac);
@@ -82,52 +84,44 @@ void apply_control(Control c, Run& r) {
     case Control::Up:
         ++r.levels;
         if (r.levels < 0) {
-            move_by(r, -1, f.psubx, f.psuby);
+            move_by(r, -1, r.dsubx, r.dsuby);
         } else if (r.levels == 0) {
-            move_by(r, -1, refx, refy);
-            transf(1.0f / f.shgt);
+            transf(1.0f / shgt);
             move_by(r, -1, r.dsubx, r.dsuby);
         } else {
             move_by(r, 1, r.dsupx, r.dsupy);
-            if (r.levels == 1) transf(f.shgt);
-            move_by(r, 1, refx, refy);
+            if (r.levels == 1) transf(shgt);
         }
         break;
     case Control::Down:
         --r.levels;
         if (r.levels < 0) {
             move_by(r, 1, r.dsubx, r.dsuby);
-            if (r.levels == -1) transf(f.shgt);
-            move_by(r, 1, refx, refy);
+            if (r.levels == -1) transf(shgt);
         } else if (r.levels == 0) {
-            move_by(r, -1, refx, refy);
-            transf(1.0f / f.shgt);
+            transf(1.0f / shgt);
             move_by(r, -1, r.dsupx, r.dsupy);
         } else {
-            move_by(r, -1, f.psupx, f.psupy);
+            move_by(r, -1, r.dsupx, r.dsupy);
         }
         break;
     case Control::Raise:
         ++r.levelv;
         if (r.levelv <= 0) {
-            move_by(r, -1, refx, refy);
-            transf(1.0f / f.shgt);
+            transf(1.0f / shgt);
             move_by(r, -1, r.dsubx, r.dsuby);
         } else {
             move_by(r, 1, r.dsupx, r.dsupy);
-            transf(f.shgt);
-            move_by(r, 1, refx, refy);
+            transf(shgt);
         }
         break;
     case Control::Lower:
         --r.levelv;
         if (r.levelv < 0) {
             move_by(r, 1, r.dsubx, r.dsuby);
-            transf(f.shgt);
-            move_by(r, 1, refx, refy);
+            transf(shgt);
         } else {
-            move_by(r, -1, refx, refy);
-            transf(1.0f / f.shgt);
+            transf(1.0f / shgt);
             move_by(r, -1, r.dsupx, r.dsupy);
         }
         break;
@@ -357,7 +351,6 @@ float psmlen(std::string_view string, int length, float height) {
         illegal_character("PSMLEN");
         return 0.0f;
     }
-    const float refx = f.refx;
     const float dsubx = static_cast<float>(f.psubx - f.refx);
     const float dsupx = static_cast<float>(f.psupx - f.refx);
     int levels = 0, levelv = 0;
@@ -370,15 +363,13 @@ float psmlen(std::string_view string, int length, float height) {
         case Control::Up:
             ++levels;
             if (levels < 0) {
-                sum -= f.psubx * s;
+                sum -= dsubx * s;
             } else if (levels == 0) {
-                sum -= refx * s;
                 s /= f.shgt;
                 sum -= dsubx * s;
             } else {
                 sum += dsupx * s;
                 if (levels == 1) s *= f.shgt;
-                sum += refx * s;
             }
             break;
         case Control::Down:
@@ -386,25 +377,21 @@ float psmlen(std::string_view string, int length, float height) {
             if (levels < 0) {
                 sum += dsubx * s;
                 if (levels == -1) s *= f.shgt;
-                sum += refx * s;
             } else if (levels == 0) {
-                sum -= refx * s;
                 s /= f.shgt;
                 sum -= dsupx * s;
             } else {
-                sum -= f.psupx * s;
+                sum -= dsupx * s;
             }
             break;
         case Control::Raise:
             ++levelv;
             if (levelv <= 0) {
-                sum -= refx * s;
                 s /= f.shgt;
                 sum -= dsubx * s;
             } else {
                 sum += dsupx * s;
                 s *= f.shgt;
-                sum += refx * s;
             }
             break;
         case Control::Lower:
@@ -412,9 +399,7 @@ float psmlen(std::string_view string, int length, float height) {
             if (levelv < 0) {
                 sum += dsubx * s;
                 s *= f.shgt;
-                sum += refx * s;
             } else {
-                sum -= refx * s;
                 s /= f.shgt;
                 sum -= dsupx * s;
             }

@@ -15,6 +15,7 @@
 #include "core/plot_units.h"
 #include "core/special_characters.h"
 #include "core/stroke_text.h"
+#include "core/symbols.h"
 #include "core/sysutil.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
@@ -171,10 +172,6 @@ void set_colour(float number) {
     plot_color(device(plotmonitor.imonitor), device(plotmonitor2.imonitor2));
 }
 
-// Markers and symbol characters arrive with the plotting symbols.
-void vexel_symbol(float, float, int, float, float, int) {}
-void symbol(float, float, float, std::string_view, float, int) {}
-
 // Plotting symbol k: a marker for 1..31, a character of that code for 33..96.
 void plotting_symbol(float number, Line& l) {
     const float c = getnam("CHARSZ");
@@ -185,7 +182,9 @@ void plotting_symbol(float number, Line& l) {
         if (k >= 1 && k <= 31) {
             const float wh = std::abs(window_height());
             const int fills = std::max(10, (wh == 0.0f ? 0 : saturated_int(500.0f * c / wh)) + 1);
-            vexel_symbol(l.x + 0.5f * c * l.cosa, l.y + 0.5f * c * (l.sina + 1.0f), k, c, chara, fills);
+            const double a = static_cast<double>(chara) * M_PI / 180.0;
+            vexel_symbol(l.x + 0.5f * c * l.cosa, l.y + 0.5f * c * (l.sina + 1.0f), c,
+                         static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), fills, k);
         } else if (k >= 33 && k <= 96) {
             const std::string one(1, static_cast<char>(k));
             symbol(l.x, l.y, c, one, chara, 1);

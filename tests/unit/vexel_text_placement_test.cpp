@@ -78,20 +78,23 @@ struct Placement {
 }  // namespace
 
 TEST(VexelTextPlacement, CursorZeroOrNegativeDrawsAtTheLocationWithoutPrompt) {
-    text_attributes(-3);
-    text_q_typed.q_typed = true;
-    Recording rec;
-    Placement p;
-    std::string text = "Hello   ";
-    EXPECT_EQ(p.run(text), "");
-    ASSERT_EQ(rec.texts.size(), 1u);
-    const TextCall& t = rec.texts[0];
-    EXPECT_EQ(t.text, "Hello");
-    EXPECT_TRUE(near(t.x, 4) && near(t.y, 7));
-    EXPECT_EQ(t.justification, 3);
-    EXPECT_EQ(t.height, 0.5f);
-    EXPECT_TRUE(text_q_typed.q_typed);  // untouched
-    EXPECT_TRUE(p.shown.empty());
+    for (float cursor : {0.0f, -3.0f}) {
+        text_attributes(cursor);
+        text_q_typed.q_typed = true;
+        Recording rec;
+        Placement p;
+        std::string text = "Hello   ";
+        EXPECT_EQ(p.run(text), "");
+        ASSERT_EQ(rec.texts.size(), 1u);
+        const TextCall& t = rec.texts[0];
+        EXPECT_EQ(t.text, "Hello");
+        EXPECT_TRUE(near(t.x, 4) && near(t.y, 7));
+        EXPECT_EQ(t.justification, cursor == 0.0f ? 0 : 3);  // |CURSOR|
+        EXPECT_EQ(t.height, 0.5f);
+        EXPECT_TRUE(text_q_typed.q_typed);  // untouched
+        EXPECT_TRUE(p.shown.empty());
+        EXPECT_EQ(getnam("CURSOR"), cursor);
+    }
 }
 
 TEST(VexelTextPlacement, QuitBlanksTheTextAndDrawsNothing) {

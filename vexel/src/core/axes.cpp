@@ -104,8 +104,9 @@ float tic_grid_length(const AxisAttrs& x, float alias) {
     std::int64_t nl = x.nl, ns = x.ns;
     if (x.linear()) {
         if (!x.empty_range()) len *= ((x.vlo - x.vmin) + (x.vmax - x.vhi)) / (x.vhi - x.vlo) + 1.0f;
-        nl = std::max<std::int64_t>(nl == 0 ? 1 : nl, 1);
-        ns = std::max<std::int64_t>(ns == 0 ? 1 : ns, 1);
+        // A linear axis counts 0 intervals as 1.
+        nl = std::max<std::int64_t>(nl, 1);
+        ns = std::max<std::int64_t>(ns, 1);
     }
     const std::int64_t ticks = nl * ns;
     if (alias == 0.0f && ticks > 0) {

@@ -4,6 +4,7 @@
 
 #include "core/pen.h"
 #include "core/plot_units.h"
+#include "devices/text_mode.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
 
@@ -16,6 +17,7 @@ namespace {
 constexpr int max_vertices = 1000;
 
 void hatch_message(std::string_view text) {
+    transparent_mode(0);
     (void)recio::write_record(plot_output_unit.iouts, " " + std::string(text));
 }
 

@@ -190,6 +190,7 @@ void plot_r(float x, float y, int ipen) {
 }
 
 void pen_down(float x, float y) {
+    if (!finite_point(x, y)) return;
     const float xl = plothardcopy.xlast;
     const float yl = plothardcopy.ylast;
     if (monitor1_in_use()) {
@@ -208,6 +209,7 @@ void pen_down(float x, float y) {
 }
 
 void pen_up(float x, float y) {
+    if (!finite_point(x, y)) return;
     plothardcopy.xlast = x;
     plothardcopy.ylast = y;
     if (monitor1_in_use() && inside_monitor(monitorrange, x, y)) plot_monitor(x, y, 3);

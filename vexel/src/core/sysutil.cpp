@@ -122,6 +122,12 @@ int lib_free_vm(std::int64_t, void*& iaddr) {
 
 // ---- system ---------------------------------------------------------------------------
 
+void find_unit(int& lunz) {
+    lunz = recio::find_unit();
+    // Written list-directed: one more blank in front.
+    if (lunz < 0) (void)recio::write_record(recio::kStdout, "  *** UNABLE TO FIND AN UN-OPENED UNIT ***");
+}
+
 // One reading of the clock for date and time, so the two always belong together.
 std::string datetime() {
     static constexpr std::array<const char*, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -1,6 +1,7 @@
 // Small text, memory and system utilities used all over the program: significant length,
 // case conversion, date and login name, host name and terminal width, and the interrupt
-// (Ctrl-C) flag that long loops poll. The first free file unit is recio::find_unit().
+// (Ctrl-C) flag that long loops poll. The first free file unit: find_unit (recio::find_unit
+// without the message).
 #pragma once
 
 #include <csignal>
@@ -53,6 +54,10 @@ int lib_get_vm(std::int64_t nbytes, void*& iaddr);
 int lib_free_vm(std::int64_t nbytes, void*& iaddr);
 
 // ---- system ---------------------------------------------------------------------------
+
+// The first file unit from 30 to 99 that is not open, in lunz; -1 after the line
+// " *** UNABLE TO FIND AN UN-OPENED UNIT ***" when all are taken.
+void find_unit(int& lunz);
 
 // The current date and time as "dd-Mon-yyyy hh:mm:ss" (20 characters).
 std::string datetime();

@@ -22,22 +22,37 @@ AxisParameters axes;
 float snapped(float v) { return std::abs(v) <= 1e-7f ? 0.0f : v; }
 
 void reload() {
+    load_axis_parameters({getnam("XMIN"), getnam("XMAX"), getnam("YMIN"), getnam("YMAX"), getnam("XLOG"),
+                          getnam("YLOG"), getnam("XAXISA"), getnam("YAXISA"), getnam("XLAXIS"), getnam("YLAXIS"),
+                          getnam("XUAXIS"), getnam("YUAXIS")});
+}
+
+// A value on a logarithmic axis becomes its exponent; 0 and below land at 1E-36.
+float log_of(float v, float base, float ln_base) {
+    if (base <= 1.0f) return v;
+    if (v <= 0.0f) v = 1e-36f;
+    return std::log(v) / ln_base;
+}
+
+}  // namespace
+
+void load_axis_parameters(const AxisAttributes& t) {
     AxisParameters& a = axes;
-    a.xmin = getnam("XMIN");
-    a.xmax = getnam("XMAX");
-    a.ymin = getnam("YMIN");
-    a.ymax = getnam("YMAX");
-    a.xlog = std::abs(getnam("XLOG"));
-    a.ylog = std::abs(getnam("YLOG"));
+    a.xmin = t.xmin;
+    a.xmax = t.xmax;
+    a.ymin = t.ymin;
+    a.ymax = t.ymax;
+    a.xlog = std::abs(t.xlog);
+    a.ylog = std::abs(t.ylog);
     if (a.xlog > 1.0f) a.lx = std::log(a.xlog);
     if (a.ylog > 1.0f) a.ly = std::log(a.ylog);
     const float dtor = 0.017453292f;
-    const float xangle = getnam("XAXISA") * dtor;
-    const float yangle = getnam("YAXISA") * dtor;
-    a.xlaxis = getnam("XLAXIS");
-    a.ylaxis = getnam("YLAXIS");
-    a.xuaxis = getnam("XUAXIS");
-    a.yuaxis = getnam("YUAXIS");
+    const float xangle = t.xaxisa * dtor;
+    const float yangle = t.yaxisa * dtor;
+    a.xlaxis = t.xlaxis;
+    a.ylaxis = t.ylaxis;
+    a.xuaxis = t.xuaxis;
+    a.yuaxis = t.yuaxis;
     a.cx = snapped(std::cos(xangle));
     a.sx = snapped(std::sin(xangle));
     a.cy = snapped(std::cos(yangle));
@@ -50,15 +65,6 @@ void reload() {
     a.axx = a.d * a.ax;
     a.ayy = a.d * a.ay;
 }
-
-// A value on a logarithmic axis becomes its exponent; 0 and below land at 1E-36.
-float log_of(float v, float base, float ln_base) {
-    if (base <= 1.0f) return v;
-    if (v <= 0.0f) v = 1e-36f;
-    return std::log(v) / ln_base;
-}
-
-}  // namespace
 
 int vexel_convert(float x, float y, float& xout, float& yout, int mode) {
     if (mode > 0) reload();

@@ -8,6 +8,7 @@
 
 #include "core/device_ranges.h"
 #include "core/fonts.h"
+#include "core/nice_scales.h"
 #include "core/pen.h"
 #include "core/plot_units.h"
 #include "core/sysutil.h"
@@ -124,15 +125,6 @@ int find_entry(const FixedText<8>& w) {
     return 0;
 }
 
-// The number format of an axis becomes automatic.
-void automatic_number_format(char axis) {
-    const std::string a(1, axis);
-    setnam("N" + a + "DIG", 0);
-    setnam("N" + a + "DEC", -1);
-    setnam(a + "POW", 0);
-    setnam(a + "PAUTO", 1);
-}
-
 void side_effect(int k, float v) {
     const int whole = saturated_int(v);
     if (k == kGptr + kLinthk) {
@@ -157,7 +149,7 @@ void side_effect(int k, float v) {
         const int block = k < kYptr ? kXptr : kYptr;
         value(block + (k - block == kMin ? kVmin : kVmax)) = v;
     } else if (k == kXptr + kAuto || k == kYptr + kAuto) {
-        if (whole == 2) automatic_number_format(k == kXptr + kAuto ? 'X' : 'Y');
+        if (whole == 2) auto_scale(k == kXptr + kAuto ? "XAXIS" : "YAXIS");
     } else if (k == kXptr + kLog || k == kYptr + kLog) {
         constexpr float e = 2.7182817f;
         value(k) = (v > 0.95f * e && v < 1.05f * e) ? e : static_cast<float>(whole);

@@ -1,0 +1,248 @@
+// Linear axis lines: axline draws the line, long and short tics, the numbers at the long
+// tics and collects grid positions; labxy puts a number next to its tic so that it clears
+// the tic marks at any angle. The number placement here is shared with axlog. Called by
+// gaxis for every linear axis and box side.
+#include "core/axis_lines.h"
+
+#include "core/attributes.h"
+#include "core/pen.h"
+#include "core/number_text.h"
+#include "core/stroke_text.h"
+#include "core/sysutil.h"
+#include "core/text_probe.h"
+#include "platform/int_conv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr float dtor = 0.017453292f;
+
+float snapped(float v) { return std::fabs(v) <= 1e-7f ? 0.0f : v; }
+
+// The tic extent on the numbers' side, so that a number never overlaps a tic.
+float tic_extent(const AxisMarks& m, float ya) {
+    const float s = std::sin(m.tic_angle * dtor);
+    const float along_long = m.tic_long * s;
+    const float along_short = m.tic_short * s;
+    if (m.tic_type == 2) {
+        if (ya == 0.0f) return 0.0f;
+        const float e = std::max(std::fabs(along_long), std::fabs(along_short));
+        return ya > 0.0f ? e : -e;
+    }
+    if (ya <= 0.0f) return std::min({along_long, along_short, 0.0f});
+    return std::max({along_long, along_short, 0.0f});
+}
+
+// A tic of the given length at the tic point (a along the axis); the pen ends on the tic.
+void draw_tic(const AxisFrame& frame, float a, float length, const AxisMarks& m, float cosa, float sina) {
+    const float tx = length * cosa;
+    const float ty = length * sina;
+    if (m.tic_type == 2) {
+        plot_r(frame.page_x(a + tx, ty), frame.page_y(a + tx, ty), 3);
+        plot_r(frame.page_x(a - tx, -ty), frame.page_y(a - tx, -ty), 2);
+    } else {
+        plot_r(frame.page_x(a, 0), frame.page_y(a, 0), 3);
+        plot_r(frame.page_x(a + tx, ty), frame.page_y(a + tx, ty), 2);
+    }
+}
+
+void record_grid(AxisGrid& grid, float x, float y) {
+    const int cap = std::min<int>(grid.capacity, static_cast<int>(std::min(grid.x.size(), grid.y.size())));
+    if (grid.count >= cap) return;
+    grid.x[static_cast<std::size_t>(grid.count)] = x;
+    grid.y[static_cast<std::size_t>(grid.count)] = y;
+    ++grid.count;
+}
+
+// The value after modulus and offset, as the numbers show it.
+float shown_value(float v, float modulus, float offset) {
+    float w = v;
+    if (modulus < 0.0f) {
+        w = std::fmod(w, std::fabs(modulus));
+    } else if (modulus > 0.0f) {
+        w = std::fmod(w, modulus);
+        if (w < 0.0f) w += modulus;
+    }
+    return w + offset;
+}
+
+// The number text of one long tic, trimmed, with its leading zero; empty when blank.
+std::string number_text(float w, int ipow, int npos, int ndec, float leading_zero, int& width_out) {
+    // One character more than the widest field, so a 20-character number keeps the zero
+    // put in front of its point.
+    std::string text;
+    realch(w, 1, ipow, npos, ndec, text);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    text.erase(0, first);
+    width_out = std::max(width_out, static_cast<int>(text.size()));
+    if (leading_zero > 0.0f && text.front() == '.') text.insert(0, 1, '0');
+    if (text.compare(0, 2, "-.") == 0) text.insert(1, 1, '0');
+    width_out = std::max(width_out, static_cast<int>(text.size()));
+    return text;
+}
+
+// The larger of the powers realch would choose for the two ends of the grid.
+int automatic_power(float vmin, float vmax, int npos, int ndec) {
+    std::string scratch;
+    int p1 = 0, p2 = 0;
+    realch(vmin, -1, p1, npos, ndec, scratch);
+    realch(vmax, -1, p2, npos, ndec, scratch);
+    return std::max(p1, p2);
+}
+
+}  // namespace
+
+NumberPlacer make_number_placer(float theta, float cost, float sint, const AxisMarks& marks) {
+    NumberPlacer p;
+    p.cost = cost;
+    p.sint = sint;
+    p.theta = theta;
+    p.gamma = (marks.number_type == 2 || marks.number_type == -2) ? marks.number_angle
+                                                                   : marks.number_angle - theta;
+    p.cosg = std::cos(p.gamma * dtor);
+    p.sing = std::sin(p.gamma * dtor);
+    p.xa = marks.ticlab * std::cos(marks.ticlab_angle * dtor);
+    p.ya = marks.ticlab * std::sin(marks.ticlab_angle * dtor);
+    p.ylim = tic_extent(marks, p.ya);
+    p.height = marks.height;
+    return p;
+}
+
+void place_number(const NumberPlacer& p, float px, float py, const std::string& text) {
+    const int n = static_cast<int>(text.size());
+    const float length = psmlen(text, n, p.height);
+    float xlab = 0, ylab = 0;
+    labxy(p.xa, p.ya, p.gamma, p.cosg, p.sing, p.height, length, p.ylim, xlab, ylab);
+    const float x = px + xlab * p.cost - ylab * p.sint;
+    const float y = py + xlab * p.sint + ylab * p.cost;
+    note_text(x, y, p.height, p.theta + p.gamma, text);
+    (void)psymbold(x, y, p.height, text, p.theta + p.gamma, n);
+}
+
+void labxy(float xa, float ya, float gamma, float c, float s, float h, float length, float ylim,
+           float& xlab, float& ylab) {
+    float yp = ylim;
+    if ((ya > 0.0f && ylim > ya) || (ya <= 0.0f && ya > ylim)) yp = ya;
+    const float dxp = std::fabs(s) > 0.001f ? std::fabs((yp - ya) / s) : -1.0f;
+    const float dyp = std::fabs(c) > 0.001f ? std::fabs((yp - ya) / c) : -1.0f;
+
+    float a = std::fmod(gamma + 45.0f, 360.0f) - 45.0f;
+    if (a < -45.0f) a += 360.0f;
+    const int q = std::clamp(saturated_int((a + 45.0f) / 90.0f) + 1, 1, 4);
+    const bool above = ya > 0.0f;
+    const float l = length;
+
+    // Limits the position along the base line so the text stays clear of the tics.
+    auto clamp_u = [&](float u, bool near_end_first) {
+        if (dxp < 0.0f) return u;
+        if (near_end_first) {  // s > 0 limits u, s < 0 limits L - u
+            if (s > 0.0f && u > dxp) return dxp;
+            if (s < 0.0f && l - u > dxp) return l - dxp;
+        } else {
+            if (s > 0.0f && l - u > dxp) return l - dxp;
+            if (s < 0.0f && u > dxp) return dxp;
+        }
+        return u;
+    };
+    auto clamp_v = [&](float v, bool near_end_first) {
+        if (dyp < 0.0f) return v;
+        if (near_end_first) {
+            if (c > 0.0f && v > dyp) return dyp;
+            if (c < 0.0f && h - v > dyp) return h - dyp;
+        } else {
+            if (c > 0.0f && h - v > dyp) return h - dyp;
+            if (c < 0.0f && v > dyp) return dyp;
+        }
+        return v;
+    };
+
+    float u = 0, v = 0;
+    switch (q) {
+    case 1:
+        if (above) { u = clamp_u(l * (45.0f - a) / 90.0f, true); v = 0; }
+        else { u = clamp_u(l * (a + 45.0f) / 90.0f, false); v = h; }
+        break;
+    case 2:
+        if (above) { u = 0; v = clamp_v(h * (a - 45.0f) / 90.0f, true); }
+        else { u = l; v = clamp_v(h * (135.0f - a) / 90.0f, false); }
+        break;
+    case 3:
+        if (above) { u = clamp_u(l * (a - 135.0f) / 90.0f, true); v = h; }
+        else { u = clamp_u(l * (225.0f - a) / 90.0f, false); v = 0; }
+        break;
+    default:
+        if (above) { u = l; v = clamp_v(h * (315.0f - a) / 90.0f, true); }
+        else { u = 0; v = clamp_v(h * (a - 225.0f) / 90.0f, false); }
+        break;
+    }
+    xlab = xa - c * u + s * v;
+    ylab = ya - s * u - c * v;
+}
+
+int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
+    grid.count = 0;
+    psym_hatching.nhatch[0] = vexel_numbld.bold_axis_numbers;
+    psym_hatching.nhatch[1] = 0;
+    width_out = 0;
+    const AxisMarks& m = g.marks;
+    const int sel = m.grid;
+
+    const float cost = snapped(std::cos(g.theta * dtor));
+    const float sint = snapped(std::sin(g.theta * dtor));
+    const float cosa = std::cos(m.tic_angle * dtor);
+    const float sina = std::sin(m.tic_angle * dtor);
+
+    const std::int64_t nl = std::max(g.nlinc, 1);
+    const std::int64_t ns = std::max(g.nsinc, 1);
+    const int npos = m.height <= 0.0f ? 0 : std::clamp(g.npos, 0, 20);
+    if (m.number_type < 0) ipow = 0;
+
+    const float d = g.slen / static_cast<float>(nl) / static_cast<float>(ns);
+    const float step = (g.vmax - g.vmin) / static_cast<float>(nl) / static_cast<float>(ns);
+
+    NumberPlacer placer;
+    if (npos != 0) {
+        if (m.number_type < 0) ipow = automatic_power(g.vmin, g.vmax, npos, g.ndec);
+        placer = make_number_placer(g.theta, cost, sint, m);
+    }
+
+    const float line = g.hi - g.lo;
+    plot_r(g.x0, g.y0, 3);
+    plot_r(g.x0 + line * cost, g.y0 + line * sint, 2);
+    // The tic grid in the frame of its own start, which lies dx, dy before the axis start.
+    const AxisFrame frame{g.x0 - g.dx * cost, g.y0 - g.dy * sint, cost, sint};
+
+    const float vlow = std::min(g.vlo, g.vhi);
+    const float vhigh = std::max(g.vlo, g.vhi);
+    const std::int64_t last = nl * ns + 1;
+    std::int64_t long_count = 0;
+    for (std::int64_t i = 1; i <= last; ++i) {
+        if (ctrlc.ctrlc_called) return 1;
+        const float v = i == last ? g.vmax : g.vmin + static_cast<float>(i - 1) * step;
+        if (!(vlow <= v && v <= vhigh)) continue;
+        const float a = static_cast<float>(i - 1) * d;
+        const float px = frame.page_x(a, 0);
+        const float py = frame.page_y(a, 0);
+        const bool is_long = (i - 1) % ns == 0;
+        if (is_long) {
+            ++long_count;
+            if (sel != 0 && (sel < 0 || (long_count + 1) % sel == 0)) record_grid(grid, px, py);
+        } else if (sel < 0) {
+            record_grid(grid, px, py);
+        }
+        draw_tic(frame, a, is_long ? m.tic_long : m.tic_short, m, cosa, sina);
+
+        if (!is_long || npos == 0) continue;
+        if (g.requested_long < 0 && (i == 1 || i == last)) continue;
+        const float w = shown_value(v, g.modulus, g.offset);
+        const std::string text = number_text(w, ipow, npos, g.ndec, g.leading_zero, width_out);
+        if (!text.empty()) place_number(placer, px, py, text);
+    }
+    psym_hatching.nhatch[0] = 0;
+    psym_hatching.nhatch[1] = 0;
+    return 0;
+}

@@ -4,6 +4,7 @@
 // walk (engine.cpp), which restarts the walk at the level this file names.
 #include "eval/engine_internal.h"
 
+#include "core/sysutil.h"
 #include "eval/function_table.h"
 #include "interp/numconv.h"
 #include "platform/int_conv.h"
@@ -27,6 +28,12 @@ struct Range {
     std::int64_t n = 0;
     bool from_item = false;
     double single = 0.0;  // a one-element range written as a number; data points here
+    bool unstored = false;  // no data: element k is (k-1)*step + start
+    double start = 0.0;
+    double step = 0.0;
+    double at(std::int64_t k) const {
+        return unstored ? static_cast<double>(k - 1) * step + start : data[k - 1];
+    }
 };
 
 int range_of(int l, Range& r) {
@@ -52,6 +59,12 @@ int range_of(int l, Range& r) {
             return 0;
         }
         r.n = item.idwork[1];
+        if (item.unstored_range) {
+            r.unstored = true;
+            r.start = item.range_start;
+            r.step = item.range_step;
+            return 0;
+        }
         r.data = item_data(source);
         if (r.n > 0 && r.data == nullptr) return engine_fail("the range is a null set");
         return 0;
@@ -84,7 +97,7 @@ int set_dummy(int l, std::int64_t k) {
     if (range_of(l, r) != 0) return 1;
     if (k < 1 || k > r.n) return engine_fail("the range is a null set");
     int value = 0;
-    if (checked_int(r.data[k - 1], value) != 0)
+    if (checked_int(r.at(k), value) != 0)
         return engine_fail("loop range value is not a whole number within the integer range");
     engine_loops.dummy[l] = value;
     return 0;
@@ -115,6 +128,8 @@ std::int64_t product(const std::array<std::int64_t, 4>& ext, int nd) { return el
 int advance(int l, int& restart_level) {
     ++engine_loops.jcnt[l];
     if (engine_loops.jcnt[l] > engine_loops.jloop[l]) return 0;
+    // A long loop is where Ctrl-C is pressed: end the evaluation at the next pass.
+    if (ctrlc.ctrlc_called != 0) return engine_fail("evaluation interrupted");
     if (set_dummy(l, engine_loops.jcnt[l]) != 0) return 1;
     restart_level = engine_loops.ntop[l];
     return 0;
@@ -189,6 +204,12 @@ int range_computed(int w) {
         if (r.n >= 1 && set_dummy(l, 1) != 0) return 1;
     }
     return 0;
+}
+
+bool is_loop_range_item(int w) {
+    for (int l = 1; l <= max_loop_functions; ++l)
+        if (engine_loops.active[l] && wrktab.irang[l] == w) return true;
+    return false;
 }
 
 bool is_loop_function_item(int w) {
@@ -285,7 +306,8 @@ int end_loop_level(int n, int& restart_level) {
         for (int k = 1; k <= nd; ++k) item.idwork[k] = item.idmax[k];
         item.iloop = item.idwork;
         // Room for every pass: the largest extents, or one scalar per pass.
-        item.lnwork = nd == 0 ? s.iargsz[l] : product(item.idwork, nd);
+        // A scalar SUM or PROD keeps its value in `works`: it needs no array.
+        item.lnwork = nd == 0 ? 0 : product(item.idwork, nd);
         if (item_data(wrktab.lpwork[l]) != nullptr)
             std::fill(item_data(wrktab.lpwork[l]), item_data(wrktab.lpwork[l]) + item.oldsize, 0.0);
     }

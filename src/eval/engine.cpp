@@ -117,6 +117,16 @@ int run_item(int w) {
         return status;
     }
     if (size_item(w) != 0) return 1;
+    EngineItem& item = engine_state.items[w];
+    item.unstored_range = false;
+    // A loop that runs over a bare range needs its start and increment, not every element:
+    // a range of a thousand million passes must not take gigabytes before the first pass.
+    if (wrktab.looprang[w] && is_loop_range_item(w) && item.lnwork <= engine_max_elements &&
+        plain_range_item(w, item.range_start, item.range_step)) {
+        item.unstored_range = true;
+        item.ran = true;
+        return 0;
+    }
     if (provide_array(w) != 0) return 1;
     int status = 1;
     switch (wrktab.cdwork[w]) {
@@ -321,6 +331,7 @@ void reset_call_state() {
         item.worka = 0;
         item.ordrd = 0;
         item.idmax = {};
+        item.unstored_range = false;
     }
 }
 

@@ -25,6 +25,11 @@ struct EngineItem {
     bool evalflag = false;                  // the size pre-pass has run
     bool ran = false;                       // computed in this call: `works` holds its value
     std::array<std::int64_t, 4> idmax{};    // largest extents met over the loop iterations
+    // A loop range kept as its start and increment instead of an array (element k is
+    // (k-1)*range_step + range_start, as the range code computes it).
+    bool unstored_range = false;
+    double range_start = 0.0;
+    double range_step = 0.0;
 };
 
 struct EngineState {
@@ -62,6 +67,9 @@ struct OperandView {
 // Size pre-pass of work item w (element-wise, array operator or list): shapes and checks
 // the operands and sets the item's loop extents, element count and result extents.
 [[nodiscard]] int size_item(int w);
+// True (1) when item w is a bare range start:end:step whose three values are known scalars now;
+// start and step are then set. A failing check answers 0: the item then runs as usual.
+[[nodiscard]] int plain_range_item(int w, double& start, double& step);
 // Size pre-passes of the array operators and the lists (called by size_item).
 [[nodiscard]] int size_array_operator(int w);
 [[nodiscard]] int size_list(int w);
@@ -97,6 +105,8 @@ inline EngineLoops engine_loops;
 bool start_loops();
 // Item w has just computed a range: the loops it serves that have not started take its first value.
 [[nodiscard]] int range_computed(int w);
+// True when item w computes the whole range of an active loop.
+bool is_loop_range_item(int w);
 // True when item w is the function item of an active loop.
 bool is_loop_function_item(int w);
 // The loop-family item w met during the sizing pass or the evaluation pass. restart_level

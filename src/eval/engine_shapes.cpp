@@ -288,6 +288,36 @@ int size_elementwise(int w) {
 
 }  // namespace
 
+int plain_range_item(int w, double& start, double& step) {
+    const int ncodes = wrktab.ncwork[w];
+    if (wrktab.cdwork[w] != ITEM_ELEMENTWISE || wrktab.nloops[w] != 1 || ncodes < 5 || ncodes > max_codes) return 0;
+    const ExprCode& range = wrktab.icwork[w][5];
+    if (range.kind != TOKEN_INTRINSIC || range.value != INTRINSIC_RANGE_ELEMENT || range.count != 4) return 0;
+    // After the range only its marker and the store may follow.
+    for (int c = 6; c <= ncodes; ++c) {
+        const ExprCode& code = wrktab.icwork[w][c];
+        if (code.kind != TOKEN_RANGE && !(code.kind == TOKEN_INTRINSIC && code.value == INTRINSIC_STORE)) return 0;
+    }
+    // Start, end and increment must each be one plain scalar code, then the counter number.
+    for (int c = 1; c <= 4; ++c) {
+        const ExprCode& code = wrktab.icwork[w][c];
+        const bool scalar = code.kind == TOKEN_CONSTANT || code.kind == TOKEN_IMMEDIATE ||
+                            (code.kind == TOKEN_NUMVAR && code.count <= 0) ||
+                            (code.kind == TOKEN_WORKITEM && code.count <= 0);
+        if (!scalar) return 0;
+    }
+    static ShapeStack stack;
+    stack.top = 0;
+    for (int c = 1; c <= 4; ++c)
+        if (code_shape(wrktab.icwork[w][c], stack) != 0) return 0;
+    if (stack.top != 4) return 0;
+    for (int p = 1; p <= 3; ++p)
+        if (stack.at[p].nd != 0 || !stack.at[p].known) return 0;
+    start = stack.at[1].value;
+    step = stack.at[3].value;
+    return 1;
+}
+
 int size_item(int w) {
     EngineItem& item = engine_state.items[w];
     item.evalflag = true;

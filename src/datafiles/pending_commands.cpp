@@ -17,7 +17,6 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int read_text(ReadSettings& /*s*/) { return not_available("READ\\TEXT"); }
 int input_vector() { return not_available("INPUT"); }
 int input_matrix() { return not_available("INPUT"); }
 int list_vectors() { return not_available("LIST"); }

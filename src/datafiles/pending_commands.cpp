@@ -17,10 +17,6 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int read_scalars(ReadSettings& /*s*/) { return not_available("READ\\SCALARS"); }
-int read_matrix(ReadSettings& /*s*/) { return not_available("READ\\MATRIX"); }
-int read_text(ReadSettings& /*s*/) { return not_available("READ\\TEXT"); }
-int write_orvanda() { return not_available("WRITE"); }
 int input_vector() { return not_available("INPUT"); }
 int input_matrix() { return not_available("INPUT"); }
 int list_vectors() { return not_available("LIST"); }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "datafiles/bindec.h"
+#include "datafiles/read_common.h"
 #include "datafiles/read_settings.h"
 #include "datafiles/read_vectors_work.h"
 #include "interp/commands_support.h"
@@ -54,12 +55,6 @@ Stream stream_code(std::string_view inner) {
     if (inner == "4IB") return Stream::I4;
     if (inner == "8B") return Stream::R8;
     return Stream::Prescription;
-}
-
-std::string inner_part(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return n >= 2 ? std::string(text.substr(1, n - 2)) : std::string();
 }
 
 // Field 3 with FORMAT or BINARY: the format, or the prescription or stream code.
@@ -110,34 +105,11 @@ int count_entries(int first_field) {
     return 0;
 }
 
-// The journal and the stack file are written while commands run; reading from their units
-// (and closing them afterwards) would end their records.
-bool held_by_the_program(int unit) {
-    return (journal.journal && unit == journal.ijrnl) || (miscellaneous.iout_unit > 0 && unit == miscellaneous.iout_unit);
-}
-
 int open_file(VectorRead& w) {
-    ReadSettings& s = *w.s;
-    w.unit = recio::unit_of_file(s.fname);
-    if (w.unit >= 0 && held_by_the_program(w.unit)) {
-        w.unit = -1;
-        error_message(routine, "error opening " + s.fname);
-        errno = EBUSY;
-        put_formsg();
-        return 1;
-    }
-    if (w.unit >= 0 && s.fclose) {
-        orvanda_close(w.unit);
-        w.unit = -1;
-    }
-    if (w.unit >= 0) return 0;
-    w.unit = recio::find_unit();
-    if (w.unit < 0) rite(" *** UNABLE TO FIND AN UN-OPENED UNIT ***");
-    const recio::Form form = s.binary ? recio::Form::Unformatted : recio::Form::Formatted;
-    if (w.unit >= 0 && recio::open_unit(w.unit, s.fname, recio::Status::Old, form) == 0) return 0;
-    error_message(routine, "error opening " + s.fname);
+    if (open_read_unit(*w.s, w.unit) == 0) return 0;
+    if (errno == EMFILE) rite(" *** UNABLE TO FIND AN UN-OPENED UNIT ***");
+    error_message(routine, "error opening " + w.s->fname);
     put_formsg();
-    if (w.unit >= 0) orvanda_close(w.unit);
     w.unit = -1;
     return 1;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafiles/bindec.h"
+#include "datafiles/read_common.h"
 #include "datafiles/read_vectors_work.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
@@ -37,63 +38,6 @@ void warn_fill(int entry, std::int64_t record) {
 double fill_value() { return static_cast<double>(miscellaneous.errfill); }
 
 // --- free format
-
-// One field of a record: empty, a number or text.
-struct Field {
-    int type = 0;  // 0 empty, 1 number, 2 text
-    double value = 0;
-};
-
-// Classes of the field scanner: 1 blank or TAB, 2 comma, 3 anything else (bytes above 127
-// included).
-int scan_class(unsigned char c) {
-    if (c == ' ' || c == '\t') return 1;
-    return c == ',' ? 2 : 3;
-}
-
-// Next state by state (1..7) and class (1..3).
-constexpr int scan_next[8][4] = {
-    {}, {0, 1, 2, 3}, {0, 1, 2, 3}, {0, 4, 6, 3}, {0, 5, 7, 3}, {0, 5, 7, 3}, {0, 1, 2, 3}, {0, 1, 2, 3},
-};
-
-Field complete(std::string_view text) {
-    Field f;
-    f.type = ch_real8(text, f.value) == 0 ? 1 : 2;
-    if (f.type == 2) f.value = 0;
-    return f;
-}
-
-// Splits record into fields up to column maxcol; scanning stops at the comment character.
-void scan_fields(std::string_view record, int maxcol, std::vector<Field>& fields) {
-    fields.clear();
-    const char comment = comentc.coment;
-    int state = 1;
-    std::size_t start = 0;
-    const auto wanted = static_cast<std::size_t>(maxcol);
-    for (std::size_t pos = 0; pos < record.size(); ++pos) {
-        const char c = record[pos];
-        if (c == comment) break;
-        const int next = scan_next[state][scan_class(static_cast<unsigned char>(c))];
-        if (next == 3 && state != 3) start = pos;
-        if (next == 2) fields.push_back(Field{});
-        else if (next == 4 || next == 6) fields.push_back(complete(record.substr(start, pos - start)));
-        state = next;
-        if (fields.size() >= wanted) return;
-        if (next == 3) {
-            // The rest of the field in one step: the common case of a long number.
-            std::size_t end = pos + 1;
-            while (end < record.size() && record[end] != comment && scan_class(static_cast<unsigned char>(record[end])) == 3)
-                ++end;
-            pos = end - 1;
-        }
-    }
-    if (state == 3) {
-        std::size_t end = start;
-        while (end < record.size() && record[end] != comment && scan_class(static_cast<unsigned char>(record[end])) == 3)
-            ++end;
-        fields.push_back(complete(record.substr(start, end - start)));
-    }
-}
 
 enum class RecordResult { Next, Finish, Failed };
 
@@ -152,20 +96,6 @@ T item_at(const std::byte* p) {
     return value;
 }
 
-double decode_field(const std::byte* p, int type) {
-    switch (type) {
-    case binary_i1: return item_at<std::int8_t>(p);
-    case binary_i2: return item_at<std::int16_t>(p);
-    case binary_i4: return item_at<std::int32_t>(p);
-    case binary_r4: return item_at<float>(p);
-    case binary_r8: return item_at<double>(p);
-    case binary_l1: return item_at<std::int8_t>(p);
-    case binary_l4: return item_at<std::uint32_t>(p) != 0 ? 1 : 0;
-    default: break;
-    }
-    return 0;  // characters carry no number
-}
-
 int stream_width(Stream code) {
     switch (code) {
     case Stream::I1: return 1;
@@ -189,13 +119,7 @@ double decode_stream(const std::byte* p, Stream code) {
 
 }  // namespace
 
-int skip_one_record(VectorRead& w) {
-    if (w.s->binary) return static_cast<int>(recio::skip_unformatted(w.unit));
-    std::string record;
-    const Read status = recio::read_record(w.unit, record, 1);
-    if (status == Read::Ok && !record.empty() && record[0] == end_of_file_mark) return static_cast<int>(Read::EndOfFile);
-    return static_cast<int>(status);
-}
+int skip_one_record(VectorRead& w) { return skip_record(w.unit, w.s->binary); }
 
 bool advance_record(VectorRead& w, bool& failed) {
     failed = false;

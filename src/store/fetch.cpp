@@ -60,32 +60,6 @@ void trim_trailing_blanks(std::string& text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
 }
 
-// One answer from the terminal after " what >> ". With the line editor when both ends are
-// terminals; otherwise the prompt, a plain read and the answer echoed, so that a piped
-// session reads as a transcript. False at end of input.
-bool read_answer(std::string_view what, std::string& answer) {
-    const std::string prompt = " " + std::string(what) + " >> ";
-    answer.clear();
-    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0) {
-        if (readline_wrapper(prompt, answer) != 0) return false;
-        trim_trailing_blanks(answer);
-        return true;
-    }
-    (void)recio::flush_unit(recio::kStdout);
-    std::fputs(prompt.c_str(), stdout);
-    std::fflush(stdout);
-    if (recio::read_record(recio::kStdin, answer, field_width) != recio::Read::Ok) {
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-        answer.clear();
-        return false;
-    }
-    std::fputs((answer + "\n").c_str(), stdout);
-    std::fflush(stdout);
-    trim_trailing_blanks(answer);
-    return true;
-}
-
 // Asks for the operand and puts a non-empty answer into the field. False when prompting is
 // not possible, at end of input and for an empty answer.
 bool ask_into_field(std::string_view what, FixedText<field_width>& string, int& lens) {
@@ -170,6 +144,32 @@ int translate_environment(std::string_view field, std::string& string, int& lens
 }
 
 }  // namespace
+
+// One answer from the terminal after " what >> ". With the line editor when both ends are
+// terminals; otherwise the prompt, a plain read and the answer echoed, so that a piped
+// session reads as a transcript. False at end of input.
+bool read_answer(std::string_view what, std::string& answer) {
+    const std::string prompt = " " + std::string(what) + " >> ";
+    answer.clear();
+    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0) {
+        if (readline_wrapper(prompt, answer) != 0) return false;
+        trim_trailing_blanks(answer);
+        return true;
+    }
+    (void)recio::flush_unit(recio::kStdout);
+    std::fputs(prompt.c_str(), stdout);
+    std::fflush(stdout);
+    if (recio::read_record(recio::kStdin, answer, field_width) != recio::Read::Ok) {
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        answer.clear();
+        return false;
+    }
+    std::fputs((answer + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    trim_trailing_blanks(answer);
+    return true;
+}
 
 int get_variable(std::string_view name, int& ndim, double& r8, std::int32_t& iadr, int& idm1, int& idm2, int& idm3) {
     if (name.find_first_not_of(' ') == std::string_view::npos) {

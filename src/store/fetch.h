@@ -64,6 +64,10 @@ inline GetTextVar gettextvar;
 [[nodiscard]] int get_text_variable(std::string_view name, int lname, std::string& string, int& lens,
                                     std::size_t capacity = field_width);
 
+// One answer from the terminal after the prompt " what >> " (trailing blanks removed): the
+// line editor when both ends are terminals, else a plain read with the answer echoed. False
+// at the end of input. Callers check batch and no-prompt mode themselves.
+bool read_answer(std::string_view what, std::string& answer);
 // Writes the message of a reference-error code under routine; 0, -100 and -200 write nothing.
 void get_variable_error(std::string_view routine, int code);
 // The message of a code as get_variable_error writes it (empty for the silent codes).

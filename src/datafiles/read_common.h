@@ -1,0 +1,41 @@
+// What the READ readers share: the free-format field scanner, the decoding of binary items,
+// the width codes of one-width unformatted records, the format or code field, and the open
+// that honours CLOSE and a unit left open by CONTINUE. Used by read_vectors*, read_scalars,
+// read_matrix and read_text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafiles/read_settings.h"
+
+// One field of a free-format record: empty, a number or text.
+struct Field {
+    int type = 0;  // 0 empty, 1 number, 2 text
+    double value = 0;
+};
+
+// Splits record into fields up to column maxcol; the comment character ends the scan.
+void scan_fields(std::string_view record, int maxcol, std::vector<Field>& fields);
+
+// The number in a binary item of prescription type code type (characters give 0).
+double decode_field(const std::byte* p, int type);
+
+// Width codes of a record of items of one width: 0 none, else 1, 2, 4 (real) or 8 (real).
+int width_code(std::string_view inner);
+// A one-width item as an 8-byte real.
+double decode_width(const std::byte* p, int width);
+
+// The text inside the first and last characters (trailing blanks ignored).
+std::string inner_part(std::string_view text);
+
+// Opens the file of s for reading, or takes the unit it was left open on (reopened with
+// CLOSE). The journal's and the stack file's units are refused. 0 with unit, or 1 with
+// errno set for put_formsg; nothing is reported.
+[[nodiscard]] int open_read_unit(const ReadSettings& s, int& unit);
+
+// Passes over one record of a text (or, with binary, unformatted) file: 0, -1 at the end
+// (also a text record starting with the character of code 26), 1 after a read error.
+int skip_record(int unit, bool binary);

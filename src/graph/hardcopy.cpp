@@ -320,7 +320,7 @@ int hardcopy() {
             path = scratch_file(d.file);
         } else {
             path = name;
-            rite("Hardcopy file: " + path);
+            rite(" Hardcopy file: " + path);
         }
     }
     if (page_available(n, d) != 0) return 1;

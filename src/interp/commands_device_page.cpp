@@ -166,7 +166,7 @@ int png_command(std::string& line) {
         return 1;
     }
     std::string name;
-    if (fetch_text(2, name) != 0) return 1;
+    if (field_type(2) != field_empty && fetch_text(2, name) != 0) return 1;
     if (name.empty()) {
         error_message("PNG OPEN", "expecting filename");
         return 1;
@@ -183,11 +183,11 @@ int png_command(std::string& line) {
 
 namespace {
 
-std::string enabled(std::string_view what, bool on) {
-    // Each half is 26 characters: the word lines up under "enabled"/"disabled".
+// A switch right-aligned in width characters (26 on the left of a line, 25 on the right).
+std::string enabled(std::string_view what, bool on, std::size_t width = 26) {
     std::string text(what);
     const std::string word = on ? "enabled" : "disabled";
-    text.append(26 - text.size() - word.size(), ' ');
+    text.append(width - text.size() - word.size(), ' ');
     return text + word;
 }
 
@@ -286,9 +286,9 @@ int status_command(std::string& /*line*/) {
     rite(" ");
     rite("ORVANDA version number:  " + std::string(m.version.view()));
     rite("        version date:  " + std::string(m.version_date.view()));
-    rite(enabled("Echoing", m.echo) + " |  " + enabled("Confirm", m.confirm));
-    rite(enabled("Prompting", !m.no_prompt) + " |  " + enabled("Recall shell", tt_active.active));
-    rite(enabled("Border", orvanda_window.border) + " |  " + enabled("Replot", m.replot));
+    rite(enabled("Echoing", m.echo) + " |  " + enabled("Confirm", m.confirm, 25));
+    rite(enabled("Prompting", !m.no_prompt) + " |  " + enabled("Recall shell", tt_active.active, 25));
+    rite(enabled("Border", orvanda_window.border) + " |  " + enabled("Replot", m.replot, 25));
     const std::string xreplay = plotmonitor.imonitor == 18 ? enabled("X replay", m.xvst_replay) : std::string(26, ' ');
     rite(xreplay + " |  " + autoscale_text());
     rite(m.history_flag ? "History recording  enabled |  " : "History recording disabled |  ");

@@ -103,6 +103,7 @@ void postscript_plot_init(int unit) {
     if (extent > 10200.0f) p.ioff = 13200;
     // A new page draws nothing yet: an empty page shows an empty box, not the last page's.
     p.ixll = p.iyll = p.ixur = p.iyur = 0;
+    p.new_box = 1;
     postscript_colour(plot_colours.icolour_2);
     postscript_setlinewidth(postscript_linewidth.pwidth);
     postscript_plot(0.0f, 0.0f, 3);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/attributes.h"
+#include "devices/bitmap.h"
 #include "devices/plot_devices.h"
 #include "devices/postscript.h"
 #include "graph/page_services.h"
@@ -176,9 +177,29 @@ int png_command(std::string& line) {
             error_message("PNG OPEN", "unable to open " + name);
             return 1;
         }
+        name += ".png";
     }
-    error_message("PNG OPEN", "not available yet");
-    return 1;
+    int width = 0, height = 0;
+    gd_getdimensions(name, width, height);
+    if (width < 1 || height < 1) {
+        error_message("PNG OPEN", "unable to read " + name);
+        return 1;
+    }
+    // Without a viewer window the picture still becomes the page background.
+    warning_message("PNG OPEN", "PNG viewer: not available yet");
+    png_common.png_xmax = width;
+    png_common.png_ymax = height;
+    Miscellaneous& m = miscellaneous;
+    m.ipages = 1;
+    m.bitmap = true;
+    m.display_file = false;
+    plotmonitor2.imonitor2 = 0;
+    bitmap_device.ibit = 6;
+    to_bit_or_not.well = true;
+    device_flip.devflip = false;
+    reconfigure_outputs(Reconfiguration::PngOpen);
+    gd_copyfile(name, width, height);
+    return 0;
 }
 
 namespace {

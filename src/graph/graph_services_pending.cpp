@@ -1,7 +1,6 @@
-// The graph layer's REPLOT store operations, page operations and DEVICE routine.
+// The graph layer's REPLOT store operations and page operations.
 // Minimum until the graph commands exist: nothing is ever stored for REPLOT and nothing is
-// drawn, so there is nothing to draw again, erase or mirror; DEVICE says it is not there.
-#include "graph/device_command.h"
+// drawn, so there is nothing to draw again, erase or mirror.
 #include "graph/page_services.h"
 #include "graph/replot_services.h"
 #include "graph/replot_store.h"
@@ -17,10 +16,3 @@ void replot_clear() {
 void erase_rectangle(float, float, float, float, bool) {}
 
 void mirror() {}
-
-int device(int& switch_only, bool& flip) {
-    switch_only = 1;
-    flip = false;
-    error_message("DEVICE", "not available yet");
-    return 1;
-}

@@ -26,7 +26,6 @@ int world_orvanda() { return not_available("WORLD"); }
 int zero_lines() { return not_available("ZEROLINES"); }
 int window() { return not_available("WINDOW"); }
 int labels() { return not_available("LABEL"); }
-int hardcopy() { return not_available("HARDCOPY"); }
 int resize() { return not_available("RESIZE"); }
 
 int orvanda_set(bool& png_size_changed) {

@@ -34,6 +34,18 @@ int disable_command(std::string& line);    // DISABLE keyword
 int clear_command(std::string& line);        // CLEAR: new page, text screen, REPLOT store
 int device_command(std::string& line);       // DEVICE: the DEVICE routine, then new outputs
 int erasewindow_command(std::string& line);  // ERASEWINDOW: erase a window, make it current
+int orientation_command(std::string& line);  // ORIENTATION: landscape or portrait page
+int monitor_command(std::string& line);      // MONITOR: screen device, screen output off and on
+int mirror_command(std::string& line);       // MIRROR: page mirrored left to right, or back
+int png_command(std::string& line);          // PNG: PNG viewer and page background
+int status_command(std::string& line);       // STATUS: summary of the settings
+
+// Hands the device settings to the device layer and starts a new page, with the steps
+// each caller needs (DEVICE, ORIENTATION, MONITOR, MIRROR off, PNG OPEN, a new PNG size).
+// MONITOR and a new PNG size leave transflag to the caller.
+enum class Reconfiguration { Device, Orientation, Monitor, MirrorOff, PngOpen, PngSize };
+void reconfigure_outputs(Reconfiguration which);
+
 int replot_command(std::string& line);       // REPLOT: draw the REPLOT store again
 int refresh_command(std::string& line);      // REFRESH: redraw the X11 window
 int kirn_command(std::string& line);         // KIRN: the kirn drawing file

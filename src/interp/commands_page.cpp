@@ -50,6 +50,59 @@ void start_new_page() {
     resend_pen_speed();
 }
 
+}  // namespace
+
+void reconfigure_outputs(Reconfiguration which) {
+    using R = Reconfiguration;
+    Miscellaneous& m = miscellaneous;
+    const auto devices = [&] {
+        const int second = std::max(plotmonitor2.imonitor2, m.iplotter);
+        const bool well = to_bit_or_not.well;
+        (void)set_plot_devices(plotmonitor.imonitor, plotmonitor.ioutm, second, plotmonitor2.ioutm2,
+                               bitmap_device.ibit, m.units.view(), m.mode.view(), m.ipages);
+        to_bit_or_not.well = well;
+    };
+    const auto put_aside = [&] {
+        if (m.iplotter > 0) plotmonitor2.imonitor2 = 0;
+    };
+    const auto windows = [] {
+        reset_windows();
+        set_window();
+    };
+    if (which == R::MirrorOff) {
+        devices();
+        put_aside();
+        dwg_format(m.mode.view(), m.ipages);
+        windows();
+        m.transflag = true;
+        return;
+    }
+    devices();
+    clear_plot();
+    orvanda_cntrs.cmode = 0.0f;
+    xvst_rep.istorex = m.xvst_replay ? 1 : 0;
+    if (which != R::PngOpen) {
+        resend_pen_speed();
+        put_aside();
+    }
+    if (which != R::Orientation) {
+        m.colour = 1.0f;
+        (void)setnam("COLOUR", m.colour);
+        replot_common.colrs[0] = 1.0f;
+    }
+    windows();
+    draw_border(4);
+    if (which == R::PngOpen) {
+        m.transflag = true;
+        return;
+    }
+    dwg_format(m.mode.view(), m.ipages);
+    if (m.miror) mirror();
+    if (which != R::Monitor && which != R::PngSize) m.transflag = true;
+}
+
+namespace {
+
 // The window number in field 2: 0 with the window, or 1 after the error.
 int defined_window(std::string_view routine, int& n) {
     double value = 0.0;
@@ -185,26 +238,10 @@ int device_command(std::string& /*line*/) {
     int switch_only = 1;
     bool flip = false;
     if (device(switch_only, flip) != 0) return 1;
-    Miscellaneous& m = miscellaneous;
-    m.transflag = true;
+    miscellaneous.transflag = true;
     if (switch_only != 0) return 0;
-
     device_flip.devflip = flip;
-    const int second = std::max(plotmonitor2.imonitor2, m.iplotter);
-    const bool well = to_bit_or_not.well;
-    (void)set_plot_devices(plotmonitor.imonitor, plotmonitor.ioutm, second, plotmonitor2.ioutm2, bitmap_device.ibit,
-                           m.units.view(), m.mode.view(), m.ipages);
-    to_bit_or_not.well = well;
-    start_new_page();
-    if (m.iplotter > 0) plotmonitor2.imonitor2 = 0;
-    m.colour = 1.0f;
-    (void)setnam("COLOUR", m.colour);
-    replot_common.colrs[0] = 1.0f;
-    reset_windows();
-    set_window();
-    draw_border(4);
-    dwg_format(m.mode.view(), m.ipages);
-    if (m.miror) mirror();
+    reconfigure_outputs(Reconfiguration::Device);
     return 0;
 }
 

@@ -113,8 +113,13 @@ int prompt_parameters(std::string& line, std::string_view template_text, int slo
     return read_command_line(line);
 }
 
-int run_program(std::string_view routine, const std::vector<std::string>& argv) {
-    if (argv.empty()) return 1;
+int spawn_and_wait(const std::vector<std::string>& argv, int& exit_status, std::string& failure) {
+    exit_status = 0;
+    failure.clear();
+    if (argv.empty()) {
+        failure = std::strerror(EINVAL);
+        return 1;
+    }
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -124,12 +129,24 @@ int run_program(std::string_view routine, const std::vector<std::string>& argv) 
     pid_t pid = 0;
     const int status = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
     if (status != 0) {
-        error_message(routine, "cannot start " + argv[0] + ": " + std::strerror(status));
+        failure = std::strerror(status);
         return 1;
     }
     int wstatus = 0;
     while (::waitpid(pid, &wstatus, 0) < 0) {
         if (errno != EINTR) return 0;
+    }
+    if (WIFEXITED(wstatus)) exit_status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus)) exit_status = 128 + WTERMSIG(wstatus);
+    return 0;
+}
+
+int run_program(std::string_view routine, const std::vector<std::string>& argv) {
+    int exit_status = 0;
+    std::string failure;
+    if (spawn_and_wait(argv, exit_status, failure) != 0) {
+        error_message(routine, "cannot start " + (argv.empty() ? std::string() : argv[0]) + ": " + failure);
+        return 1;
     }
     return 0;
 }

@@ -50,5 +50,8 @@ void record_echo_line(std::string_view text);
 // Starts program with its arguments (no shell) and waits for it to finish. A program that
 // cannot be started is reported under routine. 0, or 1 after the report.
 [[nodiscard]] int run_program(std::string_view routine, const std::vector<std::string>& argv);
+// The same without a report: 1 with the system's text in failure when the program cannot be
+// started; otherwise 0 with its exit status (128 + signal number when a signal ended it).
+[[nodiscard]] int spawn_and_wait(const std::vector<std::string>& argv, int& exit_status, std::string& failure);
 
 }  // namespace dispcmd

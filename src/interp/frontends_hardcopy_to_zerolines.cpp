@@ -13,6 +13,7 @@
 #include "draw/draw_commands.h"
 #include "graph/graph_commands.h"
 #include "graph/windows.h"
+#include "interp/commands_dispatcher.h"
 #include "interp/frontends.h"
 #include "interp/frontends_support.h"
 #include "interp/messages.h"
@@ -265,10 +266,7 @@ int scales_front_end(std::string& /*line*/) { return scales(); }
 int set_front_end(std::string& /*line*/) {
     bool png_size_changed = false;
     if (orvanda_set(png_size_changed) != 0) return 1;
-    if (png_size_changed && bitmap_device.ibit == png_bitmap) {
-        // The PNG page is set up again for its new size here, once the PNG page set-up
-        // of the device commands exists.
-    }
+    if (png_size_changed && bitmap_device.ibit == png_bitmap) reconfigure_outputs(Reconfiguration::PngSize);
     return 0;
 }
 

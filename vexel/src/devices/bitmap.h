@@ -4,15 +4,37 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+
+// The dynamic raster (codes 5, 32, 132) of graphics_bitmap's nxdim x nydim bytes; nbytes
+// is 0 while there is none.
+struct BitmapRaster {
+    std::unique_ptr<unsigned char[]> block;
+    std::int32_t nbytes = 0;
+};
+inline BitmapRaster bitmap_raster;
 
 // Rasterises the pixel line (ix1, iy1)-(ix2, iy2) into the active bitmap or the PNG image
 // in the current drawing level; bitmap is the fixed raster of nbytes bytes a line.
 void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, int nbytes, std::int32_t& n1,
                    std::int32_t& n2);
-// Obtains the dynamic raster (codes 5, 32, 132) of graphics_bitmap's size; 0 or 1.
+// Obtains the dynamic raster (codes 5, 32, 132) of graphics_bitmap's size, zeroed; 1, or
+// 0 after its message (drawing then falls back to the fixed raster).
 int bitmap_get_vm();
 // Gives the dynamic raster back when one is held.
 void bitmap_free_vm();
 // A fresh PNG page image of the given size in pixels, and freeing it.
 void gd_setup(int width, int height);
 void gd_free();
+// A one-pixel line in image coordinates in colour 0..11 (others draw nothing).
+void gd_draw_line(int ix1, int iy1, int ix2, int iy2, int colour);
+// The page image as a PNG file: 0, 1 when the file cannot be opened, 2 when the image
+// cannot be encoded or written (the caller reports).
+[[nodiscard]] int gd_write_png(const std::string& path);
+// The size of a PNG file (0 x 0 after a message on standard error), and the file loaded as
+// the page image of that size.
+void gd_getdimensions(const std::string& path, int& width, int& height);
+void gd_copyfile(const std::string& path, int width, int height);
+// The current page image's size (0 x 0 when there is none), for tests and HARDCOPY.
+void gd_image_size(int& width, int& height);

@@ -1,24 +1,13 @@
-// Device drivers that come later: the page bitmap and PNG image, PostScript, the pen
+// Device drivers that come later: the pen
 // plotters, imPRESS and GKS, the SEIKO and generic terminals and the X11 window. Each
 // stands in here under its own name, drawing nothing, until its real routine replaces it.
 // The generic terminal cannot be set up yet, so code 17 is refused.
-#include "devices/bitmap.h"
 #include "devices/generic_terminal.h"
 #include "devices/plotters.h"
-#include "devices/postscript.h"
 #include "devices/seiko.h"
 #include "devices/x11_window.h"
 
-void plot_hardcopy(int, int, int, int, unsigned char*, int, std::int32_t&, std::int32_t&) {}
-int bitmap_get_vm() { return 0; }
-void bitmap_free_vm() {}
-void gd_setup(int, int) {}
-void gd_free() {}
 
-void postscript_plot_init(int) {}
-void postscript_plot(float, float, int) {}
-void postscript_colour(int) {}
-void postscript_setlinewidth(int) {}
 
 void hp_plot(float, float, int) {}
 void houston_plot(float, float, int) {}

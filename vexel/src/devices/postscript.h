@@ -2,6 +2,8 @@
 // driver entries the pen output, the page start and the colour change call.
 #pragma once
 
+#include <cstdint>
+
 struct PostscriptColour {
     bool pscolour = true;  // colour PostScript
 };
@@ -12,6 +14,26 @@ struct PostscriptGrey {
 };
 inline PostscriptGrey postscriptgrey;
 
+// The page's work file and what has been drawn on it, in work-file units (1/300 inch).
+struct PostscriptPlot {
+    std::int32_t lunps = 0;  // unit of the work file
+    std::int32_t new_box = 1;  // 1 while nothing has started the bounding box on this page
+    std::int32_t ixll = 0, iyll = 0, ixur = 0, iyur = 0;
+    std::int32_t npath = 0;  // path elements since the last stroke
+    std::int32_t ioff = 3276;  // page offset of the turn by 90 degrees
+};
+inline PostscriptPlot postscriptplot;
+
+struct PostscriptCurrent {
+    std::int32_t icx = 0, icy = 0;  // last point written
+};
+inline PostscriptCurrent postscript_current;
+
+struct PostscriptLinewidth {
+    std::int32_t pwidth = 2;
+};
+inline PostscriptLinewidth postscript_linewidth;
+
 // Page header into the work file open on unit.
 void postscript_plot_init(int unit);
 // One pen move in PostScript device units (pen 2, 3 or 20).
@@ -19,3 +41,6 @@ void postscript_plot(float xm, float ym, int ipen);
 void postscript_colour(int colour);
 // Line width command, 1..9999 (anything else gives 2).
 void postscript_setlinewidth(int width);
+// The EPS file of the current page from the work file on work_unit onto out_unit (open
+// for writing). 0, or 1 after its message.
+[[nodiscard]] int write_plot_postscript(int work_unit, int out_unit);

@@ -1,0 +1,125 @@
+// The PostScript driver's work-file lines and the EPS file made from them: page turn and
+// bounding box, the fixed-width move after a stroke, colour and width clamping, the forced
+// stroke and the page request of large plotter sizes.
+#include "recio_test_support.h"
+
+#include "core/device_ranges.h"
+#include "devices/device_interface.h"
+#include "devices/postscript.h"
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+class PostscriptTest : public recio_test::FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        saved_range_ = monitor2range;
+        saved_colours_ = plot_colours;
+        monitor2range.xmaxm = 3000;
+        plot_colours.icolour_2 = 0;
+        postscript_linewidth.pwidth = 2;
+        postscriptcolour.pscolour = true;
+        postscriptgrey.psgrey = false;
+        ASSERT_EQ(recio::open_unit(kWork, path("work"), recio::Status::New, recio::Form::Formatted), 0);
+    }
+    void TearDown() override {
+        monitor2range = saved_range_;
+        plot_colours = saved_colours_;
+        postscriptcolour.pscolour = true;
+        postscriptgrey.psgrey = false;
+        FileTest::TearDown();
+    }
+    std::vector<std::string> work_lines() {
+        EXPECT_EQ(recio::flush_unit(kWork), 0);
+        return lines_of(contents(path("work")));
+    }
+    std::vector<std::string> eps_lines() {
+        const int out = kWork + 1;
+        EXPECT_EQ(recio::open_unit(out, path("out.eps"), recio::Status::Unknown, recio::Form::Formatted), 0);
+        EXPECT_EQ(write_plot_postscript(kWork, out), 0);
+        recio::close_unit(out);
+        return lines_of(contents(path("out.eps")));
+    }
+    static constexpr int kWork = 40;
+    MonitorRange saved_range_;
+    PlotColours saved_colours_;
+};
+
+TEST_F(PostscriptTest, FirstDrawTurnsThePageAndStartsTheBox) {
+    postscript_plot_init(kWork);
+    postscript_plot(300, 600, 2);
+    EXPECT_EQ(work_lines(), (std::vector<std::string>{"c00", "     2 setlinewidth", "0 3276 m", "600 2976 l"}));
+    const auto eps = eps_lines();
+    EXPECT_EQ(eps[1], "%%BoundingBox:     0  714  144  786");
+    EXPECT_EQ(eps.back(), "%%Trailer");
+    EXPECT_EQ(eps[eps.size() - 2], "showpage");
+}
+
+TEST_F(PostscriptTest, StrokeThenFixedWidthMoveAndClamping) {
+    postscript_plot_init(kWork);
+    postscript_plot(300, 600, 2);
+    postscript_colour(3);
+    postscript_plot(300, 700, 2);
+    postscript_colour(12);
+    postscript_colour(-1);
+    postscript_setlinewidth(0);
+    postscript_setlinewidth(10000);
+    postscript_plot(300, 800, 2);
+    postscript_setlinewidth(7);
+    const std::vector<std::string> want{"c00",        "     2 setlinewidth", "0 3276 m",      "600 2976 l",
+                                        "s c03",      "  600  2976 m",       "700 2976 l",    "s c07",
+                                        "c07",        "     2 setlinewidth", "     2 setlinewidth",
+                                        "  700  2976 m", "800 2976 l",       "s    7 setlinewidth"};
+    EXPECT_EQ(work_lines(), want);
+}
+
+TEST_F(PostscriptTest, StrokeAfterFiveHundredElementsAndDotsCountTwice) {
+    postscript_plot_init(kWork);  // the page start's move is element 1
+    for (int i = 1; i < 499; ++i) postscript_plot(10, static_cast<float>(i), 2);
+    postscript_plot(20, 20, 20);  // elements 500 and 501
+    postscript_plot(10, 5, 2);
+    const auto lines = work_lines();
+    ASSERT_GE(lines.size(), 4U);
+    EXPECT_EQ(lines[lines.size() - 4], "20 3256 d");
+    EXPECT_EQ(lines[lines.size() - 3], "s");
+    EXPECT_EQ(lines[lines.size() - 2], "   20  3256 m");
+    EXPECT_EQ(lines.back(), "5 3266 l");
+}
+
+TEST_F(PostscriptTest, PageSizeRequestAndColourTables) {
+    monitor2range.xmaxm = 6601;
+    postscriptgrey.psgrey = true;
+    postscript_plot_init(kWork);
+    postscript_plot(0, 0, 3);
+    EXPECT_EQ(postscriptplot.ioff, 10200);
+    auto eps = eps_lines();
+    EXPECT_EQ(eps[1], "%%BoundingBox:     0    0    0    0");  // nothing drawn
+    EXPECT_EQ(eps[4], "%%BeginFeature: *PageRegion ISOD");
+    EXPECT_EQ(eps[5], "<</PageSize [1584 2448] /ImagingBox null>> setpagedevice");
+    EXPECT_EQ(eps[12], "/c00 {1 1 1 setrgbcolor} bind def");
+    EXPECT_EQ(eps[13], "/c01 {.28 .28 .28 setrgbcolor} bind def");
+
+    postscriptgrey.psgrey = false;
+    postscriptcolour.pscolour = false;
+    ASSERT_EQ(recio::rewind_unit(kWork), 0);
+    recio::close_unit(kWork);
+    ASSERT_EQ(recio::open_unit(kWork, path("work"), recio::Status::Unknown, recio::Form::Formatted), 0);
+    monitor2range.xmaxm = 3000;
+    postscript_plot_init(kWork);
+    postscript_colour(4);
+    eps = eps_lines();
+    EXPECT_EQ(eps[9], "0.24 0.24 scale");  // no colour table
+    EXPECT_EQ(eps[13], "     2 setlinewidth");  // and no colour lines
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The page bitmap: the line rasteriser that the pen primitive calls for every pixel line
+// on the bitmap path, into the fixed raster, the dynamic monochrome or three-plane colour
+// raster, or the PNG page image; and obtaining and freeing the dynamic raster.
+#include "devices/bitmap.h"
+
+#include "core/device_ranges.h"
+#include "core/pen.h"
+#include "devices/device_interface.h"
+#include "devices/plot_devices.h"
+#include "devices/text_mode.h"
+#include "interp/messages.h"
+#include "platform/int_conv.h"
+#include "platform/recio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+namespace {
+
+struct Target {
+    unsigned char* raster;
+    long long lines;  // raster lines (for the colour raster: pixel lines, a third of them)
+    long long bytes;  // bytes a line
+    bool colour;
+};
+
+void set_mono(const Target& t, int x, int y, int level) {
+    if (x < 0 || x >= t.lines || y < 0 || y / 8 >= t.bytes) return;
+    unsigned char& byte = t.raster[static_cast<long long>(x) * t.bytes + y / 8];
+    const auto m = static_cast<unsigned char>(0x80U >> (y % 8));
+    if (level == 0) byte = static_cast<unsigned char>(byte | m);
+    else if (level == 1) byte = static_cast<unsigned char>(byte & ~m);
+    else if (level == 2) byte = static_cast<unsigned char>(byte ^ m);
+}
+
+void set_colour(const Target& t, int x, int y, int mask) {
+    if (x < 0 || x >= t.lines || y < 0 || y / 8 >= t.bytes) return;
+    const auto m = static_cast<unsigned char>(0x80U >> (y % 8));
+    for (int plane = 0; plane < 3; ++plane) {
+        unsigned char& byte = t.raster[(3LL * x + plane) * t.bytes + y / 8];
+        if ((mask & (1 << plane)) != 0) byte = static_cast<unsigned char>(byte | m);
+        else byte = static_cast<unsigned char>(byte & ~m);
+    }
+}
+
+template <typename SetPixel>
+void walk(int ix1, int iy1, int ix2, int iy2, SetPixel set) {
+    long long dx = static_cast<long long>(ix2) - ix1;
+    long long dy = static_cast<long long>(iy2) - iy1;
+    long long x = ix1, y = iy1;
+    set(x, y);
+    const bool steep = (dx < 0 ? -dx : dx) < (dy < 0 ? -dy : dy);
+    if (steep) {
+        std::swap(dx, dy);
+        std::swap(x, y);
+    }
+    const long long sx = dx >= 0 ? 1 : -1;
+    const long long sy = dy >= 0 ? 1 : -1;
+    const long long a = dx < 0 ? -dx : dx;
+    const long long b = dy < 0 ? -dy : dy;
+    long long e = 2 * b - a;
+    for (long long i = 0; i < a; ++i) {
+        if (e <= 0) {
+            e += 2 * b;
+        } else {
+            y += sy;
+            e += 2 * b - 2 * a;
+        }
+        x += sx;
+        if (steep) set(y, x);
+        else set(x, y);
+    }
+}
+
+int pixel(long long v) { return v < -2147483647LL ? -2147483647 : v > 2147483647LL ? 2147483647 : static_cast<int>(v); }
+
+}  // namespace
+
+void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, int nbytes, std::int32_t& n1,
+                   std::int32_t& n2) {
+    if (!to_bit_or_not.well) return;
+    if (bitmap_device.ibit == 6) {
+        const int top = saturated_int(hardcopyrange2.ymaxh2);
+        gd_draw_line(ix1, top - iy1, ix2, top - iy2, plot_colours.icolour_2);
+        return;
+    }
+    bitmap_status.bitmap_empty = false;
+    BitmapRaster& dyn = bitmap_raster;
+    const int code = bitmap_device.ibit;
+    if (dyn.nbytes > 0 && code != 32 && code != 132) {
+        static constexpr int masks[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+        const int c = std::clamp(plot_colours.icolour_1, 0, 7);
+        const int mask = plot_level.ilev == 1 ? 0 : masks[c];
+        const Target t{dyn.block.get(), graphics_bitmap.nydim / 3, graphics_bitmap.nxdim, true};
+        walk(ix1, iy1, ix2, iy2, [&](long long x, long long y) { set_colour(t, pixel(x), pixel(y), mask); });
+        return;
+    }
+    const Target t = dyn.nbytes > 0 ? Target{dyn.block.get(), graphics_bitmap.nydim, graphics_bitmap.nxdim, false}
+                                    : Target{bitmap, n2, std::min(n1, nbytes), false};
+    const int level = plot_level.ilev;
+    walk(ix1, iy1, ix2, iy2, [&](long long x, long long y) { set_mono(t, pixel(x), pixel(y), level); });
+}
+
+int bitmap_get_vm() {
+    BitmapRaster& dyn = bitmap_raster;
+    const long long bytes = static_cast<long long>(graphics_bitmap.nxdim) * graphics_bitmap.nydim;
+    dyn.block.reset();
+    dyn.nbytes = 0;
+    if (bytes > 0 && bytes <= 0x7fffffffLL) dyn.block.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(bytes)]());
+    if (dyn.block == nullptr) {
+        transparent_mode(0);
+        (void)recio::write_list_text(recio::kStdout, "Error allocating space for bitmap");
+        errno = ENOMEM;
+        put_formsg();
+        return 0;
+    }
+    dyn.nbytes = static_cast<std::int32_t>(bytes);
+    return 1;
+}
+
+void bitmap_free_vm() {
+    bitmap_raster.block.reset();
+    bitmap_raster.nbytes = 0;
+}

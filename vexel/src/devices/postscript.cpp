@@ -1,0 +1,195 @@
+// The PostScript driver: one short line per pen move, colour or line-width change in the
+// page's work file (units of 1/300 inch, page turned by 90 degrees), and the EPS writer
+// that HARDCOPY calls to wrap the work file in header, prolog, colour table and trailer.
+#include "devices/postscript.h"
+
+#include "core/device_ranges.h"
+#include "devices/device_interface.h"
+#include "interp/messages.h"
+#include "platform/int_conv.h"
+#include "platform/recio.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+namespace {
+
+int nearest(float v) { return saturated_int(std::round(static_cast<double>(v))); }
+
+std::string number(int v) {
+    std::array<char, 16> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+    return std::string(buffer.data(), result.ptr);
+}
+
+// Right-aligned in width columns.
+std::string column(int v, int width) {
+    std::string text = number(v);
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+std::string two_digits(int v) { return v < 10 ? "0" + number(v) : number(v); }
+
+void line(std::string_view text) { (void)recio::write_record(postscriptplot.lunps, text); }
+
+int box_points(int v) { return nearest(static_cast<float>(v) * 0.24f); }
+
+constexpr std::array<const char*, 12> grey_table{"1 1 1", ".28 .28 .28", ".84 .84 .84", ".14 .14 .14",
+                                                 ".56 .56 .56", ".42 .42 .42", ".70 .70 .70", "0 0 0",
+                                                 "0 0 0", "0 0 0", "0 0 0", "0 0 0"};
+constexpr std::array<const char*, 12> colour_table{"1 1 1", "1 0 0", "0 0 1", "1 0 1", "0 1 0", ".85 .65 .13",
+                                                   "0 1 1", "0 0 0", "1 .5 0", "1 0 .5", "0 1 .5", "0 .5 1"};
+
+std::vector<std::string> eps_header() {
+    const PostscriptPlot& p = postscriptplot;
+    std::vector<std::string> out{"%!PS-Adobe-2.0 EPSF-2.0",
+                                 "%%BoundingBox: " + column(box_points(p.ixll), 5) + column(box_points(p.iyll), 5) +
+                                     column(box_points(p.ixur), 5) + column(box_points(p.iyur), 5),
+                                 "%%Creator: KELVOR Graphics", "%%EndComments"};
+    const char* region = nullptr;
+    const char* size = nullptr;
+    if (p.ioff == 6600) region = "ISOC", size = "[1224 1584]";
+    if (p.ioff == 10200) region = "ISOD", size = "[1584 2448]";
+    if (p.ioff == 13200) region = "ISOE", size = "[2448 3168]";
+    if (region != nullptr) {
+        out.push_back(std::string("%%BeginFeature: *PageRegion ") + region);
+        out.push_back(std::string("<</PageSize ") + size + " /ImagingBox null>> setpagedevice");
+        out.emplace_back("%%EndFeature");
+    }
+    for (const char* s : {"/saveobj save def", "/s {stroke} bind def", "/m {moveto} bind def", "/l {lineto} bind def",
+                          "/d {moveto 0 0 rlineto} bind def"})
+        out.emplace_back(s);
+    const bool grey = postscriptgrey.psgrey;
+    if (grey || postscriptcolour.pscolour) {
+        const auto& table = grey ? grey_table : colour_table;
+        for (int i = 0; i < 12; ++i)
+            out.push_back("/c" + two_digits(i) + " {" +
+                          table[static_cast<std::size_t>(i)] + " setrgbcolor} bind def");
+    }
+    for (const char* s : {"0.24 0.24 scale", "1 setlinecap", "1 setlinejoin", "%%EndProlog"}) out.emplace_back(s);
+    return out;
+}
+
+int write_failure(int unit) {
+    (void)recio::write_list_text(recio::kStdout, "Error writing PostScript plot file on unit " + column(unit, 12));
+    put_formsg();
+    return 1;
+}
+
+int read_failure(int unit) {
+    (void)recio::write_list_text(recio::kStdout, "Error reading PostScript work file on unit " + column(unit, 12));
+    put_formsg();
+    return 1;
+}
+
+}  // namespace
+
+void postscript_plot_init(int unit) {
+    PostscriptPlot& p = postscriptplot;
+    p.lunps = unit;
+    p.npath = 0;
+    const float extent = monitor2range.xmaxm;
+    p.ioff = 3276;
+    if (extent > 3276.0f) p.ioff = 3482;
+    if (extent > 3482.0f) p.ioff = 5076;
+    if (extent > 5076.0f) p.ioff = 6600;
+    if (extent > 6600.0f) p.ioff = 10200;
+    if (extent > 10200.0f) p.ioff = 13200;
+    // A new page draws nothing yet: an empty page shows an empty box, not the last page's.
+    p.ixll = p.iyll = p.ixur = p.iyur = 0;
+    p.new_box = 1;
+    postscript_colour(plot_colours.icolour_2);
+    postscript_setlinewidth(postscript_linewidth.pwidth);
+    postscript_plot(0.0f, 0.0f, 3);
+    p.new_box = 1;
+}
+
+void postscript_plot(float xm, float ym, int ipen) {
+    PostscriptPlot& p = postscriptplot;
+    PostscriptCurrent& c = postscript_current;
+    const int x = nearest(ym);
+    const int y = p.ioff - nearest(xm);
+    if (x < 0 || y < 0) return;
+    if (p.new_box == 0) {
+        p.ixll = std::min(p.ixll, x);
+        p.iyll = std::min(p.iyll, y);
+        p.ixur = std::max(p.ixur, x);
+        p.iyur = std::max(p.iyur, y);
+    } else if (ipen == 2) {
+        p.ixll = std::min(c.icx, x);
+        p.iyll = std::min(c.icy, y);
+        p.ixur = std::max(c.icx, x);
+        p.iyur = std::max(c.icy, y);
+        p.new_box = 0;
+    } else if (ipen == 20) {
+        p.ixll = p.ixur = x;
+        p.iyll = p.iyur = y;
+        p.new_box = 0;
+    }
+    const std::string point = number(x) + " " + number(y);
+    switch (ipen) {
+    case 2:
+        if (p.npath == 0) {
+            line(column(c.icx, 5) + " " + column(c.icy, 5) + " m");
+            p.npath = 1;
+        }
+        line(point + " l");
+        p.npath += 1;
+        break;
+    case 3:
+        line(point + " m");
+        p.npath += 1;
+        break;
+    case 20:
+        line(point + " d");
+        p.npath += 2;
+        break;
+    default: break;
+    }
+    if (p.npath > 499) {
+        line("s");
+        p.npath = 0;
+    }
+    c.icx = x;
+    c.icy = y;
+}
+
+void postscript_setlinewidth(int width) {
+    PostscriptPlot& p = postscriptplot;
+    int& w = postscript_linewidth.pwidth;
+    w = width >= 1 && width <= 9999 ? width : 2;
+    line((p.npath >= 1 ? "s " : "  ") + column(w, 4) + " setlinewidth");
+    p.npath = 0;
+}
+
+void postscript_colour(int colour) {
+    if (!postscriptcolour.pscolour) return;
+    PostscriptPlot& p = postscriptplot;
+    const int c = colour < 0 || colour > 11 ? 7 : colour;
+    line((p.npath >= 1 ? "s c" : "c") + two_digits(c));
+    p.npath = 0;
+}
+
+int write_plot_postscript(int work_unit, int out_unit) {
+    if (recio::rewind_unit(work_unit) != 0) return read_failure(work_unit);
+    for (const std::string& text : eps_header())
+        if (recio::write_record(out_unit, text) != 0) return write_failure(out_unit);
+    std::string record;
+    while (true) {
+        const recio::Read r = recio::read_record(work_unit, record, 90);
+        if (r == recio::Read::EndOfFile) break;
+        if (r == recio::Read::Error) return read_failure(work_unit);
+        const std::size_t end = record.find_last_not_of(' ');
+        record.resize(end == std::string::npos ? 0 : end + 1);
+        if (recio::write_record(out_unit, record) != 0) return write_failure(out_unit);
+    }
+    for (const char* s : {"0 0 m s", "saveobj restore", "showpage", "%%Trailer"})
+        if (recio::write_record(out_unit, s) != 0) return write_failure(out_unit);
+    return 0;
+}

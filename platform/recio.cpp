@@ -5,6 +5,7 @@
 
 #include "platform/unit_table.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,9 @@ FilePtr open_by_status(const std::string& path, Status status, bool& writable) {
 }
 
 }  // namespace
+
+void attach_unit(int unit, FilePtr f, const std::string& name, Form form, Access access, int recl, bool append,
+                 bool writable);
 
 bool unit_number_valid(int unit) {
     return unit == 1 || unit == 2 || unit == 5 || unit == 6 || unit == 7 || unit == 19 ||
@@ -139,6 +143,42 @@ int open_unit(int unit, const std::string& path, Status status, Form form, Acces
     FilePtr f = open_by_status(name, status, writable);
     if (!f) return 1;  // errno from fopen
     if (status == Status::Append && std::fseek(f.get(), 0, SEEK_END) != 0) return 1;
+    attach_unit(unit, std::move(f), name, form, access, recl, status == Status::Append, writable);
+    return 0;
+}
+
+int open_unit_no_links(int unit, const std::string& path) {
+    connect_standard_units();
+    const std::string name = trimmed_path(path);
+    if (!unit_number_valid(unit) || name.empty()) {
+        errno = EINVAL;
+        return 1;
+    }
+    if (unit_table[unit].open || unit_of_file(name) >= 0) {
+        errno = EBUSY;
+        return 1;
+    }
+    // O_NONBLOCK keeps a planted FIFO from holding the open; the type is checked on the
+    // descriptor itself, so nothing can be swapped in between.
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return 1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, O_RDWR) != 0) {
+        ::close(fd);
+        errno = EINVAL;
+        return 1;
+    }
+    FilePtr f(::fdopen(fd, "r+"));
+    if (!f) {
+        ::close(fd);
+        return 1;
+    }
+    attach_unit(unit, std::move(f), name, Form::Formatted, Access::Sequential, 0, false, true);
+    return 0;
+}
+
+void attach_unit(int unit, FilePtr f, const std::string& name, Form form, Access access, int recl, bool append,
+                 bool writable) {
     UnitEntry& u = unit_table[unit];
     u.fp = f.get();
     u.owned = std::move(f);
@@ -147,10 +187,9 @@ int open_unit(int unit, const std::string& path, Status status, Form form, Acces
     u.form = form;
     u.access = access;
     u.recl = access == Access::Direct ? recl : 0;
-    u.writing = status == Status::Append;
+    u.writing = append;
     u.readable = true;
     u.writable = writable;
-    return 0;
 }
 
 void close_unit(int unit) {
@@ -225,6 +264,12 @@ int find_unit() {
     return -1;
 }
 
+namespace {
+const volatile std::sig_atomic_t* interrupt_flag = nullptr;
+}
+
+void set_interrupt_flag(const volatile std::sig_atomic_t* flag) { interrupt_flag = flag; }
+
 Read read_record(int unit, std::string& record, std::size_t max_len) {
     record.clear();
     UnitEntry* u = open_entry(unit);
@@ -238,9 +283,23 @@ Read read_record(int unit, std::string& record, std::size_t max_len) {
     bool any = false;
     bool cut = false;
     int c = 0;
-    while ((c = std::getc(fp)) != EOF) {
+    std::size_t scanned = 0;
+    // The unlocked read: units are used by one thread, and a locked getc per character
+    // costs more than the rest of a free-format read together.
+    while ((c = getc_unlocked(fp)) != EOF) {
         any = true;
         if (c == '\n') break;
+        if (++scanned % 65536 == 0) {
+            // An endless device never ends its line: give up instead of spinning for ever.
+            if (scanned > max_record_scan) {
+                errno = EFBIG;
+                return Read::Error;
+            }
+            if (interrupt_flag != nullptr && *interrupt_flag != 0) {
+                errno = EINTR;
+                return Read::Error;
+            }
+        }
         if (record.size() < max_len) {
             record.push_back(static_cast<char>(c));
         } else {

@@ -5,6 +5,7 @@
 // sequential and direct-access records: record_file.h.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,6 +30,10 @@ constexpr int kStdout = 6;
 // as asked (OLD and missing, NEW and existing, ...); errno is kept for put_formsg.
 [[nodiscard]] int open_unit(int unit, const std::string& path, Status status, Form form,
                             Access access = Access::Sequential, int recl = 0);
+// Opens path on unit as a formatted sequential file of status UNKNOWN without following a
+// symbolic link: a link, or anything but a regular file, is refused (errno ELOOP or EINVAL),
+// so that a file planted under that name cannot redirect what is written.
+[[nodiscard]] int open_unit_no_links(int unit, const std::string& path);
 void close_unit(int unit);                       // no effect on a unit that is not open, nor on 5 and 6
 void close_all_units();                          // at program stop
 [[nodiscard]] int rewind_unit(int unit);
@@ -42,7 +47,12 @@ int find_unit();
 
 // --- formatted sequential records
 // Reads the next record (without its newline) into record, cut to at most max_len characters.
+// A record that runs past max_record_scan characters without a line end (an endless device)
+// is a read error (errno EFBIG), and so is a read the interrupt flag ends (errno EINTR).
 Read read_record(int unit, std::string& record, std::size_t max_len = 1024);
+constexpr std::size_t max_record_scan = std::size_t{16} << 20;
+// The flag an interrupt handler sets: long reads poll it and stop when it is set.
+void set_interrupt_flag(const volatile std::sig_atomic_t* flag);
 // Writes text as one record. Returns 0, or 1 when the write fails.
 [[nodiscard]] int write_record(int unit, std::string_view text);
 // List-directed output of one text: the record begins with one blank.

@@ -1,11 +1,70 @@
-// The whole-array built-in functions MAX, MIN, ROLL, STEP, WRAP, FOLD and UNFOLD: the
-// per-family size pre-passes and blocks that the engine dispatches to (array_functions.cpp),
-// and the plain computations on arrays of 8-byte reals, which the unit tests call directly.
+// The whole-array built-in functions the engine computes itself (extremes, shifts, folding,
+// Fourier, calculus, matrix, lookup, smoothing, JOIN and BIN): the per-family size pre-passes
+// and blocks that the engine dispatches to (array_functions.cpp), the argument readers they
+// share, and the plain computations on arrays of 8-byte reals, which the unit tests call.
 #pragma once
 
 #include "eval/engine_internal.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---- argument readers shared by the blocks (array_functions_arguments.cpp) ----------------
+// The function's name as the table spells it (FFT, INTERP, ...).
+[[nodiscard]] std::string array_function_name(int fn);
+// The keyword at argument position (1-based): the default when the call has fewer arguments;
+// otherwise a text of 1 to 15 characters, upper-cased, trailing blanks dropped. The messages
+// name the position as `ordinal` ("2nd", "3rd", ...).
+[[nodiscard]] int keyword_argument(const FunctionCall& call, int position, std::string_view ordinal,
+                                   std::string_view fallback, std::string& keyword);
+// A failure reported under "<NAME> function" with error_message; returns 1.
+int report_failure(int fn, std::string_view text);
+// The argument at position (1-based) as an operand; 1 after a failure.
+[[nodiscard]] int argument_view(const FunctionCall& call, int position, OperandView& view);
+// The result array of item w with room for count elements (nullptr and a failure when not).
+[[nodiscard]] double* result_array(int w, std::int64_t count);
+// While the loops only size their items, an operand that has not run yet has no value: a
+// size check that fails then waits for the evaluation pass, and the item gets extents of 1
+// in nd dimensions. Returns 0 then; otherwise 1, as the failing check must report.
+[[nodiscard]] int provisional_shape(EngineItem& item, int nd);
+// A size check that failed: the message to the error record, or the provisional shape.
+[[nodiscard]] int size_refused(EngineItem& item, int nd, std::string_view message);
+// A scalar argument truncated toward zero, saturated to the 32-bit range (NaN gives 0).
+[[nodiscard]] int truncated_scalar(const OperandView& view);
+
+// ---- FFT, IFFT and CONVOL (array_functions_fourier.cpp) --------------------------------
+[[nodiscard]] int size_fourier(const FunctionCall& call, EngineItem& item);
+[[nodiscard]] int run_fourier(const FunctionCall& call, int w, EngineItem& item);
+// ---- INTEGRAL, DERIV and INTERP (array_functions_calculus.cpp) ----------------------------
+[[nodiscard]] int size_calculus(const FunctionCall& call, EngineItem& item);
+[[nodiscard]] int run_calculus(const FunctionCall& call, int w, EngineItem& item);
+// ---- GAUSSJ, INVERSE, DET, IDENTITY and EIGEN (array_functions_matrix.cpp) ---------------
+[[nodiscard]] int size_matrix(const FunctionCall& call, EngineItem& item);
+[[nodiscard]] int run_matrix(const FunctionCall& call, int w, EngineItem& item);
+// Gauss-Jordan solution with full pivoting of a (n by n by columns, overwritten) x = b (x
+// holds b on entry). 0, 1 "GAUSSJ: matrix argument is singular" (no pivot, or a column
+// pivoted twice), 2 a zero pivot.
+[[nodiscard]] int gauss_jordan(double* a, int n, double* x);
+// ---- FIRST, LAST, ICLOSE, IEQUAL, AREA, SSUM, EXIST, PFACTORS (array_functions_lookup.cpp)
+[[nodiscard]] int size_lookup(const FunctionCall& call, EngineItem& item);
+[[nodiscard]] int run_lookup(const FunctionCall& call, int w, EngineItem& item);
+// The prime factors of |n| in ascending order into factors (at most limit); 1 when there are
+// more than limit. |n| = 1 gives none.
+[[nodiscard]] int prime_factors(std::int64_t n, double* factors, int limit, int& count);
+// ---- SMOOTH, SAVGOL, SPLINTERP and SPLSMOOTH (array_functions_smoothing.cpp) -------------
+[[nodiscard]] int size_smoothing(const FunctionCall& call, EngineItem& item);
+[[nodiscard]] int run_smoothing(const FunctionCall& call, int w, EngineItem& item);
+// ---- JOIN and BIN (array_functions_join_bin.cpp) -------------------------------------------
+[[nodiscard]] int size_join_bin(const FunctionCall& call, EngineItem& item);
+[[nodiscard]] int run_join_bin(const FunctionCall& call, int w, EngineItem& item);
+// The pairs (value, i, j) of equal elements by the scan the order flags select; positions
+// 1-based into the three columns value[], ia[], ib[] (room for max(na, nb)). Returns the count.
+[[nodiscard]] std::int64_t join_pairs(const double* a, std::int64_t na, int fa, const double* b, std::int64_t nb,
+                                      int fb, double* value, double* ia, double* ib);
+// Bin counts of x into nbins bins between xmin and xmax (xmax > xmin); discard drops values
+// outside. NaN values are not counted.
+void bin_counts(const double* x, std::int64_t n, int nbins, double xmin, double xmax, bool discard, double* counts);
 
 // MAX and MIN (array_functions_extremes.cpp).
 [[nodiscard]] int size_extremes(const FunctionCall& call, EngineItem& item);

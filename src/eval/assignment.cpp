@@ -133,6 +133,7 @@ struct TextTarget {
     int ngroups = 0;
     IndexSpec spec1;
     IndexSpec spec2;
+    std::string_view routine;
 };
 
 // ---- text results ---------------------------------------------------------------------------------
@@ -145,7 +146,7 @@ int each_element(const TextTarget& target, int (*store)(int, const TextTarget&, 
     for (int i = 1; i <= count; ++i) {
         const int k = spec.kind == 0 ? spec.index : i4d(std::int64_t{spec.list} + i);
         if (k < 1) {
-            get_variable_error(routine, text_index_below_one);
+            get_variable_error(target.routine, text_index_below_one);
             return 1;
         }
         if (store(k, target, chaddr, chlen) != 0) return 1;
@@ -155,28 +156,12 @@ int each_element(const TextTarget& target, int (*store)(int, const TextTarget&, 
 
 int store_characters(int k, const TextTarget& target, std::int32_t chaddr, int chlen) {
     IndexSpec positions = target.spec2;  // the store may shorten the list to the text's length
-    return put_text_variable(target.name, k, 1, positions, chaddr, chlen, routine);
+    return put_text_variable(target.name, k, 1, positions, chaddr, chlen, target.routine);
 }
 
 int store_element(int k, const TextTarget& target, std::int32_t chaddr, int chlen) {
     IndexSpec none;
-    return put_text_variable(target.name, k, 0, none, chaddr, chlen, routine);
-}
-
-int store_text(std::string_view target_text, std::int32_t chaddr, int chlen) {
-    TextTarget target;
-    int index = 0;
-    int ier = 0;
-    get_output_text_variable(target_text, index, target.ngroups, target.spec1, target.spec2, ier);
-    if (ier != 0) {
-        get_variable_error(routine, ier);
-        return 1;
-    }
-    target.name = parsed_name();
-    if (target.ngroups == 2) return each_element(target, store_characters, chaddr, chlen);
-    if (target.ngroups == 1 && target.spec1.kind == 0) return each_element(target, store_element, chaddr, chlen);
-    IndexSpec spec = target.spec1;
-    return put_text_variable(target.name, 0, target.ngroups == 1 ? 1 : 0, spec, chaddr, chlen, routine);
+    return put_text_variable(target.name, k, 0, none, chaddr, chlen, target.routine);
 }
 
 void show_text(std::int32_t chaddr, int chlen) {
@@ -192,7 +177,7 @@ int text_statement(bool has_target, std::string_view target_text) {
         report_evaluator_failure();
         return 1;
     }
-    if (has_target) return store_text(target_text, chaddr, chlen);
+    if (has_target) return store_text_target(target_text, chaddr, chlen, routine);
     show_text(chaddr, chlen);
     return 0;
 }
@@ -323,6 +308,23 @@ int run_statement(bool has_target, std::string_view target_text, std::string_vie
 }
 
 }  // namespace
+
+int store_text_target(std::string_view target_text, std::int32_t chaddr, int chlen, std::string_view routine) {
+    TextTarget target;
+    target.routine = routine;
+    int index = 0;
+    int ier = 0;
+    get_output_text_variable(target_text, index, target.ngroups, target.spec1, target.spec2, ier);
+    if (ier != 0) {
+        get_variable_error(routine, ier);
+        return 1;
+    }
+    target.name = parsed_name();
+    if (target.ngroups == 2) return each_element(target, store_characters, chaddr, chlen);
+    if (target.ngroups == 1 && target.spec1.kind == 0) return each_element(target, store_element, chaddr, chlen);
+    IndexSpec spec = target.spec1;
+    return put_text_variable(target.name, 0, target.ngroups == 1 ? 1 : 0, spec, chaddr, chlen, routine);
+}
 
 int evaluate_expression(std::string_view line) {
     std::string statement(line.substr(0, std::min<std::size_t>(line.size(), field_width)));

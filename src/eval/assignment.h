@@ -26,3 +26,9 @@ inline AssignmentMemory assignment_memory;
 // (field 1 the target, field 2 "=", field 3 the right-hand side). 0, or 1 after the
 // failure has been reported.
 [[nodiscard]] int evaluate_expression(std::string_view line);
+
+// Stores chlen characters at pool byte address chaddr into the text target as typed: the
+// whole text, one element of a text array, the listed character positions, or positions
+// within the listed elements. Failures are reported under routine. 0 or 1.
+[[nodiscard]] int store_text_target(std::string_view target_text, std::int32_t chaddr, int chlen,
+                                    std::string_view routine);

@@ -107,36 +107,27 @@ int for_each_item(F&& f) {
 
 int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
 
-// Whole-array built-in functions that are not computed yet: an expression that needs one is
-// refused before anything runs, under the function's own name.
-int refuse_array_functions() {
-    return for_each_item([](int w) {
-        if (wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION) return 0;
-        const int f = function_of(w);
-        if (is_text_numeric_function(f)) return 0;  // [text functions] computed in run_item
-        if (is_engine_array_function(f) || is_loop_function_item(w)) return 0;
-        const std::string name = f >= 1 && f <= expfun.nfun ? expfun.functn[f].str() : integer_to_char(f);
-        error_message(name + " function", name + " function: not available yet");
-        return engine_fail_reported();
-    });
-}
-
 int run_item(int w) {
     // [text functions] ICHAR, INDEX, CLEN, EQS, NES, SUB, SUP, EVAL, VLEN, LEN and WHERE size
     // and compute their items themselves (eval/text_numeric_functions.h).
     if (wrktab.cdwork[w] == ITEM_ARRAY_FUNCTION && is_text_numeric_function(function_of(w))) {
         if (size_text_numeric_function(w) != 0 || provide_array(w) != 0) return 1;
-        return run_text_numeric_function(w);
+        const int status = run_text_numeric_function(w);
+        engine_state.items[w].ran = status == 0;
+        return status;
     }
     if (size_item(w) != 0) return 1;
     if (provide_array(w) != 0) return 1;
+    int status = 1;
     switch (wrktab.cdwork[w]) {
-        case ITEM_ELEMENTWISE: return run_elementwise(w);
-        case ITEM_ARRAY_OPERATOR: return run_array_operator(w);
-        case ITEM_LIST: return run_list(w);
-        case ITEM_ARRAY_FUNCTION: return run_array_function(w);
+        case ITEM_ELEMENTWISE: status = run_elementwise(w); break;
+        case ITEM_ARRAY_OPERATOR: status = run_array_operator(w); break;
+        case ITEM_LIST: status = run_list(w); break;
+        case ITEM_ARRAY_FUNCTION: status = run_array_function(w); break;
         default: return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
     }
+    engine_state.items[w].ran = status == 0;
+    return status;
 }
 
 // ---- loops -------------------------------------------------------------------------------------
@@ -158,7 +149,44 @@ int size_only(int w) {
     return status;
 }
 
+int visit_item(int w, int n, int& restart_level);
+
+// A scalar item of plain arithmetic on variables, numbers and scalar results already
+// computed in this call (a dummy plus one, say). The sizing pass computes such items, so that
+// a range in a loop body whose ends they give has its true length from the first pass.
+bool plain_scalar_item(int w) {
+    if (wrktab.cdwork[w] != ITEM_ELEMENTWISE || wrktab.nloops[w] != 0 || wrktab.ndwork[w] != 0) return false;
+    const int ncodes = std::min(wrktab.ncwork[w], max_codes);
+    for (int c = 1; c <= ncodes; ++c) {
+        const ExprCode& code = wrktab.icwork[w][c];
+        switch (code.kind) {
+            case TOKEN_NUMVAR:
+            case TOKEN_CONSTANT:
+            case TOKEN_IMMEDIATE:
+            case TOKEN_OPERATOR: break;
+            case TOKEN_INTRINSIC:
+                if (code.value != INTRINSIC_STORE) return false;
+                break;
+            case TOKEN_WORKITEM:
+                if (code.count > 0 || code.value < 1 || code.value > max_work_items ||
+                    wrktab.ndwork[code.value] != 0 || !engine_state.items[code.value].ran)
+                    return false;
+                break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
 int visit(int w, int n, int& restart_level) {
+    const bool loop_level = n >= wrktab.mnarg && n <= wrktab.mxtop;
+    engine_loops.unchecked_subscripts = loop_level && !wrktab.looprang[w];
+    const int status = visit_item(w, n, restart_level);
+    engine_loops.unchecked_subscripts = false;
+    return status;
+}
+
+int visit_item(int w, int n, int& restart_level) {
     restart_level = -1;
     const bool loop_level = n >= wrktab.mnarg && n <= wrktab.mxtop;
     const EngineItem& item = engine_state.items[w];
@@ -166,6 +194,7 @@ int visit(int w, int n, int& restart_level) {
         if (is_loop_function_item(w)) return size_loop_function(w, restart_level);
         // Ranges are computed now, so that the loops know their lengths.
         if (wrktab.looprang[w]) return run_item(w) != 0 ? 1 : range_computed(w);
+        if (plain_scalar_item(w)) return run_item(w);
         if (!item.evalflag || wrktab.loopflag[w] == 0) return size_only(w);
         return 0;
     }
@@ -286,6 +315,7 @@ void reset_call_state() {
     for (int w = 1; w <= last; ++w) {
         EngineItem& item = engine_state.items[w];
         item.evalflag = false;
+        item.ran = false;
         item.oldsize = 0;
         item.lnwork = 0;
         item.worka = 0;
@@ -296,7 +326,6 @@ void reset_call_state() {
 
 int evaluate(int s, Result& result) {
     (void)start_loops();
-    if (refuse_array_functions() != 0) return 1;
     const int root = root_item();
     if (root == 0) {
         if (s < 1 || s > max_substrings || excods.ncode[s] != 1)

@@ -23,6 +23,7 @@ struct EngineItem {
     std::int64_t oldsize = 0;               // elements allocated for worka
     int ordrd = 0;                          // order flag of a vector result
     bool evalflag = false;                  // the size pre-pass has run
+    bool ran = false;                       // computed in this call: `works` holds its value
     std::array<std::int64_t, 4> idmax{};    // largest extents met over the loop iterations
 };
 
@@ -83,6 +84,9 @@ struct EngineLoops {
     bool any = false;                                           // some loop is active
     bool first_pass_done = false;                               // sizing pass over
     bool sizing = false;    // items are only being sized: operands may have no data yet
+    // The item being sized lies in a loop body: its scalar subscripts change from pass to
+    // pass, so they are checked when the elements are read, not beforehand.
+    bool unchecked_subscripts = false;
 };
 inline EngineLoops engine_loops;
 
@@ -112,8 +116,7 @@ struct FunctionCall {
 // Sets the result extents ext[1..nd] of item w, its loop extents and element count.
 void set_item_shape(EngineItem& item, const std::array<std::int64_t, 4>& ext, int nd);
 
-// Whole-array built-in functions computed here (extremes, shifts, FOLD, UNFOLD).
-bool is_engine_array_function(int fn);
+// Whole-array built-in functions (array_functions*.cpp).
 [[nodiscard]] int size_array_function(int w);
 [[nodiscard]] int run_array_function(int w);
 

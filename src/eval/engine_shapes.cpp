@@ -81,11 +81,11 @@ int subscripted_shape(const std::array<Shape, 4>& subs, int k, const std::array<
                                index);
         if (s.nd == 0) {
             if (s.dummy) return engine_fail("LPFLAG is zero 1");
-            if (!s.known) continue;
+            if (!s.known || engine_loops.unchecked_subscripts) continue;
             const std::int64_t i = whole(s.value);
             if (i < b.low) return engine_fail((item ? "subscript < 1 in index " : "subscript < minimum in index ") + index);
             if (i > b.high) return engine_fail("subscript > maximum in index " + index);
-        } else if (s.range) {
+        } else if (s.range && s.known) {
             const std::int64_t first = whole(s.value);
             const std::int64_t last = whole(static_cast<double>(s.ext[1] - 1) * s.step + s.value);
             if (first < b.low || first > b.high || last < b.low || last > b.high)
@@ -147,7 +147,9 @@ int item_shape(const ExprCode& code, ShapeStack& stack) {
     if (code.count <= 0) {
         s.nd = wrktab.ndwork[v];
         s.ext = item.idwork;
-        s.known = s.nd == 0;
+        // While the loops are sized, an item may not have run yet: its value is then
+        // unknown, not the one an earlier evaluation left.
+        s.known = s.nd == 0 && item.ran;
         s.value = item.works;
         s.item_vector = s.nd == 1;
         stack.push(s);
@@ -174,6 +176,14 @@ int range_shape(const ExprCode& code, ShapeStack& stack) {
     Shape s;
     s.nd = 1;
     s.range = true;
+    if (engine_loops.sizing && !(start.known && end.known && step.known)) {
+        // A loop body's range whose ends are not computed yet: its length is found when
+        // the body runs; until then it stands for one element and nothing is checked.
+        s.ext[1] = 1;
+        stack.push(s);
+        return 0;
+    }
+    s.known = true;
     s.value = start.value;
     s.step = step.value;
     if (step.value == 0.0) return engine_fail("range vector has zero increment");

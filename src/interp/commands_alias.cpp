@@ -9,6 +9,10 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "store/fetch.h"
+#include "store/names.h"
+#include "store/numeric_table.h"
+#include "store/text_table.h"
 
 namespace {
 
@@ -42,6 +46,13 @@ bool expansion_asked() {
         else if (leading_part_of(q, "NOEXPAND")) expand = negated;
     }
     return expand;
+}
+
+bool is_bare_word(std::string_view t) {
+    if (t.empty() || !(t[0] >= 'A' && t[0] <= 'Z')) return false;
+    return std::all_of(t.begin(), t.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+    });
 }
 
 void list_aliases() {
@@ -116,13 +127,26 @@ int alias_command(std::string& line) {
         error_message("ALIAS", "expecting: alias_string");
         return 1;
     }
+    std::string text;
     if (expand) {
-        // The value of a text variable becomes the alias text once the variable store's
-        // argument fetch (get_text_variable) is available.
-        error_message("ALIAS", "not available yet");
-        return 1;
+        // A text expression takes an unknown bare word as the word itself; here the word
+        // must name a text variable, or the alias would silently be the name.
+        const std::string upper = upper_case(field_string(2));
+        if (is_bare_word(upper) && !is_keyword(upper) && find_text_variable(upper) == 0 &&
+            find_numeric_variable(upper) == 0) {
+            error_message("ALIAS", upper + " is undefined: not a function or a variable");
+            error_message("ALIAS", "could not expand text variable");
+            return 1;
+        }
+        int length = 0;
+        if (get_text_variable(field_string(2), p.lenst[2], text, length, aliases.alias_string[0].width()) != 0) {
+            error_message("ALIAS", "could not expand text variable");
+            return 1;
+        }
+        text.resize(static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(text.size()))));
+    } else {
+        text = typed_alias_text(line, name);
     }
-    const std::string text = typed_alias_text(line, name);
 
     // The line the stack file records.
     std::string record = "ALIAS " + name + " " + text;

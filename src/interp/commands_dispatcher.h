@@ -44,6 +44,11 @@ int news_command(std::string& line);      // NEWS: show the news file with the p
 int terminal_command(std::string& line);  // TERMINAL: pause a script for the keyboard
 int wait_command(std::string& line);      // WAIT: sleep whole seconds
 
+// Help and recall (help.cpp, keyword.cpp, commands_buffer.cpp).
+int help_command(std::string& line);     // HELP: the help library
+int keyword_command(std::string& line);  // KEYWORD: the keyword browser
+int buffer_command(std::string& line);   // BUFFER: recall ring length and store files
+
 // Journal and stack file (commands_journal.cpp).
 int journal_command(std::string& line);  // JOURNAL: start a journal in another file
 int stack_command(std::string& line);    // STACK: open the stack file, maybe only recording

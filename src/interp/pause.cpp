@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/plot_units.h"
+#include "core/sysutil.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
@@ -56,7 +57,13 @@ int ring_times() {
 void sleep2(float seconds) {
     const int whole = saturated_int(seconds);
     if (whole < 1) return;
-    std::this_thread::sleep_for(std::chrono::seconds(whole));
+    // Slept in short slices so that the interrupt key ends a long wait.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(whole);
+    while (ctrlc.ctrlc_called == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(100)));
+    }
 }
 
 int bell() {

@@ -12,12 +12,14 @@
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/parser.h"
+#include "interp/read_key.h"
 #include "interp/scripts.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -108,9 +110,13 @@ void open_journal() {
     journal.lnj = 15;
     journal.ijrnl = recio::find_unit();
     const std::string name = journal.jfile.str();
-    if (journal.ijrnl < 0 ||
-        recio::open_unit(journal.ijrnl, name, recio::Status::Unknown, recio::Form::Formatted) != 0) {
-        say("*** Unable to open journal file: " + name);
+    // The current folder may belong to someone else: a link planted under the journal's name
+    // must not make start-up overwrite the file it points to.
+    if (journal.ijrnl < 0 || recio::open_unit_no_links(journal.ijrnl, name) != 0) {
+        if (errno == ELOOP || errno == EINVAL)
+            say("*** Journal file is a link or not a regular file; running without a journal: " + name);
+        else
+            say("*** Unable to open journal file: " + name);
         journal.journal = false;
         return;
     }
@@ -246,6 +252,7 @@ int monitor_code_from_answer(int field_type, double number, std::string_view tex
 
 void orvanda_stop(std::string_view text) {
     std::fflush(stdout);
+    restore_terminal_modes();
     if (!text.empty()) std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(text.size()), text.data());
     recio::close_all_units();
     std::fflush(nullptr);
@@ -257,6 +264,7 @@ void orvanda_main() {
     miscellaneous.version_date = "October 23, 2007";
     plot_input_unit.iins = 5;
     plot_output_unit.iouts = 6;
+    recio::set_interrupt_flag(&ctrlc.ctrlc_called);
     open_journal();
     const FixedText<20> news_date = read_news_date();
     write_banner(news_date);

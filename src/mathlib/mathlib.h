@@ -97,3 +97,18 @@ double tina(double x, double b, double c, double d);  // exponentially modified 
 double eltime(double x);
 
 }  // namespace mathlib
+
+// ---- matrix and number routines (lu_prime.cpp) behind INVERSE, DET and PFACTORS ----------
+namespace mathlib {
+
+// LU decomposition in place of the n by n matrix a (by columns, 0-based) with implicit
+// partial pivoting; indx receives the 0-based pivot rows, vv is work of n, d the sign of the
+// permutation. A zero pivot becomes 1e-20. 0, or 1 when a row is entirely zero.
+[[nodiscard]] int ludcmp(double* a, int n, int* indx, double* vv, double& d);
+// Solves with ludcmp's factors: b (n values) in, the solution out.
+void lubksb(const double* a, int n, const int* indx, double* b);
+// The smallest prime >= n for n up to 997; above it the first odd number from n on that no
+// prime below 1000 divides. n <= 3 is returned as it is.
+[[nodiscard]] int nextprime(int n);
+
+}  // namespace mathlib

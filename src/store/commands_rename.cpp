@@ -151,6 +151,7 @@ int apply(const Rename& r, const std::string& echo, int& count) {
     }
     numeric_entry(r.slot).name = r.new_name;
     numeric_entry(r.slot).name_length = length;
+    numeric_names_changed();
     return update_history(r.slot, false, 0, 0, 0, 0, echo, routine);
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "interp/messages.h"
@@ -18,8 +19,8 @@ namespace {
 
 NumericVariables& nv = numeric_variables;
 
-constexpr int table_step = 512;  // bytes the numeric table grows by
-constexpr int scalar_step = 64;  // slots the scalar data tables grow by
+constexpr int table_step = 512;  // the numeric table grows by at least this many bytes
+constexpr int scalar_step = 64;  // the scalar data tables grow by at least this many slots
 
 constexpr std::string_view msg_table = "creating dynamic array space for the numeric variable table";
 constexpr std::string_view msg_scalars = "creating dynamic array space for the scalar data table";
@@ -64,24 +65,77 @@ bool free_array(std::int32_t address, std::int64_t count, int type) {
     return chsize(address, count, 0, type) == 0;
 }
 
+// ---- name index ----------------------------------------------------------------------------
+// Look-ups and new slots would otherwise scan the whole table for every store, which makes a
+// session with many variables quadratic. The index maps each name to its slot; it belongs to
+// one table (its address, slot count and slot length) and is rebuilt whenever the table it
+// describes is not the current one, or when a name was changed outside this file.
+
+struct NameIndex {
+    std::unordered_map<std::string, int> slots;
+    std::int32_t varadr = -1;
+    std::int32_t varmax = -1;
+    std::int32_t varlen = -1;
+    std::int32_t varnum = -1;
+    int lowest_free = 1;  // every slot below it is in use
+    bool current() const {
+        return varadr == nv.varadr && varmax == nv.varmax && varlen == nv.varlen && varnum == nv.varnum;
+    }
+    void follow_table() {
+        varadr = nv.varadr;
+        varmax = nv.varmax;
+        varlen = nv.varlen;
+        varnum = nv.varnum;
+    }
+};
+NameIndex name_index;
+
+void rebuild_name_index() {
+    NameIndex& x = name_index;
+    x.slots.clear();
+    x.slots.reserve(static_cast<std::size_t>(std::max(nv.varnum, 0)) + 16);
+    x.lowest_free = nv.varmax + 1;
+    for (int i = nv.varmax; i >= 1; --i) {
+        const numeric_variable_entry& e = numeric_entry(i);
+        if (e.name_length <= 0) {
+            x.lowest_free = i;
+            continue;
+        }
+        const auto n = static_cast<std::size_t>(std::min(e.name_length, max_name_length));
+        x.slots.insert_or_assign(std::string(e.name.view().substr(0, n)), i);  // the first slot wins
+    }
+    x.follow_table();
+}
+
+NameIndex& current_index() {
+    if (!name_index.current()) rebuild_name_index();
+    return name_index;
+}
+
 // ---- slots -------------------------------------------------------------------------------
 
 // A cleared slot carrying name, the lowest free one first; 0 after a message.
 int take_slot(std::string_view name, std::string_view mess) {
     if (nv.varlen == 0) nv.varlen = static_cast<std::int32_t>(sizeof(numeric_variable_entry));
+    NameIndex& index = current_index();
     int slot = 0;
-    for (int i = 1; i <= nv.varmax && slot == 0; ++i)
+    for (int i = std::max(index.lowest_free, 1); i <= nv.varmax && slot == 0; ++i)
         if (numeric_entry(i).name_length == 0) slot = i;
     if (slot == 0) {
         if (std::int64_t{nv.varmax + 1} * nv.varlen > nv.varalc) {
+            // Half as much again each time, in whole steps: growing by one step would copy
+            // the whole table every few variables.
+            const std::int64_t grown = std::min<std::int64_t>(
+                (std::int64_t{nv.varalc} + std::max(nv.varalc / 2, table_step)) / table_step * table_step,
+                INT32_MAX / table_step * table_step);
             std::int32_t address = nv.varadr;
-            if (chsize(address, nv.varalc, std::int64_t{nv.varalc} + table_step, 1) != 0) {
+            if (grown <= nv.varalc || chsize(address, nv.varalc, grown, 1) != 0) {
                 error_message(mess, msg_table);
                 return 0;
             }
-            std::memset(l1_ptr(address) + nv.varalc, 0, table_step);
+            std::memset(l1_ptr(address) + nv.varalc, 0, static_cast<std::size_t>(grown - nv.varalc));
             nv.varadr = address;
-            nv.varalc += table_step;
+            nv.varalc = static_cast<std::int32_t>(grown);
         }
         slot = ++nv.varmax;
     }
@@ -90,13 +144,16 @@ int take_slot(std::string_view name, std::string_view mess) {
     e.name_length = static_cast<std::int32_t>(name.size());
     e.name = name;
     ++nv.varnum;
+    index.slots.try_emplace(std::string(name), slot);
+    index.lowest_free = slot + 1;
+    index.follow_table();
     return slot;
 }
 
 // Makes both scalar tables 64 slots longer. Both new tables are made before either old one
 // is released, so a refusal leaves the old ones in place.
 bool grow_scalar_tables(std::string_view mess) {
-    const std::int64_t grown = std::int64_t{nv.tscal} + scalar_step;
+    const std::int64_t grown = (std::int64_t{nv.tscal} + std::max(nv.tscal / 2, scalar_step)) / scalar_step * scalar_step;
     std::int32_t values = 0;
     std::int32_t in_use = 0;
     if (chsize(values, 0, grown, 8) != 0) {
@@ -122,10 +179,18 @@ bool grow_scalar_tables(std::string_view mess) {
     return true;
 }
 
+// Every scalar slot below it is in use (a hint checked against the table it was made for).
+struct ScalarHint {
+    std::int32_t escal = -1;
+    int lowest_free = 1;
+};
+ScalarHint scalar_hint;
+
 // The lowest free scalar slot, marked in use; 0 after a message.
 int take_scalar_slot(std::string_view mess) {
+    if (scalar_hint.escal != nv.escal) scalar_hint = {nv.escal, 1};
     int s = 0;
-    for (int i = 1; i <= nv.tscal && s == 0; ++i)
+    for (int i = std::max(scalar_hint.lowest_free, 1); i <= nv.tscal && s == 0; ++i)
         if (scalar_in_use(i) == 0) s = i;
     if (s == 0) {
         s = nv.tscal + 1;
@@ -134,12 +199,14 @@ int take_scalar_slot(std::string_view mess) {
     scalar_in_use(s) = 1;
     scalar_value(s) = 0.0;
     ++nv.nscal;
+    scalar_hint = {nv.escal, s + 1};
     return s;
 }
 
 void release_scalar_slot(int s) {
     scalar_in_use(s) = 0;
     --nv.nscal;
+    if (scalar_hint.escal == nv.escal) scalar_hint.lowest_free = std::min(scalar_hint.lowest_free, s);
 }
 
 int delete_slot(int k) {
@@ -164,8 +231,16 @@ int delete_slot(int k) {
         error_message(routine, "deallocating space for history line lengths: DELETE_VARIABLE routine");
         return 1;
     }
+    const bool indexed = name_index.current();
+    if (indexed) {
+        const auto n = static_cast<std::size_t>(std::clamp(e.name_length, 0, max_name_length));
+        const auto it = name_index.slots.find(std::string(e.name.view().substr(0, n)));
+        if (it != name_index.slots.end() && it->second == k) name_index.slots.erase(it);
+        name_index.lowest_free = std::min(name_index.lowest_free, k);
+    }
     clear_slot(k);
     --nv.varnum;
+    if (indexed) name_index.follow_table();
     return 0;
 }
 
@@ -493,13 +568,19 @@ Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec
 }  // namespace
 
 int find_numeric_variable(std::string_view name) {
-    if (nv.varlen == 0) return 0;
-    for (int i = 1; i <= nv.varmax; ++i) {
-        const numeric_variable_entry& e = numeric_entry(i);
-        if (same_name(e.name, e.name_length, name)) return i;
-    }
-    return 0;
+    if (nv.varlen == 0 || name.empty() || name.size() > max_name_length) return 0;
+    const NameIndex& index = current_index();
+    const auto it = index.slots.find(std::string(name));
+    if (it == index.slots.end()) return 0;
+    const numeric_variable_entry& e = numeric_entry(it->second);
+    if (same_name(e.name, e.name_length, name)) return it->second;
+    // A name changed behind the index's back: look again in a fresh one.
+    numeric_names_changed();
+    const auto again = current_index().slots.find(std::string(name));
+    return again == name_index.slots.end() ? 0 : again->second;
 }
+
+void numeric_names_changed() { name_index.varadr = -1; }
 
 int put_variable(std::string_view name, int dima, const IndexSpec& spec1, const IndexSpec& spec2, const IndexSpec&,
                  int dimx, double valx, std::int32_t adrx, std::int32_t nrowx, std::int32_t ncolx, std::int32_t,
@@ -516,6 +597,11 @@ int put_variable(std::string_view name, int dima, const IndexSpec& spec1, const 
     // A text variable of that name gives way, but only once the numeric store has succeeded.
     const int text = find_text_variable(name);
     const int slot = text > 0 ? 0 : find_numeric_variable(name);
+    // Two index groups on a vector would silently turn it into a matrix.
+    if (dima == 2 && slot > 0 && numeric_entry(slot).kind == kind_vector) {
+        error_message(mess, std::string(name) + " is not a matrix and only matrices may have a second set of indices");
+        return 1;
+    }
     Stored stored;
     if (dima == 0 && dimx == kind_scalar) {
         stored = store_whole_scalar(name, slot, valx, mess);

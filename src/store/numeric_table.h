@@ -48,12 +48,12 @@ struct numeric_variable_entry {
 // Header of the numeric table (in the pool, 1-byte view) and of the scalar data tables.
 // Stores move the tables: re-read varadr, ascal and escal after every store.
 struct NumericVariables {
-    std::int32_t varalc = 0;  // bytes allocated for the table (grows by 512)
+    std::int32_t varalc = 0;  // bytes allocated for the table (a multiple of 512)
     std::int32_t varadr = 0;  // pool address of the table, 1-byte view
     std::int32_t varlen = 0;  // bytes per slot
     std::int32_t varnum = 0;  // defined variables
     std::int32_t varmax = 0;  // slots ever used; slots 1..varmax are searched
-    std::int32_t tscal = 0;   // slots of the scalar data table (grows by 64)
+    std::int32_t tscal = 0;   // slots of the scalar data table (a multiple of 64)
     std::int32_t nscal = 0;   // scalar slots in use
     std::int32_t ascal = 0;   // pool address of the scalar values (8-byte reals)
     std::int32_t escal = 0;   // pool address of the in-use bytes (1 a slot)
@@ -70,7 +70,10 @@ inline double& scalar_value(int s) { return r8d(std::int64_t{numeric_variables.a
 inline char& scalar_in_use(int s) { return l1d(std::int64_t{numeric_variables.escal} + s); }
 
 // The slot of the numeric variable called name (exact length and characters), 0 if none.
+// Names are found through an index; code that writes a slot's name other than through the
+// stores here (RENAME) calls numeric_names_changed afterwards.
 int find_numeric_variable(std::string_view name);
+void numeric_names_changed();
 
 // Creates or replaces the numeric variable `name` (upper case, checked by the caller), wholly
 // (dima 0) or the elements that spec1 (dima 1, a vector) or spec1 and spec2 (dima 2, a

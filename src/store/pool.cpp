@@ -98,16 +98,19 @@ std::int64_t new_block(std::int64_t count, int type) {
 
 int create(std::int32_t& off, std::int64_t count, int type) {
     // The table's own growth comes first, so a refusal leaves nothing half made.
+    // Both grow geometrically: reserving one more each time would copy the whole table
+    // for every new array.
+    auto& map = table.by_offset;
+    if (static_cast<double>(map.size() + 1) > static_cast<double>(map.bucket_count()) * map.max_load_factor())
+        map.reserve(2 * map.size() + 64);
     int index;
     if (table.free_entries.empty()) {
-        table.entries.reserve(table.entries.size() + 1);
         index = static_cast<int>(table.entries.size());
         table.entries.emplace_back();
     } else {
         index = table.free_entries.top();
         table.free_entries.pop();
     }
-    table.by_offset.reserve(table.by_offset.size() + 1);
     const std::int64_t offset = new_block(count, type);
     if (offset == 0) {
         table.free_entries.push(index);

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace pool_region {
 namespace {
@@ -31,13 +33,16 @@ constexpr std::int64_t two_gib = std::int64_t{1} << 31;
 
 std::int64_t round_up(std::int64_t n, std::int64_t step) { return (n + step - 1) / step * step; }
 
-// One zone: a bump pointer, free lists of exact small sizes, and the other free blocks,
+// One zone: a bump pointer, free lists of small sizes, and the other free blocks,
 // coalesced, by address and by size (best fit).
 struct Zone {
     std::int64_t begin = 0;
     std::int64_t end = 0;
     std::int64_t top = 0;
     std::array<std::int64_t, small_classes> small_free{};  // list heads, 0 = empty
+    std::array<std::uint64_t, small_classes / 64> small_nonempty{};  // one bit a class
+    std::int64_t small_free_bytes = 0;   // bytes on the small lists
+    std::int64_t merge_threshold = std::int64_t{64} << 20;  // the small lists are merged at this size
     std::map<std::int64_t, std::int64_t> free_by_addr;
     std::set<std::pair<std::int64_t, std::int64_t>> free_by_size;
 };
@@ -132,14 +137,75 @@ std::int64_t take_free(Zone& zone, std::int64_t size) {
     return offset;
 }
 
+// ---- small blocks: one list per size class; a class without blocks borrows from a larger one
+// (the rest goes to its own class), and when the lists hold much memory their blocks are
+// merged with their free neighbours into the coalesced store, so that freed small blocks
+// serve any later size.
+
+std::size_t class_of(std::int64_t size) { return static_cast<std::size_t>(size / granule - 1); }
+
+void push_small(Zone& zone, std::int64_t offset, std::int64_t size) {
+    const std::size_t c = class_of(size);
+    write_link(offset, zone.small_free[c]);
+    zone.small_free[c] = offset;
+    zone.small_nonempty[c / 64] |= std::uint64_t{1} << (c % 64);
+    zone.small_free_bytes += size;
+}
+
+std::int64_t pop_small(Zone& zone, std::size_t c) {
+    const std::int64_t offset = zone.small_free[c];
+    zone.small_free[c] = read_link(offset);
+    if (zone.small_free[c] == 0) zone.small_nonempty[c / 64] &= ~(std::uint64_t{1} << (c % 64));
+    zone.small_free_bytes -= static_cast<std::int64_t>(c + 1) * granule;
+    return offset;
+}
+
+// The first class at or above c that holds a block; small_classes when none does.
+std::size_t next_nonempty(const Zone& zone, std::size_t c) {
+    while (c < small_classes) {
+        const std::uint64_t bits = zone.small_nonempty[c / 64] >> (c % 64);
+        if (bits != 0) return c + static_cast<std::size_t>(std::countr_zero(bits));
+        c = (c / 64 + 1) * 64;
+    }
+    return small_classes;
+}
+
+std::int64_t take_small(Zone& zone, std::int64_t size) {
+    const std::size_t c = next_nonempty(zone, class_of(size));
+    if (c >= small_classes) return 0;
+    const std::int64_t found = static_cast<std::int64_t>(c + 1) * granule;
+    const std::int64_t offset = pop_small(zone, c);
+    if (found > size) push_small(zone, offset + size, found - size);
+    return offset;
+}
+
+void release_large(Zone& zone, std::int64_t offset, std::int64_t size);
+
+// Every block of the small lists goes back, merged with its free neighbours, into the
+// coalesced store. Run when the lists hold merge_threshold bytes again; each merge empties
+// them, so its cost spreads over the frees that filled them.
+void merge_small_lists(Zone& zone) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> blocks;
+    for (std::size_t c = 0; c < small_classes; ++c) {
+        const std::int64_t size = static_cast<std::int64_t>(c + 1) * granule;
+        for (std::int64_t at = zone.small_free[c]; at != 0; at = read_link(at)) blocks.emplace_back(at, size);
+        zone.small_free[c] = 0;
+    }
+    zone.small_nonempty = {};
+    zone.small_free_bytes = 0;
+    std::sort(blocks.begin(), blocks.end());
+    for (std::size_t i = 0; i < blocks.size();) {
+        const std::int64_t start = blocks[i].first;
+        std::int64_t end = start + blocks[i].second;
+        for (++i; i < blocks.size() && blocks[i].first == end; ++i) end += blocks[i].second;
+        release_large(zone, start, end - start);
+    }
+}
+
 std::int64_t allocate_in(Zone& zone, std::int64_t size) {
     if (size <= small_max) {
-        std::int64_t& head = zone.small_free[static_cast<std::size_t>(size / granule - 1)];
-        if (head != 0) {
-            const std::int64_t offset = head;
-            head = read_link(offset);
-            return offset;
-        }
+        if (const std::int64_t offset = take_small(zone, size); offset != 0) return offset;
+        if (const std::int64_t offset = take_free(zone, size); offset != 0) return offset;
     } else if (const std::int64_t offset = take_free(zone, size); offset != 0) {
         return offset;
     }
@@ -148,17 +214,22 @@ std::int64_t allocate_in(Zone& zone, std::int64_t size) {
         zone.top += size;
         return offset;
     }
-    return size <= small_max ? take_free(zone, size) : 0;
+    return 0;
 }
 
 void release_in(Zone& zone, std::int64_t offset, std::int64_t size) {
     if (size <= small_max) {
-        std::int64_t& head = zone.small_free[static_cast<std::size_t>(size / granule - 1)];
-        write_link(offset, head);
-        head = offset;
+        push_small(zone, offset, size);
+        if (zone.small_free_bytes >= zone.merge_threshold) merge_small_lists(zone);
         return;
     }
-    advise_unused(offset, size);
+    release_large(zone, offset, size);
+}
+
+// A freed block joins its free neighbours in the coalesced store; one that reaches the top
+// lowers the top.
+void release_large(Zone& zone, std::int64_t offset, std::int64_t size) {
+    if (size >= advise_min) advise_unused(offset, size);
     auto next = zone.free_by_addr.lower_bound(offset);
     if (next != zone.free_by_addr.end() && next->first == offset + size) {
         size += next->second;

@@ -38,6 +38,7 @@ int create_first_tables() {
     if (chsize(nv.varadr, 0, first_table_bytes, 1) != 0) return 1;
     std::memset(l1_ptr(nv.varadr), 0, first_table_bytes);
     nv.varalc = first_table_bytes;
+    numeric_names_changed();
     if (chsize(nv.ascal, 0, first_scalar_slots, 8) != 0) return 1;
     if (chsize(nv.escal, 0, first_scalar_slots, 1) != 0) return 1;
     std::memset(r8_ptr(nv.ascal), 0, first_scalar_slots * sizeof(double));

@@ -14,7 +14,7 @@ namespace {
 
 TextVariables& tv = text_variables;
 
-constexpr int table_step = 512;  // bytes the text table grows by
+constexpr int table_step = 512;  // the text table grows by at least this many bytes
 constexpr std::string_view msg_alter = "altering dynamic array space in PUT_TEXT_VARIABLE routine";
 
 bool free_array(std::int32_t address, std::int64_t count, int type) {
@@ -31,11 +31,15 @@ void clear_entry(int k) {
 bool room_for_entry() {
     if (tv.tvarlen == 0) tv.tvarlen = static_cast<std::int32_t>(sizeof(text_variable_entry));
     if (std::int64_t{tv.tvarnum + 1} * tv.tvarlen <= tv.tvaralc) return true;
+    // Half as much again each time, in whole steps, so that many variables cost no copying.
+    const std::int64_t grown = std::min<std::int64_t>(
+        (std::int64_t{tv.tvaralc} + std::max<std::int64_t>(tv.tvaralc / 2, table_step)) / table_step * table_step,
+        INT32_MAX / table_step * table_step);
     std::int32_t address = tv.tvaradr;
-    if (chsize(address, tv.tvaralc, std::int64_t{tv.tvaralc} + table_step, 1) != 0) return false;
-    std::memset(l1_ptr(address) + tv.tvaralc, 0, table_step);
+    if (grown <= tv.tvaralc || chsize(address, tv.tvaralc, grown, 1) != 0) return false;
+    std::memset(l1_ptr(address) + tv.tvaralc, 0, static_cast<std::size_t>(grown - tv.tvaralc));
     tv.tvaradr = address;
-    tv.tvaralc += table_step;
+    tv.tvaralc = static_cast<std::int32_t>(grown);
     return true;
 }
 

@@ -27,7 +27,7 @@ struct text_variable_entry {
 
 // Header of the text table (in the pool, 1-byte view; none until the first text variable).
 struct TextVariables {
-    std::int32_t tvaralc = 0;  // bytes allocated for the table (grows by 512)
+    std::int32_t tvaralc = 0;  // bytes allocated for the table (a multiple of 512)
     std::int32_t tvaradr = 0;  // pool address of the table, 1-byte view
     std::int32_t tvarlen = 0;  // bytes per entry
     std::int32_t tvarnum = 0;  // text variables; entries 1..tvarnum are all in use

@@ -24,7 +24,7 @@ while IFS= read -r line; do
   case "$line" in
     '#! keep-banner') keep_banner=1 ;;
     '#! status '*) want_status=${line#'#! status '} ;;
-    '#! env '*) envs+=("${line#'#! env '}") ;;
+    '#! env '*) value=${line#'#! env '}; envs+=("${value//@BINDIR@/$(dirname "$bin")}") ;;
     '#! filter '*) filters+=(-e "${line#'#! filter '}") ;;
   esac
 done < "$input"

@@ -126,7 +126,8 @@ TEST_F(ArraysEngine, LoopFunctionsGiveTheirValuesAndShapes) {
 
 TEST_F(ArraysEngine, LoopFailures) {
     EXPECT_EQ(failure("LOOP(I, I, WHERE(V-V))"), "the range is a null set");
-    EXPECT_EQ(failure("SUM(V(I), I, 9:11)"), "subscript > maximum in index 1");
+    // Subscripts in a loop body are checked as each pass reads its element.
+    EXPECT_EQ(failure("SUM(V(I), I, 9:11)"), "vector subscript > maximum");
     // A body that grows with the dummy cannot be kept in the shape of the first pass.
     EXPECT_EQ(failure("SUM(V(1:I), I, 1:3)"), "loop body changed its size from one pass to the next");
     EXPECT_EQ(failure("SUM(I, I, [1;1E20])"), "loop range value is not a whole number within the integer range");

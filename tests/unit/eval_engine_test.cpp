@@ -274,9 +274,9 @@ TEST_F(EvalEngine, RepeatedEvaluationReadsCurrentValues) {
 }
 
 TEST_F(EvalEngine, RefusalsAndInvalidCodes) {
-    // The whole-array functions report under their own name and leave the message blank.
+    // A whole-array function that reports under its own name leaves the message blank.
     Value v;
-    EXPECT_EQ(run("FFT(V)", v), 1);
+    EXPECT_EQ(run("FFT(V, `COS')", v), 1);
     EXPECT_EQ(message(), "");
     // The stack holds 200 values.
     std::string deep = "1";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -185,6 +186,36 @@ TEST(PoolChsize, ReusesFreedBlocksOverMillionsOfSmallArrays) {
             ASSERT_EQ(chsize(live[i], 0, static_cast<std::int64_t>(1 + (i + round) % 40), 8), 0);
         for (std::size_t i = 0; i < live.size(); ++i)
             ASSERT_EQ(chsize(live[i], static_cast<std::int64_t>(1 + (i + round) % 40), 0, 8), 0);
+    }
+}
+
+// Freed small blocks are merged with their neighbours once the lists hold enough of them, so
+// their space serves a large array instead of fresh pages: a long session's memory follows
+// what is live. A small size without blocks of its own borrows from a larger freed one.
+TEST(PoolChsize, FreedSmallBlocksServeOtherSizes) {
+    constexpr int count = 20000;  // 80 MB of 4,000-byte arrays, beyond the merge threshold
+    std::vector<std::int32_t> small(count);
+    for (auto& a : small) ASSERT_EQ(chsize(a, 0, 4000, 1), 0);
+    std::int32_t guard = 0;
+    ASSERT_EQ(chsize(guard, 0, 16, 1), 0);
+    const std::int32_t last = *std::max_element(small.begin(), small.end());
+    for (auto& a : small) ASSERT_EQ(chsize(a, 4000, 0, 1), 0);
+    std::int32_t large = 0;
+    ASSERT_EQ(chsize(large, 0, std::int64_t{32} << 20, 1), 0);
+    EXPECT_LE(large, last);  // within the freed space, not above the guard
+    ASSERT_EQ(chsize(large, std::int64_t{32} << 20, 0, 1), 0);
+
+    std::int32_t wide = 0;
+    ASSERT_EQ(chsize(wide, 0, 4000, 1), 0);
+    std::int32_t narrow = 0;
+    ASSERT_EQ(chsize(narrow, 0, 4000, 1), 0);
+    ASSERT_EQ(chsize(wide, 4000, 0, 1), 0);
+    std::int32_t reused = 0;
+    ASSERT_EQ(chsize(reused, 0, 24, 1), 0);  // no freed block of its own size is left
+    EXPECT_EQ(reused, wide);
+    for (std::int32_t* a : {&narrow, &reused, &guard}) {
+        const std::int64_t n = a == &narrow ? 4000 : a == &reused ? 24 : 16;
+        ASSERT_EQ(chsize(*a, n, 0, 1), 0);
     }
 }
 

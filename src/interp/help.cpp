@@ -1,0 +1,340 @@
+// The help library reader behind HELP. The two files are opened once, on units 1 (index)
+// and 2 (text), and stay open and positioned for the rest of the run, so that reading on
+// through the text needs no rewind. Output goes to standard output, not the journal.
+#include "interp/help.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/sysutil.h"
+#include "interp/commands_dispatcher.h"
+#include "interp/commands_support.h"
+#include "interp/parsed_line.h"
+#include "platform/recio.h"
+
+namespace {
+
+constexpr int index_unit = 1;
+constexpr int text_unit = 2;
+constexpr int max_level = 9;
+constexpr std::size_t name_width = 20;
+
+struct HelpState {
+    bool files_open = false;
+    int last_text_record = 0;   // text records read so far since the last rewind
+    int level = 1;
+    std::array<std::string, max_level + 1> names;     // chosen topic of each level (1-based)
+    std::array<int, max_level + 1> index_record{};    // its index record number
+    std::string request;                              // 20 characters; "?" lists
+    int listed = 0;
+    bool one_topic = false;
+    bool scanning = false;   // looking for the subtopics of the topic just shown
+};
+HelpState help_state;
+
+struct ColumnBuffer {
+    std::string line = std::string(80, ' ');
+    int used = 0;
+};
+ColumnBuffer column_buffer;
+
+void out(std::string_view text) { (void)recio::write_record(recio::kStdout, text); }
+void out_list(std::string_view text) { out(" " + std::string(text)); }
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string s(text.substr(0, std::min(text.size(), width)));
+    s.resize(width, ' ');
+    return s;
+}
+
+std::string trimmed(std::string_view text) { return std::string(text.substr(0, static_cast<std::size_t>(lensig(text)))); }
+
+std::string drop_leading_blanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+int open_library(std::string_view path) {
+    const std::string index = std::string(path) + ".hli";
+    if (recio::open_unit(index_unit, index, recio::Status::Old, recio::Form::Formatted) != 0) {
+        out(" Error opening help library index file " + index);
+        formsg();
+        return 1;
+    }
+    const std::string text = std::string(path) + ".hlp";
+    if (recio::open_unit(text_unit, text, recio::Status::Old, recio::Form::Formatted) != 0) {
+        out(" Error opening help library file " + text);
+        formsg();
+        recio::close_unit(index_unit);
+        return 1;
+    }
+    help_state.files_open = true;
+    return 0;
+}
+
+// One index record: level character, name (columns 3-22) and the text record range.
+struct IndexRecord {
+    char level = 'E';
+    std::string name;
+    int first = 0;
+    int last = 0;
+};
+
+int field_number(std::string_view rec, std::size_t from, std::size_t width) {
+    if (rec.size() <= from) return 0;
+    const std::string digits = drop_leading_blanks(trimmed(rec.substr(from, width)));
+    return digits.empty() ? 0 : std::atoi(digits.c_str());
+}
+
+IndexRecord parse_index(std::string_view rec) {
+    IndexRecord r;
+    r.level = rec.empty() ? ' ' : rec[0];
+    if (rec.size() > 2) r.name = trimmed(drop_leading_blanks(rec.substr(2, std::min<std::size_t>(name_width, rec.size() - 2))));
+    r.first = field_number(rec, 22, 6);
+    r.last = field_number(rec, 28, 6);
+    return r;
+}
+
+enum class Next { Prompt, Return };
+
+// Reads text records up to and including record n, from the current position or after a
+// rewind. false after the end-of-file or error message.
+bool skip_text_to(int n) {
+    HelpState& s = help_state;
+    if (n <= s.last_text_record) {
+        (void)recio::rewind_unit(text_unit);
+        s.last_text_record = 0;
+    }
+    std::string rec;
+    while (s.last_text_record < n) {
+        const recio::Read r = recio::read_record(text_unit, rec, 80);
+        if (r == recio::Read::EndOfFile) {
+            out(" Unexpected end of file reading help file");
+            return false;
+        }
+        if (r == recio::Read::Error) {
+            out(" Error reading help file");
+            formsg();
+            return false;
+        }
+        ++s.last_text_record;
+    }
+    return true;
+}
+
+bool show_text(int first, int last) {
+    if (!skip_text_to(first)) return false;
+    std::string rec;
+    for (int k = first + 1; k <= last; ++k) {
+        const recio::Read r = recio::read_record(text_unit, rec, 80);
+        if (r == recio::Read::EndOfFile) {
+            out(" Unexpected end of file reading help file");
+            return false;
+        }
+        if (r == recio::Read::Error) {
+            out(" Error reading help file");
+            formsg();
+            return false;
+        }
+        ++help_state.last_text_record;
+        out(trimmed(rec));
+    }
+    return true;
+}
+
+Next search();
+
+Next show(const IndexRecord& topic, int record_number) {
+    HelpState& s = help_state;
+    if (!show_text(topic.first, topic.last)) return Next::Return;
+    if (s.one_topic) return Next::Return;
+    if (s.level < max_level) {
+        s.index_record[static_cast<std::size_t>(s.level)] = record_number;
+        ++s.level;
+        s.request = padded("?", name_width);
+        s.scanning = true;
+        return search();
+    }
+    return Next::Prompt;
+}
+
+bool is_list_request() { return trimmed(help_state.request) == "?"; }
+
+Next close_scope() {
+    HelpState& s = help_state;
+    if (is_list_request() && s.listed > 0) {
+        vbuff_end();
+        s.scanning = false;
+    } else if (!s.scanning) {
+        out_list("Sorry, no documentation on " + s.request);
+    } else {
+        --s.level;
+        s.scanning = false;
+    }
+    return Next::Prompt;
+}
+
+Next search() {
+    HelpState& s = help_state;
+    const int L = s.level;
+    const bool listing = is_list_request();
+    if (listing) {
+        s.listed = 0;
+        vbuff_init();
+    }
+    (void)recio::rewind_unit(index_unit);
+    int record_number = 0;
+    const int parent = L > 1 ? s.index_record[static_cast<std::size_t>(L - 1)] : 0;
+    const std::string wanted = trimmed(s.request);
+    std::string rec;
+    for (;;) {
+        const recio::Read r = recio::read_record(index_unit, rec, 1024);
+        if (r == recio::Read::EndOfFile) {
+            out(" Unexpected end of file reading index file");
+            out(" EOF record not found");
+            return Next::Return;
+        }
+        if (r == recio::Read::Error) {
+            out(" Error reading index file");
+            formsg();
+            return Next::Return;
+        }
+        ++record_number;
+        if (record_number <= parent) continue;
+        const IndexRecord entry = parse_index(rec);
+        if (entry.level == 'E' || entry.level < '1' || entry.level > '9') return close_scope();
+        const int level = entry.level - '0';
+        if (level > L) continue;
+        if (level < L) return close_scope();
+        if (listing) {
+            if (s.listed++ == 0) {
+                out("");
+                out_list(L == 1 ? "Information available:" : "Additional information available:");
+                out("");
+            }
+            vbuff(entry.name);
+            continue;
+        }
+        const std::string name = upper_case(entry.name);
+        if (name.compare(0, wanted.size(), wanted) != 0 || wanted.size() > name.size()) continue;
+        s.names[static_cast<std::size_t>(L)] = name;
+        out("");
+        out_list(entry.name);
+        out("");
+        return show(entry, record_number);
+    }
+}
+
+// The prompt of the conversation: false when HELP ends.
+bool prompt() {
+    HelpState& s = help_state;
+    for (;;) {
+        if (s.one_topic) return false;
+        out("");
+        std::string text;
+        if (s.level == 1) {
+            text = " Topic? ";
+        } else {
+            for (int k = 1; k < s.level; ++k) text += trimmed(s.names[static_cast<std::size_t>(k)]) + " ";
+            text += " Subtopic? ";
+        }
+        (void)recio::write_no_advance(recio::kStdout, text);
+        std::string reply;
+        const recio::Read r = recio::read_record(recio::kStdin, reply, name_width);
+        if (r != recio::Read::Ok) {
+            // End of input leaves HELP; so does a read error (asking again would spin on
+            // a terminal that has gone away).
+            out("");
+            return false;
+        }
+        if (::isatty(0) == 0) out(reply);  // from a pipe the reply shows as if typed
+        reply = drop_leading_blanks(trimmed(reply));
+        if (reply.empty()) {
+            if (s.level == 1) return false;
+            --s.level;
+            continue;
+        }
+        s.request = padded(upper_case(reply), name_width);
+        s.names[static_cast<std::size_t>(s.level)] = trimmed(s.request);
+        return true;
+    }
+}
+
+}  // namespace
+
+void vbuff_init() {
+    column_buffer.used = 0;
+    column_buffer.line.assign(80, ' ');
+}
+
+void vbuff(std::string_view name) {
+    ColumnBuffer& b = column_buffer;
+    const bool wide = name.size() > 10;
+    if (wide && b.used == 6) {
+        out(b.line);
+        b.used = 0;
+    }
+    const std::size_t at = static_cast<std::size_t>(b.used) * 11;
+    b.line.replace(at, std::string::npos, padded(name, wide ? 20 : 10));
+    b.line.resize(80, ' ');
+    b.used += wide ? 2 : 1;
+    if (b.used >= 7) {
+        out(b.line);
+        b.used = 0;
+    }
+}
+
+void vbuff_end() {
+    if (column_buffer.used > 0) out(column_buffer.line);
+    column_buffer.used = 0;
+    out("");
+}
+
+std::string help_library_path() {
+    const char* dir = std::getenv("ORVANDA_DIR");
+    if (dir != nullptr && lensig(dir) > 0) return std::string(dir, static_cast<std::size_t>(lensig(dir))) + "/orvanda";
+    return "/usr/local/bin/orvanda";
+}
+
+void vhelp(std::string_view path, std::string_view topic) {
+    HelpState& s = help_state;
+    if (!s.files_open && open_library(path) != 0) return;
+    (void)recio::rewind_unit(text_unit);
+    s.last_text_record = 0;
+    s.level = 1;
+    s.scanning = false;
+    std::string wanted = drop_leading_blanks(trimmed(topic));
+    if (!wanted.empty()) {
+        s.one_topic = true;
+        if (wanted.size() >= 3 && wanted.compare(wanted.size() - 2, 2, " &") == 0) {
+            wanted.resize(wanted.size() - 2);
+            wanted = trimmed(wanted);
+            s.one_topic = false;
+        }
+        s.request = padded(upper_case(wanted), name_width);
+    } else {
+        s.one_topic = false;
+        s.request = padded("?", name_width);
+    }
+    s.names[1] = trimmed(s.request);
+    for (;;) {
+        if (search() == Next::Return) return;
+        if (!prompt()) return;
+    }
+}
+
+int help_command(std::string& /*line*/) {
+    // The topic is every field after the command word, joined by one blank, so that a
+    // trailing "&" (keep conversing) reaches the reader.
+    std::string topic;
+    for (int f = 1; f < parseinputline.nfld; ++f) {
+        if (f > 1) topic += ' ';
+        topic += dispcmd::typed_field(f);
+    }
+    vhelp(help_library_path(), topic);
+    return 0;
+}

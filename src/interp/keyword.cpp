@@ -1,0 +1,486 @@
+// KEYWORD: a browser of short keyword descriptions with its own one-line editor on the raw
+// terminal (completion with TAB, descriptions with Return, "*" wildcards at either end).
+// The keyword file is loaded into the dynamic array space on the first KEYWORD of a run.
+// Called by the dispatcher's KEYWORD branch.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/sysutil.h"
+#include "interp/commands_dispatcher.h"
+#include "interp/messages.h"
+#include "interp/read_key.h"
+#include "interp/settings.h"
+#include "platform/recio.h"
+#include "store/pool.h"
+
+namespace {
+
+constexpr std::string_view routine = "KEY";
+constexpr int max_keywords = 1600;
+constexpr std::size_t keyword_width = 20;
+constexpr std::size_t max_word = 19;
+constexpr char esc = 27;
+constexpr char bell = 7;
+
+// The loaded file: names in memory, and in the pool an index of (first, last, length)
+// per keyword into a byte pool of all descriptions.
+struct KeywordTables {
+    bool loaded = false;  // set at the first KEYWORD, whether loading succeeds or not
+    std::vector<std::string> names;
+    std::int32_t index = 0;       // pool address of the 4-byte index
+    std::int64_t index_size = 0;  // integers
+    std::int32_t text = 0;        // pool address of the description bytes
+    std::int64_t text_size = 0;
+    std::int64_t text_used = 0;
+    bool insert = true;           // insert mode, kept between commands
+};
+KeywordTables tables;
+
+void put(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+void put_char(char c) { std::fputc(c, stdout); }
+// One line of a listing: a leading blank, the text, the line end.
+void put_line(std::string_view text) {
+    put_char(' ');
+    put(text);
+    put_char('\n');
+}
+void flush() { std::fflush(stdout); }
+
+std::string keyword_file_name() {
+    const char* dir = std::getenv("ORVANDA_DIR");
+    if (dir != nullptr && lensig(dir) > 0) return std::string(dir, static_cast<std::size_t>(lensig(dir))) + "/orvanda.key";
+    return "/usr/local/bin/orvanda.key";
+}
+
+void reset_terminal() {
+    char alt = 0;
+    (void)read_key("RESET", "", alt, 0);
+}
+
+void free_tables() {
+    KeywordTables& t = tables;
+    if (t.index_size > 0 && chsize(t.index, t.index_size, 0, 4) != 0)
+        warning_message(routine, "error de-allocating dynamic array space");
+    if (t.text_size > 0 && chsize(t.text, t.text_size, 0, 1) != 0)
+        warning_message(routine, "error de-allocating dynamic array space");
+    t.index_size = t.text_size = t.text_used = 0;
+    t.names.clear();
+}
+
+bool grow_index() {
+    KeywordTables& t = tables;
+    if (chsize(t.index, t.index_size, t.index_size + 192, 4) != 0) return false;
+    t.index_size += 192;
+    return true;
+}
+
+// Appends bytes to the description pool, growing it by step bytes while it is short.
+bool append_text(std::string_view bytes, std::int64_t step) {
+    KeywordTables& t = tables;
+    while (t.text_used + static_cast<std::int64_t>(bytes.size()) > t.text_size) {
+        if (chsize(t.text, t.text_size, t.text_size + step, 1) != 0) return false;
+        t.text_size += step;
+    }
+    std::copy(bytes.begin(), bytes.end(), l1_ptr(t.text) + t.text_used);
+    t.text_used += static_cast<std::int64_t>(bytes.size());
+    return true;
+}
+
+std::int32_t& index_entry(std::size_t keyword, int member) {
+    return i4d(std::int64_t{tables.index} + static_cast<std::int64_t>(keyword) * 3 + member + 1);
+}
+
+std::string significant(const std::string& record) { return record.substr(0, static_cast<std::size_t>(lensig(record))); }
+
+bool ends_continued(const std::string& sig) { return !sig.empty() && sig.back() == '&'; }
+
+// Adds one record's text to the current entry; the continuation mark is dropped.
+bool add_piece(std::string piece, bool& continued, std::int64_t step) {
+    continued = ends_continued(piece);
+    if (continued) piece.resize(piece.size() >= 2 ? piece.size() - 2 : 0);
+    return append_text(piece, step);
+}
+
+// Reads the file into the tables; false after the warning.
+bool load_file(int unit) {
+    KeywordTables& t = tables;
+    bool continued = false;
+    bool dropping = false;  // past the table's limit: the entry's text is not kept
+    bool warned = false;
+    std::string record;
+    for (;;) {
+        const recio::Read r = recio::read_record(unit, record, 80);
+        if (r == recio::Read::EndOfFile) break;
+        if (r == recio::Read::Error) {
+            warning_message(routine, "error while reading from keyword file");
+            return false;
+        }
+        const std::string sig = significant(record);
+        if (continued) {
+            if (dropping) {
+                continued = ends_continued(sig);
+                continue;
+            }
+            if (!add_piece(sig, continued, 128)) {
+                warning_message(routine, "error allocating dynamic array space");
+                return false;
+            }
+            index_entry(t.names.size() - 1, 1) = static_cast<std::int32_t>(t.text_used);
+            continue;
+        }
+        if (sig.empty()) continue;
+        if (static_cast<int>(t.names.size()) >= max_keywords) {
+            if (!warned) warning_message(routine, "more than 1600 keywords: the rest are ignored");
+            warned = true;
+            dropping = true;
+            continued = ends_continued(sig);
+            continue;
+        }
+        const std::size_t blank = sig.find(' ');
+        std::string name = sig.substr(0, std::min(blank, keyword_width));
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        const std::string description = blank == std::string::npos ? std::string() : sig.substr(blank);
+        if (static_cast<std::int64_t>(t.names.size() + 1) * 3 > t.index_size && !grow_index()) {
+            warning_message(routine, "error allocating dynamic array space");
+            return false;
+        }
+        t.names.push_back(name);
+        const std::size_t k = t.names.size() - 1;
+        index_entry(k, 0) = static_cast<std::int32_t>(t.text_used + 1);
+        index_entry(k, 2) = static_cast<std::int32_t>(name.size());
+        if (!add_piece(description, continued, 256)) {
+            warning_message(routine, "error allocating dynamic array space");
+            return false;
+        }
+        index_entry(k, 1) = static_cast<std::int32_t>(t.text_used);
+    }
+    return true;
+}
+
+// false when loading failed (after the warning); later commands then find no keywords.
+bool load_keywords(const std::string& file) {
+    KeywordTables& t = tables;
+    t.loaded = true;
+    if (chsize(t.index, 0, 960, 4) != 0) {
+        warning_message(routine, "error allocating dynamic array space");
+        reset_terminal();
+        return false;
+    }
+    t.index_size = 960;
+    if (chsize(t.text, 0, 163840, 1) != 0) {
+        warning_message(routine, "error allocating dynamic array space");
+        free_tables();
+        reset_terminal();
+        return false;
+    }
+    t.text_size = 163840;
+    const int unit = recio::find_unit();
+    if (unit < 0 || recio::open_unit(unit, file, recio::Status::Old, recio::Form::Formatted) != 0) {
+        warning_message(routine, "unable to open keyword file");
+        free_tables();
+        reset_terminal();
+        return false;
+    }
+    const bool ok = load_file(unit);
+    recio::close_unit(unit);
+    if (!ok) {
+        free_tables();
+        reset_terminal();
+    }
+    return ok;
+}
+
+std::string description_of(std::size_t k) {
+    const std::int32_t first = index_entry(k, 0);
+    const std::int32_t last = index_entry(k, 1);
+    if (last < first) return {};
+    return std::string(l1_ptr(tables.text) + first - 1, static_cast<std::size_t>(last - first + 1));
+}
+
+// ---- the editor -----------------------------------------------------------------------
+
+struct Editor {
+    std::string word;
+    std::size_t cursor = 1;  // 1 .. length + 1
+    bool leading = false;
+    bool trailing = false;
+};
+
+void three_digit_move(std::size_t count, char direction) {
+    if (count == 0) return;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%c[%03zu%c", esc, count, direction);
+    put(buf);
+}
+
+void recompute_wildcards(Editor& e) {
+    e.leading = !e.word.empty() && e.word.front() == '*';
+    e.trailing = !e.word.empty() && e.word.back() == '*';
+}
+
+void refuse() { put_char(bell); }
+
+void write_word_list(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) {
+        if (!line.empty() && line.size() + 1 + w.size() > 79) {
+            put_line(line);
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += w;
+    }
+    if (!line.empty()) put_line(line);
+}
+
+void new_prompt(Editor& e, std::string_view word) {
+    put(" keyword > ");
+    put(word);
+    e.word = std::string(word);
+    e.cursor = e.word.size() + 1;
+    e.leading = e.trailing = false;
+}
+
+void show_description(std::size_t k) {
+    const std::string text = description_of(k);
+    put("\n");
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ' ') {
+            line += text[i];
+            continue;
+        }
+        std::size_t next = text.find(' ', i + 1);
+        if (next == std::string::npos) next = text.size();
+        const std::size_t word_length = next - i - 1;
+        if (line.size() + 1 + word_length < 79) {
+            line += ' ';
+        } else {
+            put_line(line);
+            line.assign(1, ' ');
+        }
+    }
+    if (!line.empty()) put_line(line);
+}
+
+bool wildcard_match(const std::string& name, const std::string& word, bool leading, bool trailing) {
+    if (leading && trailing) return name.find(word) != std::string::npos;
+    if (trailing) return name.compare(0, word.size(), word) == 0 && name.size() >= word.size();
+    return name.size() >= word.size() && name.compare(name.size() - word.size(), word.size(), word) == 0;
+}
+
+void wildcard_lookup(Editor& e) {
+    std::string bare;
+    for (char c : e.word)
+        if (c != '*') bare += c;
+    std::vector<std::string> found;
+    for (const std::string& name : tables.names)
+        if (wildcard_match(name, bare, e.leading, e.trailing)) found.push_back(name);
+    if (found.empty()) {
+        refuse();
+        put("\r\x1b[2K");
+    } else {
+        write_word_list(found);
+    }
+    new_prompt(e, bare);
+}
+
+std::size_t common_prefix(const std::string& a, const std::string& b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+
+// The run of keywords that begin with word in the sorted list: [first, end).
+std::pair<std::size_t, std::size_t> matching_run(const std::string& word) {
+    const std::vector<std::string>& names = tables.names;
+    std::size_t best = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const bool matches = names[k].size() >= word.size() && names[k].compare(0, word.size(), word) == 0;
+        if (matches) {
+            std::size_t end = k + 1;
+            while (end < names.size() && names[end].size() >= word.size() && names[end].compare(0, word.size(), word) == 0) ++end;
+            return {k, end};
+        }
+        const std::size_t m = common_prefix(names[k], word);
+        if (m < best) break;
+        best = m;
+    }
+    return {0, 0};
+}
+
+void plain_lookup(Editor& e, bool with_return) {
+    const auto [first, end] = matching_run(e.word);
+    const std::size_t count = end - first;
+    const std::vector<std::string>& names = tables.names;
+    if (with_return && count > 0 && names[first] == e.word) {
+        show_description(first);
+        new_prompt(e, "");
+        return;
+    }
+    if (count == 0) {
+        if (with_return) {
+            put("  keyword not found\n");
+            new_prompt(e, "");
+        } else {
+            refuse();
+        }
+        return;
+    }
+    if (count > 1) {
+        if (!with_return) {
+            put("\n");
+            write_word_list(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(first),
+                                                     names.begin() + static_cast<std::ptrdiff_t>(end)));
+            new_prompt(e, e.word);
+        } else {
+            refuse();
+        }
+        return;
+    }
+    if (!with_return) {
+        three_digit_move(e.word.size() + 1 - e.cursor, 'C');
+        put(names[first].substr(e.word.size()));
+        e.word = names[first];
+        e.cursor = e.word.size() + 1;
+        return;
+    }
+    show_description(first);
+    new_prompt(e, "");
+}
+
+// Look-up on TAB or Return; false when KEYWORD ends (Return or TAB on an empty word).
+bool lookup(Editor& e, bool with_return) {
+    if (e.word.empty()) {
+        put("\n");
+        return false;
+    }
+    for (char& c : e.word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (e.leading || e.trailing) wildcard_lookup(e);
+    else plain_lookup(e, with_return);
+    return true;
+}
+
+void type_character(Editor& e, char c) {
+    const std::size_t len = e.word.size();
+    const bool at_start = e.cursor == 1;
+    const bool at_end = e.cursor == len + 1;
+    if (tables.insert) {
+        if (c == '*') {
+            if (at_start && !e.leading) e.leading = true;
+            else if (at_end && !e.trailing) e.trailing = true;
+            else return refuse();
+        } else if ((at_start && e.leading) || (at_end && e.trailing)) {
+            return refuse();
+        }
+        if (len >= max_word) return refuse();
+        put_char(c);
+        e.word.insert(e.cursor - 1, 1, c);
+        if (!at_end) {
+            put("\x1b" "7");
+            put(e.word.substr(e.cursor));
+            put("\x1b" "8");
+        }
+        ++e.cursor;
+        return;
+    }
+    if (c == '*') {
+        if (at_start) e.leading = true;
+        else if (at_end || e.cursor == len) e.trailing = true;
+        else return refuse();
+    }
+    if (at_end && len >= max_word) return refuse();
+    put_char(c);
+    if (at_end) e.word += c;
+    else e.word[e.cursor - 1] = c;
+    ++e.cursor;
+}
+
+void kill_before_cursor(Editor& e) {
+    const bool moved = e.cursor > 1;
+    e.word.erase(0, e.cursor - 1);
+    recompute_wildcards(e);
+    if (moved) {
+        put("\x1b[2K\rkeyword > \x1b" "7");
+        put(e.word);
+        put("\x1b" "8");
+    }
+    e.cursor = 1;
+}
+
+void delete_before_cursor(Editor& e) {
+    if (e.cursor <= 1) return refuse();
+    put("\x1b[1D\x1b" "7");
+    put(e.word.substr(e.cursor - 1));
+    put(" \x1b" "8");
+    e.word.erase(e.cursor - 2, 1);
+    --e.cursor;
+    recompute_wildcards(e);
+}
+
+void run_editor() {
+    Editor e;
+    new_prompt(e, "");
+    for (;;) {
+        flush();
+        char alt = 0;
+        const char key = read_key("PURGE FAST ", "", alt, 0);
+        // End of input ends the browser as a Return on an empty word would.
+        if (read_key_ioctl.end_of_input) {
+            put("\n");
+            return;
+        }
+        if (key == '\0') {
+            if (alt == '<' && e.cursor > 1) {
+                --e.cursor;
+                put("\x1b[1D");
+            } else if (alt == '>' && e.cursor <= e.word.size()) {
+                ++e.cursor;
+                put("\x1b[1C");
+            }
+            continue;
+        }
+        switch (key) {
+            case 1: tables.insert = !tables.insert; break;
+            case 5: three_digit_move(e.word.size() + 1 - e.cursor, 'C'); e.cursor = e.word.size() + 1; break;
+            case 8: three_digit_move(e.cursor - 1, 'D'); e.cursor = 1; break;
+            case 21:
+            case 24: kill_before_cursor(e); break;
+            case 127: delete_before_cursor(e); break;
+            case '\t':
+                if (!lookup(e, false)) return;
+                break;
+            case '\n':
+            case '\r':
+                if (!lookup(e, true)) return;
+                break;
+            default:
+                if (key >= '!' && key <= '}') type_character(e, key);
+                else refuse();
+        }
+    }
+}
+
+}  // namespace
+
+void keysearch(const std::string& file) {
+    if (!tables.loaded && !load_keywords(file)) return;
+    run_editor();
+    flush();
+    reset_terminal();
+}
+
+int keyword_command(std::string& /*line*/) {
+    if (miscellaneous.batch_mode) {
+        warning_message("KEYWORD", "cannot be used in batch mode");
+        return 0;
+    }
+    keysearch(keyword_file_name());
+    return 0;
+}

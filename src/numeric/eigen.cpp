@@ -1,0 +1,193 @@
+// The symmetric eigen-solver: Householder tridiagonalisation with the transformations
+// accumulated, the implicit QL iteration with shifts, and an ascending sort of the values
+// with their vectors. Called through eigen.h by the evaluator's EIGEN block.
+#include "numeric/eigen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int max_iterations = 30;
+
+// sqrt(a^2 + b^2) without overflow or destructive underflow (Moler and Morrison).
+double pythag(double a, double b) {
+    double p = std::max(std::fabs(a), std::fabs(b));
+    if (p == 0.0) return p;
+    double r = std::min(std::fabs(a), std::fabs(b)) / p;
+    r *= r;
+    for (;;) {
+        const double t = 4.0 + r;
+        if (t == 4.0) break;
+        const double s = r / t;
+        const double u = 1.0 + 2.0 * s;
+        p *= u;
+        r *= (s / u) * (s / u);
+    }
+    return p;
+}
+
+double with_sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
+
+// A vector read with 1-based indices.
+struct OneBased {
+    double* p;
+    double& operator[](int i) const { return p[i - 1]; }
+};
+
+struct Matrix {
+    double* z;
+    int n;
+    double& operator()(int i, int j) const { return z[(j - 1) * n + (i - 1)]; }  // 1-based
+};
+
+// Householder reduction; d (column n + 1) receives the diagonal, e the sub-diagonal in e(2..n).
+void tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e) {
+    for (int i = n; i >= 2; --i) {
+        const int l = i - 1;
+        double h = 0.0;
+        double scale = 0.0;
+        if (l >= 2)
+            for (int k = 1; k <= l; ++k) scale += std::fabs(z(i, k));
+        if (l < 2 || scale == 0.0) {
+            e[i] = z(i, l);
+            d[i] = h;
+            continue;
+        }
+        for (int k = 1; k <= l; ++k) {
+            z(i, k) /= scale;
+            h += z(i, k) * z(i, k);
+        }
+        double f = z(i, l);
+        double g = -with_sign(std::sqrt(h), f);
+        e[i] = scale * g;
+        h -= f * g;
+        z(i, l) = f - g;
+        f = 0.0;
+        for (int j = 1; j <= l; ++j) {
+            z(j, i) = z(i, j) / h;
+            g = 0.0;
+            for (int k = 1; k <= j; ++k) g += z(j, k) * z(i, k);
+            for (int k = j + 1; k <= l; ++k) g += z(k, j) * z(i, k);
+            e[j] = g / h;
+            f += e[j] * z(i, j);
+        }
+        const double hh = f / (h + h);
+        for (int j = 1; j <= l; ++j) {
+            f = z(i, j);
+            g = e[j] - hh * f;
+            e[j] = g;
+            for (int k = 1; k <= j; ++k) z(j, k) = z(j, k) - f * e[k] - g * z(i, k);
+        }
+        d[i] = h;
+    }
+    d[1] = 0.0;
+    e[1] = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const int l = i - 1;
+        if (d[i] != 0.0) {
+            for (int j = 1; j <= l; ++j) {
+                double g = 0.0;
+                for (int k = 1; k <= l; ++k) g += z(i, k) * z(k, j);
+                for (int k = 1; k <= l; ++k) z(k, j) -= g * z(k, i);
+            }
+        }
+        d[i] = z(i, i);
+        z(i, i) = 1.0;
+        for (int j = 1; j <= l; ++j) {
+            z(i, j) = 0.0;
+            z(j, i) = 0.0;
+        }
+    }
+}
+
+// Implicit QL with shifts. 0, or the index l that did not converge.
+int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e) {
+    for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
+    e[n] = 0.0;
+    double f = 0.0;
+    double tst = 0.0;
+    for (int l = 1; l <= n; ++l) {
+        int iterations = 0;
+        tst = std::max(tst, std::fabs(d[l]) + std::fabs(e[l]));
+        int m = l;
+        while (m < n && tst + std::fabs(e[m]) != tst) ++m;
+        if (m != l) {
+            do {
+                if (iterations == max_iterations) return l;
+                ++iterations;
+                const int l1 = l + 1;
+                const double g0 = d[l];
+                double p = (d[l1] - g0) / (2.0 * e[l]);
+                double r = pythag(p, 1.0);
+                d[l] = e[l] / (p + with_sign(r, p));
+                d[l1] = e[l] * (p + with_sign(r, p));
+                const double dl1 = d[l1];
+                double h = g0 - d[l];
+                for (int i = l1 + 1; i <= n; ++i) d[i] -= h;
+                f += h;
+                p = d[m];
+                double c = 1.0, c2 = 1.0, c3 = 1.0;
+                const double el1 = e[l1];
+                double s = 0.0, s2 = 0.0;
+                for (int i = m - 1; i >= l; --i) {
+                    c3 = c2;
+                    c2 = c;
+                    s2 = s;
+                    const double g = c * e[i];
+                    h = c * p;
+                    if (std::fabs(p) >= std::fabs(e[i])) {
+                        c = e[i] / p;
+                        r = std::sqrt(c * c + 1.0);
+                        e[i + 1] = s * p * r;
+                        s = c / r;
+                        c = 1.0 / r;
+                    } else {
+                        c = p / e[i];
+                        r = std::sqrt(c * c + 1.0);
+                        e[i + 1] = s * e[i] * r;
+                        s = 1.0 / r;
+                        c = c * s;
+                    }
+                    p = c * d[i] - s * g;
+                    d[i + 1] = h + s * (c * g + s * d[i]);
+                    for (int k = 1; k <= n; ++k) {
+                        h = z(k, i + 1);
+                        z(k, i + 1) = s * z(k, i) + c * h;
+                        z(k, i) = c * z(k, i) - s * h;
+                    }
+                }
+                p = -s * s2 * c3 * el1 * e[l] / dl1;
+                e[l] = s * p;
+                d[l] = c * p;
+            } while (tst + std::fabs(e[l]) > tst);
+        }
+        d[l] += f;
+    }
+    return 0;
+}
+
+void sort_ascending(const Matrix& z, int n, OneBased d) {
+    for (int i = 1; i < n; ++i) {
+        int k = i;
+        for (int j = i + 1; j <= n; ++j)
+            if (d[j] < d[k]) k = j;
+        if (k == i) continue;
+        std::swap(d[i], d[k]);
+        for (int j = 1; j <= n; ++j) std::swap(z(j, i), z(j, k));
+    }
+}
+
+}  // namespace
+
+void eigen_rs(int n, double* z, double* work, int& ierr) {
+    ierr = 0;
+    if (n < 1) return;
+    const Matrix m{z, n};
+    const OneBased d{z + static_cast<long>(n) * n};  // column n + 1
+    const OneBased e{work};
+    tridiagonalise(m, n, d, e);
+    ierr = ql_iterate(m, n, d, e);
+    if (ierr != 0) return;
+    sort_ascending(m, n, d);
+}

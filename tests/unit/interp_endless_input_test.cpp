@@ -1,0 +1,55 @@
+// Reads and waits that would never end on their own: a device that never ends its record is
+// refused once the record passes its bound, and the interrupt flag ends both a long read and
+// a long WAIT.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "core/sysutil.h"
+#include "interp/pause.h"
+#include "platform/recio.h"
+
+namespace {
+
+struct ZeroDevice : ::testing::Test {
+    int unit = -1;
+    void SetUp() override {
+        unit = recio::find_unit();
+        ASSERT_GE(unit, 0);
+        ASSERT_EQ(recio::open_unit(unit, "/dev/zero", recio::Status::Old, recio::Form::Formatted), 0);
+    }
+    void TearDown() override {
+        recio::close_unit(unit);
+        recio::set_interrupt_flag(nullptr);
+        ctrlc.ctrlc_called = 0;
+    }
+};
+
+TEST_F(ZeroDevice, ARecordWithoutALineEndIsAReadErrorPastItsBound) {
+    std::string record;
+    errno = 0;
+    EXPECT_EQ(recio::read_record(unit, record, 1024), recio::Read::Error);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_LE(record.size(), 1024u);
+}
+
+TEST_F(ZeroDevice, TheInterruptFlagEndsALongRead) {
+    recio::set_interrupt_flag(&ctrlc.ctrlc_called);
+    ctrlc.ctrlc_called = 1;
+    std::string record;
+    errno = 0;
+    EXPECT_EQ(recio::read_record(unit, record, 1024), recio::Read::Error);
+    EXPECT_EQ(errno, EINTR);
+}
+
+TEST(Wait, TheInterruptFlagEndsAVeryLongWait) {
+    ctrlc.ctrlc_called = 1;
+    const auto start = std::chrono::steady_clock::now();
+    sleep2(3.0e38f);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ctrlc.ctrlc_called = 0;
+}
+
+}  // namespace

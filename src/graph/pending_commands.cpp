@@ -24,7 +24,6 @@ int pie_graph() { return not_available("PIEGRAPH"); }
 int scales() { return not_available("SCALES"); }
 int world_orvanda() { return not_available("WORLD"); }
 int zero_lines() { return not_available("ZEROLINES"); }
-int window() { return not_available("WINDOW"); }
 int labels() { return not_available("LABEL"); }
 int resize() { return not_available("RESIZE"); }
 

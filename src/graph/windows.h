@@ -25,3 +25,7 @@ void set_window();
 // On the screen: 0 erases the page and window outlines, 1 redraws the page outline only,
 // 4 draws the page outline and, with border on, the current window's outline.
 void draw_border(int code);
+
+// The page conversions of window corners: percent of the page <-> plot units.
+float window_percent_to_plot(float percent, bool x_axis);
+float window_plot_to_percent(float value, bool x_axis);

@@ -238,7 +238,9 @@ Read read_record(int unit, std::string& record, std::size_t max_len) {
     bool any = false;
     bool cut = false;
     int c = 0;
-    while ((c = std::getc(fp)) != EOF) {
+    // The unlocked read: units are used by one thread, and a locked getc per character
+    // costs more than the rest of a free-format read together.
+    while ((c = getc_unlocked(fp)) != EOF) {
         any = true;
         if (c == '\n') break;
         if (record.size() < max_len) {

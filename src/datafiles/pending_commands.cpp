@@ -1,9 +1,11 @@
-// Stand-ins for the data-file command routines that are not built yet: each answers "not
-// available yet" under its command's name and fails. Each is replaced by the real routine,
-// under the same name and declaration (datafiles/datafile_commands.h), when that is built.
+// Stand-ins for the data-file command routines and READ readers that are not built yet: each
+// answers "not available yet" under its command's name and fails. Each is replaced by the
+// real routine, under the same name and declaration (datafile_commands.h, read_settings.h),
+// when that is built.
 #include <string_view>
 
 #include "datafiles/datafile_commands.h"
+#include "datafiles/read_settings.h"
 #include "interp/messages.h"
 
 namespace {
@@ -15,7 +17,9 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int read_orvanda() { return not_available("READ"); }
+int read_scalars(ReadSettings& /*s*/) { return not_available("READ\\SCALARS"); }
+int read_matrix(ReadSettings& /*s*/) { return not_available("READ\\MATRIX"); }
+int read_text(ReadSettings& /*s*/) { return not_available("READ\\TEXT"); }
 int write_orvanda() { return not_available("WRITE"); }
 int input_vector() { return not_available("INPUT"); }
 int input_matrix() { return not_available("INPUT"); }

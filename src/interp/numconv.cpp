@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,8 +171,10 @@ int ch_real8(std::string_view input, double& result) {
     std::size_t pos = 0;
     std::size_t first = std::string_view::npos;  // where the number's own characters begin
     std::size_t last = 0;                         // one past its last character
+    bool d_exponent = false;
     while (state > 0) {
         const int cls = pos < input.size() ? number_class(static_cast<unsigned char>(input[pos])) : kEnd;
+        if (cls == kExpLetter && (input[pos] == 'D' || input[pos] == 'd')) d_exponent = true;
         if (state == 1 && (cls == kDigit || cls == kPoint || cls == kSign)) first = pos;
         state = kNumberNext[state][cls];
         if (state == 0) return 1;
@@ -180,12 +183,26 @@ int ch_real8(std::string_view input, double& result) {
     }
     if (first == std::string_view::npos) return 0;  // blank, empty or a bare comma: the number 0
     // The table has checked the form; the value itself is converted with correct rounding so
-    // that a typed 0.3 is the same number as the 0.3 of every other reader.
-    std::string number(input.substr(first, last - first));
-    for (char& c : number)
+    // that a typed 0.3 is the same number as the 0.3 of every other reader. from_chars takes
+    // neither a leading "+" nor a "D" exponent, so those are mended in a copy on the stack.
+    std::string_view number = input.substr(first, last - first);
+    if (number.front() == '+') number.remove_prefix(1);
+    char buffer[64];
+    if (d_exponent && number.size() <= sizeof buffer) {
+        for (std::size_t i = 0; i < number.size(); ++i)
+            buffer[i] = number[i] == 'D' || number[i] == 'd' ? 'E' : number[i];
+        number = std::string_view(buffer, number.size());
+    }
+    const char* end = number.data() + number.size();
+    const auto [ptr, ec] = std::from_chars(number.data(), end, result);
+    if (ec == std::errc() && ptr == end) return 0;
+    // Out of range (where strtod gives the infinity or the underflowed value that from_chars
+    // leaves unset), or a mantissa too long for the buffer: the C library decides.
+    std::string text(number);
+    for (char& c : text)
         if (c == 'D' || c == 'd') c = 'E';
     // The C locale: a point is the decimal mark whatever the user's locale says.
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    result = c_locale ? strtod_l(number.c_str(), nullptr, c_locale) : std::strtod(number.c_str(), nullptr);
+    result = c_locale ? strtod_l(text.c_str(), nullptr, c_locale) : std::strtod(text.c_str(), nullptr);
     return 0;
 }

@@ -22,10 +22,8 @@ double not_available(std::string_view name) {
 
 }  // namespace
 
-double psi(double) { return not_available("PSI"); }
 double airy(double) { return not_available("AIRY"); }
 double biry(double) { return not_available("BIRY"); }
-double alogam(double) { return not_available("ALOGAM"); }
 double besi0(double) { return not_available("BESI0"); }
 double besi1(double) { return not_available("BESI1"); }
 double besk0(double) { return not_available("BESK0"); }
@@ -38,22 +36,9 @@ double ellice(double) { return not_available("ELLICE"); }
 double expint(double) { return not_available("EXPINT"); }
 double ei(double) { return not_available("EI"); }
 double expn(double, int) { return not_available("EXPN"); }
-double freq(double) { return not_available("FREQ"); }
-double gauss(double) { return not_available("GAUSS"); }
-double gaussin(double) { return not_available("GAUSSIN"); }
-double agauss(double) { return not_available("AGAUSS"); }
-double aerf(double) { return not_available("AERF"); }
-double aerfc(double) { return not_available("AERFC"); }
-double gamma(double) { return not_available("GAMMA"); }
-double gammln(double) { return not_available("GAMMLN"); }
-double gammq(double, double) { return not_available("GAMMQ"); }
-double gammai(double, double) { return not_available("GAMMAI"); }
-double gamaic(double, double) { return not_available("GAMAIC"); }
-double gamait(double, double) { return not_available("GAMAIT"); }
 double dilog(double) { return not_available("DILOG"); }
 double strh0(double) { return not_available("STRH0"); }
 double strh1(double) { return not_available("STRH1"); }
-double voigt(double, double, double, double) { return not_available("VOIGT"); }
 double frec1(double) { return not_available("FREC1"); }
 double frec2(double) { return not_available("FREC2"); }
 double fres1(double) { return not_available("FRES1"); }
@@ -61,41 +46,26 @@ double fres2(double) { return not_available("FRES2"); }
 double plmn(int, int, double) { return not_available("PLMN"); }
 double plmu(int, int, double) { return not_available("PLMU"); }
 double ferdir(double, double) { return not_available("FERDIR"); }
-double factor(int) { return not_available("FACTOR"); }
 double ber(double) { return not_available("BER"); }
 double bei(double) { return not_available("BEI"); }
 double aker(double) { return not_available("AKER"); }
 double akei(double) { return not_available("AKEI"); }
 double radmac(int, double) { return not_available("RADMAC"); }
 double walsh(int, double) { return not_available("WALSH"); }
-double beta(double, double) { return not_available("BETA"); }
-double betai(double, double, double) { return not_available("BETAI"); }
-double binom(int, int) { return not_available("BINOM"); }
 double cheby(int, double) { return not_available("CHEBY"); }
 double hermit(int, double) { return not_available("HERMIT"); }
 double dlague(int, double) { return not_available("DLAGUE"); }
 double dlegen(int, double) { return not_available("DLEGEN"); }
 double djacob(double, double, int, double) { return not_available("DJACOB"); }
 double poica(double, int, double) { return not_available("POICA"); }
-double chisq(double, int) { return not_available("CHISQ"); }
-double chisqi(double, int) { return not_available("CHISQI"); }
-double prob(double, double) { return not_available("PROB"); }
 double finell(double, double) { return not_available("FINELL"); }
 double einell(double, double) { return not_available("EINELL"); }
-double stud(double, int) { return not_available("STUD"); }
-double studin(double, int) { return not_available("STUDIN"); }
-double bivnor(double, double, double) { return not_available("BIVNOR"); }
-double chlogu(double, double, double) { return not_available("CHLOGU"); }
-double fisher(int, int, double) { return not_available("FISHER"); }
-double hypgeo(double, double, double, double) { return not_available("HYPGEO"); }
 double clebsg(std::span<const double>) { return not_available("CLEBSG"); }
 double wign3j(std::span<const double>) { return not_available("WIGN3J"); }
 double wign6j(double, double, double, double, double, double) { return not_available("WIGN6J"); }
 double racahc(double, double, double, double, double, double) { return not_available("RACAHC"); }
 double jahnuf(double, double, double, double, double, double) { return not_available("JAHNUF"); }
 double wign9j(std::span<const double, 9>) { return not_available("WIGN9J"); }
-double normal(double, double, double) { return not_available("NORMAL"); }
-double tina(double, double, double, double) { return not_available("TINA"); }
 double eltime(double) { return not_available("ELTIME"); }
 
 }  // namespace mathlib

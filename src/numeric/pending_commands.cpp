@@ -19,7 +19,6 @@ int best_fit() { return not_available("BESTFIT"); }
 int bin() { return not_available("BIN"); }
 int bin2d() { return not_available("BIN2D"); }
 int filter() { return not_available("FILTER"); }
-int fit() { return not_available("FIT"); }
 int fmin() { return not_available("FMIN"); }
 int fzero() { return not_available("FZERO"); }
 int generate_vector() { return not_available("GENERATE"); }

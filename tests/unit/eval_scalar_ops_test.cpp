@@ -192,7 +192,7 @@ TEST(EvalScalarOps, ClebsgAndWign3jAcceptThreeOrSixArguments) {
 TEST(EvalScalarOps, LibraryRoutineNotAvailableFailsWithItsName) {
     struct Case { int ifunc; std::initializer_list<double> args; const char* name; };
     const Case cases[] = {
-        {FN_GAMMA, {2}, "GAMMA"}, {FN_PLM, {2.9, 1.9, 0.5}, "PLMN"}, {FN_JACOBI, {1, 1, 2, 0.5}, "DJACOB"},
+        {FN_AIRY, {2}, "AIRY"}, {FN_PLM, {2.9, 1.9, 0.5}, "PLMN"}, {FN_JACOBI, {1, 1, 2, 0.5}, "DJACOB"},
         {FN_WIGN9J, {1, 1, 1, 1, 1, 1, 1, 1, 1}, "WIGN9J"}, {FN_ELTIME, {0}, "ELTIME"},
     };
     for (const Case& c : cases) {

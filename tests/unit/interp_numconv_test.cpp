@@ -4,7 +4,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "interp/numconv.h"
 
@@ -83,6 +88,41 @@ TEST(InterpNumconv, ChReal8AcceptsAndRejects) {
         double value = -99;
         EXPECT_EQ(ch_real8(c.text, value), c.status) << '"' << c.text << '"';
         EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    }
+}
+
+// The fast conversion must give the C library's value bit for bit, also where from_chars
+// gives up (overflow, underflow, mantissas too long for the stack buffer).
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+double library_value(std::string text) {
+    for (char& c : text)
+        if (c == 'D' || c == 'd') c = 'E';
+    return std::strtod(text.c_str(), nullptr);
+}
+
+TEST(InterpNumconv, ChReal8AgreesWithTheCLibrary) {
+    std::vector<std::string> texts = {
+        "1e-400", "-1e400", "4.9e-324", "2.4703282292062328e-324", "1.7976931348623157e308",
+        "1.7976931348623159e308", "1D5", "-2.5d-3", "+7", "0.1", "123456789012345678901234567890",
+        "0." + std::string(80, '0') + "1", std::string(70, '9') + "D-2", "-0", "+.0E0",
+    };
+    std::mt19937_64 rng(20261213);
+    char buffer[64];
+    for (int i = 0; i < 100000; ++i) {
+        const double mantissa = std::uniform_real_distribution<double>(-10, 10)(rng);
+        const int exponent = std::uniform_int_distribution<int>(-330, 310)(rng);
+        const int digits = std::uniform_int_distribution<int>(1, 20)(rng);
+        std::snprintf(buffer, sizeof buffer, "%.*fe%d", digits, mantissa, exponent);
+        std::string text(buffer);
+        if (i % 3 == 0) text.replace(text.find('e'), 1, "D");
+        if (i % 5 == 0 && text[0] != '-') text.insert(0, "+");
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double value = -99;
+        ASSERT_EQ(ch_real8(text, value), 0) << text;
+        EXPECT_TRUE(same_bits(value, library_value(text))) << text;
     }
 }
 

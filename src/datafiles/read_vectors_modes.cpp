@@ -1,0 +1,377 @@
+// The reading modes of READ into vectors: free-format text (the fast path: one scan of each
+// record into views, no format work), FORMAT and list-directed records, FAST, unformatted
+// records laid out by a prescription, and binary stream records. Called by read_vectors.cpp.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafiles/bindec.h"
+#include "datafiles/read_vectors_work.h"
+#include "interp/messages.h"
+#include "interp/numconv.h"
+#include "interp/settings.h"
+#include "platform/fortran_format.h"
+#include "platform/int_conv.h"
+#include "platform/list_directed.h"
+#include "platform/recio.h"
+#include "platform/record_file.h"
+#include "store/pool.h"
+#include "store/temp_space.h"
+#include "core/sysutil.h"
+
+namespace {
+
+constexpr std::string_view routine = "READ\\VECTORS";
+constexpr char end_of_file_mark = 26;
+
+using recio::Read;
+
+void warn_fill(int entry, std::int64_t record) {
+    warning_message(routine, "field " + std::to_string(entry) + " record " + std::to_string(record) + " set to ERRFILL");
+}
+
+double fill_value() { return static_cast<double>(miscellaneous.errfill); }
+
+// --- free format
+
+// One field of a record: empty, a number or text.
+struct Field {
+    int type = 0;  // 0 empty, 1 number, 2 text
+    double value = 0;
+};
+
+// Classes of the field scanner: 1 blank or TAB, 2 comma, 3 anything else (bytes above 127
+// included).
+int scan_class(unsigned char c) {
+    if (c == ' ' || c == '\t') return 1;
+    return c == ',' ? 2 : 3;
+}
+
+// Next state by state (1..7) and class (1..3).
+constexpr int scan_next[8][4] = {
+    {}, {0, 1, 2, 3}, {0, 1, 2, 3}, {0, 4, 6, 3}, {0, 5, 7, 3}, {0, 5, 7, 3}, {0, 1, 2, 3}, {0, 1, 2, 3},
+};
+
+Field complete(std::string_view text) {
+    Field f;
+    f.type = ch_real8(text, f.value) == 0 ? 1 : 2;
+    if (f.type == 2) f.value = 0;
+    return f;
+}
+
+// Splits record into fields up to column maxcol; scanning stops at the comment character.
+void scan_fields(std::string_view record, int maxcol, std::vector<Field>& fields) {
+    fields.clear();
+    const char comment = comentc.coment;
+    int state = 1;
+    std::size_t start = 0;
+    const auto wanted = static_cast<std::size_t>(maxcol);
+    for (std::size_t pos = 0; pos < record.size(); ++pos) {
+        const char c = record[pos];
+        if (c == comment) break;
+        const int next = scan_next[state][scan_class(static_cast<unsigned char>(c))];
+        if (next == 3 && state != 3) start = pos;
+        if (next == 2) fields.push_back(Field{});
+        else if (next == 4 || next == 6) fields.push_back(complete(record.substr(start, pos - start)));
+        state = next;
+        if (fields.size() >= wanted) return;
+        if (next == 3) {
+            // The rest of the field in one step: the common case of a long number.
+            std::size_t end = pos + 1;
+            while (end < record.size() && record[end] != comment && scan_class(static_cast<unsigned char>(record[end])) == 3)
+                ++end;
+            pos = end - 1;
+        }
+    }
+    if (state == 3) {
+        std::size_t end = start;
+        while (end < record.size() && record[end] != comment && scan_class(static_cast<unsigned char>(record[end])) == 3)
+            ++end;
+        fields.push_back(complete(record.substr(start, end - start)));
+    }
+}
+
+enum class RecordResult { Next, Finish, Failed };
+
+// Stores the fields of one record into the entries' vectors.
+RecordResult store_fields(VectorRead& w, const std::vector<Field>& fields) {
+    const ReadSettings& s = *w.s;
+    for (std::size_t k = 0; k < w.entries.size(); ++k) {
+        const ReadEntry& e = w.entries[k];
+        if (!w.vectors[static_cast<std::size_t>(e.vec)].fill) continue;
+        const auto column = static_cast<std::size_t>(e.ic);
+        const Field* f = column <= fields.size() ? &fields[column - 1] : nullptr;
+        double value = 0;
+        if (f != nullptr && f->type == 1) {
+            value = f->value;
+        } else if (s.estop) {
+            return RecordResult::Finish;
+        } else if (s.eskip) {
+            return RecordResult::Next;
+        } else {
+            value = fill_value();
+            if (s.messages) warn_fill(static_cast<int>(k) + 1, w.irec);
+        }
+        if (store_value(w, e, value, 8) != 0) return RecordResult::Failed;
+    }
+    return RecordResult::Next;
+}
+
+// --- formatted and list-directed records
+
+// The unit's records for the FORMAT interpreter; a failing read is remembered, so that it is
+// not taken for a field that is not a value.
+struct UnitSource {
+    int unit = 0;
+    bool failed = false;
+    recio::RecordSource source() {
+        return [this](std::string& record) {
+            const Read status = recio::read_record(unit, record, std::string::npos);
+            if (status == Read::Error) failed = true;
+            return status;
+        };
+    }
+};
+
+void read_failure(const VectorRead& w) {
+    warning_message(routine, "reading from record & " + std::to_string(w.irec) + ", file: " + w.s->fname);
+    put_formsg();
+}
+
+// --- binary records
+
+// A little-endian item of n bytes at p (never read through a cast of the buffer).
+template <class T>
+T item_at(const std::byte* p) {
+    T value{};
+    std::memcpy(&value, p, sizeof(T));
+    return value;
+}
+
+double decode_field(const std::byte* p, int type) {
+    switch (type) {
+    case binary_i1: return item_at<std::int8_t>(p);
+    case binary_i2: return item_at<std::int16_t>(p);
+    case binary_i4: return item_at<std::int32_t>(p);
+    case binary_r4: return item_at<float>(p);
+    case binary_r8: return item_at<double>(p);
+    case binary_l1: return item_at<std::int8_t>(p);
+    case binary_l4: return item_at<std::uint32_t>(p) != 0 ? 1 : 0;
+    default: break;
+    }
+    return 0;  // characters carry no number
+}
+
+int stream_width(Stream code) {
+    switch (code) {
+    case Stream::I1: return 1;
+    case Stream::I2: return 2;
+    case Stream::R8: return 8;
+    default: break;
+    }
+    return 4;
+}
+
+double decode_stream(const std::byte* p, Stream code) {
+    switch (code) {
+    case Stream::I1: return item_at<std::int8_t>(p);
+    case Stream::I2: return item_at<std::int16_t>(p);
+    case Stream::R4: return item_at<float>(p);
+    case Stream::I4: return item_at<std::int32_t>(p);
+    default: break;
+    }
+    return item_at<double>(p);
+}
+
+}  // namespace
+
+int skip_one_record(VectorRead& w) {
+    if (w.s->binary) return static_cast<int>(recio::skip_unformatted(w.unit));
+    std::string record;
+    const Read status = recio::read_record(w.unit, record, 1);
+    if (status == Read::Ok && !record.empty() && record[0] == end_of_file_mark) return static_cast<int>(Read::EndOfFile);
+    return static_cast<int>(status);
+}
+
+bool advance_record(VectorRead& w, bool& failed) {
+    failed = false;
+    ++w.irec;
+    const ReadSettings& s = *w.s;
+    if (s.nrng >= 1) {
+        ++w.indx;
+        if (w.indx > s.nrng) return false;
+        const std::int64_t next = saturated_int(r8d(std::int64_t{s.iadr} + w.indx));
+        for (std::int64_t r = w.last; r < next; ++r) {
+            if (ctrlc.ctrlc_called) return false;
+            const int status = skip_one_record(w);
+            if (status == static_cast<int>(Read::EndOfFile)) {
+                warning_message(routine, "end of file while reading dummy lines");
+                return false;
+            }
+            if (status != 0) {
+                skip_error(w);
+                failed = true;
+                return false;
+            }
+            ++w.irec;
+        }
+        w.last = next + 1;
+    }
+    return any_filling(w);
+}
+
+ReadEnd read_free_records(VectorRead& w) {
+    std::string record;
+    std::vector<Field> fields;
+    fields.reserve(static_cast<std::size_t>(std::min(w.maxcol, 1024)));
+    for (;;) {
+        if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+        const Read status = recio::read_record(w.unit, record, std::string::npos);
+        if (status == Read::EndOfFile) return ReadEnd::Finished;
+        if (status == Read::Error) {
+            read_failure(w);
+            return ReadEnd::Finished;
+        }
+        if (!record.empty() && record[0] == end_of_file_mark) return ReadEnd::Finished;
+        std::size_t length = record.size();
+        while (length > 0 && record[length - 1] == ' ') --length;
+        scan_fields(std::string_view(record).substr(0, length), w.maxcol, fields);
+        if (!fields.empty()) {
+            const RecordResult r = store_fields(w, fields);
+            if (r == RecordResult::Failed) return ReadEnd::Failed;
+            if (r == RecordResult::Finish) return ReadEnd::Finished;
+        }
+        bool failed = false;
+        if (!advance_record(w, failed)) return failed ? ReadEnd::Failed : ReadEnd::Finished;
+    }
+}
+
+ReadEnd read_formatted_records(VectorRead& w) {
+    const ReadSettings& s = *w.s;
+    recio::FormatProgram program;
+    std::string error;
+    if (!w.free && recio::parse_format(w.frmt, program, error) != 0) {
+        // A format that cannot be parsed fails on the first record, as a conversion would.
+        error_message(routine, error);
+        return ReadEnd::Failed;
+    }
+    std::int32_t values = 0;
+    const auto n = static_cast<std::int64_t>(w.entries.size());
+    if (get_temp_space(values, n, 8) != 0) {
+        allocation_error(9);
+        return ReadEnd::Failed;
+    }
+    double* row = r8_ptr(values);
+    std::memset(row, 0, static_cast<std::size_t>(n) * 8);
+    std::vector<recio::InItem> items;
+    for (std::int64_t k = 0; k < n; ++k) items.emplace_back(row + k);
+    UnitSource unit{w.unit};
+    const recio::RecordSource source = unit.source();
+    for (;;) {
+        if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+        error.clear();
+        const Read status = w.free ? recio::list_input(source, items, error) : recio::format_input(program, source, items, error);
+        if (status == Read::EndOfFile) return ReadEnd::Finished;
+        if (unit.failed) {
+            read_failure(w);
+            return ReadEnd::Finished;
+        }
+        bool filled = false;
+        if (status == Read::Error) {
+            if (s.estop) return ReadEnd::Finished;
+            if (!s.eskip) filled = true;
+        }
+        if (status == Read::Ok || filled) {
+            for (std::size_t k = 0; k < w.entries.size(); ++k) {
+                double value = row[k];
+                if (filled) {
+                    value = fill_value();
+                    if (s.messages) warn_fill(static_cast<int>(k) + 1, w.irec);
+                }
+                if (store_value(w, w.entries[k], value, 7) != 0) return ReadEnd::Failed;
+            }
+        }
+        bool failed = false;
+        if (!advance_record(w, failed)) return failed ? ReadEnd::Failed : ReadEnd::Finished;
+    }
+}
+
+ReadEnd read_fast_records(VectorRead& w) {
+    std::vector<recio::InItem> items(w.entries.size());
+    UnitSource unit{w.unit};
+    const recio::RecordSource source = unit.source();
+    std::string error;
+    std::int64_t j = 0;
+    for (;;) {
+        if (j >= w.nrecs || ctrlc.ctrlc_called) break;
+        for (std::size_t k = 0; k < w.entries.size(); ++k)
+            items[k] = r8_ptr(w.vectors[static_cast<std::size_t>(w.entries[k].vec)].initx) + j;
+        error.clear();
+        if (recio::list_input(source, items, error) != Read::Ok) break;
+        ++j;
+        bool failed = false;
+        if (j >= w.nrecs) break;
+        if (!advance_record(w, failed)) {
+            if (failed) return ReadEnd::Failed;
+            break;
+        }
+    }
+    for (ReadVector& v : w.vectors) v.mm = j;
+    return ReadEnd::Finished;
+}
+
+ReadEnd read_prescription_records(VectorRead& w) {
+    std::int32_t buffer = 0;
+    const std::int64_t length = w.maxlen;
+    if (get_temp_space(buffer, std::max<std::int64_t>(length, 1), 1) != 0) {
+        allocation_error(9);
+        return ReadEnd::Failed;
+    }
+    const std::span<std::byte> record(reinterpret_cast<std::byte*>(l1_ptr(buffer)), static_cast<std::size_t>(length));
+    const std::size_t fields = std::min(static_cast<std::size_t>(w.nread), w.entries.size());
+    for (;;) {
+        if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+        const Read status = recio::read_unformatted_head(w.unit, record);
+        if (status == Read::EndOfFile) return ReadEnd::Finished;
+        if (status == Read::Error) {
+            warning_message(routine, "error while reading data");
+            return ReadEnd::Finished;
+        }
+        for (std::size_t k = 0; k < fields; ++k) {
+            const double value = decode_field(record.data() + w.kread[k] - 1, w.iform[k]);
+            if (store_value(w, w.entries[k], value, 4) != 0) return ReadEnd::Failed;
+        }
+        bool failed = false;
+        if (!advance_record(w, failed)) return failed ? ReadEnd::Failed : ReadEnd::Finished;
+    }
+}
+
+ReadEnd read_stream_record(VectorRead& w) {
+    const int width = stream_width(w.ibf);
+    std::int64_t items = 0;
+    for (const ReadVector& v : w.vectors) items += v.nloc;
+    std::int32_t buffer = 0;
+    if (get_temp_space(buffer, std::max<std::int64_t>(items * width, 1), 1) != 0) {
+        allocation_error(5);
+        return ReadEnd::Failed;
+    }
+    const std::span<std::byte> record(reinterpret_cast<std::byte*>(l1_ptr(buffer)), static_cast<std::size_t>(items * width));
+    if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+    const Read status = recio::read_unformatted_head(w.unit, record);
+    if (status != Read::Ok) {
+        warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");
+        return ReadEnd::Finished;
+    }
+    const std::byte* p = record.data();
+    for (ReadVector& v : w.vectors) {
+        double* data = r8_ptr(v.initx);
+        for (std::int64_t i = 0; i < v.nloc; ++i, p += width) data[i] = decode_stream(p, w.ibf);
+        v.mm = v.nloc;
+        v.fill = false;
+    }
+    return ReadEnd::Finished;
+}

@@ -1,0 +1,62 @@
+// The chi-square upper-tail probability CHISQ(x,n) and the normal distribution function
+// FREQ(x) it is built on. Called by the scalar function evaluator and by FIT, whose
+// confidence level is 100*chisq(chi-square, degrees of freedom).
+#include "mathlib/mathlib.h"
+
+#include <cmath>
+
+namespace mathlib {
+
+namespace {
+
+// Single-precision constants widened to 8 bytes: the results must match the values the
+// program has always printed for them, digit for digit.
+constexpr double sqrt_two_over_pi = static_cast<double>(0.7978846f);
+constexpr double one_third = static_cast<double>(0.33333334f);
+
+// Beyond this many degrees of freedom the Wilson-Hilferty normal approximation is used.
+constexpr int max_exact_degrees = 100;
+// exp(-x/2) underflows the sums below long before this matters; the probability is 0.
+constexpr double upper_cutoff = 170.0;
+
+}  // namespace
+
+double freq(double x) {
+    const double c = x * 0.707106781;
+    if (c < -8.9) return 0.0;
+    if (c >= 0.0) return 0.5 * std::erf(c) + 0.5;
+    return 0.5 - 0.5 * std::erf(-c);
+}
+
+double chisq(double x, int n) {
+    if (n <= 0 || x < 0.0) return 0.0;
+    if (n > max_exact_degrees) {
+        const double anu = 1.0 / n;
+        const double an9 = anu / 4.5;
+        const double z = (std::pow(anu * x, one_third) - (1.0 - an9)) / std::sqrt(an9);
+        return 1.0 - freq(z);
+    }
+    if (x > upper_cutoff) return 0.0;
+    const double emyo2 = std::exp(-x / 2.0);
+    double sum = 1.0;
+    double term = 1.0;
+    const int m = n / 2;
+    if (n % 2 == 0) {
+        for (int i = 2; i <= m; ++i) {
+            term = term * 0.5 * x / (i - 1);
+            sum += term;
+        }
+        return emyo2 * sum;
+    }
+    const double srty = std::sqrt(x);
+    const double value = 2.0 * (1.0 - freq(srty));
+    if (n == 1) return value;
+    const double factor = sqrt_two_over_pi * srty * emyo2;
+    for (int i = 1; i <= m - 1; ++i) {
+        term = term * x / (2 * i + 1);
+        sum += term;
+    }
+    return factor * sum + value;
+}
+
+}  // namespace mathlib

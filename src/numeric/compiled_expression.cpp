@@ -1,0 +1,52 @@
+// The compile-once, evaluate-many expression of the fitting and searching commands, and the
+// access to scalar values by table slot that their trial loops use. Called by FIT and its
+// least-squares engine, and by the other commands of this folder that search over scalars.
+#include "numeric/compiled_expression.h"
+
+#include "eval/compile_records.h"
+#include "eval/compiler.h"
+#include "eval/engine.h"
+#include "eval/rpn.h"
+#include "store/numeric_table.h"
+#include "store/temp_space.h"
+
+namespace numeric {
+
+CompiledExpression::~CompiledExpression() {
+    if (collect_) fitcm1.isafit = false;
+}
+
+int CompiledExpression::compile(std::string_view text) {
+    compiled_ = false;
+    if (collect_) {
+        fitcm1.isafit = true;
+        fitcm1.nparam = 0;
+    }
+    int kind = -1;
+    if (exvalx(text, kind) != 0) return 1;
+    if (exrpn(1) != 0) return 1;
+    compiled_ = true;
+    return 0;
+}
+
+int CompiledExpression::evaluate(EvaluatedValue& value) const {
+    if (!compiled_) {
+        // A failed compile leaves the evaluator's records half made: never run them.
+        experr.errmes = "expression not compiled";
+        experr.errptr = 0;
+        return 1;
+    }
+    value = EvaluatedValue{};
+    excalx_input.istr = 1;
+    return excalx(value.scalar, value.address, value.nd, value.n1, value.n2, value.n3, value.ordered);
+}
+
+void release(const EvaluatedValue& value) {
+    if (value.nd > 0 && value.address != 0) delete_one_temp_array(value.address);
+}
+
+double scalar_variable(int table_index) { return scalar_value(numeric_entry(table_index).data); }
+
+void set_scalar_variable(int table_index, double value) { scalar_value(numeric_entry(table_index).data) = value; }
+
+}  // namespace numeric

@@ -19,8 +19,6 @@ int best_fit() { return not_available("BESTFIT"); }
 int bin() { return not_available("BIN"); }
 int bin2d() { return not_available("BIN2D"); }
 int filter() { return not_available("FILTER"); }
-int fmin() { return not_available("FMIN"); }
-int fzero() { return not_available("FZERO"); }
 int generate_vector() { return not_available("GENERATE"); }
 int orvanda_minuit() { return not_available("MINUIT"); }
 int orvanda_statistics() { return not_available("STATISTICS"); }
@@ -30,4 +28,3 @@ int rebin() { return not_available("REBIN"); }
 int sort() { return not_available("SORT"); }
 int transform() { return not_available("TRANSFORM"); }
 int unique() { return not_available("UNIQUE"); }
-int volumecalc() { return not_available("VOLUME"); }

@@ -1,0 +1,41 @@
+// Unit tests of the searching and transform commands where a session cannot look: the
+// history a restored vector keeps, and the interrupt paths.
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "core/sysutil.h"
+#include "numeric/numeric_commands.h"
+#include "store/temp_space.h"
+#include "store_test_support.h"
+
+namespace {
+
+class SolverStoreTest : public store_test::StoreTest {};
+
+TEST_F(SolverStoreTest, FzeroGivesTheStartValuesBackWithTheirHistory) {
+    ASSERT_EQ(store_test::put_vector("X", {1, 2}), 0);
+    ASSERT_EQ(numeric_entry(find_numeric_variable("X")).history_lines, 1);
+    // No zero kept, a failed compile, and an interrupt: each gives X back with one more line.
+    const std::vector<std::string_view> lines{"FZERO\\NOMES X X*X+1", "FZERO X X+", "FZERO\\NOMES X X*X-2"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool interrupt = i == 2;
+        ctrlc.ctrlc_called = interrupt ? 1 : 0;
+        (void)store_test::run_line(std::string(lines[i]), fzero, i == 0 ? 0 : 1);
+        ctrlc.ctrlc_called = 0;
+        EXPECT_EQ(store_test::data("X"), (std::vector<double>{1, 2})) << lines[i];
+        EXPECT_EQ(store_test::var("X").history_lines, static_cast<int>(i) + 2) << lines[i];
+    }
+    EXPECT_EQ(orvanda_temp_space.isave, 0);
+}
+
+TEST_F(SolverStoreTest, FminInterruptedStoresNothing) {
+    ctrlc.ctrlc_called = 1;
+    (void)store_test::run_line("FMIN\\NOMES T YM 0 10 (T-3)**2", fmin, 1);
+    ctrlc.ctrlc_called = 0;
+    EXPECT_EQ(find_numeric_variable("YM"), 0);
+    EXPECT_GT(find_numeric_variable("T"), 0) << "the independent scalar stays";
+}
+
+}  // namespace

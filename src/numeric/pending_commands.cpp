@@ -26,5 +26,4 @@ int peak() { return not_available("PEAK"); }
 int polygon() { return not_available("POLYGON"); }
 int rebin() { return not_available("REBIN"); }
 int sort() { return not_available("SORT"); }
-int transform() { return not_available("TRANSFORM"); }
 int unique() { return not_available("UNIQUE"); }

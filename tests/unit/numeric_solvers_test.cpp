@@ -38,4 +38,19 @@ TEST_F(SolverStoreTest, FminInterruptedStoresNothing) {
     EXPECT_GT(find_numeric_variable("T"), 0) << "the independent scalar stays";
 }
 
+TEST_F(SolverStoreTest, TransformGivesTheParametersBackWithTheirHistory) {
+    ASSERT_EQ(store_test::put_vector("X", {0, 0.5, 1}), 0);
+    ASSERT_EQ(store_test::put_vector("T", {0, 1}), 0);
+    (void)store_test::run_line("TRANSFORM X T X*T OUT", transform, 0);
+    EXPECT_EQ(store_test::data("T"), (std::vector<double>{0, 1}));
+    EXPECT_EQ(store_test::var("T").history_lines, 2);
+    ctrlc.ctrlc_called = 1;
+    (void)store_test::run_line("TRANSFORM X T X*T OUT2", transform, 1);
+    ctrlc.ctrlc_called = 0;
+    EXPECT_EQ(find_numeric_variable("OUT2"), 0);
+    EXPECT_EQ(store_test::data("T"), (std::vector<double>{0, 1}));
+    EXPECT_EQ(store_test::var("T").history_lines, 3);
+    EXPECT_EQ(orvanda_temp_space.isave, 0);
+}
+
 }  // namespace

@@ -18,7 +18,6 @@ int not_available(std::string_view command) {
 int best_fit() { return not_available("BESTFIT"); }
 int bin() { return not_available("BIN"); }
 int bin2d() { return not_available("BIN2D"); }
-int filter() { return not_available("FILTER"); }
 int generate_vector() { return not_available("GENERATE"); }
 int orvanda_minuit() { return not_available("MINUIT"); }
 int orvanda_statistics() { return not_available("STATISTICS"); }

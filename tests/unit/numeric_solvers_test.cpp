@@ -54,3 +54,51 @@ TEST_F(SolverStoreTest, TransformGivesTheParametersBackWithTheirHistory) {
 }
 
 }  // namespace
+
+#include <cmath>
+#include <limits>
+
+#include "numeric/filter.h"
+
+namespace {
+
+TEST(FindMedian, SelectsTheRankAndClampsIt) {
+    std::vector<double> a{5, 1, 4, 2, 3};
+    for (int k = 1; k <= 5; ++k) {
+        std::vector<double> copy = a;
+        int kk = k;
+        EXPECT_EQ(numeric::find_median(copy.data(), 5, kk), k);
+    }
+    int big = 9;
+    EXPECT_EQ(numeric::find_median(a.data(), 5, big), 5);
+    EXPECT_EQ(big, 5);
+    int small = -3;
+    EXPECT_EQ(numeric::find_median(a.data(), 5, small), 1);
+    EXPECT_EQ(small, 1);
+}
+
+TEST(FindMedian, StaysInsideTheArrayWithNotANumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> cases{
+        {nan, nan, nan}, {nan, 1, 2, 3}, {3, 2, 1, nan}, {1, nan, 0, nan, 2}, {nan, 0}, {0, nan}};
+    for (const auto& c : cases) {
+        for (int k = 1; k <= static_cast<int>(c.size()); ++k) {
+            std::vector<double> copy = c;
+            int kk = k;
+            (void)numeric::find_median(copy.data(), static_cast<int>(copy.size()), kk);
+            EXPECT_EQ(kk, k);
+        }
+    }
+}
+
+TEST(Filters, MeanAndMedianWindows) {
+    const std::vector<double> x{1, 4, 2, 8, 5, 7};
+    std::vector<double> y;
+    numeric::mean_filter(x, 3, true, y);
+    EXPECT_DOUBLE_EQ(y[0], (2 * x[0] + x[1]) / 3);
+    EXPECT_DOUBLE_EQ(y[5], (x[4] + 2 * x[5]) / 3);
+    numeric::median_filter(x, 6, y);
+    for (double v : y) EXPECT_DOUBLE_EQ(v, 4.5);
+}
+
+}  // namespace

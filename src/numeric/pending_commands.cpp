@@ -25,4 +25,3 @@ int peak() { return not_available("PEAK"); }
 int polygon() { return not_available("POLYGON"); }
 int rebin() { return not_available("REBIN"); }
 int sort() { return not_available("SORT"); }
-int unique() { return not_available("UNIQUE"); }

@@ -15,7 +15,6 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int best_fit() { return not_available("BESTFIT"); }
 int bin() { return not_available("BIN"); }
 int bin2d() { return not_available("BIN2D"); }
 int generate_vector() { return not_available("GENERATE"); }

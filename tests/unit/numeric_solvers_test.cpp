@@ -102,3 +102,25 @@ TEST(Filters, MeanAndMedianWindows) {
 }
 
 }  // namespace
+
+#include "numeric/bestfit.h"
+
+namespace {
+
+TEST(Simq, SolvesWithPivotingAndRefusesZeroPivots) {
+    std::vector<double> a{0, 1, 1, 1};  // [[0,1],[1,1]] by columns: needs a row exchange
+    std::vector<double> b{2, 3};
+    ASSERT_EQ(numeric::simq(a.data(), b.data(), 2), 0);
+    EXPECT_DOUBLE_EQ(b[0], 1);
+    EXPECT_DOUBLE_EQ(b[1], 2);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const std::vector<double>& bad :
+         {std::vector<double>{0, 0, 0, 1}, std::vector<double>{nan, nan, 1, 1}, std::vector<double>{nan, nan, nan, nan}}) {
+        std::vector<double> m = bad;
+        std::vector<double> r{1, 1};
+        EXPECT_EQ(numeric::simq(m.data(), r.data(), 2), 1);
+    }
+    EXPECT_EQ(numeric::simq(nullptr, nullptr, 0), 0);
+}
+
+}  // namespace

@@ -15,12 +15,5 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int best_fit() { return not_available("BESTFIT"); }
-int filter() { return not_available("FILTER"); }
-int fmin() { return not_available("FMIN"); }
-int fzero() { return not_available("FZERO"); }
 int orvanda_minuit() { return not_available("MINUIT"); }
 int peak() { return not_available("PEAK"); }
-int transform() { return not_available("TRANSFORM"); }
-int unique() { return not_available("UNIQUE"); }
-int volumecalc() { return not_available("VOLUME"); }

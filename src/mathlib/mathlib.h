@@ -97,3 +97,14 @@ double tina(double x, double b, double c, double d);  // exponentially modified 
 double eltime(double x);
 
 }  // namespace mathlib
+
+namespace mathlib {
+
+// The clock ELTIME reads: local seconds since midnight. Unit tests install their own;
+// null means the platform's local time.
+struct eltime_clock_record {
+    int (*seconds_since_midnight)() = nullptr;
+};
+inline eltime_clock_record eltime_clock;
+
+}  // namespace mathlib

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,22 @@ const std::map<std::string, Routine>& routines() {
         {"FINELLIC", [](const Args& a) { return ml::finell(a[0], a[1]); }},
         {"EINELLIC", [](const Args& a) { return ml::einell(a[0], a[1]); }},
         {"FERDIRAC", [](const Args& a) { return ml::ferdir(a[0], a[1]); }},
+        {"CHEBY", [](const Args& a) { return ml::cheby(whole(a[0]), a[1]); }},
+        {"HERMITE", [](const Args& a) { return ml::hermit(whole(a[0]), a[1]); }},
+        {"LEGENDRE", [](const Args& a) { return ml::dlegen(whole(a[0]), a[1]); }},
+        {"LAGUERRE", [](const Args& a) { return ml::dlague(whole(a[0]), a[1]); }},
+        {"JACOBI", [](const Args& a) { return ml::djacob(a[0], a[1], whole(a[2]), a[3]); }},
+        {"POICA", [](const Args& a) { return ml::poica(a[0], whole(a[1]), a[2]); }},
+        {"PLMU", [](const Args& a) { return ml::plmu(whole(a[0]), whole(a[1]), a[2]); }},
+        {"PLMN", [](const Args& a) { return ml::plmn(whole(a[0]), whole(a[1]), a[2]); }},
+        {"RADMAC", [](const Args& a) { return ml::radmac(whole(a[0]), a[1]); }},
+        {"WALSH", [](const Args& a) { return ml::walsh(whole(a[0]), a[1]); }},
+        {"CLEBSG", [](const Args& a) { return ml::clebsg(a); }},
+        {"WIGN3J", [](const Args& a) { return ml::wign3j(a); }},
+        {"WIGN6J", [](const Args& a) { return ml::wign6j(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+        {"RACAHC", [](const Args& a) { return ml::racahc(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+        {"JAHNUF", [](const Args& a) { return ml::jahnuf(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+        {"WIGN9J", [](const Args& a) { return ml::wign9j(std::span<const double, 9>(a.data(), 9)); }},
         {"DGAMMA", [](const Args& a) { return ml::dgamma(a[0]); }},
         {"DLNGAM", [](const Args& a) { return ml::dlngam(a[0]); }},
         {"DGAMR", [](const Args& a) { return ml::dgamr(a[0]); }},

@@ -8,14 +8,8 @@
 
 namespace mathlib {
 
-// A routine that cannot compute its value reports under its own name, returns NaN and sets
-// `failed`; callers clear the flag before a call and fail their own way when it is set.
-// Computed routines never set it: they print their own warnings and return a value.
-struct mathlib_status_record {
-    bool failed = false;
-};
-inline mathlib_status_record mathlib_status;
-
+// A routine that rejects its arguments prints its own warning and returns a value (usually
+// 0); the caller stores whatever comes back.
 double psi(double x);          // digamma function
 double airy(double x);         // Airy function Ai(x)
 double biry(double x);         // Airy function Bi(x)

@@ -118,7 +118,7 @@ TEST(MathlibReference, EveryRowWithinItsTolerance) {
     ASSERT_TRUE(in.good());
     std::vector<std::string> messages;
     mathlib::math_message_sink.capture = &messages;
-    // Standard output is held while the table runs (the routines not built yet say so there):
+    // Standard output is held while the table runs (VOIGT speaks through the common routines):
     // misses are reported after it.
     std::vector<std::string> misses;
     testing::internal::CaptureStdout();
@@ -139,11 +139,7 @@ TEST(MathlibReference, EveryRowWithinItsTolerance) {
             misses.push_back("no routine for " + line);
             continue;
         }
-        // CHISQ and FREQ come from the fitting side; until they are built they answer "not
-        // available yet", and the rows that need them are passed over.
-        mathlib::mathlib_status.failed = false;
         const double got = routine->second(args);
-        if (mathlib::mathlib_status.failed) continue;
         ++rows;
         const double allowed = std::max(rel * std::fabs(want), abs_tol);
         if (!(std::fabs(got - want) <= allowed)) {
@@ -156,7 +152,7 @@ TEST(MathlibReference, EveryRowWithinItsTolerance) {
     mathlib::math_message_sink.capture = nullptr;
     testing::internal::GetCapturedStdout();
     for (const std::string& miss : misses) ADD_FAILURE() << miss;
-    EXPECT_GT(rows, 200);
+    EXPECT_GT(rows, 600);
     // Only BINOM's row that is too big speaks.
     EXPECT_EQ(messages, std::vector<std::string>{"  BINOM- RESULT OVERFLOWS BECAUSE N AND/OR M TOO BIG"});
 }

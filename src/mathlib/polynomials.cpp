@@ -6,6 +6,7 @@
 #include "mathlib/mathlib.h"
 #include "mathlib/mathlib_internal.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -211,7 +212,7 @@ double radmac(int k, double x) {
     const double y = x - std::trunc(x);
     double a = 0.0;
     if (k == -1) a = 1.0;
-    if (k >= 0) a = std::ldexp(1.0, k + 1);
+    if (k >= 0) a = std::ldexp(1.0, std::min(k, 2000) + 1);  // far past any double anyway
     if (y == 0.0 || a == 0.0) return 1.0;
     const double r = std::trunc(a * y);
     // Past the last bit of y's fraction every digit is even.

@@ -14,7 +14,7 @@ rows = []
 
 
 def add(name, args, value, rel=0.0, abs_=0.0):
-    rows.append((name, rel, abs_, mp.mpf(value), args))
+    rows.append((name, rel, float(abs_), mp.mpf(value), args))
 
 
 def lgamma_abs(x):
@@ -187,6 +187,180 @@ def voigt_ref(e, e0, g, s):
 
 for e, e0, g, s in [(0, 0, 1, 1), (1, 0, 0.5, 1), (3, 1, 0.2, 0.5), (-2, 0, 2, 1.5), (10, 0, 1, 1), (0.5, 0, 8, 1)]:
     add("VOIGT", [e, e0, g, s], voigt_ref(e, e0, g, s), rel=5e-8)
+
+# Airy, Bessel, Kelvin and Struve functions.
+for x in [-0.5, 0.0, 0.7, 1.0, 1.5, 3.0, 7.5, 25.0, 90.0]:
+    add("AIRY", [x], mp.airyai(x), rel=1e-9)
+for x in [-0.5, 0.0, 0.7, 1.0, 1.5, 2.0, 3.0, 7.5, 25.0, 104.0]:
+    add("BIRY", [x], mp.airybi(x), rel=1e-9)
+for x in [-1.0000001, -1.5, -2.5, -3.7, -6.0, -20.0, -60.0]:
+    env = 2e-9 * mp.sqrt(mp.airyai(x) ** 2 + mp.airybi(x) ** 2)
+    add("AIRY", [x], mp.airyai(x), abs_=env)
+    add("BIRY", [x], mp.airybi(x), abs_=env)
+for x in [0.0, 1e-6, 0.5, -2.9, 3.0, 5.5, -7.9, 12.0, 300.0, 700.0]:
+    add("BESI0", [x], mp.besseli(0, x), rel=1e-9)
+for x in [1e-6, 0.5, -2.9, 3.0, 5.5, -7.9, 12.0, 300.0, -700.0]:
+    add("BESI1", [x], mp.besseli(1, x), rel=1e-9)
+for x in [1e-6, 0.1, 1.0, 2.0, 2.5, 6.0, 8.5, 50.0, 700.0]:
+    add("BESK0", [x], mp.besselk(0, x), rel=1e-9)
+    add("BESK1", [x], mp.besselk(1, x), rel=1e-9)
+for x in [0.1, 1.0, 3.5, 7.0, 12.0, 20.0]:
+    tol = 1e-10 * max(1, abs(float(mp.ber(0, x))))
+    add("BER", [x], mp.ber(0, x), abs_=tol)
+    tol = 1e-10 * max(1, abs(float(mp.bei(0, x))))
+    add("BEI", [x], mp.bei(0, x), abs_=tol)
+for x in [0.1, 1.0, 2.5, 5.0]:
+    add("KER", [x], mp.ker(0, x), abs_=5e-7)
+    add("KEI", [x], mp.kei(0, x), abs_=5e-7)
+for x in [6.0, 8.0, 10.0]:
+    add("KER", [x], mp.ker(0, x), abs_=1e-4)
+    add("KEI", [x], mp.kei(0, x), abs_=1e-4)
+for x in [10.5, 15.0, 40.0, 119.0]:
+    env = 5e-6 * mp.sqrt(mp.ker(0, x) ** 2 + mp.kei(0, x) ** 2)
+    add("KER", [x], mp.ker(0, x), abs_=env)
+    add("KEI", [x], mp.kei(0, x), abs_=env)
+for x in [0.0, 0.5, 3.0, -3.0, 7.9, 8.0, -9.0, 20.0, 100.0]:
+    add("STRUVE0", [x], mp.struveh(0, x), abs_=2e-7)
+    add("STRUVE1", [x], mp.struveh(1, x), abs_=2e-7)
+
+# Integral functions.
+for x in [-50.0, -20.0, -5.0, -1.0, -1.0000001, -0.5, 0.2, 1.0, 2.5, 10.0, 100.0, 700.0]:
+    add("EXPINT", [x], mp.e1(x) if x > 0 else -mp.ei(-x), rel=1e-9)
+for x in [-3.0, -0.2, 0.5, 2.0, 7.0, 30.0]:
+    add("EI", [x], mp.ei(x), rel=1e-9)
+for x in [0.3725, 0.37250741]:
+    add("EI", [x], mp.ei(x), abs_=1e-10)
+for x, n in [(0.5, 1), (1.0, 1), (0.2, 5), (1.0, 20), (0.05, 3)]:
+    add("EXPN", [x, n], mp.expint(n, x), rel=2e-7)
+for x, n in [(2.5, 4), (2.5, 1), (7.3, 2), (20.0, 15), (40.0, 3), (1.2, 20)]:
+    add("EXPN", [x, n], mp.expint(n, x), rel=1e-12)
+for x in [0.1, 1.0, -3.0, 7.9, 8.1, 25.0, -100.0]:
+    add("COSINT", [x], mp.ci(abs(x)), abs_=2e-7)
+for x in [0.0, 0.1, 1.0, -3.0, 7.9, 8.1, 25.0, -100.0]:
+    add("SININT", [x], mp.si(x), abs_=2e-7)
+for x in [0.0, 0.5, 1.0, -1.7, 2.9, 3.0, 5.5, -10.0]:
+    add("FREC1", [x], mp.fresnelc(x), abs_=5e-7)
+    add("FRES1", [x], mp.fresnels(x), abs_=5e-7)
+for x in [0.3, 2.0, -7.0, 30.0, 60.0]:
+    z = mp.sign(x) * mp.sqrt(2 * abs(mp.mpf(x)) / mp.pi)
+    add("FREC2", [x], mp.fresnelc(z), abs_=5e-7)
+    add("FRES2", [x], mp.fresnels(z), abs_=5e-7)
+for k in [0.0, 0.3, -0.7, 0.95, 0.9999]:
+    add("ELLICK", [k], mp.ellipk(mp.mpf(k) ** 2), rel=5e-8)
+    add("ELLICE", [k], mp.ellipe(mp.mpf(k) ** 2), abs_=5e-8)
+for k, phi in [(0.5, 0.7), (0.9, 1.2), (0.99, 1.4), (0.99, -1.4), (1.0, 1.0), (0.3, 1.2), (1.1, 0.1),
+               (0.8, -0.5), (0.999, 1.5707)]:
+    m = mp.mpf(k) ** 2
+    add("FINELLIC", [k, phi], mp.re(mp.ellipf(phi, m)), rel=1e-12)
+    add("EINELLIC", [k, phi], mp.re(mp.ellipe(phi, m)), rel=1e-12)
+for x in [-5.0, -1.0, -0.3, 0.0, 0.4, 0.7, 1.0, 1.5, 3.0, 50.0]:
+    add("DILOG", [x], mp.re(mp.polylog(2, x)), abs_=1e-7)
+for x in [0.0, 0.5, -1.2, 2.4, 3.0, -4.2, 6.0, 40.0]:
+    add("DAWSON", [x], mp.sqrt(mp.pi) / 2 * mp.exp(-mp.mpf(x) ** 2) * mp.erfi(x), rel=2e-7)
+for p in [-0.5, 0.5, 1.5]:
+    for x in [-3.0, 0.0, 1.0, 2.5, 4.0, 10.0]:
+        add("FERDIRAC", [x, p], mp.gamma(p + 1) * mp.re(-mp.polylog(p + 1, -mp.exp(x))), rel=2e-7)
+
+# Polynomials, Legendre, Rademacher and Walsh functions.
+for n, x in [(0, 0.3), (1, 0.3), (5, 0.3), (10, -0.77), (25, 0.9), (3, 2.5)]:
+    add("CHEBY", [n, x], mp.chebyt(n, x), rel=1e-12, abs_=1e-13)
+    add("HERMITE", [n, x], mp.hermite(n, x), rel=1e-12, abs_=1e-13)
+    add("LEGENDRE", [n, x], mp.legendre(n, x), rel=1e-12, abs_=1e-13)
+    add("LAGUERRE", [n, x], mp.laguerre(n, 0, x), rel=1e-12, abs_=1e-13)
+for a, b, n, x in [(0.5, 1.5, 4, 0.3), (0.5, 1.5, 7, 0.9), (0, 0, 5, 0.4), (1, 2, 25, -0.6), (-0.5, 2.5, 1, 0.2),
+                   (2, 3, 2, 0.7), (0.5, 1.5, 20, 0.55)]:
+    add("JACOBI", [a, b, n, x], mp.jacobi(n, a, b, x), rel=1e-12, abs_=1e-13)
+
+
+def charlier(a, n, x):
+    a, x = mp.mpf(a), mp.mpf(x)
+    s = sum(mp.binomial(n, k) * mp.binomial(x, k) * mp.factorial(k) * (-a) ** (-k) for k in range(n + 1))
+    return (-1) ** n * mp.sqrt(a ** n / mp.factorial(n)) * s
+
+
+for a, n, x in [(1.5, 0, 0.3), (1.5, 3, 2.0), (2.0, 5, 0.7), (0.8, 4, 3.0)]:
+    add("POICA", [a, n, x], charlier(a, n, x), rel=1e-12, abs_=1e-13)
+
+
+def plm(l, m, x):
+    # No Condon-Shortley phase; negative m by the (l-|m|)!/(l+|m|)! rule.
+    ma = abs(m)
+    v = (-1) ** ma * mp.legenp(l, ma, x)
+    if m < 0:
+        v *= mp.factorial(l - ma) / mp.factorial(l + ma)
+    return v
+
+
+def plmn_ref(l, m, x):
+    ma = abs(m)
+    return mp.legenp(l, ma, x) * (-1) ** ma * mp.sqrt((2 * l + 1) / mp.mpf(2) * mp.factorial(l - ma) / mp.factorial(l + ma))
+
+
+for l, m, x in [(0, 0, 0.3), (1, 1, 0.6), (3, 2, 0.5), (3, -2, 0.5), (5, 0, -0.4), (6, 4, 0.8), (10, 3, 0.25),
+                (10, -7, -0.7), (4, 1, 1.0), (7, 6, 0.1)]:
+    add("PLMU", [l, m, x], plm(l, m, x), rel=1e-12, abs_=1e-13)
+    add("PLMN", [l, m, x], plmn_ref(l, m, x), rel=1e-12, abs_=1e-13)
+
+
+def radmac_ref(k, x):
+    y = mp.mpf(x) - int(x)
+    a = 2 ** (k + 1) if k >= -1 else 0
+    return 1 if int(a * y) % 2 == 0 else -1
+
+
+for k, x in [(-1, 0.5), (0, 0.25), (0, 0.75), (2, 0.3), (5, -0.61), (10, 3.123), (29, 0.3)]:
+    add("RADMAC", [k, x], radmac_ref(k, x))
+for k, x in [(0, 0.3), (5, 0.3), (5, 0.7), (13, -0.41), (1023, 0.37), (2147483647, 0.3)]:
+    w = 1
+    for i in range(31):
+        if (k >> i) & 1:
+            w *= radmac_ref(i, x)
+    add("WALSH", [k, x], w)
+
+# Angular-momentum coefficients (exact, from sympy).
+from sympy.physics import wigner as sw
+from sympy import Rational as Q
+
+
+def h(x):
+    return Q(int(round(2 * x)), 2)
+
+
+def ang(name, args, value):
+    # The factorial table's mantissas lose 2e-8 per scaling step; alternating sums of
+    # factorials near 60! magnify that to about 1e-4, and exact zeros of cancellation
+    # (not of a selection rule) come out near 1e-9.
+    rel = 3e-4 if max(abs(v) for v in args) >= 20 else 1e-5
+    add(name, args, mp.mpf(float(value().evalf(30))), rel=rel, abs_=1e-8)
+
+
+def exact(f, *a, **kw):
+    # A broken triangle rule is 0, as the library gives it.
+    def value():
+        try:
+            return sw.sympify(f(*a, **kw))
+        except ValueError:
+            return sw.sympify(0)
+    return value
+
+
+for a in [(0.5, 0.5, 1, 0.5, -0.5, 0), (1, 1, 2, 1, 0, 1), (1.5, 1, 2.5, -0.5, 1, 0.5), (2, 2, 2, 1, -1, 0),
+          (4, 3.5, 5.5, -2, 1.5, -0.5), (10, 8, 12, 3, -2, 1), (20, 20, 20, 1, 0, 1), (1, 1, 1, 1, 0, 0)]:
+    ang("CLEBSG", list(a), exact(sw.clebsch_gordan, *[h(v) for v in a]))
+    j1, j2, j, m1, m2, m = a
+    ang("WIGN3J", list(a), exact(sw.wigner_3j, h(j1), h(j2), h(j), h(m1), h(m2), h(m)))
+for a in [(2, 2, 2), (1, 1, 1), (0.5, 0.5, 1), (3, 5, 4), (10, 12, 8), (20, 20, 20)]:
+    ang("WIGN3J", list(a), exact(sw.wigner_3j, *[h(v) for v in a], 0, 0, 0))
+    ang("CLEBSG", list(a), exact(sw.clebsch_gordan, *[h(v) for v in a], 0, 0, 0))
+six = [(1, 1, 1, 1, 1, 1), (0.5, 0.5, 1, 0.5, 0.5, 0), (2, 2, 2, 2, 2, 2), (1, 1, 3, 1, 1, 1), (1.5, 2, 2.5, 1, 3, 2),
+       (3, 4, 5, 4, 3, 2), (10, 8, 12, 9, 11, 7.0), (20, 20, 20, 20, 20, 20)]
+for a in six:
+    ang("WIGN6J", list(a), exact(sw.wigner_6j, *[h(v) for v in a]))
+    ang("RACAHC", list(a), exact(sw.racah, *[h(v) for v in a]))
+    ang("JAHNUF", list(a), exact(lambda *b: sw.racah(*b) * sw.sqrt((2 * b[4] + 1) * (2 * b[5] + 1)), *[h(v) for v in a]))
+for a in [(1, 1, 1, 1, 1, 1, 1, 1, 1), (1, 1, 0, 1, 1, 0, 0, 0, 0), (1, 2, 3, 2, 1, 3, 3, 3, 2),
+          (0.5, 0.5, 1, 0.5, 0.5, 1, 1, 1, 2), (2, 2, 2, 2, 2, 2, 2, 2, 2), (4, 3, 5, 2, 6, 4, 4, 5, 3)]:
+    ang("WIGN9J", list(a), exact(sw.wigner_9j, *[h(v) for v in a], prec=None))
 
 # Internal routines.
 for x in [-2.5, 15.5, -15.5, 0.3, 7.7]:

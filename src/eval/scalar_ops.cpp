@@ -289,15 +289,12 @@ double calcfn(int narg, int ifunc, int k, std::span<const double> stack, int& ie
     ier = 0;
     const Operands arg{stack, k};
     double value = kNaN;
-    mathlib::mathlib_status.failed = false;
     if (elementary(ifunc, arg, value) || library(ifunc, arg, value) || angular_fixed(ifunc, arg, value) ||
         user_function(narg, ifunc, arg, value)) {
-        if (mathlib::mathlib_status.failed) ier = 1;
         return value;
     }
     if (ifunc == FN_CLEBSG || ifunc == FN_WIGN3J) {
         ier = angular_3_or_6(narg, ifunc, arg, value);
-        if (mathlib::mathlib_status.failed) ier = 1;
         return value;
     }
     // MAX, MIN and the whole-array functions are the numeric evaluator's; nothing else is

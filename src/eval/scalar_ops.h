@@ -17,6 +17,6 @@ double calcop(int ioper, int role, int k, std::span<const double> stack);
 
 // Value of built-in function ifunc on the narg stack entries from index k (0-based). ier is
 // set to 0, or to 1 when the function cannot be computed here (a whole-array function, a
-// wrong argument count for CLEBSG or WIGN3J, a library routine not available); the value
+// wrong argument count for CLEBSG or WIGN3J); the value
 // is then meaningless and the caller fails the evaluation.
 double calcfn(int narg, int ifunc, int k, std::span<const double> stack, int& ier);

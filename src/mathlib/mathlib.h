@@ -8,14 +8,8 @@
 
 namespace mathlib {
 
-// A routine that cannot compute its value reports under its own name, returns NaN and sets
-// `failed`; callers clear the flag before a call and fail their own way when it is set.
-// Computed routines never set it: they print their own warnings and return a value.
-struct mathlib_status_record {
-    bool failed = false;
-};
-inline mathlib_status_record mathlib_status;
-
+// A routine that rejects its arguments prints its own warning and returns a value (usually
+// 0); the caller stores whatever comes back.
 double psi(double x);          // digamma function
 double airy(double x);         // Airy function Ai(x)
 double biry(double x);         // Airy function Bi(x)
@@ -110,5 +104,12 @@ void lubksb(const double* a, int n, const int* indx, double* b);
 // The smallest prime >= n for n up to 997; above it the first odd number from n on that no
 // prime below 1000 divides. n <= 3 is returned as it is.
 [[nodiscard]] int nextprime(int n);
+
+// The clock ELTIME reads: local seconds since midnight. Unit tests install their own;
+// null means the platform's local time.
+struct eltime_clock_record {
+    int (*seconds_since_midnight)() = nullptr;
+};
+inline eltime_clock_record eltime_clock;
 
 }  // namespace mathlib

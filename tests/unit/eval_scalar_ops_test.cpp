@@ -175,10 +175,8 @@ TEST(EvalScalarOps, ClebsgAndWign3jAcceptThreeOrSixArguments) {
         {FN_CLEBSG, 5, "Wrong number of arguments for CLEBSG"},
         {FN_CLEBSG, 4, "Wrong number of arguments for CLEBSG"},
         {FN_WIGN3J, 5, "Wrong number of arguments for WIGN3J"},
-        {FN_CLEBSG, 6, "CLEBSG function: not available yet"},  // right count, library not built
-        {FN_WIGN3J, 3, "WIGN3J function: not available yet"},
     };
-    const double stack[6] = {0.5, 0.5, 0.5, -0.5, 1, 0};
+    const double stack[6] = {0.5, 0.5, 1, 0.5, -0.5, 0};
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         int ier = 0;
@@ -187,22 +185,29 @@ TEST(EvalScalarOps, ClebsgAndWign3jAcceptThreeOrSixArguments) {
         EXPECT_EQ(ier, 1) << c.ifunc << " " << c.narg;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
+    // The count reaches the routine: six arguments couple the projections, three set them to 0.
+    int ier = 1;
+    EXPECT_NEAR(calcfn(6, FN_CLEBSG, 0, stack, ier), std::sqrt(0.5), 1e-7);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(calcfn(3, FN_CLEBSG, 0, stack, ier), 0.0);
+    EXPECT_EQ(ier, 0);
+    const double even[3] = {2, 2, 2};
+    EXPECT_NEAR(calcfn(3, FN_WIGN3J, 0, even, ier), -0.2390457, 1e-7);
+    EXPECT_EQ(ier, 0);
 }
 
-TEST(EvalScalarOps, LibraryRoutineNotAvailableFailsWithItsName) {
-    struct Case { int ifunc; std::initializer_list<double> args; const char* name; };
-    const Case cases[] = {
-        {FN_AIRY, {2}, "AIRY"}, {FN_PLM, {2.9, 1.9, 0.5}, "PLMN"}, {FN_JACOBI, {1, 1, 2, 0.5}, "DJACOB"},
-        {FN_WIGN9J, {1, 1, 1, 1, 1, 1, 1, 1, 1}, "WIGN9J"}, {FN_ELTIME, {0}, "ELTIME"},
-    };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
-        int ier = 0;
-        fn(c.ifunc, c.args, ier);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(ier, 1) << c.name;
-        EXPECT_NE(out.find(std::string(c.name) + " function: not available yet"), std::string::npos) << out;
-    }
-    // The failure does not stick to the next, computable call.
-    EXPECT_EQ(fn_ok(FN_SQRT, {4}), 2.0);
+TEST(EvalScalarOps, LibraryRoutinesComputeThroughTheirBuiltIns) {
+    EXPECT_NEAR(fn_ok(FN_AIRY, {0}), 0.355028054, 1e-9);
+    // PLM's degree and order are truncated: PLM(2.9, 1.9, 0.5) is PLMN(2, 1, 0.5).
+    EXPECT_NEAR(fn_ok(FN_PLM, {2.9, 1.9, 0.5}), std::sqrt(5.0 / 12.0) * 1.5 * std::sqrt(0.75), 1e-12);
+    EXPECT_NEAR(fn_ok(FN_JACOBI, {0, 0, 2, 0.5}), -0.125, 1e-15);
+    EXPECT_NEAR(fn_ok(FN_WIGN9J, {1, 1, 0, 1, 1, 0, 0, 0, 0}), 1.0 / 3.0, 1e-7);
+    EXPECT_EQ(fn_ok(FN_ELTIME, {0}), 0.0);
+    // A routine that rejects its argument prints its own line and still answers.
+    testing::internal::CaptureStdout();
+    int ier = 1;
+    EXPECT_EQ(fn(FN_BESK0, {0}, ier), 0.0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(out, "   BESK0 -- X IS ZERO OR NEGATIVE\n");
 }

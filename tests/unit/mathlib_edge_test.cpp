@@ -35,17 +35,6 @@ double captured(const std::function<double()>& f, Lines& lines) {
 // The line a list-directed write of text makes.
 std::string listed(const std::string& text) { return " " + text; }
 
-bool freq_available() {
-    testing::internal::CaptureStdout();
-    ml::mathlib_status.failed = false;
-    (void)ml::freq(0.0);
-    (void)ml::chisq(1.0, 1);
-    testing::internal::GetCapturedStdout();
-    const bool ok = !ml::mathlib_status.failed;
-    ml::mathlib_status.failed = false;
-    return ok;
-}
-
 TEST(MathlibBase, MachineConstantsAndTheirMessages) {
     EXPECT_EQ(ml::d1mach(3), 1.0e-10);
     EXPECT_EQ(ml::d1mach(4), 2.0e-10);
@@ -276,7 +265,6 @@ TEST(MathlibMessages, NotANumberEndsAtOnceAndSilently) {
 }
 
 TEST(MathlibMessages, BivariateNormalIdentities) {
-    if (!freq_available()) GTEST_SKIP() << "FREQ not built yet";
     const double pi = 3.141592653589793;
     EXPECT_NEAR(ml::bivnor(0.0, 0.0, 0.0), 0.25, 1e-12);
     EXPECT_NEAR(ml::bivnor(0.0, 0.0, 0.6), 0.25 + std::asin(0.6) / (2 * pi), 1e-9);

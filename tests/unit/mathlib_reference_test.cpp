@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +55,50 @@ const std::map<std::string, Routine>& routines() {
         {"NORMAL", [](const Args& a) { return ml::normal(a[0], a[1], a[2]); }},
         {"TINA", [](const Args& a) { return ml::tina(a[0], a[1], a[2], a[3]); }},
         {"VOIGT", [](const Args& a) { return ml::voigt(a[0], a[1], a[2], a[3]); }},
+        {"AIRY", [](const Args& a) { return ml::airy(a[0]); }},
+        {"BIRY", [](const Args& a) { return ml::biry(a[0]); }},
+        {"BESI0", [](const Args& a) { return ml::besi0(a[0]); }},
+        {"BESI1", [](const Args& a) { return ml::besi1(a[0]); }},
+        {"BESK0", [](const Args& a) { return ml::besk0(a[0]); }},
+        {"BESK1", [](const Args& a) { return ml::besk1(a[0]); }},
+        {"BER", [](const Args& a) { return ml::ber(a[0]); }},
+        {"BEI", [](const Args& a) { return ml::bei(a[0]); }},
+        {"KER", [](const Args& a) { return ml::aker(a[0]); }},
+        {"KEI", [](const Args& a) { return ml::akei(a[0]); }},
+        {"STRUVE0", [](const Args& a) { return ml::strh0(a[0]); }},
+        {"STRUVE1", [](const Args& a) { return ml::strh1(a[0]); }},
+        {"EXPINT", [](const Args& a) { return ml::expint(a[0]); }},
+        {"EI", [](const Args& a) { return ml::ei(a[0]); }},
+        {"COSINT", [](const Args& a) { return ml::cosint(a[0]); }},
+        {"SININT", [](const Args& a) { return ml::sinint(a[0]); }},
+        {"FREC1", [](const Args& a) { return ml::frec1(a[0]); }},
+        {"FRES1", [](const Args& a) { return ml::fres1(a[0]); }},
+        {"FREC2", [](const Args& a) { return ml::frec2(a[0]); }},
+        {"FRES2", [](const Args& a) { return ml::fres2(a[0]); }},
+        {"ELLICK", [](const Args& a) { return ml::ellick(a[0]); }},
+        {"ELLICE", [](const Args& a) { return ml::ellice(a[0]); }},
+        {"DILOG", [](const Args& a) { return ml::dilog(a[0]); }},
+        {"DAWSON", [](const Args& a) { return ml::dawson(a[0]); }},
+        {"EXPN", [](const Args& a) { return ml::expn(a[0], whole(a[1])); }},
+        {"FINELLIC", [](const Args& a) { return ml::finell(a[0], a[1]); }},
+        {"EINELLIC", [](const Args& a) { return ml::einell(a[0], a[1]); }},
+        {"FERDIRAC", [](const Args& a) { return ml::ferdir(a[0], a[1]); }},
+        {"CHEBY", [](const Args& a) { return ml::cheby(whole(a[0]), a[1]); }},
+        {"HERMITE", [](const Args& a) { return ml::hermit(whole(a[0]), a[1]); }},
+        {"LEGENDRE", [](const Args& a) { return ml::dlegen(whole(a[0]), a[1]); }},
+        {"LAGUERRE", [](const Args& a) { return ml::dlague(whole(a[0]), a[1]); }},
+        {"JACOBI", [](const Args& a) { return ml::djacob(a[0], a[1], whole(a[2]), a[3]); }},
+        {"POICA", [](const Args& a) { return ml::poica(a[0], whole(a[1]), a[2]); }},
+        {"PLMU", [](const Args& a) { return ml::plmu(whole(a[0]), whole(a[1]), a[2]); }},
+        {"PLMN", [](const Args& a) { return ml::plmn(whole(a[0]), whole(a[1]), a[2]); }},
+        {"RADMAC", [](const Args& a) { return ml::radmac(whole(a[0]), a[1]); }},
+        {"WALSH", [](const Args& a) { return ml::walsh(whole(a[0]), a[1]); }},
+        {"CLEBSG", [](const Args& a) { return ml::clebsg(a); }},
+        {"WIGN3J", [](const Args& a) { return ml::wign3j(a); }},
+        {"WIGN6J", [](const Args& a) { return ml::wign6j(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+        {"RACAHC", [](const Args& a) { return ml::racahc(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+        {"JAHNUF", [](const Args& a) { return ml::jahnuf(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+        {"WIGN9J", [](const Args& a) { return ml::wign9j(std::span<const double, 9>(a.data(), 9)); }},
         {"DGAMMA", [](const Args& a) { return ml::dgamma(a[0]); }},
         {"DLNGAM", [](const Args& a) { return ml::dlngam(a[0]); }},
         {"DGAMR", [](const Args& a) { return ml::dgamr(a[0]); }},
@@ -73,7 +118,7 @@ TEST(MathlibReference, EveryRowWithinItsTolerance) {
     ASSERT_TRUE(in.good());
     std::vector<std::string> messages;
     mathlib::math_message_sink.capture = &messages;
-    // Standard output is held while the table runs (the routines not built yet say so there):
+    // Standard output is held while the table runs (VOIGT speaks through the common routines):
     // misses are reported after it.
     std::vector<std::string> misses;
     testing::internal::CaptureStdout();
@@ -94,11 +139,7 @@ TEST(MathlibReference, EveryRowWithinItsTolerance) {
             misses.push_back("no routine for " + line);
             continue;
         }
-        // CHISQ and FREQ come from the fitting side; until they are built they answer "not
-        // available yet", and the rows that need them are passed over.
-        mathlib::mathlib_status.failed = false;
         const double got = routine->second(args);
-        if (mathlib::mathlib_status.failed) continue;
         ++rows;
         const double allowed = std::max(rel * std::fabs(want), abs_tol);
         if (!(std::fabs(got - want) <= allowed)) {
@@ -111,7 +152,7 @@ TEST(MathlibReference, EveryRowWithinItsTolerance) {
     mathlib::math_message_sink.capture = nullptr;
     testing::internal::GetCapturedStdout();
     for (const std::string& miss : misses) ADD_FAILURE() << miss;
-    EXPECT_GT(rows, 200);
+    EXPECT_GT(rows, 600);
     // Only BINOM's row that is too big speaks.
     EXPECT_EQ(messages, std::vector<std::string>{"  BINOM- RESULT OVERFLOWS BECAUSE N AND/OR M TOO BIG"});
 }

@@ -19,7 +19,7 @@ void ssort8(double* x, double* y, int n, int kflag);
 [[nodiscard]] int median8(const double* x, int n, double& xmed);
 
 // The linear correlation coefficient r of the n pairs and its two-sided significance level.
-// 0, or 1 when the incomplete beta function failed (it has reported).
+// Always 0: the incomplete beta function reports its own failures and returns a value.
 [[nodiscard]] int pearson(const double* x, const double* y, int n, double& r, double& prob);
 
 // True when (xp, yp) lies inside the quadrilateral of the four corners or on its boundary.

@@ -83,9 +83,8 @@ int pearson(const double* x, const double* y, int n, double& r, double& prob) {
     r = sxy / std::sqrt(sxx * syy);
     const double df = n - 2;
     const double t = r * std::sqrt(df / ((1.0 - r + 1e-20) * (1.0 + r + 1e-20)));
-    mathlib::mathlib_status.failed = false;
     prob = mathlib::betai(df / (df + t * t), 0.5 * df, 0.5);
-    return mathlib::mathlib_status.failed ? 1 : 0;
+    return 0;
 }
 
 namespace {

@@ -27,6 +27,8 @@ c00
      2 setlinewidth
 0 3276 m
 150 3126 m
+s c07
+c07
 0 0 m s
 saveobj restore
 showpage

@@ -101,6 +101,23 @@ IndexRecord parse_index(std::string_view rec) {
 
 enum class Next { Prompt, Return };
 
+// The next record of the text file (at most 80 characters), counted; false after the
+// end-of-file or error message.
+bool read_text_record(std::string& rec) {
+    const recio::Read r = recio::read_record(text_unit, rec, 80);
+    if (r == recio::Read::EndOfFile) {
+        out(" Unexpected end of file reading help file");
+        return false;
+    }
+    if (r == recio::Read::Error) {
+        out(" Error reading help file");
+        formsg();
+        return false;
+    }
+    ++help_state.last_text_record;
+    return true;
+}
+
 // Reads text records up to and including record n, from the current position or after a
 // rewind. false after the end-of-file or error message.
 bool skip_text_to(int n) {
@@ -110,19 +127,8 @@ bool skip_text_to(int n) {
         s.last_text_record = 0;
     }
     std::string rec;
-    while (s.last_text_record < n) {
-        const recio::Read r = recio::read_record(text_unit, rec, 80);
-        if (r == recio::Read::EndOfFile) {
-            out(" Unexpected end of file reading help file");
-            return false;
-        }
-        if (r == recio::Read::Error) {
-            out(" Error reading help file");
-            formsg();
-            return false;
-        }
-        ++s.last_text_record;
-    }
+    while (s.last_text_record < n)
+        if (!read_text_record(rec)) return false;
     return true;
 }
 
@@ -130,17 +136,7 @@ bool show_text(int first, int last) {
     if (!skip_text_to(first)) return false;
     std::string rec;
     for (int k = first + 1; k <= last; ++k) {
-        const recio::Read r = recio::read_record(text_unit, rec, 80);
-        if (r == recio::Read::EndOfFile) {
-            out(" Unexpected end of file reading help file");
-            return false;
-        }
-        if (r == recio::Read::Error) {
-            out(" Error reading help file");
-            formsg();
-            return false;
-        }
-        ++help_state.last_text_record;
+        if (!read_text_record(rec)) return false;
         out(trimmed(rec));
     }
     return true;

@@ -2,6 +2,7 @@
 // FREQ(x) it is built on. Called by the scalar function evaluator and by FIT, whose
 // confidence level is 100*chisq(chi-square, degrees of freedom).
 #include "mathlib/mathlib.h"
+#include "mathlib/mathlib_internal.h"
 
 #include <cmath>
 
@@ -16,7 +17,8 @@ constexpr double one_third = static_cast<double>(0.33333334f);
 
 // Beyond this many degrees of freedom the Wilson-Hilferty normal approximation is used.
 constexpr int max_exact_degrees = 100;
-// exp(-x/2) underflows the sums below long before this matters; the probability is 0.
+// CHISQ's cut-off: exp(-x/2) underflows the sums below long before this matters; the
+// probability is 0. PROB uses the same sums with a later cut-off.
 constexpr double upper_cutoff = 170.0;
 
 }  // namespace
@@ -28,7 +30,9 @@ double freq(double x) {
     return 0.5 - 0.5 * std::erf(-c);
 }
 
-double chisq(double x, int n) {
+double chisq(double x, int n) { return chi_square_tail(x, n, upper_cutoff); }
+
+double chi_square_tail(double x, int n, double cutoff) {
     if (n <= 0 || x < 0.0) return 0.0;
     if (n > max_exact_degrees) {
         const double anu = 1.0 / n;
@@ -36,7 +40,7 @@ double chisq(double x, int n) {
         const double z = (std::pow(anu * x, one_third) - (1.0 - an9)) / std::sqrt(an9);
         return 1.0 - freq(z);
     }
-    if (x > upper_cutoff) return 0.0;
+    if (x > cutoff) return 0.0;
     const double emyo2 = std::exp(-x / 2.0);
     double sum = 1.0;
     double term = 1.0;

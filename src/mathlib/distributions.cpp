@@ -71,37 +71,6 @@ double inverse_error(InverseEntry entry, double v) {
     return sig * x * factor;
 }
 
-// P(chi-square > x) for n degrees of freedom; above the cut-off the value is 0.
-double chi_square_tail(double x, int n, double cutoff) {
-    if (n <= 0 || x < 0.0) return 0.0;
-    if (n > 100) {
-        const double anu = 1.0 / n;
-        const double an9 = anu / 4.5;
-        const double z = (std::pow(anu * x, sp(1.0 / 3.0)) - (1.0 - an9)) / std::sqrt(an9);
-        return 1.0 - freq(z);
-    }
-    if (x > cutoff) return 0.0;
-    const double emyo2 = std::exp(-x / 2.0);
-    double sum = 1.0;
-    double term = 1.0;
-    const int m = n / 2;
-    if (n % 2 == 0) {
-        for (int i = 2; i <= m; ++i) {
-            term = term * 0.5 * x / (i - 1);
-            sum += term;
-        }
-        return emyo2 * sum;
-    }
-    const double srty = std::sqrt(x);
-    const double value = 2.0 * (1.0 - freq(srty));
-    if (n == 1) return value;
-    const double c = sp(0.7978846) * srty * emyo2;
-    for (int i = 1; i <= m - 1; ++i) {
-        term = term * x / (2 * i + 1);
-        sum += term;
-    }
-    return c * sum + value;
-}
 
 // The message block of CHISQINV, STUD and STUDENTI: an empty line, the text, an empty line.
 void illegal_degrees(int n, std::string_view routine) {

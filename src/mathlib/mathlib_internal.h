@@ -51,4 +51,7 @@ void gcf(double& gammcf, double a, double x, double& gln);
 // Confluent hypergeometric U for large argument (scaled by x^a).
 double d9chu(double a, double b, double z);
 
+// P(chi-square > x) for n degrees of freedom, 0 above the cut-off (CHISQ and PROB).
+double chi_square_tail(double x, int n, double cutoff);
+
 }  // namespace mathlib

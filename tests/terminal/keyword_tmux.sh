@@ -48,9 +48,9 @@ keys C-u Enter
 wait_for 'ORVANDA:'
 keys EXIT Enter
 wait_for 'unloading'
-keys "stty -g > after.txt; echo DONE" Enter
-wait_for 'DONE'
+keys 'stty -g > after.txt; echo MODES-$((6*7))' Enter
+wait_for 'MODES-42'
 if ! cmp -s "$work/before.txt" "$work/after.txt"; then
-  echo "terminal modes changed: $(cat "$work/before.txt") -> $(cat "$work/after.txt")"; exit 1
+  echo "terminal modes changed: $(cat "$work/before.txt") -> $(cat "$work/after.txt")"; screen; exit 1
 fi
 echo "keyword under tmux: passed"

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interp/commands_support.h"
+#include "interp/messages.h"
+#include "interp/parsed_line.h"
+#include "store/fetch.h"
 #include "interp/numconv.h"
 #include "interp/settings.h"
 #include "interp/startup.h"
@@ -117,6 +121,17 @@ std::string inner_part(std::string_view text) {
     std::size_t n = text.size();
     while (n > 0 && text[n - 1] == ' ') --n;
     return n >= 2 ? std::string(text.substr(1, n - 2)) : std::string();
+}
+
+int fetch_format_field(const ReadSettings& s, std::string_view routine, std::string_view routine_binary,
+                       std::string& frmt) {
+    if (dispcmd::field_type(2) != field_text) {
+        error_message(s.binary ? routine_binary : routine, s.binary ? "expecting a prescription" : "expecting a format");
+        return 1;
+    }
+    const std::string typed = dispcmd::typed_field(2);
+    int length = 0;
+    return get_text_variable(typed, -static_cast<int>(typed.size()), frmt, length) != 0 ? 1 : 0;
 }
 
 int open_read_unit(const ReadSettings& s, int& unit) {

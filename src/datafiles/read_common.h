@@ -31,6 +31,12 @@ double decode_width(const std::byte* p, int width);
 // The text inside the first and last characters (trailing blanks ignored).
 std::string inner_part(std::string_view text);
 
+// The format (or, with binary, the prescription) typed in field 3, through the text fetch
+// (a literal text allowed): 0 with frmt, or 1 after "expecting a format" / "expecting a
+// prescription" under routine / routine_binary, or after the fetch's own message.
+[[nodiscard]] int fetch_format_field(const ReadSettings& s, std::string_view routine,
+                                     std::string_view routine_binary, std::string& frmt);
+
 // Opens the file of s for reading, or takes the unit it was left open on (reopened with
 // CLOSE). The journal's and the stack file's units are refused. 0 with unit, or 1 with
 // errno set for put_formsg; nothing is reported.

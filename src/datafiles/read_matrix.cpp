@@ -66,11 +66,7 @@ bool prescription(const MatrixRead& r) { return r.s->binary && r.width == 0; }
 
 int format_field(MatrixRead& r) {
     const ReadSettings& s = *r.s;
-    if (dispcmd::field_type(2) != field_text)
-        return s.binary ? fail(routine_binary, "expecting a prescription") : fail(routine, "expecting a format");
-    const std::string typed = dispcmd::typed_field(2);
-    int length = 0;
-    if (get_text_variable(typed, -static_cast<int>(typed.size()), r.frmt, length) != 0) return 1;
+    if (fetch_format_field(s, routine, routine_binary, r.frmt) != 0) return 1;
     if (!s.binary) {
         if (r.frmt == "(*)") return 0;
         r.free = false;

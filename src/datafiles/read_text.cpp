@@ -61,11 +61,7 @@ int fail(std::string_view where, std::string_view text) {
 
 int format_field(TextRead& r) {
     const ReadSettings& s = *r.s;
-    if (dispcmd::field_type(2) != field_text)
-        return s.binary ? fail(routine_binary, "expecting a prescription") : fail(routine, "expecting a format");
-    const std::string typed = dispcmd::typed_field(2);
-    int length = 0;
-    if (get_text_variable(typed, -static_cast<int>(typed.size()), r.frmt, length) != 0) return 1;
+    if (fetch_format_field(s, routine, routine_binary, r.frmt) != 0) return 1;
     if (!s.binary) {
         std::string error;
         if (recio::parse_format(r.frmt, r.program, error) != 0) return fail(routine, error);

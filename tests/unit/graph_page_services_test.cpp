@@ -3,6 +3,7 @@
 #include "vexel_test_support.h"
 
 #include "contour/pixel_extent.h"
+#include "core/attributes.h"
 #include "core/sysutil.h"
 #include "draw/dither.h"
 #include "graph/page_services.h"
@@ -190,6 +191,25 @@ TEST_F(PageServices, BorderDrawsTheWindowOnlyWhenAsked) {
     EXPECT_EQ(draws(4, true), page_only);
     EXPECT_EQ(plotmonitor2.imonitor2, 0);
     EXPECT_FALSE(to_bit_or_not.well);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageServices, MirrorTwiceKeepsThePageAndDescendingWindowEdges) {
+    ASSERT_EQ(hardcopy_range(0, 1000, 0, 800, 0, 10, 0, 8, 1), 0);
+    vexeli();
+    ASSERT_EQ(setnam("%XLWIND", 20), 0);
+    ASSERT_EQ(setnam("%XUWIND", 70), 0);
+    mirror();
+    EXPECT_EQ(hardcopyrange.xminhp, 10);
+    EXPECT_EQ(hardcopyrange.xmaxhp, 0);
+    mirror();
+    EXPECT_EQ(hardcopyrange.xminhp, 0);
+    EXPECT_EQ(hardcopyrange.xmaxhp, 10);
+    EXPECT_FLOAT_EQ(getnam("%XLWIND"), 70);
+    EXPECT_FLOAT_EQ(getnam("%XUWIND"), 20);
 }
 
 }  // namespace

@@ -17,14 +17,7 @@ GRAPH x y
 HARDCOPY S b.eps
 EXIT
 IN
-cat > "$work/png.in" <<'IN'
-DEVICE PNG
-x = [1:1000000]
-y = SIN(x/5000)
-GRAPH x y
-HARDCOPY S b.png
-EXIT
-IN
+{ echo "DEVICE PNG"; sed 's/b\.eps/b.png/' "$work/eps.in"; } > "$work/png.in"
 cat > "$work/plot.gp" <<'IN'
 set terminal postscript eps
 set output "g.eps"

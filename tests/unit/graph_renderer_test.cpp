@@ -14,6 +14,8 @@
 #include "core/attributes.h"
 #include "core/hatching.h"
 #include "core/symbols.h"
+#include "draw/dither.h"
+#include "graph/page_services.h"
 #include "core/sysutil.h"
 #include "graph/curve_renderer.h"
 #include "graph/polyline.h"
@@ -221,6 +223,23 @@ TEST_F(CurveRendering, BarFillCodesChooseOutlineOrHatch) {
                   const float xs[] = {4, 4, 6, 6}, ys[] = {1, 6, 6, 1};
                   hatch_draw(xs, ys, 4, 5);
               }));
+}
+
+TEST_F(CurveRendering, BarFillCodesChooseDotsOrErase) {
+    ASSERT_EQ(setnam("HISTYP", 2), 0);
+    ASSERT_EQ(setnam("MASK", -1), 0);
+    CurveArrays c = curve({2, 4}, {3, 5});
+    c.ichar = bytes({15, -25});
+    const float xs[] = {2, 2, 4, 4}, ys[] = {1, 4, 4, 1};
+    const Log dots = trace([&] { dither(xs, ys, 4, 1, 5, false); });  // code 15: every column, every fifth row
+    EXPECT_EQ(trace([&] { EXPECT_EQ(orvanda_vxlt(c), 0); }), trace([&] {
+                  mv(2, 1), dr(2, 4), dr(4, 4), dr(4, 1);
+                  dither(xs, ys, 4, 1, 5, false);
+                  mv(4, 1), dr(4, 6), dr(6, 6), dr(6, 1);
+                  float x1 = 4, y1 = 1, x2 = 6, y2 = 6;  // code -25: the bar's rectangle erased
+                  erase_rectangle(x1, y1, x2, y2, false);
+              }));
+    EXPECT_FALSE(dots.empty());
 }
 
 TEST_F(CurveRendering, ClippedBarIsFilledUpToTheBoxTop) {

@@ -2,6 +2,7 @@
 // increment marker comes back on every return, an invalid mode draws nothing, and a redraw
 // gives back only its own temporary arrays.
 #include "vexel_test_support.h"
+#include "graph_test_support.h"
 
 #include "core/attributes.h"
 #include "core/axes.h"
@@ -16,8 +17,9 @@
 
 namespace {
 
+using graph_test::curve_of;
+using graph_test::temp_doubles;
 using store_test::output_of;
-using store_test::temp_reals;
 
 class DataDrawing : public RecordingFixture {
 protected:
@@ -39,20 +41,13 @@ protected:
         vexeli();
         RecordingFixture::TearDown();
     }
-    static CurveArrays curve(const std::vector<double>& x, const std::vector<double>& y) {
-        CurveArrays c;
-        c.initx = temp_reals(x);
-        c.inity = temp_reals(y);
-        c.npt = static_cast<std::int32_t>(x.size());
-        return c;
-    }
     Miscellaneous saved_settings_;
 };
 
 TEST_F(DataDrawing, AutomaticIncrementMarkerComesBackOnEveryReturn) {
     ASSERT_EQ(setnam("NLXINC", -1000), 0);
     ASSERT_EQ(setnam("NLYINC", -5), 0);
-    orvanda_vexel(curve({0.3, 97}, {1, 2}), draw_curve_only);
+    orvanda_vexel(curve_of({0.3, 97}, {1, 2}), draw_curve_only);
     EXPECT_EQ(long_incs.nxs, -1000);
     EXPECT_EQ(long_incs.nys, -5);
     EXPECT_EQ(getnam("NLXINC"), -1000.0f);
@@ -60,7 +55,7 @@ TEST_F(DataDrawing, AutomaticIncrementMarkerComesBackOnEveryReturn) {
     EXPECT_EQ(getnam("XMAX"), 100.0f);
     EXPECT_FALSE(monitor1().empty());
 
-    CurveArrays none = curve({1}, {1});
+    CurveArrays none = curve_of({1}, {1});
     none.npt = 0;
     orvanda_vexel(none, draw_curve_only);
     EXPECT_EQ(getnam("NLXINC"), -1000.0f);
@@ -70,7 +65,7 @@ TEST_F(DataDrawing, InvalidModeDrawsNothing) {
     ASSERT_EQ(setnam("NLXINC", -1000), 0);
     for (int mode : {0, 5}) {
         clear_log();
-        const std::string out = output_of([&] { orvanda_vexel(curve({1, 2}, {1, 2}), mode); });
+        const std::string out = output_of([&] { orvanda_vexel(curve_of({1, 2}, {1, 2}), mode); });
         EXPECT_EQ(out, " *** VEXEL ERROR: IAXIS is invalid\n") << mode;
         EXPECT_TRUE(monitor1().empty()) << mode;
         EXPECT_EQ(getnam("NLXINC"), -1000.0f);
@@ -80,11 +75,11 @@ TEST_F(DataDrawing, InvalidModeDrawsNothing) {
 TEST_F(DataDrawing, RedrawGivesBackOnlyItsOwnTemporaryArrays) {
     miscellaneous.iauto = 1;
     ReplotArrays a;
-    a.x = temp_reals({0, 1});
-    a.y = temp_reals({0, 1});
+    a.x = temp_doubles({0, 1});
+    a.y = temp_doubles({0, 1});
     ASSERT_EQ(replot_store("GRAPH", 0, 0, 0, 0, a, 2), 0);
-    a.x = temp_reals({0, 10});
-    a.y = temp_reals({0, 10});
+    a.x = temp_doubles({0, 10});
+    a.y = temp_doubles({0, 10});
     ASSERT_EQ(replot_store("GRAPH", 0, 0, 0, 0, a, 2), 0);
     const int listed = orvanda_temp_space.isave;
     const std::int32_t callers = a.x;

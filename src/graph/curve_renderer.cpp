@@ -17,7 +17,7 @@
 #include "devices/plot_devices.h"
 #include "graph/attribute_guard.h"
 #include "graph/curve_render_state.h"
-#include "graph/dot_fill.h"
+#include "draw/dither.h"
 #include "platform/int_conv.h"
 
 namespace {
@@ -294,7 +294,7 @@ void fill_polygon(const PolygonBuffer& polygon, const FillMode& fill) {
     if (fill.kind == FillKind::hatch) {
         hatch_draw(xs, ys, polygon.ifd, fill.pattern);
     } else if (fill.kind == FillKind::dots) {
-        draw_dot_fill(xs, ys, polygon.ifd, fill.xstep, fill.ystep, fill.erase);
+        dither(xs, ys, polygon.ifd, fill.xstep, fill.ystep, fill.erase);
     }
 }
 

@@ -3,7 +3,6 @@
 // Fetches the operands, asks for automatic or commensurate axes, draws through the
 // data-drawing entry, then stores the curve for REPLOT. Called by the dispatcher's front end.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -149,15 +148,23 @@ struct PointArrays {
     int mask = -1;
 };
 
-[[nodiscard]] int filled_bytes(std::int32_t& at, int n, int value) {
-    if (get_temp_space(at, std::max(n, 1), 1) != 0) return 1;
-    std::memset(l1_ptr(at), static_cast<unsigned char>(value), static_cast<std::size_t>(std::max(n, 0)));
-    return 0;
-}
-
-[[nodiscard]] int filled_floats(std::int32_t& at, int n, float value) {
-    if (get_temp_space(at, std::max(n, 1), 4) != 0) return 1;
-    for (int i = 1; i <= n; ++i) r4d(std::int64_t{at} + i) = value;
+// A per-point array of n elements of `bytes` (1: signed codes, 4: 4-byte reals): SET
+// PCHAR's stored array when it gave one (stored_count > 0), else a temporary array filled
+// with its single value.
+[[nodiscard]] int per_point(std::int32_t& at, std::int32_t stored_count, std::int32_t stored_at, int n, int bytes,
+                            double value) {
+    if (stored_count > 0) {
+        at = stored_at;
+        return 0;
+    }
+    if (get_temp_space(at, std::max(n, 1), bytes) != 0) return 1;
+    for (int i = 1; i <= n; ++i) {
+        if (bytes == 1) {
+            l1d(std::int64_t{at} + i) = static_cast<char>(saturated_int(value));
+        } else {
+            r4d(std::int64_t{at} + i) = static_cast<float>(value);
+        }
+    }
     return 0;
 }
 
@@ -174,38 +181,15 @@ int served_points(int n) {
 
 [[nodiscard]] int point_arrays(int n, PointArrays& a) {
     const PcharC& pc = pchar_c;
-    if (pc.ntold == 0) {
-        if (filled_bytes(a.symbols, n, pc.ipchar) != 0) return 1;
-    } else {
-        a.symbols = pc.initpchar;
-    }
-    if (pc.szflg) {
-        a.has_sizes = true;
-        a.mask = -2;
-        if (pc.nsold == 0) {
-            if (filled_floats(a.sizes, n, pc.pcsz) != 0) return 1;
-        } else {
-            a.sizes = pc.initpcsz;
-        }
-    }
-    if (pc.clflg) {
-        a.has_colours = true;
-        a.mask = -3;
-        if (pc.ncold == 0) {
-            if (filled_bytes(a.colours, n, pc.ipcol) != 0) return 1;
-        } else {
-            a.colours = pc.initpccol;
-        }
-    }
-    if (pc.agflg) {
-        a.has_angles = true;
-        a.mask = -4;
-        if (pc.naold == 0) {
-            if (filled_floats(a.angles, n, pc.pcang) != 0) return 1;
-        } else {
-            a.angles = pc.initpcang;
-        }
-    }
+    if (per_point(a.symbols, pc.ntold, pc.initpchar, n, 1, pc.ipchar) != 0) return 1;
+    a.has_sizes = pc.szflg;
+    a.has_colours = pc.clflg;
+    a.has_angles = pc.agflg;
+    if (a.has_sizes && per_point(a.sizes, pc.nsold, pc.initpcsz, n, 4, pc.pcsz) != 0) return 1;
+    if (a.has_colours && per_point(a.colours, pc.ncold, pc.initpccol, n, 1, pc.ipcol) != 0) return 1;
+    if (a.has_angles && per_point(a.angles, pc.naold, pc.initpcang, n, 4, pc.pcang) != 0) return 1;
+    // The last kind given wins; SET PCHAR keeps them nested.
+    a.mask = a.has_angles ? -4 : a.has_colours ? -3 : a.has_sizes ? -2 : -1;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // 0..8, so data unit and plot unit agree up to the shift of 1. Expected traces are made by
 // calling the pen primitive, the symbol drawer and the hatch filler directly.
 #include "vexel_test_support.h"
+#include "graph_test_support.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "core/attributes.h"
 #include "core/hatching.h"
 #include "core/symbols.h"
+#include "draw/dither.h"
+#include "graph/page_services.h"
 #include "core/sysutil.h"
 #include "graph/curve_renderer.h"
 #include "graph/polyline.h"
@@ -21,6 +24,11 @@
 #include "store/temp_space.h"
 
 namespace {
+
+using graph_test::curve_of;
+using graph_test::temp_codes;
+using graph_test::temp_doubles;
+using graph_test::temp_floats;
 
 class CurveRendering : public RecordingFixture {
 protected:
@@ -49,31 +57,6 @@ protected:
         return monitor1();
     }
 
-    static std::int32_t reals(const std::vector<double>& v) {
-        std::int32_t a = 0;
-        EXPECT_EQ(get_temp_space(a, static_cast<std::int64_t>(v.size()), 8), 0);
-        std::memcpy(r8_ptr(a), v.data(), v.size() * sizeof(double));
-        return a;
-    }
-    static std::int32_t floats(const std::vector<float>& v) {
-        std::int32_t a = 0;
-        EXPECT_EQ(get_temp_space(a, static_cast<std::int64_t>(v.size()), 4), 0);
-        for (std::size_t i = 0; i < v.size(); ++i) r4d(std::int64_t{a} + 1 + static_cast<std::int64_t>(i)) = v[i];
-        return a;
-    }
-    static std::int32_t bytes(const std::vector<signed char>& v) {
-        std::int32_t a = 0;
-        EXPECT_EQ(get_temp_space(a, static_cast<std::int64_t>(v.size()), 1), 0);
-        std::memcpy(l1_ptr(a), v.data(), v.size());
-        return a;
-    }
-    static CurveArrays curve(const std::vector<double>& x, const std::vector<double>& y) {
-        CurveArrays c;
-        c.initx = reals(x);
-        c.inity = reals(y);
-        c.npt = static_cast<std::int32_t>(x.size());
-        return c;
-    }
     static int draw(float x, float y, int ipen) {
         PolygonBuffer none;
         return orvanda_vexel_r(x, y, ipen, none, false);
@@ -152,9 +135,9 @@ TEST_F(CurveRendering, PolygonGrowsInStepsOfTenAndKeepsEveryVertex) {
 }
 
 TEST_F(CurveRendering, ErrorBarsAreClampedToTheAxesWithCaps) {
-    CurveArrays c = curve({4}, {4});
-    c.initxe1 = reals({10});
-    c.initye1 = reals({1});
+    CurveArrays c = curve_of({4}, {4});
+    c.initxe1 = temp_doubles({10});
+    c.initye1 = temp_doubles({1});
     ASSERT_EQ(setnam("ERRBAR", 3), 0);
     const float h = 0.2f;  // CHARSZ / 2, no symbol so no gap
     EXPECT_EQ(trace([&] { EXPECT_EQ(orvanda_vxlt(c), 0); }), trace([&] {
@@ -174,8 +157,8 @@ TEST_F(CurveRendering, LogAxisBreaksTheLineAtValuesItCannotShow) {
     ASSERT_EQ(setnam("YMIN", 0), 0);
     ASSERT_EQ(setnam("YMAX", 2), 0);
     ASSERT_EQ(setnam("ERRBAR", 2), 0);
-    CurveArrays c = curve({1, 2, 3, 4}, {1, 0, 10, 100});
-    c.initye1 = reals({0, 0, 0, 0});
+    CurveArrays c = curve_of({1, 2, 3, 4}, {1, 0, 10, 100});
+    c.initye1 = temp_doubles({0, 0, 0, 0});
     EXPECT_EQ(trace([&] { EXPECT_EQ(orvanda_vxlt(c), 0); }), trace([] {
                   mv(2, 1), mv(2, 1);  // point 1: the move, then a zero error bar ends there
                   mv(4, 5), mv(4, 5);  // point 2 is skipped, point 3 starts afresh
@@ -186,7 +169,7 @@ TEST_F(CurveRendering, LogAxisBreaksTheLineAtValuesItCannotShow) {
 TEST_F(CurveRendering, MaskThreeMarksEveryThirdPointWithTheSecondCode) {
     ASSERT_EQ(setlab("CHAR", std::string("\x20\x01", 2)), 0);
     ASSERT_EQ(setnam("MASK", 3), 0);
-    const CurveArrays c = curve({1, 2, 3, 4}, {1, 1, 1, 1});
+    const CurveArrays c = curve_of({1, 2, 3, 4}, {1, 1, 1, 1});
     const float cs = getnam("CHARSZ");
     EXPECT_EQ(trace([&] { EXPECT_EQ(orvanda_vxlt(c), 0); }), trace([&] {
                   mv(2, 2), dr(3, 2), dr(4, 2);
@@ -199,8 +182,8 @@ TEST_F(CurveRendering, MaskThreeMarksEveryThirdPointWithTheSecondCode) {
 TEST_F(CurveRendering, StepHistogramWithAFixedWidthFactor) {
     ASSERT_EQ(setnam("HISTYP", 1), 0);
     ASSERT_EQ(setnam("MASK", -2), 0);
-    CurveArrays c = curve({2, 4, 6}, {3, 5, 2});
-    c.isizpt = floats({-0.2f, -0.2f, -0.2f});
+    CurveArrays c = curve_of({2, 4, 6}, {3, 5, 2});
+    c.isizpt = temp_floats({-0.2f, -0.2f, -0.2f});
     const auto p = [](float v) { return v + 1.0f; };
     EXPECT_EQ(trace([&] { EXPECT_EQ(orvanda_vxlt(c), 0); }), trace([&] {
                   mv(p(1.8f), p(0)), dr(p(1.8f), p(3)), dr(p(2.2f), p(3));
@@ -213,8 +196,8 @@ TEST_F(CurveRendering, BarFillCodesChooseOutlineOrHatch) {
     ASSERT_EQ(setnam("HISTYP", 2), 0);
     ASSERT_EQ(setnam("MASK", -1), 0);
     ASSERT_EQ(setnam("LINTYP", 105), 0);  // a line fill never fills bars
-    CurveArrays c = curve({2, 4}, {3, 5});
-    c.ichar = bytes({0, 5});
+    CurveArrays c = curve_of({2, 4}, {3, 5});
+    c.ichar = temp_codes({0, 5});
     EXPECT_EQ(trace([&] { EXPECT_EQ(orvanda_vxlt(c), 0); }), trace([&] {
                   mv(2, 1), dr(2, 4), dr(4, 4), dr(4, 1);
                   mv(4, 1), dr(4, 6), dr(6, 6), dr(6, 1);
@@ -223,11 +206,40 @@ TEST_F(CurveRendering, BarFillCodesChooseOutlineOrHatch) {
               }));
 }
 
+TEST_F(CurveRendering, BarFillCodesChooseDotsOrErase) {
+    ASSERT_EQ(setnam("HISTYP", 2), 0);
+    ASSERT_EQ(setnam("MASK", -1), 0);
+    CurveArrays c = curve_of({2, 4}, {3, 5});
+    c.ichar = temp_codes({15, -25});
+    const float xs[] = {2, 2, 4, 4}, ys[] = {1, 4, 4, 1};
+    const Log dots = trace([&] { dither(xs, ys, 4, 1, 5, false); });  // code 15: every column, every fifth row
+    EXPECT_EQ(trace([&] { EXPECT_EQ(orvanda_vxlt(c), 0); }), trace([&] {
+                  mv(2, 1), dr(2, 4), dr(4, 4), dr(4, 1);
+                  dither(xs, ys, 4, 1, 5, false);
+                  mv(4, 1), dr(4, 6), dr(6, 6), dr(6, 1);
+                  float x1 = 4, y1 = 1, x2 = 6, y2 = 6;  // code -25: the bar's rectangle erased
+                  erase_rectangle(x1, y1, x2, y2, false);
+              }));
+    EXPECT_FALSE(dots.empty());
+}
+
+TEST_F(CurveRendering, HorizontalStylesGrowFromTheLineXZero) {
+    ASSERT_EQ(setnam("HISTYP", 3), 0);
+    const CurveArrays one = curve_of({3}, {2});
+    EXPECT_EQ(trace([&] { EXPECT_EQ(orvanda_vxlt(one), 0); }), trace([] { mv(1, 3), dr(4, 3); }));
+    ASSERT_EQ(setnam("HISTYP", 4), 0);
+    const CurveArrays bars = curve_of({3, 5}, {2, 4});
+    EXPECT_EQ(trace([&] { EXPECT_EQ(orvanda_vxlt(bars), 0); }), trace([] {
+                  mv(1, 2), dr(4, 2), dr(4, 4), dr(1, 4);
+                  mv(1, 4), dr(6, 4), dr(6, 6), dr(1, 6);
+              }));
+}
+
 TEST_F(CurveRendering, ClippedBarIsFilledUpToTheBoxTop) {
     ASSERT_EQ(setnam("HISTYP", 2), 0);
     ASSERT_EQ(setnam("MASK", -1), 0);
-    CurveArrays c = curve({2, 4}, {3, 20});
-    c.ichar = bytes({0, 7});
+    CurveArrays c = curve_of({2, 4}, {3, 20});
+    c.ichar = temp_codes({0, 7});
     clear_log();
     EXPECT_EQ(orvanda_vxlt(c), 0);
     const Log drawn = monitor1();
@@ -260,8 +272,8 @@ TEST_F(CurveRendering, InterruptStopsAHatchedCurveUnfilledWithErrbarReset) {
     install_recording_device(&stopping);
     ASSERT_EQ(setnam("LINTYP", 105), 0);
     ASSERT_EQ(setnam("ERRBAR", 2), 0);
-    CurveArrays c = curve({1, 2, 3}, {1, 3, 1});
-    c.initye1 = reals({0.5, 0.5, 0.5});
+    CurveArrays c = curve_of({1, 2, 3}, {1, 3, 1});
+    c.initye1 = temp_doubles({0.5, 0.5, 0.5});
     EXPECT_EQ(orvanda_vxlt(c), 1);
     ctrlc.ctrlc_called = 0;
     // The first point with its error bar, then nothing: no line to the second point and no

@@ -83,6 +83,7 @@ def main():
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--cases", default="a,b,c")
+    ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
     orvanda = os.path.abspath(args.orvanda)
     if not os.access(orvanda, os.X_OK):
@@ -101,7 +102,12 @@ def main():
         print(f"cores available: {len(os.sched_getaffinity(0))}; runs: {args.runs} after one warm-up; "
               "figures are medians of whole processes")
         for case in args.cases.split(","):
-            report(case, contenders(case, orvanda, floor), args.runs, env, work)
+            group = contenders(case, orvanda, floor)
+            if args.baseline:
+                base = os.path.abspath(args.baseline)
+                group += [(name.replace("orvanda", "baseline"), [base] + argv[1:], text)
+                          for name, argv, text in group if name.startswith("orvanda")]
+            report(case, group, args.runs, env, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -121,17 +127,20 @@ def report(case, group, runs, env, cwd):
     for name, _, _ in group:
         print(f"  {name:22s} {med[name] * 1000:9.1f} ms  (min {min(times[name]) * 1000:8.1f})"
               f"  peak {peaks[name] / 1024:8.1f} MiB")
-    if case == "a":
-        ratio(med, "orvanda", "numpy", "target <= 0.8")
-        ratio(med, "orvanda", "c++ floor", "target <= 1.5")
-    elif case == "b":
-        ratio(med, "orvanda", "gnuplot", "target <= 0.8")
-    elif case == "c":
-        ratio(med, "orvanda SUM loop", "orvanda vector", "target <= 2, whole process")
-        base = med["orvanda set-up only"]
-        loop, vec = med["orvanda SUM loop"] - base, med["orvanda vector"] - base
-        if vec > 0:
-            print(f"  SUM loop / vector, work beyond the set-up only: {loop / vec:.2f}")
+    for who in ("orvanda", "baseline"):
+        if not any(name.startswith(who) for name in med):
+            continue
+        if case == "a":
+            ratio(med, who, "numpy", "target <= 0.8")
+            ratio(med, who, "c++ floor", "target <= 1.5")
+        elif case == "b":
+            ratio(med, who, "gnuplot", "target <= 0.8")
+        elif case == "c":
+            ratio(med, f"{who} SUM loop", f"{who} vector", "target <= 2, whole process")
+            base = med[f"{who} set-up only"]
+            loop, vec = med[f"{who} SUM loop"] - base, med[f"{who} vector"] - base
+            if vec > 0:
+                print(f"  {who}: SUM loop / vector, work beyond the set-up only: {loop / vec:.2f}")
 
 
 def ratio(med, a, b, note):

@@ -320,4 +320,15 @@ void release(std::int64_t offset, std::int64_t nbytes) {
     }
 }
 
+bool shrink(std::int64_t offset, std::int64_t old_nbytes, std::int64_t new_nbytes) {
+    if (region.base == nullptr || offset <= 0 || new_nbytes <= 0 || new_nbytes > old_nbytes) return false;
+    const std::int64_t kept = block_size(new_nbytes);
+    const std::int64_t rest = block_size(old_nbytes) - kept;
+    if (rest == 0) return true;
+    // The rest must be a block of its own size class (a whole number of pages beyond small_max).
+    if (block_size(rest) != rest) return false;
+    release(offset + kept, rest);
+    return true;
+}
+
 }  // namespace pool_region

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice:
-# a plain build and one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, then builds and runs every test twice: a plain build and one
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then the unit tests of the code that
+# runs on several threads (the evaluator's worker pool) under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
@@ -17,4 +18,11 @@ for variant in plain asan; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 || status=1
 done
+echo "=== thread build"
+dir=build/test-thread
+[ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDA_SANITIZE_THREAD=ON
+cmake --build "$dir" --target unit_tests --parallel "$jobs"
+echo "=== thread tests"
+(cd "$dir" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./unit_tests \
+  --gtest_filter='EvalParallel.*:WorkerPool.*:EvalEngine.*:ArraysEngine.*') || status=1
 exit $status

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +169,80 @@ int combine(int w, int fn, std::int64_t j, const OperandView& b) {
     return 0;
 }
 
+// ---- all passes at once -------------------------------------------------------------------------
+// A loop whose body is one scalar item of plain codes (SUM(V[I]*V[I], I, 1:N), say) runs the
+// body for a stretch of passes as one element-wise run, the dummy taking one value per
+// element, and then folds the values in pass order through the same `combine`: every result
+// and message is that of one pass at a time, without a walk of the levels per pass.
+
+constexpr std::int64_t passes_at_once = 65536;
+
+// The body item of loop l when the loop may run its passes at once, else 0. Only the loop
+// function item, the body and the range items may lie on the levels a pass runs again.
+int vector_body(int w, int l) {
+    int loops = 0;
+    for (int k = 1; k <= max_loop_functions; ++k) loops += engine_loops.active[k] ? 1 : 0;
+    const ExprCode& code = wrktab.icwork[w][1];
+    if (loops != 1 || wrktab.ncwork[w] < 2 || code.kind != TOKEN_WORKITEM || code.count > 0) return 0;
+    const int body = code.value;
+    if (!scalar_body_runs_per_block(body, l)) return 0;
+    const int low = std::max(wrktab.looplev[l], 0);
+    const int high = std::min(engine_loops.ntop[l], max_level);
+    bool body_seen = false;
+    for (int n = low; n <= high; ++n) {
+        const int count = std::min(wrktab.nnest[n], max_items_per_level);
+        for (int p = 1; p <= count; ++p) {
+            const int x = wrktab.inest[n][p];
+            if (x < 1 || x > max_work_items || wrktab.ncwork[x] <= 0 || x == w) continue;
+            if (x == body && n > low) {
+                body_seen = true;
+                continue;
+            }
+            if (!wrktab.looprang[x] || wrktab.cdwork[x] != ITEM_ELEMENTWISE) return 0;
+        }
+    }
+    return body_seen ? body : 0;
+}
+
+// Runs every pass of loop l (function fn, item w, body item body). 0, or 1 after the message
+// the first failing pass would give.
+int run_all_passes(int w, int l, int fn, int body) {
+    Range r;
+    if (range_of(l, r) != 0) return 1;
+    const std::int64_t total = engine_loops.jloop[l];
+    std::vector<double> dummies;
+    std::vector<double> values;
+    for (std::int64_t from = 1; from <= total; from += passes_at_once) {
+        const std::int64_t n = std::min(passes_at_once, total - from + 1);
+        dummies.resize(static_cast<std::size_t>(n));
+        values.resize(static_cast<std::size_t>(n));
+        // A range value that is no whole number ends the loop before its pass, as set_dummy does.
+        std::int64_t good = 0;
+        int bad_dummy = 0;
+        for (; good < n; ++good) {
+            int value = 0;
+            if (checked_int(r.at(from + good), value) != 0) {
+                bad_dummy = 1;
+                break;
+            }
+            dummies[static_cast<std::size_t>(good)] = value;
+        }
+        if (good > 0 && run_scalar_body(body, l, dummies.data(), good, values.data()) != 0) return 1;
+        OperandView pass;
+        for (std::int64_t k = 0; k < good; ++k) {
+            pass.scalar = values[static_cast<std::size_t>(k)];
+            if (combine(w, fn, from + k, pass) != 0) return 1;
+        }
+        if (good > 0) {
+            engine_loops.dummy[l] = static_cast<std::int32_t>(dummies[static_cast<std::size_t>(good - 1)]);
+            engine_state.items[body].works = values[static_cast<std::size_t>(good - 1)];
+        }
+        if (bad_dummy != 0) return engine_fail("loop range value is not a whole number within the integer range");
+    }
+    engine_loops.jcnt[l] = total + 1;
+    return 0;
+}
+
 }  // namespace
 
 int dummy_value(const ExprCode& code, double& value) {
@@ -272,6 +347,9 @@ int run_loop_function(int w, int& restart_level) {
         const std::int64_t clear = slab_per_pass(fn) ? item.oldsize : std::min(item.lnwork, item.oldsize);
         if (out != nullptr && clear > 0) std::fill(out, out + clear, 0.0);
         item.works = fn == FN_PROD ? 1.0 : 0.0;
+        if (n > 1) {
+            if (const int body = vector_body(w, l); body != 0) return run_all_passes(w, l, fn, body);
+        }
     }
     if (j > s.jloop[l]) return 0;
     OperandView body;

@@ -283,6 +283,8 @@ int numeric_statement(bool has_target, std::string_view target_text, std::string
     }
     if (!has_target) return show_number(r);
     if (warn_unusable(r)) return 0;
+    // The result becomes the variable's own array, not a copy, when it has its exact size.
+    if (r.ndm == 1 || r.ndm == 2) shorten_temp_array(r.iadr, r.count(), 8);
     return store_number(target_text, r, statement);
 }
 

@@ -8,6 +8,7 @@
 #include "eval/engine_internal.h"
 #include "eval/function_table.h"
 #include "eval/text_numeric_functions.h"
+#include "eval/worker_pool.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "store/pool.h"
@@ -50,16 +51,22 @@ int allocation_failure(int w) {
     return engine_fail_reported();
 }
 
-// Makes a zero-filled array of count 8-byte reals and records it.
-int new_array(int w, std::int64_t count, std::int32_t& address) {
+// Makes an array of count 8-byte reals and records it. Its elements are zero from `zero_from`
+// on (count: none): writing a big array twice costs as much as the arithmetic, so arrays
+// that are written whole before they are read are not cleared.
+int new_array(int w, std::int64_t count, std::int32_t& address, std::int64_t zero_from) {
     if (count > engine_max_elements) return allocation_failure(w);
     allocations.reserve(allocations.size() + 1);
     address = 0;
     if (chsize(address, 0, count, 8) != 0) return allocation_failure(w);
-    std::memset(r8_ptr(address), 0, static_cast<std::size_t>(count) * sizeof(double));
+    if (zero_from < count)
+        std::memset(r8_ptr(address) + zero_from, 0, static_cast<std::size_t>(count - zero_from) * sizeof(double));
     allocations.push_back({address, count});
     return 0;
 }
+
+// An element-wise item writes every element of its result before anything reads it.
+bool written_whole(int w) { return wrktab.cdwork[w] == ITEM_ELEMENTWISE; }
 
 // Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
 // so that an item run again keeps its array.
@@ -69,7 +76,7 @@ int provide_array(int w) {
     const std::int64_t steps = (item.lnwork - item.oldsize + 63) / 64;
     const std::int64_t size = item.oldsize + 64 * steps;
     std::int32_t address = 0;
-    if (new_array(w, size, address) != 0) return 1;
+    if (new_array(w, size, address, written_whole(w) ? size : item.oldsize) != 0) return 1;
     if (item.oldsize > 0) {
         auto old = std::find_if(allocations.begin(), allocations.end(),
                                 [&](const Allocation& a) { return a.address == item.worka; });
@@ -276,7 +283,7 @@ int evaluate_plain_root(const ExprCode& code, Result& result) {
     result.order = view.nd == 1 ? view.order : 0;
     result.count = view.count();
     if (result.count == 0) return 0;
-    if (new_array(0, result.count, result.address) != 0) return 1;
+    if (new_array(0, result.count, result.address, result.count) != 0) return 1;
     std::memcpy(r8_ptr(result.address), view.data, static_cast<std::size_t>(result.count) * sizeof(double));
     return 0;
 }
@@ -350,12 +357,16 @@ int evaluate(int s, Result& result) {
 
 }  // namespace
 
+// A worker thread's failure leaves the error record alone: the calling thread runs the
+// failing elements again and reports the first of them.
 int engine_fail(std::string_view message) {
+    if (worker_pool::on_worker()) return 1;
     experr.errmes = message.substr(0, error_message_width);
     return 1;
 }
 
 int engine_fail_reported() {
+    if (worker_pool::on_worker()) return 1;
     experr.errmes.clear();
     return 1;
 }

@@ -2,17 +2,21 @@
 // element-wise work item on a stack of 8-byte reals. Items whose codes have no side effects
 // run a block of elements per code (each code is one tight loop over the block); the others
 // run one element at a time, as does a block that fails, so that the first failing element
-// is the one reported. Called by excalx (engine.cpp) through run_elementwise.
+// is the one reported. A big item of such codes runs its blocks on every core (each element
+// computed exactly as on one). Called by excalx (engine.cpp) through run_elementwise.
 #include "eval/engine_internal.h"
 
+#include "core/sysutil.h"
 #include "eval/function_table.h"
 #include "eval/scalar_ops.h"
+#include "eval/worker_pool.h"
 #include "interp/numconv.h"
 #include "platform/int_conv.h"
 #include "store/numeric_table.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -22,18 +26,21 @@ namespace {
 
 constexpr int block_size = 256;
 constexpr int stack_limit = 200;
+// Blocks a thread takes at a time from a parallel item.
+constexpr std::int64_t blocks_per_task = 16;
 
-// The element stack: entry j (1..200) holds one value per element of the block.
+// The element stack: entry j (1..200) holds one value per element of the block. Each thread
+// has its own.
 struct ElementStack {
     alignas(64) std::array<std::array<double, block_size>, stack_limit + 1> values;
     int top = 0;
     double* at(int j) { return values[static_cast<std::size_t>(j)].data(); }
 };
-ElementStack stack;
+thread_local ElementStack stack;
 
 // Loop counters of every element of the block; counter 0 is always 1, so that a dimension
 // that no counter runs adds nothing to an element position.
-std::array<std::array<std::int64_t, block_size>, 4> counters;
+thread_local std::array<std::array<std::int64_t, block_size>, 4> counters;
 
 // The item being run.
 struct Run {
@@ -43,6 +50,10 @@ struct Run {
     double* out = nullptr;  // result element 1 at index 0
     std::int64_t first = 0;  // storage position (0-based) of the block's first element
     int n = 0;               // elements in the block
+    // A loop body run for many passes at once: element k is pass k + 1, whose value of the
+    // dummy of loop `passes_loop` is pass_dummies[k].
+    int passes_loop = 0;
+    const double* pass_dummies = nullptr;
 };
 
 std::string stack_text() { return integer_to_char(stack.top); }
@@ -294,6 +305,12 @@ int run_variable(const Run& run, int c, const ExprCode& code) {
     };
     if (e.kind == kind_scalar) {
         double value = 0.0;
+        if (e.status == status_dummy && run.pass_dummies != nullptr && code.count == run.passes_loop) {
+            double* to = push(overflow);
+            if (to == nullptr) return 1;
+            std::memcpy(to, run.pass_dummies + run.first, static_cast<std::size_t>(run.n) * sizeof(double));
+            return 0;
+        }
         if (e.status == status_dummy) {
             if (dummy_value(code, value) != 0) return engine_fail("LPFLAG is zero 1");
         } else {
@@ -420,7 +437,99 @@ int run_block(Run& run, std::int64_t first, int n) {
     return 0;
 }
 
+bool interrupted() { return ctrlc.ctrlc_called != 0; }
+
+int interruption() { return engine_fail("evaluation interrupted"); }
+
+// Runs elements from .. total - 1 in blocks of `step`, on this thread.
+int run_serial(Run& run, std::int64_t from, std::int64_t total, int step) {
+    for (std::int64_t first = from; first < total; first += step) {
+        if (interrupted()) return interruption();
+        const int n = static_cast<int>(std::min<std::int64_t>(step, total - first));
+        if (run_block(run, first, n) == 0) continue;
+        if (n == 1) return 1;
+        // Again one element at a time: the first element that fails is the one reported.
+        for (std::int64_t e = first; e < first + n; ++e)
+            if (run_block(run, e, 1) != 0) return 1;
+        return 1;
+    }
+    return 0;
+}
+
+// Runs the blocks of a big item of plain codes on every core. The codes only read shared
+// state and each block writes its own elements. A failing block stops the tasks after it;
+// the elements from the first failing task on are then run again on this thread, which
+// reports the first failing element exactly as a run on one core does. Ctrl-C is seen by
+// this thread between its tasks and stops the others at their next task.
+int run_parallel(const Run& run, std::int64_t total) {
+    const std::int64_t per_task = blocks_per_task * block_size;
+    const std::int64_t tasks = (total + per_task - 1) / per_task;
+    std::atomic<std::int64_t> first_failed{tasks};
+    std::atomic<bool> stop{false};
+    worker_pool::run(tasks, [&](std::int64_t t) {
+        if (stop.load(std::memory_order_relaxed) || t > first_failed.load(std::memory_order_relaxed)) return;
+        if (!worker_pool::on_worker() && interrupted()) {
+            stop.store(true, std::memory_order_relaxed);
+            return;
+        }
+        Run mine = run;
+        const std::int64_t end = std::min(total, (t + 1) * per_task);
+        for (std::int64_t first = t * per_task; first < end; first += block_size) {
+            if (run_block(mine, first, static_cast<int>(std::min<std::int64_t>(block_size, end - first))) == 0) continue;
+            std::int64_t seen = first_failed.load(std::memory_order_relaxed);
+            while (t < seen && !first_failed.compare_exchange_weak(seen, t, std::memory_order_relaxed)) {}
+            return;
+        }
+    });
+    if (stop.load() || interrupted()) return interruption();
+    const std::int64_t failed = first_failed.load();
+    if (failed >= tasks) return 0;
+    Run again = run;
+    return run_serial(again, failed * per_task, total, block_size);
+}
+
 }  // namespace
+
+bool scalar_body_runs_per_block(int w, int l) {
+    if (w < 1 || w > max_work_items || wrktab.cdwork[w] != ITEM_ELEMENTWISE || wrktab.ndwork[w] != 0 ||
+        wrktab.nloops[w] != 0 || wrktab.ncwork[w] < 1 || wrktab.ncwork[w] > max_codes || !runs_in_blocks(w))
+        return false;
+    for (int c = 1; c <= wrktab.ncwork[w]; ++c) {
+        const ExprCode& code = wrktab.icwork[w][c];
+        switch (code.kind) {
+            case TOKEN_CONSTANT:
+            case TOKEN_IMMEDIATE:
+            case TOKEN_OPERATOR:
+            case TOKEN_FUNCTION: break;
+            case TOKEN_INTRINSIC:
+                if (code.value != INTRINSIC_STORE && code.value != INTRINSIC_VECTOR_SUBSCRIPT) return false;
+                break;
+            case TOKEN_NUMVAR: {
+                const int v = code.value;
+                if (v < 1 || v > numeric_variables.varmax || numeric_entry(v).name_length == 0) return false;
+                const numeric_variable_entry& e = numeric_entry(v);
+                // Its own dummy, scalars that do not change, and elements of arrays.
+                if (e.kind == kind_scalar && e.status == status_dummy && code.count != l) return false;
+                if (e.kind != kind_scalar && code.count <= 0) return false;
+                break;
+            }
+            default: return false;
+        }
+    }
+    return true;
+}
+
+int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double* values) {
+    Run run;
+    run.w = w;
+    run.nloops = 1;
+    run.iloop = {0, n, 0, 0};
+    run.out = values;
+    run.passes_loop = l;
+    run.pass_dummies = dummies;
+    if (n >= elementwise_parallel_min && worker_pool::thread_count() > 1) return run_parallel(run, n);
+    return run_serial(run, 0, n, block_size);
+}
 
 int run_elementwise(int w) {
     const EngineItem& item = engine_state.items[w];
@@ -431,15 +540,8 @@ int run_elementwise(int w) {
     run.out = item_data(w);
     const std::int64_t total = run.nloops == 0 ? 1 : item.lnwork;
     if (run.nloops > 0 && run.out == nullptr) return total == 0 ? 0 : engine_fail("OLDSIZE > 0: could not find dynamic array");
-    const int step = runs_in_blocks(w) ? block_size : 1;
-    for (std::int64_t first = 0; first < total; first += step) {
-        const int n = static_cast<int>(std::min<std::int64_t>(step, total - first));
-        if (run_block(run, first, n) == 0) continue;
-        if (n == 1) return 1;
-        // Again one element at a time: the first element that fails is the one reported.
-        for (std::int64_t e = first; e < first + n; ++e)
-            if (run_block(run, e, 1) != 0) return 1;
-        return 1;
-    }
-    return 0;
+    const bool blocks = runs_in_blocks(w);
+    if (blocks && run.nloops > 0 && total >= elementwise_parallel_min && worker_pool::thread_count() > 1)
+        return run_parallel(run, total);
+    return run_serial(run, 0, total, blocks ? block_size : 1);
 }

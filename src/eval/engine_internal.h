@@ -75,6 +75,18 @@ struct OperandView {
 [[nodiscard]] int size_list(int w);
 // Runs an element-wise item over its elements.
 [[nodiscard]] int run_elementwise(int w);
+// Element-wise items of plain codes with at least this many elements run on every core;
+// below it, waking the workers costs more than it saves (measured with
+// SIN(X)*EXP(-X/10)+X**2). The tests set it to 1 and to the largest value to compare the
+// two paths.
+inline std::int64_t elementwise_parallel_min = 100000;
+// True when item w, the scalar body of loop l, may run many passes at once: an element-wise
+// item of plain codes that reads only numbers, unchanging scalars, elements of arrays and
+// the dummy of loop l.
+bool scalar_body_runs_per_block(int w, int l);
+// Runs such a body for n passes at once: pass k + 1 (k from 0) with the dummy of loop l at
+// dummies[k] gives values[k]. 0, or 1 with the message of the first failing pass.
+[[nodiscard]] int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double* values);
 // Runs an array-operator item.
 [[nodiscard]] int run_array_operator(int w);
 // Runs a list item.

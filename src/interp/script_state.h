@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "interp/settings.h"
@@ -14,6 +15,25 @@
 
 inline constexpr int max_script_params = 100;  // parameters 1..100 of one level
 inline constexpr int max_do_depth = 500;       // DO blocks of one level
+
+// Per-level records of script levels 1..20 (slot 0 unused), each made on its first use: a
+// program that runs no script builds none of them before its first prompt. `release` drops
+// a level's record when the level ends; the next use makes it afresh, in its initial state.
+template <class T>
+class ScriptLevels {
+public:
+    T& operator[](std::size_t level) {
+        std::unique_ptr<T>& slot = levels_.at(level);
+        if (!slot) slot = std::make_unique<T>();
+        return *slot;
+    }
+    // The level's record when it has been made, else nullptr.
+    T* find(std::size_t level) const { return levels_.at(level).get(); }
+    void release(std::size_t level) { levels_.at(level).reset(); }
+
+private:
+    std::array<std::unique_ptr<T>, max_script_levels + 1> levels_;
+};
 
 // The parameters of one script level.
 struct ScriptLevelParams {
@@ -26,7 +46,7 @@ struct ScriptLevelParams {
 };
 
 struct Params {
-    std::array<ScriptLevelParams, max_script_levels + 1> level;  // by script level 1..20
+    ScriptLevels<ScriptLevelParams> level;                       // by script level 1..20
     char ppar = '?';                                             // the parameter character
 };
 inline Params params;
@@ -71,7 +91,7 @@ struct ScriptLevelStore {
 };
 
 struct UnitLine2 {
-    std::array<ScriptLevelStore, max_script_levels + 1> level;  // by script level 2..20
+    ScriptLevels<ScriptLevelStore> level;  // by script level 2..20
 };
 inline UnitLine2 unit_line2;
 
@@ -90,6 +110,6 @@ struct DoRecord {
 };
 
 struct DoRecords {
-    std::array<std::array<DoRecord, max_do_depth + 1>, max_script_levels + 1> level;
+    ScriptLevels<std::array<DoRecord, max_do_depth + 1>> level;
 };
 inline DoRecords do_records;

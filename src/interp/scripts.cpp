@@ -288,21 +288,18 @@ int execute_command(std::string& line) {
 int close_script_level(int level) {
     if (level < 2 || level > max_script_levels) return 0;
     int status = 0;
-    ScriptLevelStore& s = unit_line2.level[at(level)];
-    if (s.exec_alloc > 0 && chsize(s.exec_init, s.exec_alloc, 0, 1) != 0) status = 1;
-    s.exec_alloc = 0;
-    s.line_num = 0;
-    s.line_count = 0;
-    s.nlab = 0;
-    s.ndos = 0;
-    s.nifs = 0;
-    for (DoRecord& record : do_records.level[at(level)]) {
-        if (record.range_length > 0 && chsize(record.range, record.range_length, 0, 8) != 0) status = 1;
-        record.range_length = 0;
-        record.count = 0;
+    if (ScriptLevelStore* s = unit_line2.level.find(at(level));
+        s != nullptr && s->exec_alloc > 0 && chsize(s->exec_init, s->exec_alloc, 0, 1) != 0)
+        status = 1;
+    if (auto* records = do_records.level.find(at(level))) {
+        for (DoRecord& record : *records)
+            if (record.range_length > 0 && chsize(record.range, record.range_length, 0, 8) != 0) status = 1;
     }
     do_loops.in_a_do[at(level)].fill(false);
     do_loops.ido[at(level)] = 0;
+    // The level's line store and DO records are big: they are made afresh when it is next used.
+    unit_line2.level.release(at(level));
+    do_records.level.release(at(level));
     return status;
 }
 

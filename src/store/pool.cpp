@@ -194,6 +194,17 @@ int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, in
     }
 }
 
+bool shrink_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_count, int type) {
+    if (pool_origin == nullptr || new_count <= 0 || new_count > old_count) return false;
+    const int index = find_entry(off, type);
+    if (index < 0) return false;
+    PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
+    if (e.type != type || e.nbytes != byte_count(old_count, type)) return false;
+    if (!pool_region::shrink(e.offset, e.nbytes, byte_count(new_count, type))) return false;
+    e.nbytes = byte_count(new_count, type);
+    return true;
+}
+
 std::int64_t orvanda_malloc(std::int64_t nbytes, int type) { return pool_region::allocate(nbytes, type); }
 
 void orvanda_free(std::int64_t offset, std::int64_t nbytes) { pool_region::release(offset, nbytes); }

@@ -31,6 +31,11 @@ inline double* r8_ptr(std::int32_t a) { return &r8d(std::int64_t{a} + 1); }
 // "ORVANDA_MALLOC routine" (no memory); a refusal changes nothing.
 [[nodiscard]] int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type);
 
+// Shortens the array at off from old_count to new_count elements (0 < new_count <= old_count)
+// where it lies, giving the rest back. False, with nothing changed, when the pool cannot do
+// that in place (the caller then copies) or the array is not as described.
+[[nodiscard]] bool shrink_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_count, int type);
+
 // A block of nbytes for elements of `type` bytes, placed where such elements can be
 // addressed; returns its byte offset from the origin, 0 when there is no room.
 std::int64_t orvanda_malloc(std::int64_t nbytes, int type);

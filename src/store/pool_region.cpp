@@ -2,7 +2,9 @@
 // MAP_NORESERVE; pages cost memory only once touched. Arrays of s-byte elements must end
 // below s * 2^31 bytes so that their pool addresses fit 32 bits, so the region is split into
 // four zones, one per element size; an array goes to its own zone and, when that is full,
-// to the lower zones, which every larger element size can also reach.
+// to the lower zones, which every larger element size can also reach. Big blocks start on
+// 2 MiB and are given to transparent huge pages, so that the first touch of a big array
+// faults a few huge pages in instead of one small page every 4 KiB.
 #include "store/pool_region.h"
 
 #include <sys/mman.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -30,6 +33,9 @@ constexpr std::int64_t advise_min = 64 * 1024;  // freed ranges this big go back
 // freed ranges go back to the system.
 constexpr std::int64_t retain_budget = std::int64_t{512} << 20;
 constexpr std::int64_t two_gib = std::int64_t{1} << 31;
+constexpr std::int64_t huge_page = std::int64_t{2} << 20;
+// Blocks this big are placed and advised for huge pages; smaller ones would waste most of one.
+constexpr std::int64_t huge_min = 4 * huge_page;
 
 std::int64_t round_up(std::int64_t n, std::int64_t step) { return (n + step - 1) / step * step; }
 
@@ -59,11 +65,19 @@ std::int64_t retained = 0;  // bytes of freed, still mapped ranges (an estimate:
 
 void reserve() {
     reserved = true;
+    // One huge page more than the region, so that its origin can lie on a huge-page boundary
+    // and block offsets that are multiples of 2 MiB are aligned addresses.
     for (std::int64_t size = std::int64_t{16} << 30; size >= (std::int64_t{256} << 20); size /= 2) {
-        void* p = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+        void* p = mmap(nullptr, static_cast<std::size_t>(size + huge_page), PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED) continue;
-        region.base = static_cast<char*>(p);
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const auto aligned = (at + huge_page - 1) / huge_page * huge_page;
+        if (aligned > at) munmap(p, aligned - at);
+        const std::uintptr_t end = at + static_cast<std::uintptr_t>(size + huge_page);
+        if (end > aligned + static_cast<std::uintptr_t>(size))
+            munmap(reinterpret_cast<void*>(aligned + static_cast<std::uintptr_t>(size)), end - aligned - static_cast<std::uintptr_t>(size));
+        region.base = reinterpret_cast<char*>(aligned);
         region.size = size;
         break;
     }
@@ -202,6 +216,19 @@ void merge_small_lists(Zone& zone) {
     }
 }
 
+void coalesce_free(Zone& zone, std::int64_t offset, std::int64_t size);
+
+// A big block from the top starts on a huge page; the pages skipped join the free store.
+std::int64_t take_top(Zone& zone, std::int64_t size) {
+    const std::int64_t start = size >= huge_min ? round_up(zone.top, huge_page) : zone.top;
+    if (start > zone.end || zone.end - start < size) return 0;
+    const std::int64_t skipped = start - zone.top;
+    const std::int64_t gap = zone.top;
+    zone.top = start + size;
+    if (skipped > 0) coalesce_free(zone, gap, skipped);
+    return start;
+}
+
 std::int64_t allocate_in(Zone& zone, std::int64_t size) {
     if (size <= small_max) {
         if (const std::int64_t offset = take_small(zone, size); offset != 0) return offset;
@@ -209,12 +236,18 @@ std::int64_t allocate_in(Zone& zone, std::int64_t size) {
     } else if (const std::int64_t offset = take_free(zone, size); offset != 0) {
         return offset;
     }
-    if (zone.end - zone.top >= size) {
-        const std::int64_t offset = zone.top;
-        zone.top += size;
-        return offset;
-    }
-    return 0;
+    return take_top(zone, size);
+}
+
+// The whole huge pages inside a big block may be backed by huge pages. Advice only: a
+// kernel without them ignores it.
+void advise_huge(std::int64_t offset, std::int64_t size) {
+    if (size < huge_min) return;
+    const std::int64_t first = round_up(offset, huge_page);
+    const std::int64_t last = (offset + size) / huge_page * huge_page;
+#ifdef MADV_HUGEPAGE
+    if (last > first) (void)madvise(region.base + first, static_cast<std::size_t>(last - first), MADV_HUGEPAGE);
+#endif
 }
 
 void release_in(Zone& zone, std::int64_t offset, std::int64_t size) {
@@ -230,6 +263,10 @@ void release_in(Zone& zone, std::int64_t offset, std::int64_t size) {
 // lowers the top.
 void release_large(Zone& zone, std::int64_t offset, std::int64_t size) {
     if (size >= advise_min) advise_unused(offset, size);
+    coalesce_free(zone, offset, size);
+}
+
+void coalesce_free(Zone& zone, std::int64_t offset, std::int64_t size) {
     auto next = zone.free_by_addr.lower_bound(offset);
     if (next != zone.free_by_addr.end() && next->first == offset + size) {
         size += next->second;
@@ -265,8 +302,10 @@ std::int64_t allocate(std::int64_t nbytes, int type) {
     if (size >= advise_min) retained = std::max<std::int64_t>(0, retained - size);
     const int own = type >= 8 ? 3 : type >= 4 ? 2 : type >= 2 ? 1 : 0;
     for (int z = own; z >= 0; --z) {
-        if (const std::int64_t offset = allocate_in(region.zones[static_cast<std::size_t>(z)], size); offset != 0)
+        if (const std::int64_t offset = allocate_in(region.zones[static_cast<std::size_t>(z)], size); offset != 0) {
+            advise_huge(offset, size);
             return offset;
+        }
     }
     return 0;
 }
@@ -279,6 +318,17 @@ void release(std::int64_t offset, std::int64_t nbytes) {
             return;
         }
     }
+}
+
+bool shrink(std::int64_t offset, std::int64_t old_nbytes, std::int64_t new_nbytes) {
+    if (region.base == nullptr || offset <= 0 || new_nbytes <= 0 || new_nbytes > old_nbytes) return false;
+    const std::int64_t kept = block_size(new_nbytes);
+    const std::int64_t rest = block_size(old_nbytes) - kept;
+    if (rest == 0) return true;
+    // The rest must be a block of its own size class (a whole number of pages beyond small_max).
+    if (block_size(rest) != rest) return false;
+    release(offset + kept, rest);
+    return true;
 }
 
 }  // namespace pool_region

@@ -14,5 +14,9 @@ char* base();
 std::int64_t allocate(std::int64_t nbytes, int type);
 // Returns a block made by allocate with the same nbytes.
 void release(std::int64_t offset, std::int64_t nbytes);
+// Gives back the end of a block made by allocate with old_nbytes, so that it becomes a block
+// of new_nbytes (0 < new_nbytes <= old_nbytes) at the same offset. False, with nothing
+// changed, when the rest cannot be given back on its own.
+[[nodiscard]] bool shrink(std::int64_t offset, std::int64_t old_nbytes, std::int64_t new_nbytes);
 
 }  // namespace pool_region

@@ -136,3 +136,11 @@ bool take_temp_array(std::int32_t iaddr, std::int64_t count, int type) {
     }
     return false;
 }
+
+void shorten_temp_array(std::int32_t iaddr, std::int64_t count, int type) {
+    const int i = find_listed(iaddr);
+    if (i < 0 || count <= 0) return;
+    const auto slot = static_cast<std::size_t>(i);
+    if (ts.ibite[slot] != type || ts.nalloc[slot] <= count) return;
+    if (shrink_in_place(iaddr, ts.nalloc[slot], count, type)) ts.nalloc[slot] = static_cast<std::int32_t>(count);
+}

@@ -32,3 +32,7 @@ void delete_temp_space_from(int mark);
 // Takes the listed array at iaddr off the list without freeing it, when it has exactly
 // count elements of type bytes: its new owner (a variable) frees it. True when taken.
 [[nodiscard]] bool take_temp_array(std::int32_t iaddr, std::int64_t count, int type);
+// Shortens the listed array at iaddr to count elements where it lies, giving the rest back,
+// so that a variable can adopt it (the evaluator's results grow in steps of 64). Nothing
+// changes when the pool cannot do that in place.
+void shorten_temp_array(std::int32_t iaddr, std::int64_t count, int type);

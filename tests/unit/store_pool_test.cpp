@@ -220,3 +220,27 @@ TEST(PoolChsize, FreedSmallBlocksServeOtherSizes) {
 }
 
 }  // namespace
+
+TEST(PoolChsize, ShrinksInPlaceOnlyWhereTheRestIsABlockOfItsOwn) {
+    struct Case { std::int64_t from, to; bool in_place; };
+    const Case cases[] = {
+        {128, 65, true},         // small blocks: the rest is a whole granule
+        {4096, 1000, true},      // pages kept, pages given back
+        {1024, 1000, true},      // the same block: nothing to give back
+        {600, 400, false},       // a page block would leave a small rest
+        {100, 0, false},         {100, 101, false},
+    };
+    for (const Case& c : cases) {
+        std::int32_t a = 0;
+        ASSERT_EQ(chsize(a, 0, c.from, 8), 0);
+        for (std::int64_t k = 0; k < c.from; ++k) r8_ptr(a)[k] = static_cast<double>(k);
+        const std::int32_t before = a;
+        EXPECT_EQ(shrink_in_place(a, c.from, c.to, 8), c.in_place) << c.from << " -> " << c.to;
+        EXPECT_EQ(a, before);
+        const std::int64_t now = c.in_place ? c.to : c.from;
+        for (std::int64_t k = 0; k < now; ++k) ASSERT_EQ(r8_ptr(a)[k], static_cast<double>(k));
+        // The table knows the new size: a delete with it is accepted, with the old one it was not.
+        EXPECT_EQ(chsize(a, now, 0, 8), 0) << c.from << " -> " << c.to;
+    }
+    EXPECT_FALSE(shrink_in_place(12345, 10, 5, 8));  // no such array
+}

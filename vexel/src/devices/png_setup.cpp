@@ -1,8 +1,11 @@
 // The PNG page image: a gd true-colour image recreated at every page start on the PNG
 // device, drawn into by the rasteriser, written by HARDCOPY and loaded from a PNG file
-// by the PNG command. The only code that touches gd.
+// by the PNG command. The only code that touches gd, which is loaded on first use: it
+// brings some fifty libraries with it, and a session that makes no PNG image should not
+// wait for them before its first prompt.
 #include "devices/bitmap.h"
 
+#include <dlfcn.h>
 #include <gd.h>
 
 #include <array>
@@ -13,8 +16,53 @@
 
 namespace {
 
+// The gd entry points this file calls, taken from the library when it is first needed.
+struct GdLibrary {
+    bool loaded = false;
+    decltype(&gdImageCreateTrueColor) create_true_color = nullptr;
+    decltype(&gdImageCreateFromPng) create_from_png = nullptr;
+    decltype(&gdImageDestroy) destroy = nullptr;
+    decltype(&gdImageFilledRectangle) filled_rectangle = nullptr;
+    decltype(&gdImageColorAllocate) colour_allocate = nullptr;
+    decltype(&gdImageColorResolve) colour_resolve = nullptr;
+    decltype(&gdImageLine) line = nullptr;
+    decltype(&gdImagePngPtr) png_ptr = nullptr;
+    decltype(&gdImageCopy) copy = nullptr;
+    decltype(&gdFree) free = nullptr;
+};
+
+template <class F>
+bool take(void* handle, const char* name, F& to) {
+    to = reinterpret_cast<F>(dlsym(handle, name));
+    return to != nullptr;
+}
+
+GdLibrary open_gd() {
+    GdLibrary g;
+    // Never closed: the process keeps it once loaded.
+    void* h = dlopen(ORVANDA_GD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        std::fprintf(stderr, "PNG images are not available: %s\n", dlerror());
+        return g;
+    }
+    g.loaded = take(h, "gdImageCreateTrueColor", g.create_true_color) &&
+               take(h, "gdImageCreateFromPng", g.create_from_png) && take(h, "gdImageDestroy", g.destroy) &&
+               take(h, "gdImageFilledRectangle", g.filled_rectangle) &&
+               take(h, "gdImageColorAllocate", g.colour_allocate) &&
+               take(h, "gdImageColorResolve", g.colour_resolve) && take(h, "gdImageLine", g.line) &&
+               take(h, "gdImagePngPtr", g.png_ptr) && take(h, "gdImageCopy", g.copy) && take(h, "gdFree", g.free);
+    if (!g.loaded) std::fprintf(stderr, "PNG images are not available: %s lacks an entry point\n", ORVANDA_GD_LIBRARY);
+    return g;
+}
+
+// The library, loaded on the first call; nullptr when it cannot be (said once on stderr).
+const GdLibrary* gd() {
+    static const GdLibrary library = open_gd();
+    return library.loaded ? &library : nullptr;
+}
+
 struct ImageDeleter {
-    void operator()(gdImagePtr image) const { gdImageDestroy(image); }
+    void operator()(gdImagePtr image) const { gd()->destroy(image); }
 };
 using Image = std::unique_ptr<gdImage, ImageDeleter>;
 
@@ -39,19 +87,20 @@ constexpr std::array<int, 12> allocation_order{1, 0, 2, 4, 3, 6, 7, 5, 8, 9, 10,
 void resolve_colours(bool exact) {
     for (int n : allocation_order) {
         const Rgb& c = rgb[static_cast<std::size_t>(n)];
-        gd_page.colours[static_cast<std::size_t>(n)] = exact ? gdImageColorAllocate(gd_page.image.get(), c.r, c.g, c.b)
-                                                             : gdImageColorResolve(gd_page.image.get(), c.r, c.g, c.b);
+        gd_page.colours[static_cast<std::size_t>(n)] = exact ? gd()->colour_allocate(gd_page.image.get(), c.r, c.g, c.b)
+                                                             : gd()->colour_resolve(gd_page.image.get(), c.r, c.g, c.b);
     }
 }
 
 // The decoded picture of a PNG file, or none after "unable to ... png file" on stderr.
 Image read_png(const std::string& path) {
+    if (gd() == nullptr) return nullptr;
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
         std::fprintf(stderr, "unable to open png file %s\n", path.c_str());
         return nullptr;
     }
-    Image picture(gdImageCreateFromPng(in));
+    Image picture(gd()->create_from_png(in));
     std::fclose(in);
     if (picture == nullptr) std::fprintf(stderr, "unable to read png file %s\n", path.c_str());
     return picture;
@@ -61,10 +110,10 @@ Image read_png(const std::string& path) {
 
 void gd_setup(int width, int height) {
     gd_free();
-    if (width < 1 || height < 1) return;
-    gd_page.image.reset(gdImageCreateTrueColor(width, height));
+    if (width < 1 || height < 1 || gd() == nullptr) return;
+    gd_page.image.reset(gd()->create_true_color(width, height));
     if (gd_page.image == nullptr) return;
-    gdImageFilledRectangle(gd_page.image.get(), 0, 0, width, height, 0xFFFFFF);
+    gd()->filled_rectangle(gd_page.image.get(), 0, 0, width, height, 0xFFFFFF);
     resolve_colours(true);
 }
 
@@ -72,15 +121,16 @@ void gd_free() { gd_page.image.reset(); }
 
 void gd_draw_line(int ix1, int iy1, int ix2, int iy2, int colour) {
     if (gd_page.image == nullptr || colour < 0 || colour > 11) return;
-    gdImageLine(gd_page.image.get(), ix1, iy1, ix2, iy2, gd_page.colours[static_cast<std::size_t>(colour)]);
+    gd()->line(gd_page.image.get(), ix1, iy1, ix2, iy2, gd_page.colours[static_cast<std::size_t>(colour)]);
 }
 
 int gd_write_png(const std::string& path) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return 1;
     int size = 0;
-    void* data = gd_page.image == nullptr ? nullptr : gdImagePngPtr(gd_page.image.get(), &size);
-    const std::unique_ptr<void, void (*)(void*)> owned(data, gdFree);
+    // An image exists only when the library is loaded.
+    void* data = gd_page.image == nullptr ? nullptr : gd()->png_ptr(gd_page.image.get(), &size);
+    const std::unique_ptr<void, void (*)(void*)> owned(data, data == nullptr ? nullptr : gd()->free);
     const bool written =
         data != nullptr && std::fwrite(data, 1, static_cast<std::size_t>(size), out) == static_cast<std::size_t>(size);
     const bool closed = std::fclose(out) == 0;
@@ -99,9 +149,9 @@ void gd_getdimensions(const std::string& path, int& width, int& height) {
 void gd_copyfile(const std::string& path, int width, int height) {
     Image picture = read_png(path);
     if (picture == nullptr || width < 1 || height < 1) return;
-    gd_page.image.reset(gdImageCreateTrueColor(width, height));
+    gd_page.image.reset(gd()->create_true_color(width, height));
     if (gd_page.image == nullptr) return;
-    gdImageCopy(gd_page.image.get(), picture.get(), 0, 0, 0, 0, width, height);
+    gd()->copy(gd_page.image.get(), picture.get(), 0, 0, 0, 0, width, height);
     resolve_colours(false);
 }
 

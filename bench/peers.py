@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Whole-process benchmark of orvanda against its peers: each contender is started as a
+process, fed its script on standard input, and timed from start to exit, side by side in
+one run (one round runs every contender once, in turn), after a warm-up round. Prints the
+median wall time, the peak resident memory and the ratios the targets name.
+Run by bench/run.sh (see bench/README.md)."""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+N_A = 10_000_000
+N_C = 1_000_000
+
+
+def orvanda_lines(*lines):
+    return "\n".join(lines + ("EXIT",)) + "\n"
+
+
+def contenders(case, orvanda, floor):
+    """(name, argv, stdin text) of every contender of a case."""
+    py = "/usr/bin/python3"
+    if case == "a":
+        return [
+            ("orvanda", [orvanda], orvanda_lines(
+                f"x=[1:{N_A}]", "y=SIN(x)*EXP(-x/10)+x**2", "s=SSUM(y)", "=s")),
+            ("numpy", [py, "-c",
+                       "import numpy as np\n"
+                       f"x = np.arange(1, {N_A} + 1, dtype=np.float64)\n"
+                       "y = np.sin(x)*np.exp(-x/10)+x**2\n"
+                       "print(y.sum())\n"], ""),
+            ("c++ floor", [floor, "a"], ""),
+        ]
+    if case == "b":
+        return [
+            ("orvanda", [orvanda], "EXIT\n"),
+            ("gnuplot", ["gnuplot"], "exit\n"),
+            ("c++ floor", [floor, "b"], ""),
+        ]
+    if case == "c":
+        return [
+            ("orvanda SUM loop", [orvanda], orvanda_lines(
+                f"v=[1:{N_C}]", "SCALAR\\DUMMY i", f"s=SUM(v[i]*v[i],i,1:{N_C})", "=s")),
+            ("orvanda vector", [orvanda], orvanda_lines(f"v=[1:{N_C}]", "SCALAR\\DUMMY i", "s=SSUM(v*v)", "=s")),
+            ("orvanda set-up only", [orvanda], orvanda_lines(f"v=[1:{N_C}]", "SCALAR\\DUMMY i")),
+            ("c++ floor", [floor, "c"], ""),
+        ]
+    raise ValueError(case)
+
+
+def run_once(argv, text, env, cwd):
+    """Wall seconds and peak resident KiB of one whole process."""
+    with tempfile.TemporaryFile() as inp:
+        inp.write(text.encode())
+        inp.seek(0)
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                env=env, cwd=cwd)
+        out = proc.stdout.read()
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+    text = out.decode(errors="replace")
+    # orvanda goes on after a bad line: a message in its output means the case did not run.
+    if proc.returncode != 0 or "invalid command" in text or "undefined" in text or "dynamic array" in text:
+        sys.exit(f"{argv[0]} failed ({proc.returncode}):\n{text}")
+    return wall, usage.ru_maxrss, text
+
+
+def build_floor(workdir):
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "floor.cpp")
+    floor = os.path.join(workdir, "floor")
+    subprocess.run(["c++", "-O2", "-ffp-contract=off", "-o", floor, source], check=True)
+    return floor
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--orvanda", default="build/dev/orvanda")
+    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--cases", default="a,b,c")
+    ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
+    args = ap.parse_args()
+    orvanda = os.path.abspath(args.orvanda)
+    if not os.access(orvanda, os.X_OK):
+        sys.exit(f"no program at {orvanda}: build it first")
+    for tool in ("/usr/bin/python3", "gnuplot", "c++"):
+        if shutil.which(tool) is None:
+            sys.exit(f"{tool} missing: run bench/setup.sh")
+    work = tempfile.mkdtemp(prefix="orvanda-bench.")
+    try:
+        floor = build_floor(work)
+        os.makedirs(os.path.join(work, "home"))
+        os.makedirs(os.path.join(work, "orvanda_dir"))
+        env = {"HOME": os.path.join(work, "home"), "USER": "bench", "LOGNAME": "bench",
+               "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "ORVANDA_DIR": os.path.join(work, "orvanda_dir"),
+               "TERM": "dumb", "LANG": "C", "LC_ALL": "C", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        print(f"cores available: {len(os.sched_getaffinity(0))}; runs: {args.runs} after one warm-up; "
+              "figures are medians of whole processes")
+        for case in args.cases.split(","):
+            group = contenders(case, orvanda, floor)
+            if args.baseline:
+                base = os.path.abspath(args.baseline)
+                group += [(name.replace("orvanda", "baseline"), [base] + argv[1:], text)
+                          for name, argv, text in group if name.startswith("orvanda")]
+            report(case, group, args.runs, env, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def report(case, group, runs, env, cwd):
+    times = {name: [] for name, _, _ in group}
+    peaks = {name: 0 for name, _, _ in group}
+    for r in range(runs + 1):
+        for name, argv, text in group:
+            wall, peak, _ = run_once(argv, text, env, cwd)
+            if r == 0:
+                continue  # warm-up: caches and the page cache
+            times[name].append(wall)
+            peaks[name] = max(peaks[name], peak)
+    med = {name: statistics.median(t) for name, t in times.items()}
+    print(f"\ncase ({case})")
+    for name, _, _ in group:
+        print(f"  {name:22s} {med[name] * 1000:9.1f} ms  (min {min(times[name]) * 1000:8.1f})"
+              f"  peak {peaks[name] / 1024:8.1f} MiB")
+    for who in ("orvanda", "baseline"):
+        if not any(name.startswith(who) for name in med):
+            continue
+        if case == "a":
+            ratio(med, who, "numpy", "target <= 0.8")
+            ratio(med, who, "c++ floor", "target <= 1.5")
+        elif case == "b":
+            ratio(med, who, "gnuplot", "target <= 0.8")
+        elif case == "c":
+            ratio(med, f"{who} SUM loop", f"{who} vector", "target <= 2, whole process")
+            base = med[f"{who} set-up only"]
+            loop, vec = med[f"{who} SUM loop"] - base, med[f"{who} vector"] - base
+            if vec > 0:
+                print(f"  {who}: SUM loop / vector, work beyond the set-up only: {loop / vec:.2f}")
+
+
+def ratio(med, a, b, note):
+    print(f"  {a} / {b}: {med[a] / med[b]:.2f}  ({note})")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,129 @@
+// The worker threads of the element interpreter: a fixed set started on the first run, a
+// shared counter from which every thread takes the next task, and a condition variable each
+// for the start and the end of a run. Called through worker_pool::run (worker_pool.h).
+#include "eval/worker_pool.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace worker_pool {
+namespace {
+
+thread_local bool is_worker = false;
+
+class Pool {
+public:
+    ~Pool() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    void run(std::int64_t count, const std::function<void(std::int64_t)>& task) {
+        start();
+        if (threads_.empty() || count <= 1) {
+            for (std::int64_t i = 0; i < count; ++i) task(i);
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            task_ = &task;
+            count_ = count;
+            next_.store(0, std::memory_order_relaxed);
+            busy_ = static_cast<int>(threads_.size());
+            ++generation_;
+        }
+        wake_.notify_all();
+        take_tasks(task, count);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+        task_ = nullptr;
+    }
+
+private:
+    void start() {
+        if (started_) return;
+        started_ = true;
+        const int workers = thread_count() - 1;
+        // The workers block every signal (they inherit this thread's mask while it is
+        // changed), so that Ctrl-C and the others reach the thread that polls for them.
+        sigset_t all;
+        sigset_t old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        try {
+            for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than cores: the runs go on with those that started.
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+
+    void take_tasks(const std::function<void(std::int64_t)>& task, std::int64_t count) {
+        for (std::int64_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) task(i);
+    }
+
+    void work() {
+        is_worker = true;
+        std::uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(std::int64_t)>* task = nullptr;
+            std::int64_t count = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                if (quit_) return;
+                seen = generation_;
+                task = task_;
+                count = count_;
+            }
+            take_tasks(*task, count);
+            {
+                const std::lock_guard lock(mutex_);
+                --busy_;
+            }
+            done_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<std::thread> threads_;
+    const std::function<void(std::int64_t)>* task_ = nullptr;
+    std::int64_t count_ = 0;
+    std::atomic<std::int64_t> next_{0};
+    std::uint64_t generation_ = 0;
+    int busy_ = 0;
+    bool quit_ = false;
+    bool started_ = false;
+};
+
+Pool pool;
+
+}  // namespace
+
+int thread_count() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+bool on_worker() { return is_worker; }
+
+void run(std::int64_t count, const std::function<void(std::int64_t)>& task) { pool.run(count, task); }
+
+}  // namespace worker_pool

@@ -1,0 +1,20 @@
+// A small pool of worker threads, one per core available to the process, started on first
+// use and kept until the process ends. The element interpreter (engine_elements.cpp) spreads
+// the blocks of a big element-wise item over it; nothing else runs on the workers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace worker_pool {
+
+// Threads that share a run: the workers plus the calling thread (the cores available, >= 1).
+int thread_count();
+// True on a worker thread, false on the thread that called run (and everywhere else).
+bool on_worker();
+// Calls task(i) once for every i in 0 .. count-1, spread over the workers and the calling
+// thread, and returns when every call has returned. Tasks may run in any order and at once.
+// Not re-entrant: only one thread at a time may call it, never from inside a task.
+void run(std::int64_t count, const std::function<void(std::int64_t)>& task);
+
+}  // namespace worker_pool

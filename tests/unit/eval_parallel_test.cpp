@@ -1,0 +1,142 @@
+// The element interpreter on every core against one core: the same bits for every element
+// (NaN and infinities included), the same first failing element and message, the same
+// shapes of 2-D and 3-D results; and the worker pool itself under many small runs.
+#include "eval_compile_test_support.h"
+#include "store_test_support.h"
+
+#include "eval/engine_internal.h"
+#include "eval/worker_pool.h"
+#include "store/temp_space.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using eval_test::CompilerTest;
+using eval_test::message;
+using eval_test::Value;
+
+constexpr std::int64_t one_core = std::numeric_limits<std::int64_t>::max();
+
+struct Outcome {
+    int status = 0;
+    Value value;
+    std::string message;
+};
+
+class EvalParallel : public CompilerTest {
+protected:
+    void SetUp() override {
+        CompilerTest::SetUp();
+        saved_ = elementwise_parallel_min;
+        const int n = 300000;
+        std::vector<double> z(n);
+        for (int i = 0; i < n; ++i) z[static_cast<std::size_t>(i)] = -50.0 + 1e-3 * i;
+        z[7] = std::numeric_limits<double>::quiet_NaN();
+        z[70000] = std::numeric_limits<double>::infinity();
+        z[200001] = -std::numeric_limits<double>::infinity();
+        make_vector("Z", z);
+        // Whole subscripts into V (1..10); one element in a late block is out of range.
+        std::vector<double> w(n);
+        for (int i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = 1 + i % 10;
+        make_vector("WOK", w);
+        w[250000] = 11;
+        make_vector("WLATE", w);
+        w[150000] = 0;
+        make_vector("WMID", w);
+        // Whole row numbers of M (3 rows); one out of range before WMID's bad element.
+        for (int i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = 1 + i % 3;
+        w[100000] = 4;
+        make_vector("WROW", w);
+    }
+    void TearDown() override {
+        elementwise_parallel_min = saved_;
+        CompilerTest::TearDown();
+    }
+
+    static void make_vector(std::string_view name, const std::vector<double>& values) {
+        std::int32_t a = 0;
+        ASSERT_EQ(get_temp_space(a, static_cast<std::int64_t>(values.size()), 8), 0);
+        std::memcpy(r8_ptr(a), values.data(), values.size() * sizeof(double));
+        const IndexSpec none;
+        ASSERT_EQ(put_variable(name, 0, none, none, none, 1, 0, a, static_cast<std::int32_t>(values.size()), 0, 0,
+                               "test", "TEST"),
+                  0);
+    }
+
+    static Outcome evaluate(std::string_view expr, std::int64_t parallel_from) {
+        elementwise_parallel_min = parallel_from;
+        Outcome o;
+        o.status = eval_test::evaluate(expr, o.value);
+        o.message = o.status == 0 ? "" : message();
+        delete_temp_space();
+        return o;
+    }
+
+private:
+    std::int64_t saved_ = 0;
+};
+
+TEST_F(EvalParallel, EveryCoreGivesTheBitsOfOne) {
+    const char* const cases[] = {
+        "SIN(Z)*EXP(-Z/10)+Z**2",          // NaN and infinities pass through every code
+        "SQRT(Z)+LOG(Z)-ATAN2(Z,2)",       // NaN made from negative arguments
+        "1/Z + Z/0",                       // infinities made
+        "V(WOK)*Z+MOD(Z,3)",               // subscripts read by every element
+        "V(WLATE)+Z",                      // one late element fails
+        "V(WMID)+M(WROW,1)",               // two fail: the earlier one is reported
+        "V(WMID)+Z",
+        "M*2+1",                           // a small matrix
+        "(LOOP(Z(1:100000)*I,I,1:3)+1)*2", // a 2-D result of an item of 300000 elements
+        "LOOP(M*I,I,1:3)*2-M(1,1)",        // a 3-D result
+    };
+    for (const char* expr : cases) {
+        const Outcome one = evaluate(expr, one_core);
+        const Outcome all = evaluate(expr, 1);
+        ASSERT_EQ(one.status, all.status) << expr << ": " << one.message << " / " << all.message;
+        EXPECT_EQ(one.message, all.message) << expr;
+        if (one.status != 0) continue;
+        EXPECT_EQ(one.value.nd, all.value.nd) << expr;
+        EXPECT_EQ(one.value.n1, all.value.n1) << expr;
+        EXPECT_EQ(one.value.n2, all.value.n2) << expr;
+        EXPECT_EQ(one.value.n3, all.value.n3) << expr;
+        ASSERT_EQ(one.value.elements.size(), all.value.elements.size()) << expr;
+        ASSERT_FALSE(one.value.elements.empty()) << expr;
+        EXPECT_EQ(std::memcmp(one.value.elements.data(), all.value.elements.data(),
+                              one.value.elements.size() * sizeof(double)),
+                  0)
+            << expr;
+    }
+    EXPECT_EQ(evaluate("V(WLATE)+Z", 1).message, "vector subscript > maximum");
+    EXPECT_EQ(evaluate("V(WMID)+M(WROW,1)", 1).message, "matrix first subscript > maximum");
+    EXPECT_EQ(evaluate("V(WMID)+Z", 1).message, "vector subscript < minimum");
+}
+
+TEST_F(EvalParallel, ThreeDimensionalResultHasItsShape) {
+    const Outcome all = evaluate("LOOP(M*I,I,1:3)*2-M(1,1)", 1);
+    ASSERT_EQ(all.status, 0) << all.message;
+    EXPECT_EQ(all.value.nd, 3);
+    EXPECT_EQ(all.value.n3, 3);
+}
+
+TEST(WorkerPool, EveryTaskRunsOnceOverManyRuns) {
+    std::vector<std::atomic<int>> hits(5000);
+    for (int round = 0; round < 200; ++round) {
+        const std::int64_t count = 1 + round * 25;
+        worker_pool::run(count, [&](std::int64_t i) { hits[static_cast<std::size_t>(i)].fetch_add(1); });
+    }
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        int expected = 0;
+        for (int round = 0; round < 200; ++round) expected += static_cast<std::int64_t>(i) < 1 + round * 25 ? 1 : 0;
+        ASSERT_EQ(hits[i].load(), expected) << i;
+    }
+    EXPECT_GE(worker_pool::thread_count(), 1);
+    EXPECT_FALSE(worker_pool::on_worker());
+}
+
+}  // namespace

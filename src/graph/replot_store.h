@@ -43,3 +43,17 @@ struct ReplotCommon {
     Slots<FixedText<255>> xlabels, ylabels;
 };
 inline ReplotCommon replot_common;
+
+// The legend labels drawn with the stored curves (slots 1..ileg_replot; slot 0 unused), so a
+// window's legend can be drawn again.
+struct LegendReplot {
+    template <typename T>
+    using Slots = std::array<T, max_replot + 1>;
+    std::int32_t ileg_replot = 0;           // number of stored labels
+    Slots<std::int32_t> len_lbl_replot{};   // label length, at most 255
+    Slots<std::int32_t> ipt{};              // slot of the curve the label belongs to
+    Slots<std::int32_t> leg_nsym_replot{};  // sample symbols drawn with the label
+    Slots<std::int32_t> legwind{};          // window number
+    Slots<FixedText<255>> lbl_replot;
+};
+inline LegendReplot legend_replot;

@@ -1,11 +1,9 @@
-// Stand-ins for the foreign-format operations (MAP\HBOOK and the readers RESTORE hands files
-// to) while the readers are not built: each answers "not available yet" and fails. Each is
-// replaced by the real routine, under the same name and declaration (foreign/foreign_formats.h,
-// foreign/foreign_readers.h), when that is built.
+// Stand-ins for the readers RESTORE hands other programs' files to, while they are not
+// built: each answers "not available yet" under RESTORE\<format> and fails. Each is replaced
+// by the real routine, under the same name and declaration (foreign/foreign_readers.h).
 #include <string>
 #include <string_view>
 
-#include "foreign/foreign_formats.h"
 #include "foreign/foreign_readers.h"
 #include "interp/messages.h"
 
@@ -17,11 +15,6 @@ int not_available(std::string_view format) {
 }
 
 }  // namespace
-
-int map_hbook(std::string_view /*file_name*/) {
-    error_message("MAP\\HBOOK", "not available yet");
-    return 1;
-}
 
 int restore_quamb(int, std::string_view, bool) { return not_available("QUAMB"); }
 int restore_xquamb(int, std::string_view, bool) { return not_available("XQUAMB"); }

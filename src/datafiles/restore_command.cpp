@@ -122,18 +122,9 @@ void set_attribute_side_effects() {
     for (const auto& [name, entry] : names) (void)setnam(name, vexelc.table[static_cast<std::size_t>(entry - 1)]);
 }
 
-void set_devices(const SaveState& s) {
+void set_devices(SaveState& s) {
     Miscellaneous& m = miscellaneous;
-    device_flip.devflip = s.devflip;
-    plotmonitor2.imonitor2 = s.imonitor2;
-    m.iplotter = s.iplotter;
-    bitmap_device.ibit = s.ibitdev;
-    to_bit_or_not.well = s.well;
-    m.units = s.units.view();
-    m.mode = s.mode.view();
-    m.ipages = s.ipages;
-    m.bitmap = s.bitmap;
-    m.ipspd = s.ipspd;
+    for_each_device_setting(s, [](auto& setting, auto& staged) { setting = staged; });
     const bool well = to_bit_or_not.well;
     (void)set_plot_devices(plotmonitor.imonitor, plotmonitor.ioutm, std::max(plotmonitor2.imonitor2, m.iplotter),
                            plotmonitor2.ioutm2, bitmap_device.ibit, m.units.view(), m.mode.view(), m.ipages);
@@ -161,23 +152,6 @@ void redraw(const SaveState& s) {
     if (replot_common.ireplot != 0 || replot_text.ireplotxt != 0) graph_replot(4, true);
 }
 
-void restore_settings(const SaveState& s) {
-    Miscellaneous& m = miscellaneous;
-    m.cntsep = s.cntsep;
-    m.labsiz = s.labsiz;
-    m.legsiz = s.legsiz;
-    m.errfill = s.errfill;
-    m.arrowid = s.arrowid;
-    m.arrolen = s.arrolen;
-    m.arrotyp = s.arrotyp;
-    m.history_show = s.history_show;
-    m.history_max = s.history_max;
-    m.ipfill = s.ipfill;
-    m.sptens = s.sptens;
-    m.nlgfrmt = s.nlgfrmt;
-    m.lgfrmt = s.lgfrmt.view();
-}
-
 int restore_save_file(int unit, const RestoreCommand& c) {
     auto state = capture_records();
     SaveState& s = *state;
@@ -195,7 +169,7 @@ int restore_save_file(int unit, const RestoreCommand& c) {
         tt_buffer = s.buffers;
         tt_len_buff.lbuf = s.lbuf;
     }
-    if (c.buffers && s.have_settings) restore_settings(s);
+    if (c.buffers && s.have_settings) for_each_setting(s, [](auto& setting, auto& staged) { setting = staged; });
     for (const std::string& name : s.dropped_tensors)
         warning_message(routine, "tensor " + name + " has no data in this file, not restored");
     return 0;

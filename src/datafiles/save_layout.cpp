@@ -574,13 +574,14 @@ void recall_buffers_23(Ch& ch, SaveState& s) {
     s.have_buffers = ch.ok();
 }
 
+// Groups 47 and 48; version 2.0 has no history_max.
 template <class Ch>
-void settings_23(Ch& ch, SaveState& s) {
+void settings_records(Ch& ch, SaveState& s, float v) {
     ch.group(47);
     ch.record([&](auto& io) {
-        for (float* v : {&s.cntsep, &s.labsiz, &s.legsiz, &s.errfill, &s.arrowid, &s.arrolen, &s.arrotyp}) io.item(*v);
+        for (float* f : {&s.cntsep, &s.labsiz, &s.legsiz, &s.errfill, &s.arrowid, &s.arrolen, &s.arrotyp}) io.item(*f);
         io.item(s.history_show);
-        io.item(s.history_max);
+        if (v > 2.0f) io.item(s.history_max);
         io.item(s.ipfill);
         io.item(s.sptens);
         io.item(s.nlgfrmt);
@@ -645,11 +646,7 @@ void file_layout(Ch& ch, SaveState& s, float v, bool buffers) {
     } else if constexpr (Ch::reading) {
         if (v >= 1.03f) old_recall_buffers(ch, s);
     }
-    if (v > 2.0f) {
-        settings_23(ch, s);
-    } else if constexpr (Ch::reading) {
-        if (v == 2.0f) old_settings(ch, s);
-    }
+    if (v >= 2.0f) settings_records(ch, s, v);
 }
 
 // Versions that fall between the gates, or come after this program's own, match no layout.

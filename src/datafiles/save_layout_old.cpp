@@ -475,18 +475,3 @@ void old_recall_buffers(SaveIn& ch, SaveState& s) {
     for (std::size_t k = 0; k < b.lenbufk.size() && ch.ok(); ++k) entry(b.lenbufk[k], b.bufferk[k]);
     s.have_buffers = ch.ok();
 }
-
-void old_settings(SaveIn& ch, SaveState& s) {
-    ch.group(47);
-    ch.record([&](auto& io) {
-        for (float* f : {&s.cntsep, &s.labsiz, &s.legsiz, &s.errfill, &s.arrowid, &s.arrolen, &s.arrotyp}) io.item(*f);
-        io.item(s.history_show);
-        io.item(s.ipfill);
-        io.item(s.sptens);
-        io.item(s.nlgfrmt);
-    });
-    if (!ch.check(s.nlgfrmt >= 0 && s.nlgfrmt <= 132)) return;
-    ch.group(48);
-    ch.record([&](auto& io) { io.text(s.lgfrmt, s.nlgfrmt); });
-    s.have_settings = ch.ok();
-}

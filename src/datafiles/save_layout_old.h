@@ -25,4 +25,3 @@ void old_windows(SaveIn& ch, SaveState& s);                     // W-A
 void old_autoscale(SaveIn& ch, SaveState& s, float v);
 void old_device_record(SaveIn& ch, SaveState& s, float v);      // D-A, D-B
 void old_recall_buffers(SaveIn& ch, SaveState& s);              // B-A
-void old_settings(SaveIn& ch, SaveState& s);                    // S-B

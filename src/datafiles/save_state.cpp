@@ -6,7 +6,6 @@
 #include <string>
 
 #include "datafiles/save_state.h"
-#include "devices/plot_devices.h"
 #include "interp/messages.h"
 #include "interp/settings.h"
 #include "store/pool.h"
@@ -337,32 +336,11 @@ std::unique_ptr<SaveState> capture_records() {
     s->defext = m.defext;
     s->iauto = m.iauto;
     s->aliases = aliases;
-    s->devflip = device_flip.devflip;
-    s->imonitor2 = plotmonitor2.imonitor2;
-    s->iplotter = m.iplotter;
-    s->ibitdev = bitmap_device.ibit;
-    s->well = to_bit_or_not.well;
-    s->units = m.units;
-    s->mode = m.mode;
-    s->ipages = m.ipages;
-    s->bitmap = m.bitmap;
-    s->ipspd = m.ipspd;
+    for_each_device_setting(*s, [](auto& setting, auto& staged) { staged = setting; });
     s->pchar = pchar_c;
     s->buffers = tt_buffer;
     s->lbuf = tt_len_buff.lbuf;
-    s->cntsep = m.cntsep;
-    s->labsiz = m.labsiz;
-    s->legsiz = m.legsiz;
-    s->errfill = m.errfill;
-    s->arrowid = m.arrowid;
-    s->arrolen = m.arrolen;
-    s->arrotyp = m.arrotyp;
-    s->history_show = m.history_show;
-    s->history_max = m.history_max;
-    s->ipfill = m.ipfill;
-    s->sptens = m.sptens;
-    s->nlgfrmt = m.nlgfrmt;
-    s->lgfrmt = m.lgfrmt;
+    for_each_setting(*s, [](auto& setting, auto& staged) { staged = setting; });
     return s;
 }
 

@@ -16,7 +16,9 @@
 #include "graph/replot_store.h"
 #include "graph/windows.h"
 #include "interp/aliases.h"
+#include "devices/plot_devices.h"
 #include "interp/recall_buffers.h"
+#include "interp/settings.h"
 #include "platform/fixed_text.h"
 #include "store/numeric_table.h"
 #include "store/text_table.h"
@@ -105,6 +107,41 @@ struct SaveState {
     std::int32_t nlgfrmt = 0;
     FixedText<132> lgfrmt;
 };
+
+// Calls f(setting, staged copy) for each setting of groups 47 and 48.
+template <class F>
+void for_each_setting(SaveState& s, F&& f) {
+    Miscellaneous& m = miscellaneous;
+    f(m.cntsep, s.cntsep);
+    f(m.labsiz, s.labsiz);
+    f(m.legsiz, s.legsiz);
+    f(m.errfill, s.errfill);
+    f(m.arrowid, s.arrowid);
+    f(m.arrolen, s.arrolen);
+    f(m.arrotyp, s.arrotyp);
+    f(m.history_show, s.history_show);
+    f(m.history_max, s.history_max);
+    f(m.ipfill, s.ipfill);
+    f(m.sptens, s.sptens);
+    f(m.nlgfrmt, s.nlgfrmt);
+    f(m.lgfrmt, s.lgfrmt);
+}
+
+// Calls f(device setting, staged copy) for each field of the device record (group 33).
+template <class F>
+void for_each_device_setting(SaveState& s, F&& f) {
+    Miscellaneous& m = miscellaneous;
+    f(device_flip.devflip, s.devflip);
+    f(plotmonitor2.imonitor2, s.imonitor2);
+    f(m.iplotter, s.iplotter);
+    f(bitmap_device.ibit, s.ibitdev);
+    f(to_bit_or_not.well, s.well);
+    f(m.units, s.units);
+    f(m.mode, s.mode);
+    f(m.ipages, s.ipages);
+    f(m.bitmap, s.bitmap);
+    f(m.ipspd, s.ipspd);
+}
 
 // The records of the running state (everything but the pool's contents) in a new staging
 // copy: the base a file is read over, so that what an older file lacks keeps its value.

@@ -2,6 +2,7 @@
 // version 2.3) and RESTORE (reading any version), with the version gates that send the
 // reader to the older layouts (save_layout_old.cpp) and the checks that keep a bad file
 // out of the state. Called through write_save_file and read_save_file.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -79,13 +80,16 @@ void text_entry_codec(Io& io, text_variable_entry& e) {
 
 bool valid_name_length(std::int32_t n) { return n >= 1 && n <= save_name_width; }
 
-// Extents of a data array, in 64 bits; -1 for a negative size.
+// Elements of a data array, in 64 bits and held at 2^40 (more than any record holds);
+// -1 for a negative size.
 std::int64_t element_count(const numeric_variable_entry& e) {
+    constexpr std::int64_t cap = std::int64_t{1} << 40;
     if (e.size1 < 0 || e.size2 < 0 || e.size3 < 0) return -1;
+    const std::int64_t rows_columns = std::min(std::int64_t{e.size1} * e.size2, cap);
     switch (e.kind) {
         case kind_vector: return e.size1;
-        case kind_matrix: return std::int64_t{e.size1} * e.size2;
-        case kind_tensor: return std::int64_t{e.size1} * e.size2 * e.size3;
+        case kind_matrix: return rows_columns;
+        case kind_tensor: return e.size3 > 0 && rows_columns > cap / e.size3 ? cap : rows_columns * e.size3;
         default: return 0;
     }
 }

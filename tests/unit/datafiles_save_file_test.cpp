@@ -289,6 +289,16 @@ TEST_F(SaveFileTest, CorruptedCountsNameTheirGroup) {
     put_i4(b, record_data(b, 2) + 44, 100000);
     write_bytes(path("bad.sav"), b);
     EXPECT_EQ(load(path("bad.sav"), out), 1);
+    // Slot 4 (V) made a tensor whose element count overflows 64 bits unless held.
+    b = full;
+    const std::size_t v = record_data(b, 2) + 300;
+    put_i4(b, v + 40, kind_tensor);
+    put_i4(b, v + 48, INT32_MAX);
+    put_i4(b, v + 52, INT32_MAX);
+    put_i4(b, v + 56, INT32_MAX);
+    write_bytes(path("bad.sav"), b);
+    EXPECT_EQ(load(path("bad.sav"), out), 1);
+    EXPECT_NE(out.find(", (#5)"), std::string::npos) << out;
     EXPECT_EQ(saved_bytes(path("after.sav")), before);
 }
 

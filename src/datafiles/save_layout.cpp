@@ -339,6 +339,27 @@ void texts_of_pictures(Ch& ch, SaveState& s, float version) {
     }
 }
 
+template <class Ch>
+void legend_label_records(Ch& ch, SaveState& s, bool current_layout) {
+    LegendReplot& l = s.legend_labels;
+    if (!ch.check(l.ileg_replot >= 0 && l.ileg_replot <= max_replot)) return;
+    ch.group(19);
+    for (int i = 0; i <= l.ileg_replot && ch.ok(); ++i) {
+        ch.record([&](auto& io) {
+            if (!current_layout) io.text(l.lbl_replot[i]);
+            io.item(l.len_lbl_replot[i]);
+            io.item(l.ipt[i]);
+            io.item(l.leg_nsym_replot[i]);
+            if (current_layout) {
+                io.item(l.legwind[i]);
+                io.text(l.lbl_replot[i]);
+            }
+        });
+        ch.check(l.len_lbl_replot[i] >= 0 && l.len_lbl_replot[i] <= 255);
+    }
+}
+template void legend_label_records(SaveIn&, SaveState&, bool);
+
 namespace {
 
 template <class Ch>
@@ -362,21 +383,9 @@ void legends_23(Ch& ch, SaveState& s) {
         });
         ch.check(g.legend_title_len[w] >= 0 && g.legend_title_len[w] <= 255);
     }
-    LegendReplot& l = s.legend_labels;
     ch.group(18);
-    ch.record([&](auto& io) { io.item(l.ileg_replot); });
-    if (!ch.check(l.ileg_replot >= 0 && l.ileg_replot <= max_replot)) return;
-    ch.group(19);
-    for (int i = 0; i <= l.ileg_replot && ch.ok(); ++i) {
-        ch.record([&](auto& io) {
-            io.item(l.len_lbl_replot[i]);
-            io.item(l.ipt[i]);
-            io.item(l.leg_nsym_replot[i]);
-            io.item(l.legwind[i]);
-            io.text(l.lbl_replot[i]);
-        });
-        ch.check(l.len_lbl_replot[i] >= 0 && l.len_lbl_replot[i] <= 255);
-    }
+    ch.record([&](auto& io) { io.item(s.legend_labels.ileg_replot); });
+    legend_label_records(ch, s, true);
 }
 
 }  // namespace

@@ -352,17 +352,7 @@ void old_legends(SaveIn& ch, SaveState& s, float v) {
         io.item(l.ileg_replot);
         io.item(g.hitmin[0]);
     });
-    if (!ch.check(l.ileg_replot >= 0 && l.ileg_replot <= max_replot)) return;
-    ch.group(19);
-    for (int i = 0; i <= l.ileg_replot && ch.ok(); ++i) {
-        ch.record([&](auto& io) {
-            io.text(l.lbl_replot[i]);
-            io.item(l.len_lbl_replot[i]);
-            io.item(l.ipt[i]);
-            io.item(l.leg_nsym_replot[i]);
-        });
-        ch.check(l.len_lbl_replot[i] >= 0 && l.len_lbl_replot[i] <= 255);
-    }
+    legend_label_records(ch, s, false);
     s.label_windows_missing = true;
 }
 

@@ -14,6 +14,10 @@ template <class Io>
 void curve_record_92(Io& io, ReplotCommon& r, int i);
 template <class Ch>
 void curve_data_23(Ch& ch, ReplotCommon& r, SavedCurve& c, int i);
+// Group 19 (after the count of group 18): the current layout leads with the numbers and
+// keeps the window; the layout before 2.0 leads with the text and has no window.
+template <class Ch>
+void legend_label_records(Ch& ch, SaveState& s, bool current_layout);
 
 // Older layouts; v is the file's version. Each reads its groups into s and checks them.
 void old_numeric_variables(SaveIn& ch, SaveState& s, float v);  // N-A, N-B

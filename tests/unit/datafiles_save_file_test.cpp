@@ -515,4 +515,51 @@ TEST_F(SaveFileTest, Version105LegendOfWindowZeroOnly) {
     EXPECT_EQ(graph_legend.legend_title[1].trimmed(), "MINE");
 }
 
+// Version 2.1, made from a 2.3 file of the same state: curve records without label lengths
+// and labels (R-D), texts of 255 characters. The curve comes back without its axis label.
+TEST_F(SaveFileTest, Version21CurvesWithoutLabels) {
+    store_curve(4);
+    const Bytes b = saved_bytes(path("v23.sav"));
+    std::vector<Bytes> records;
+    for (std::size_t at = 0; at + 4 <= b.size();) {
+        std::uint32_t n = 0;
+        std::memcpy(&n, b.data() + at, 4);
+        records.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                             b.begin() + static_cast<std::ptrdiff_t>(at + 4 + n));
+        at += 8 + n;
+    }
+    // 0 version, 1-4 groups 2-5, 5-8 the histories of PI and E, 9-10 texts, 11 group 8,
+    // 12 defaults, 13 attribute record, 14-15 labels, 16-18 x, y, first y error, 19-20 stored
+    // texts, 21-22 erasable texts.
+    ASSERT_GT(records.size(), 23u);
+    ASSERT_EQ(records[13].size(), 60u);
+    ASSERT_EQ(records[20].size(), 1065u);
+    ASSERT_EQ(records[22].size(), 1072u);
+    const float version = 2.1f;
+    std::memcpy(records[0].data(), &version, 4);
+    records[13].resize(52);
+    for (const int k : {20, 22}) {
+        Bytes& r = records[static_cast<std::size_t>(k)];
+        Bytes cut(r.begin(), r.begin() + 255);
+        cut.insert(cut.end(), r.begin() + 1024, r.end());
+        r = cut;
+    }
+    records.erase(records.begin() + 14, records.begin() + 16);
+    OldFile f;
+    for (const Bytes& r : records) {
+        for (unsigned char c : r) f.put(c);
+        f.end();
+    }
+    write_bytes(path("v21.sav"), f.bytes);
+    replot_common.xlablen[1] = 9;
+    std::string out;
+    ASSERT_EQ(load(path("v21.sav"), out), 0) << out;
+    EXPECT_NE(out.find("*** This save file was written in an old format ***"), std::string::npos);
+    EXPECT_EQ(replot_common.ireplot, 1);
+    EXPECT_EQ(replot_common.xlablen[1], 0);
+    EXPECT_EQ(replot_common.xlabels[1].trimmed(), "");
+    EXPECT_EQ(r8d(std::int64_t{replot_common.inty[1]} + 3), 9.0);
+    EXPECT_EQ(r8d(std::int64_t{replot_common.intye1[1]} + 2), 0.5);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdio.h>  // renameat2
 
 namespace recio {
 
@@ -200,6 +201,28 @@ void close_unit(int unit) {
 void close_all_units() {
     for (int unit = 0; unit <= kMaxUnit; ++unit) close_unit(unit);
     std::fflush(stdout);
+}
+
+int rename_no_replace(const std::string& from, const std::string& to) {
+    const std::string a = trimmed_path(from);
+    const std::string b = trimmed_path(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != ENOSYS && errno != EINVAL) return 1;
+#endif
+    // Where the file system cannot rename without replacing, a hard link refuses a taken name.
+    if (::link(a.c_str(), b.c_str()) != 0) return 1;
+    (void)::unlink(a.c_str());
+    return 0;
+}
+
+int remove_file(const std::string& path) {
+    const std::string name = trimmed_path(path);
+    if (unit_of_file(name) >= 0) {
+        errno = EBUSY;
+        return 1;
+    }
+    return ::unlink(name.c_str()) == 0 ? 0 : 1;
 }
 
 int rewind_unit(int unit) {

@@ -40,6 +40,11 @@ void close_all_units();                          // at program stop
 bool unit_is_open(int unit);
 int unit_of_file(const std::string& path);       // the unit the file is open on, or -1
 bool file_exists(const std::string& path);
+// Gives the file from the name to (a name in the same folder) without ever replacing a file
+// of that name: 0, or 1 with errno (EEXIST when the name is taken).
+[[nodiscard]] int rename_no_replace(const std::string& from, const std::string& to);
+// Removes a file that is not open on any unit; 0, or 1 with errno.
+[[nodiscard]] int remove_file(const std::string& path);
 std::string unit_file_name(int unit);            // empty when not open
 int unit_record_length(int unit);                // the direct-access record length, 0 for others
 // First unit from 30 to 99 that is not open, or -1 when all are taken.

@@ -1,12 +1,30 @@
-// Stand-in for the foreign-format operation behind MAP\HBOOK while the readers are not
-// built: it answers "not available yet" and fails. It is replaced by the real routine,
-// under the same name and declaration (foreign/foreign_formats.h), when that is built.
+// Stand-ins for the readers RESTORE hands other programs' files to, while they are not
+// built: each answers "not available yet" under RESTORE\<format> and fails. Each is replaced
+// by the real routine, under the same name and declaration (foreign/foreign_readers.h).
+#include <string>
 #include <string_view>
 
-#include "foreign/foreign_formats.h"
+#include "foreign/foreign_readers.h"
 #include "interp/messages.h"
 
-int map_hbook(std::string_view /*file_name*/) {
-    error_message("MAP\\HBOOK", "not available yet");
+namespace {
+
+int not_available(std::string_view format) {
+    error_message("RESTORE\\" + std::string(format), "not available yet");
     return 1;
 }
+
+}  // namespace
+
+int restore_quamb(int, std::string_view, bool) { return not_available("QUAMB"); }
+int restore_xquamb(int, std::string_view, bool) { return not_available("XQUAMB"); }
+int restore_vorta(int, std::string_view, bool) { return not_available("VORTA"); }
+int restore_kwt(int, std::string_view) { return not_available("KWT"); }
+int restore_hbook(int, std::string_view, bool, std::string_view, bool, bool, bool, bool, int) {
+    return not_available("HBOOK");
+}
+// Without the zub library every file "opens" on handle 0 and the reader reports.
+int fzub_openread(std::string_view) { return 0; }
+int restore_zub(int, std::string_view, bool) { return not_available("ZUB"); }
+void fzub_closeread(int) {}
+int restore_zuno(bool, bool, bool, std::string_view) { return not_available("ZUNO"); }

@@ -54,6 +54,18 @@ bool has_qualifier(std::string_view keyword) {
     return false;
 }
 
+// RESTORE's format is the last format keyword its qualifiers select, each qualifier taking
+// the first keyword of RESTORE's table that it leads (so \ZU is ZUB, not ZUNO).
+bool restore_reads_zuno() {
+    bool zuno = false;
+    for (int j = 0; j < qualifier_count(); ++j) {
+        const int k = first_keyword(qualifier_text(j), {"ORVANDA", "QUAMB", "XQUAMB", "VORTA", "ZUB", "TITLE", "KWT",
+                                                        "IKWT", "ZUNO", "YBOS", "HBOOK"});
+        if (k >= 0 && k != 5) zuno = k == 8;
+    }
+    return zuno;
+}
+
 ParameterTemplate minuit_template() {
     for (int j = 0; j < qualifier_count(); ++j)
         if (match_plain(qualifier_text(j), {"WEIGHTS"}) == 0) return {"weight y = expression", 4};
@@ -249,7 +261,7 @@ int resize_front_end(std::string& /*line*/) {
 
 int restore_front_end(std::string& line) {
     // The zuno source is not a file, so RESTORE\ZUNO asks for no file name.
-    if (typed_bare() && !has_qualifier("ZUNO") && ask_parameters(line, {"filename", 1}) != 0) return 0;
+    if (typed_bare() && !restore_reads_zuno() && ask_parameters(line, {"filename", 1}) != 0) return 0;
     if (restore() != 0) return 1;
     note_replot_count();
     note_screen_drawn();

@@ -1,12 +1,21 @@
 // Picking a point of the page with the graphics cross-hair for the commands that define
-// shapes by their corners (WINDOW, the drawing commands). Called by those commands.
+// shapes by their corners (WINDOW, and the drawing commands later). Called by those
+// commands.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// Picks one point: x and y given by the caller (have_x, have_y) are taken in percent of the
-// page, the missing ones come from the cross-hair. Returns 0 with the point in plot units
-// (the picked coordinates appended to echo), or 1 when the user quit.
-[[nodiscard]] int pd_cross_hair(float& x, float& y, bool have_x, bool have_y, std::string_view prompt,
-                                bool first_of_command, float xref, float yref, std::string& echo);
+// Unit codes of the caller's coordinates.
+constexpr int cross_hair_graph_units = 0;
+constexpr int cross_hair_window_percent = 1;
+constexpr int cross_hair_page_percent = -1;
+
+// Picks one point. xb, yb given by the caller (xin, yin) are in its units (graph_units) and
+// come back in plot units; the missing ones are read with the cross-hair, started at
+// (xbc, ybc) in plot units, and their coordinates in the caller's units are appended to
+// line. first renews the attribute snapshot and is cleared; xhair is set when the cursor
+// was read. Returns 0, or 1 when the user quit (Q).
+[[nodiscard]] int pd_cross_hair(std::string_view str1, std::string_view str2, std::string_view str3, bool xin,
+                                bool yin, std::string& line, bool& first, float& xb, float& yb, float xbc,
+                                float ybc, int graph_units, bool& xhair);

@@ -22,7 +22,6 @@ int pie_graph() { return not_available("PIEGRAPH"); }
 int world_orvanda() { return not_available("WORLD"); }
 int zero_lines() { return not_available("ZEROLINES"); }
 int labels() { return not_available("LABEL"); }
-int resize() { return not_available("RESIZE"); }
 
 int orvanda_set(bool& png_size_changed) {
     png_size_changed = false;

@@ -173,26 +173,23 @@ int choose_corners(std::string& echo, float& x1, float& y1, float& x2, float& y2
         given[f] = true;
         echo += " " + real8_to_char(v);
     }
-    x1 = window_percent_to_plot(corner[0], true);
-    y1 = window_percent_to_plot(corner[1], false);
-    x2 = window_percent_to_plot(corner[2], true);
-    y2 = window_percent_to_plot(corner[3], false);
-    if (!given[0] || !given[1]) {
-        const char* p = !given[0] && !given[1] ? "Choose the first corner"
-                        : !given[0]            ? "Choose the x-coordinate of the first corner"
-                                               : "Choose the y-coordinate of the first corner";
-        if (pd_cross_hair(x1, y1, given[0], given[1], p, true, xref, yref, echo) != 0) return 1;
-    }
-    if (!given[2] || !given[3]) {
-        const char* p = !given[2] && !given[3] ? "Choose the oposite corner"
-                        : !given[2]            ? "Choose the x-coordinate of the oposite corner"
-                                               : "Choose the y-coordinate of the oposite corner";
-        if (pd_cross_hair(x2, y2, given[2], given[3], p, given[0] && given[1], x1, y1, echo) != 0) return 1;
-    }
+    x1 = corner[0];
+    y1 = corner[1];
+    x2 = corner[2];
+    y2 = corner[3];
+    bool first = true, picked1 = false, picked2 = false;
+    if (pd_cross_hair("Choose the first corner", "Choose the x-coordinate of the first corner",
+                      "Choose the y-coordinate of the first corner", given[0], given[1], echo, first, x1, y1, xref,
+                      yref, cross_hair_page_percent, picked1) != 0)
+        return 1;
+    if (pd_cross_hair("Choose the oposite corner", "Choose the x-coordinate of the oposite corner",
+                      "Choose the y-coordinate of the oposite corner", given[2], given[3], echo, first, x2, y2, x1,
+                      y1, cross_hair_page_percent, picked2) != 0)
+        return 1;
     xref = x1;
     yref = y1;
-    if (!given[0] || !given[1]) erase_marker(x1, y1);
-    if (!given[2] || !given[3]) erase_marker(x2, y2);
+    if (picked1) erase_marker(x1, y1);
+    if (picked2) erase_marker(x2, y2);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "core/sysutil.h"
 #include "devices/page.h"
 #include "devices/plot_devices.h"
+#include "devices/x11_window.h"
 #include "interp/dispatch.h"
 #include "interp/line_input.h"
 #include "interp/messages.h"
@@ -250,13 +251,13 @@ int monitor_code_from_answer(int field_type, double number, std::string_view tex
     return terminal_types[static_cast<std::size_t>(row)].code;
 }
 
-void orvanda_stop(std::string_view text) {
+void orvanda_stop(std::string_view text, int status) {
     std::fflush(stdout);
     restore_terminal_modes();
     if (!text.empty()) std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(text.size()), text.data());
     recio::close_all_units();
     std::fflush(nullptr);
-    std::exit(0);
+    std::exit(status);
 }
 
 void orvanda_main() {
@@ -270,7 +271,10 @@ void orvanda_main() {
     write_banner(news_date);
     write_journal_header();
     choose_screen_device();
+    // The X11 window opens here; without a display the run cannot start on it.
+    xvst_open_policy.stop_on_failure = true;
     clear_plot();
+    xvst_open_policy.stop_on_failure = false;
     initialize_orvanda(0);
     run_startup_script();
     for (;;) {

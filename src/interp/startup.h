@@ -23,8 +23,9 @@ inline Journal journal;
 void write_journal_header();
 
 // Writes "STOP " + text + " statement executed" to standard error (nothing for an empty
-// text), closes every open file, the journal included, and ends with exit status 0.
-[[noreturn]] void orvanda_stop(std::string_view text);
+// text), closes every open file, the journal included, and ends with the exit status (0
+// unless a fatal failure, such as a display that cannot be opened, says otherwise).
+[[noreturn]] void orvanda_stop(std::string_view text, int status = 0);
 
 // Runs the start-up and then the main loop; never returns.
 [[noreturn]] void orvanda_main();

@@ -1,20 +1,60 @@
-// Stand-in for the graphics cross-hair until the X11 window is built: no screen answers
-// (0, 0, "0"); a test's scripted cursor is played instead when installed.
+// crosshair_r: the graphics cursor of the screen. The X11 window answers through its
+// cursor loop; the terminals' cursor reports come later, so they quit with a note; the
+// scripted cursor of the unit tests is played before either.
 #include "devices/crosshair.h"
 
-void crosshair_r(float& x, float& y, char& key, float x0, float y0) {
+#include "core/device_ranges.h"
+#include "core/pen.h"
+#include "devices/page.h"
+#include "devices/plot_devices.h"
+#include "devices/x11_window.h"
+#include "interp/messages.h"
+#include "platform/recio.h"
+
+namespace {
+
+bool played_from_script(float& x, float& y, char& key, float x0, float y0) {
     if (cursor_script.shown_at != nullptr) cursor_script.shown_at->push_back({x0, y0, ' '});
-    if (cursor_script.events != nullptr && !cursor_script.events->empty()) {
+    if (cursor_script.events == nullptr) return false;
+    if (!cursor_script.events->empty()) {
         const CursorEvent e = cursor_script.events->front();
         cursor_script.events->pop_front();
         x = e.x;
         y = e.y;
         key = e.key;
-        return;
     }
+    return true;
+}
+
+bool terminal_cursor(int code) {
+    switch (code) {
+    case 1: case 2: case 6: case 7: case 8: case 9: case 12: case 17: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void crosshair_r(float& x, float& y, char& key, float x0, float y0) {
     x = 0;
     y = 0;
     key = '0';
+    if (played_from_script(x, y, key, x0, y0)) return;
+    if (plot_clear.clear) (void)clear_plot();
+    const int code = plotmonitor.imonitor;
+    if (terminal_cursor(code)) {
+        rite("graphics cursor: not available yet on this terminal");
+        key = 'Q';
+        return;
+    }
+    if (code != 18) return;
+    // The prompts written so far must show before the wait.
+    (void)recio::flush_unit(recio::kStdout);
+    const float xs = plot_to_monitor.x_of(x0, y0), ys = plot_to_monitor.y_of(x0, y0);
+    float xd = 0, yd = 0;
+    int report = 0;
+    xvst_crosshair(xd, yd, report, xs, ys);
+    key = static_cast<char>(report & 0xff);
+    x = monitor_to_plot.x_of(xd, yd);
+    y = monitor_to_plot.y_of(xd, yd);
 }
-
-void xvst_alpha() {}

@@ -1,14 +1,15 @@
-// The graphics cross-hair of the screen, read by the interactive text placement: a
-// stand-in until the X11 window provides the real one, and the scripted cursor that the
-// unit tests install (no command or setting reaches it).
+// The graphics cross-hair of the screen: crosshair_r reads one position and key from the
+// X11 window (the terminals' own cursor reports are not read yet), and the scripted cursor
+// that the unit tests install (no command or setting reaches it). Called by the
+// interactive text placement, the cross-hair pick and RESIZE.
 #pragma once
 
 #include <deque>
 
-// Shows the cross-hair at (x0, y0) and returns the chosen point (plot units) and key. With
-// no graphics screen (the only case this stand-in knows) it returns (0, 0) and "0" at once.
+// Shows the cross-hair at (x0, y0) (plot units) and returns the chosen point in plot units
+// and the key ("0" at once without a screen cursor; "Q" on the terminals, after a note).
 void crosshair_r(float& x, float& y, char& key, float x0, float y0);
-// Gives the keyboard back to the terminal window; nothing without the X11 window.
+// Gives the keyboard back to the terminal window after graphics input (X11 window only).
 void xvst_alpha();
 
 struct CursorEvent {

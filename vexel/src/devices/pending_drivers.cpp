@@ -1,11 +1,10 @@
 // Device drivers that come later: the pen
-// plotters, imPRESS and GKS, the SEIKO and generic terminals and the X11 window. Each
+// plotters, imPRESS and GKS, the SEIKO and generic terminals. Each
 // stands in here under its own name, drawing nothing, until its real routine replaces it.
 // The generic terminal cannot be set up yet, so code 17 is refused.
 #include "devices/generic_terminal.h"
 #include "devices/plotters.h"
 #include "devices/seiko.h"
-#include "devices/x11_window.h"
 
 
 
@@ -43,9 +42,3 @@ void generic_plot_mode(int) {}
 void generic_transparent() {}
 void generic_cltrans() {}
 void generic_video_off(bool) {}
-
-void xvst_plot(float, float, int) {}
-void xvst_plot_clear() {}
-void xvst_plot_flush() {}
-void xvst_plot_colour(int) {}
-void xvst_plot_mode(int) {}

@@ -1,6 +1,6 @@
 // Screen and plotter services used by the interpreter's page commands.
-// Minimum until the plotter drivers and the X11 window exist: no plotter file is written
-// and no X11 window is open, so there is nothing to send or redraw.
+// Minimum until the plotter drivers exist: no plotter file is written, so there is nothing
+// to send. The X11 window's redraw lives with its display list.
 #include "devices/screen_services.h"
 
 void hp_speed(int) {}
@@ -8,5 +8,3 @@ void hp_speed(int) {}
 void houston_speed(int) {}
 
 void rdgl_speed(int) {}
-
-int xvst_refresh() { return 1; }

@@ -44,6 +44,18 @@ std::string parameter_row(int k) {
     return integer_field(k + 1, 4) + "      " + padded(p.name, name_length) + real_field(p.value, 'G', 14, 5);
 }
 
+// The free parameters a matrix listing shows, after its blank line; false (with the line
+// saying so) when there is no matrix.
+bool start_matrix_listing(std::vector<int>& k) {
+    if (!minuit_state.has_matrix) {
+        write(" NO ERROR MATRIX");
+        return false;
+    }
+    k = free_numbers();
+    write("");
+    return true;
+}
+
 }  // namespace
 
 std::string real_field(double x, char letter, int w, int d) {
@@ -106,12 +118,8 @@ void print_parameters(int kind) {
 
 void print_covariance() {
     const MinuitState& st = minuit_state;
-    if (!st.has_matrix) {
-        write(" NO ERROR MATRIX");
-        return;
-    }
-    const std::vector<int> k = free_numbers();
-    write("");
+    std::vector<int> k;
+    if (!start_matrix_listing(k)) return;
     write(" EXTERNAL ERROR MATRIX.    NDIM=" + integer_field(max_parameters, 4) + "    NPAR=" +
           integer_field(static_cast<int>(k.size()), 3) + "    ERR DEF=" + real_field(st.up, 'F', 6, 2));
     for (const int i : k) {
@@ -128,18 +136,13 @@ void print_covariance() {
 }
 
 void print_correlations() {
-    const MinuitState& st = minuit_state;
-    if (!st.has_matrix) {
-        write(" NO ERROR MATRIX");
-        return;
-    }
-    const std::vector<int> k = free_numbers();
+    std::vector<int> k;
+    if (!start_matrix_listing(k)) return;
     const auto n = k.size();
     Matrix v(n * n, 0.0);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j) v[i * n + j] = cov_at(k[i], k[j]);
     const Vector global = global_correlations(v, static_cast<int>(n));
-    write("");
     write(" PARAMETER  CORRELATION COEFFICIENTS");
     std::string head = "       NO.  GLOBAL";
     for (const int i : k) head += integer_field(i + 1, 6);

@@ -55,21 +55,22 @@ void run(Script& r, const std::vector<double>& start) {
     minuit::mnintr(fcn, nullptr);
 }
 
-double value(int k) {
+struct Outcome {
+    double value = 0;
+    double error = 0;
+};
+
+Outcome parameter(int k) {
     std::string name;
-    double v = 0, e = 0, lo = 0, hi = 0;
+    Outcome o;
+    double lo = 0, hi = 0;
     int internal = 0;
-    minuit::mnpout(k, name, v, e, lo, hi, internal);
-    return v;
+    minuit::mnpout(k, name, o.value, o.error, lo, hi, internal);
+    return o;
 }
 
-double error(int k) {
-    std::string name;
-    double v = 0, e = 0, lo = 0, hi = 0;
-    int internal = 0;
-    minuit::mnpout(k, name, v, e, lo, hi, internal);
-    return e;
-}
+double value(int k) { return parameter(k).value; }
+double error(int k) { return parameter(k).error; }
 
 bool printed(const Script& r, std::string_view text) {
     for (const std::string& l : r.output)

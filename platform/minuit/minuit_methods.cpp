@@ -168,8 +168,9 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
     MigradResult r;
     r.f = eval(s, x);
     r.x = x;
-    if (s.size() == 0) {
-        r.converged = true;
+    // No descent starts from a point without a value; SIMPLEX can walk away from it.
+    if (s.size() == 0 || !is_finite(r.f)) {
+        r.converged = is_finite(r.f);
         return r;
     }
     Vector e = e0;

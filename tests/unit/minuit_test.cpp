@@ -143,6 +143,13 @@ TEST(Minuit, NonFiniteValuesAreWorseThanAnyFiniteOne) {
     }
 }
 
+TEST(Minuit, MigradFromAPointWithoutValueFails) {
+    Script r{{"MIGRAD"}, [](const double* x) { return x[0] < 0.5 ? NAN : (x[0] - 1) * (x[0] - 1); }};
+    run(r, {0.0});
+    EXPECT_TRUE(printed(r, "FROM MIGRAD    STATUS=FAILED"));
+    EXPECT_EQ(value(1), 0.0);
+}
+
 TEST(Minuit, FixAndRelease) {
     Script r{{"FIX 2", "MIGRAD", "RETURN"}, [](const double* x) {
               return (x[0] - 1) * (x[0] - 1) + (x[0] - x[1]) * (x[0] - x[1]) + x[1] * x[1];

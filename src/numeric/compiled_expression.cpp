@@ -8,7 +8,11 @@
 #include "eval/engine.h"
 #include "eval/rpn.h"
 #include "store/numeric_table.h"
+#include "interp/messages.h"
 #include "store/temp_space.h"
+
+#include <algorithm>
+#include <string>
 
 namespace numeric {
 
@@ -43,6 +47,14 @@ int CompiledExpression::evaluate(EvaluatedValue& value) const {
 
 void release(const EvaluatedValue& value) {
     if (value.nd > 0 && value.address != 0) delete_one_temp_array(value.address);
+}
+
+void report_evaluation_failure(std::string_view routine, std::string_view suffix, std::string_view echo) {
+    error_message(routine, std::string(experr.errmes.trimmed()) + std::string(suffix));
+    if (!echo.empty()) rite(echo);
+    if (experr.errptr <= 0) return;
+    rite(experr.expbuf.view().substr(0, static_cast<std::size_t>(std::clamp(experr.lexpbuf, 0, max_expression_length))));
+    rite(experr.errbuf.view().substr(0, static_cast<std::size_t>(std::min(experr.errptr, max_expression_length))));
 }
 
 double scalar_variable(int table_index) { return scalar_value(numeric_entry(table_index).data); }

@@ -47,6 +47,11 @@ private:
 // within the 500 temporary arrays and reuses a warm block.
 void release(const EvaluatedValue& value);
 
+// Reports the evaluator's failure (record experr) under routine: its message followed by
+// suffix, then the command's echo line when one is given, then the expression and the
+// marker line when a position is marked.
+void report_evaluation_failure(std::string_view routine, std::string_view suffix, std::string_view echo);
+
 // The value of the scalar in numeric-table slot table_index, read and written through the
 // table each time: any store may move the scalar data table, so no pointer is kept.
 [[nodiscard]] double scalar_variable(int table_index);

@@ -93,12 +93,7 @@ int fail(std::string_view text) {
 // A compile or update evaluation that failed: the evaluator's message, the command line,
 // and the expression with its marker line when a position is marked.
 int evaluator_failure(std::string_view echo) {
-    error_message(routine, experr.errmes.trimmed());
-    rite(echo);
-    if (experr.errptr > 0) {
-        rite(experr.expbuf.view().substr(0, static_cast<std::size_t>(std::clamp(experr.lexpbuf, 0, max_expression_length))));
-        rite(experr.errbuf.view().substr(0, static_cast<std::size_t>(std::min(experr.errptr, max_expression_length))));
-    }
+    report_evaluation_failure(routine, "", echo);
     return 1;
 }
 

@@ -45,8 +45,14 @@ struct FitOutcome {
 void announce(std::string_view prefix, std::string_view name);
 
 // Element i (1-based) of FIT$VAR becomes the name of parameter i; i = 1 first deletes an
-// older FIT$VAR, so that the variable is replaced whole. 0, or 1 after a report.
-[[nodiscard]] int store_parameter_name(int i);
+// older FIT$VAR, so that the variable is replaced whole. 0, or 1 after a report under command.
+[[nodiscard]] int store_parameter_name(int i, std::string_view command = routine);
+
+// Stores values (a temporary array of rows x columns 8-byte reals, columns 0 for a vector,
+// or a scalar when dim is 0) as the whole variable name and announces it with prefix. 0, or
+// 1 after the store's report under command.
+[[nodiscard]] int store_numeric(std::string_view name, int dim, double scalar, const double* values, int rows,
+                                int columns, std::string_view echo, std::string_view prefix, std::string_view command);
 
 // The parameter table (with MESSAGES).
 void write_parameter_table(const FitOutcome& outcome);

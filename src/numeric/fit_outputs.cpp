@@ -83,10 +83,14 @@ void list_matrix(const FitOutcome& o, const Square& m, std::string_view title_li
     }
 }
 
-// Stores values (a listed temporary array of count 8-byte reals, or a scalar when dim is 0)
-// under name. 0, or 1 after the store's report.
+}  // namespace
+
+void announce(std::string_view prefix, std::string_view name) {
+    if (miscellaneous.nunit == 1 || miscellaneous.echo) rite(std::string(prefix) + std::string(name));
+}
+
 int store_numeric(std::string_view name, int dim, double scalar, const double* values, int rows, int columns,
-                  std::string_view echo, std::string_view prefix) {
+                  std::string_view echo, std::string_view prefix, std::string_view command) {
     std::int32_t address = 0;
     if (dim > 0) {
         const std::int64_t count = std::int64_t{rows} * std::max(columns, 1);
@@ -95,18 +99,12 @@ int store_numeric(std::string_view name, int dim, double scalar, const double* v
     }
     const IndexSpec none;
     const int second = dim == 1 ? 0 : columns;
-    if (put_variable(name, 0, none, none, none, dim, scalar, address, rows, second, 0, echo, routine) != 0) return 1;
+    if (put_variable(name, 0, none, none, none, dim, scalar, address, rows, second, 0, echo, command) != 0) return 1;
     announce(prefix, name);
     return 0;
 }
 
-}  // namespace
-
-void announce(std::string_view prefix, std::string_view name) {
-    if (miscellaneous.nunit == 1 || miscellaneous.echo) rite(std::string(prefix) + std::string(name));
-}
-
-int store_parameter_name(int i) {
+int store_parameter_name(int i, std::string_view command) {
     constexpr std::string_view name = "FIT$VAR";
     if (i == 1) {
         if (const int k = find_text_variable(name); k > 0 && delete_text_variable(k) != 0) return 1;
@@ -117,7 +115,7 @@ int store_parameter_name(int i) {
     if (get_temp_space(address, length, 1) != 0) return 1;
     std::memcpy(l1_ptr(address), text.data(), static_cast<std::size_t>(length));
     IndexSpec none;
-    return put_text_variable(name, i, 0, none, address, length, routine);
+    return put_text_variable(name, i, 0, none, address, length, command);
 }
 
 void write_parameter_table(const FitOutcome& o) {
@@ -137,7 +135,7 @@ int store_outputs(const FitOptions& options, const FitOutcome& o, std::string_vi
     const int np = o.np;
     if (options.corrmat) {
         const Square m = correlation(o);
-        if (store_numeric("FIT$CORR", 2, 0.0, m.data(), np, np, echo, "Creating new correlation matrix: ") != 0)
+        if (store_numeric("FIT$CORR", 2, 0.0, m.data(), np, np, echo, "Creating new correlation matrix: ", routine) != 0)
             return 1;
         if (options.messages)
             list_matrix(o, m, format_line("(1X,A,1P,D12.4)", {std::string_view("Correlation matrix for FIT: CHISQ= "),
@@ -145,22 +143,22 @@ int store_outputs(const FitOptions& options, const FitOutcome& o, std::string_vi
     }
     if (options.covmat) {
         const Square m = covariance(o);
-        if (store_numeric("FIT$COVM", 2, 0.0, m.data(), np, np, echo, "Creating new covariance matrix: ") != 0)
+        if (store_numeric("FIT$COVM", 2, 0.0, m.data(), np, np, echo, "Creating new covariance matrix: ", routine) != 0)
             return 1;
         if (options.messages) list_matrix(o, m, "Covariance matrix for FIT");
     }
-    if (options.e1 && store_numeric("FIT$E1", 1, 0.0, r8_ptr(o.arrays.e1), np, 0, echo, "Creating new error vector: ") != 0)
+    if (options.e1 && store_numeric("FIT$E1", 1, 0.0, r8_ptr(o.arrays.e1), np, 0, echo, "Creating new error vector: ", routine) != 0)
         return 1;
-    if (options.e2 && store_numeric("FIT$E2", 1, 0.0, r8_ptr(o.arrays.e2), np, 0, echo, "Creating new error vector: ") != 0)
+    if (options.e2 && store_numeric("FIT$E2", 1, 0.0, r8_ptr(o.arrays.e2), np, 0, echo, "Creating new error vector: ", routine) != 0)
         return 1;
     if (options.chisq &&
-        store_numeric("FIT$CHISQ", 0, o.results.chi2, nullptr, 0, 0, echo, "Creating new chi square scalar: ") != 0)
+        store_numeric("FIT$CHISQ", 0, o.results.chi2, nullptr, 0, 0, echo, "Creating new chi square scalar: ", routine) != 0)
         return 1;
     if (options.cl &&
-        store_numeric("FIT$CL", 0, o.results.cl, nullptr, 0, 0, echo, "Creating new confidence level scalar: ") != 0)
+        store_numeric("FIT$CL", 0, o.results.cl, nullptr, 0, 0, echo, "Creating new confidence level scalar: ", routine) != 0)
         return 1;
     if (options.free && store_numeric("FIT$FREE", 0, o.results.nfree, nullptr, 0, 0, echo,
-                                      "Creating new degrees of freedom scalar: ") != 0)
+                                      "Creating new degrees of freedom scalar: ", routine) != 0)
         return 1;
     return 0;
 }

@@ -1,0 +1,101 @@
+// Small dense algebra of the minimiser: the inverse of a positive-definite matrix by its
+// Cholesky factor, the diagonal shift that makes a matrix positive-definite, quadratic forms
+// and global correlations. Called by the methods and the printout of platform/minuit.
+#include "platform/minuit/minuit_internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace minuit {
+
+namespace {
+
+double& at(Matrix& a, int n, int i, int j) { return a[static_cast<std::size_t>(i * n + j)]; }
+double at(const Matrix& a, int n, int i, int j) { return a[static_cast<std::size_t>(i * n + j)]; }
+
+// The lower Cholesky factor of a into l; false when a is not positive-definite.
+bool cholesky(const Matrix& a, int n, Matrix& l) {
+    l.assign(static_cast<std::size_t>(n * n), 0.0);
+    for (int j = 0; j < n; ++j) {
+        double d = at(a, n, j, j);
+        for (int k = 0; k < j; ++k) d -= at(l, n, j, k) * at(l, n, j, k);
+        if (!(d > 0.0) || !std::isfinite(d)) return false;
+        at(l, n, j, j) = std::sqrt(d);
+        for (int i = j + 1; i < n; ++i) {
+            double s = at(a, n, i, j);
+            for (int k = 0; k < j; ++k) s -= at(l, n, i, k) * at(l, n, j, k);
+            at(l, n, i, j) = s / at(l, n, j, j);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool invert_positive(Matrix& a, int n) {
+    Matrix l;
+    if (!cholesky(a, n, l)) return false;
+    // The inverse of L by columns, then inv(A) = inv(L)^T inv(L).
+    Matrix li(static_cast<std::size_t>(n * n), 0.0);
+    for (int j = 0; j < n; ++j) {
+        at(li, n, j, j) = 1.0 / at(l, n, j, j);
+        for (int i = j + 1; i < n; ++i) {
+            double s = 0.0;
+            for (int k = j; k < i; ++k) s -= at(l, n, i, k) * at(li, n, k, j);
+            at(li, n, i, j) = s / at(l, n, i, i);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            double s = 0.0;
+            for (int k = i; k < n; ++k) s += at(li, n, k, i) * at(li, n, k, j);
+            at(a, n, i, j) = s;
+            at(a, n, j, i) = s;
+        }
+    }
+    return true;
+}
+
+double force_positive(Matrix& a, int n) {
+    Matrix l;
+    if (cholesky(a, n, l)) return 0.0;
+    double scale = 0.0;
+    for (int i = 0; i < n; ++i) scale = std::max(scale, std::abs(at(a, n, i, i)));
+    if (!(scale > 0.0) || !std::isfinite(scale)) scale = 1.0;
+    // Start at the most negative diagonal element, then double until the factor exists.
+    double shift = 1e-3 * scale;
+    for (int i = 0; i < n; ++i) shift = std::max(shift, 1e-3 * scale - at(a, n, i, i));
+    for (int round = 0; round < 200; ++round, shift *= 2.0) {
+        Matrix b = a;
+        for (int i = 0; i < n; ++i) at(b, n, i, i) += shift;
+        if (cholesky(b, n, l)) {
+            a = std::move(b);
+            return shift;
+        }
+    }
+    // Nothing finite made it positive: a unit matrix keeps the methods going.
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) at(a, n, i, j) = i == j ? 1.0 : 0.0;
+    return shift;
+}
+
+double quadratic_form(const Matrix& a, const Vector& x) {
+    const int n = static_cast<int>(x.size());
+    double s = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) s += x[static_cast<std::size_t>(i)] * at(a, n, i, j) * x[static_cast<std::size_t>(j)];
+    return s;
+}
+
+Vector global_correlations(const Matrix& v, int n) {
+    Vector g(static_cast<std::size_t>(n), 0.0);
+    Matrix inverse = v;
+    if (n == 0 || !invert_positive(inverse, n)) return g;
+    for (int i = 0; i < n; ++i) {
+        const double product = at(v, n, i, i) * at(inverse, n, i, i);
+        if (product > 1.0) g[static_cast<std::size_t>(i)] = std::sqrt(1.0 - 1.0 / product);
+    }
+    return g;
+}
+
+}  // namespace minuit

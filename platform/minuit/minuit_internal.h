@@ -1,0 +1,152 @@
+// The minimiser's one state and what its files share: the parameters, the error matrix, the
+// call counters, the function call that abandons a command on failure, the methods and the
+// printout. Included by the files of platform/minuit only.
+#pragma once
+
+#include "platform/minuit/minuit.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace minuit {
+
+struct MinuitParameter {
+    std::string name;          // blank padded to name_length
+    double value = 0.0;
+    double start_step = 0.1;
+    double error = 0.1;        // the latest error estimate: the start step until a matrix exists
+    bool defined = false;
+    bool fixed = false;
+    double minos_plus = 0.0;   // 0 until MINOS has found it
+    double minos_minus = 0.0;
+};
+
+struct MinuitState {
+    LineReader reader;
+    LineWriter writer;
+    std::array<MinuitParameter, max_parameters> par;
+    int npar = 0;  // the highest parameter number defined
+    Fcn fcn = nullptr;
+    void* futil = nullptr;
+    double up = 1.0;  // ERRDEF: the function change that defines one standard error
+    double fmin = 0.0;
+    bool fmin_known = false;
+    double edm = -1.0;  // negative: unknown
+    bool has_matrix = false;
+    bool matrix_forced = false;
+    std::vector<double> cov;    // npar x npar by external numbers, zero rows for fixed ones
+    std::vector<double> deriv;  // first derivatives by external numbers
+    std::vector<double> gstep;  // the last derivative steps by external numbers
+    int total_calls = 0;
+    int command_calls = 0;
+    int command_number = 0;
+    // The lowest value met during the running command, kept when the command is abandoned.
+    double best_f = 0.0;
+    std::vector<double> best_x;
+    bool best_known = false;
+};
+inline MinuitState minuit_state;
+
+// Thrown by call_fcn when the function reports a failure; caught by the command loop,
+// which abandons the running command.
+struct FcnFailed {};
+
+using Vector = std::vector<double>;
+using Matrix = std::vector<double>;  // n x n, row-major
+
+// ---- function calls and the parameter space (minuit_methods.cpp)
+
+// The parameters a method varies: external numbers (0-based) and the full point the others
+// keep. point() puts the varied values into a copy of base.
+struct Subspace {
+    std::vector<int> index;
+    Vector base;
+    [[nodiscard]] int size() const { return static_cast<int>(index.size()); }
+    [[nodiscard]] Vector point(const Vector& x) const;
+    [[nodiscard]] Vector varied(const Vector& full) const;
+};
+
+// The free parameters at their current values.
+Subspace free_subspace();
+Vector current_point();
+// One call of the user function at a full external point; throws FcnFailed.
+double call_fcn(const Vector& full, int iflag = 4);
+// A value to compare: every non-finite value is worse than any finite one.
+double ranked(double f);
+[[nodiscard]] bool is_finite(double f);
+
+// ---- the methods (minuit_methods.cpp, minuit_minos.cpp)
+
+struct MigradResult {
+    Vector x;  // varied values
+    Vector g;
+    Vector g2;
+    Vector steps;
+    Matrix w;  // the inverse of the second-derivative matrix
+    double f = 0.0;
+    double edm = 0.0;
+    bool converged = false;
+    bool hit_call_limit = false;
+};
+
+// Variable metric minimisation over s from x. w0, when not empty, is the start inverse
+// second-derivative matrix; e0 the error estimates that set the derivative steps. At least
+// min_steps steps are tried before convergence is accepted.
+MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vector& e0, int maxcalls, double tol,
+                        int min_steps = 0);
+
+struct HesseResult {
+    Matrix w;  // the inverse second-derivative matrix (forced positive-definite)
+    Vector g;
+    Vector steps;
+    double edm = 0.0;
+    bool forced = false;
+    double added = 0.0;
+};
+
+// Second derivatives by finite differences at x, where the function is f0.
+HesseResult hesse_run(const Subspace& s, const Vector& x, double f0, const Vector& e0);
+
+// Nelder-Mead over s from x with start steps e0. Returns the best point and its value.
+MigradResult simplex_run(const Subspace& s, Vector x, const Vector& e0, int maxcalls, double tol);
+
+// The MINOS error of external parameter k on side +1 or -1; false when not found.
+bool minos_side(int k, int side, int maxcalls, double& error);
+
+// ---- algebra (minuit_algebra.cpp)
+
+// Inverts a symmetric positive-definite matrix in place; false (a unchanged) when it is not.
+bool invert_positive(Matrix& a, int n);
+// Adds to the diagonal the least multiple of a scale that makes a positive-definite; the
+// amount added (0 when none was needed).
+double force_positive(Matrix& a, int n);
+double quadratic_form(const Matrix& a, const Vector& x);
+// The global correlation coefficients of a covariance matrix over n parameters.
+Vector global_correlations(const Matrix& v, int n);
+
+// ---- state updates (minuit_commands.cpp)
+
+// The default call limit for n varied parameters.
+int default_maxcalls(int n);
+double threshold(double tol);
+// Takes a minimisation's end point (and, with a matrix, the error matrix) into the state.
+void commit_point(const Subspace& s, const MigradResult& r);
+void commit_matrix(const Subspace& s, const Matrix& w, const Vector& g, const Vector& steps, double edm);
+// Error estimates of the varied parameters: from the matrix when there is one.
+Vector error_estimates(const Subspace& s);
+// The inverse second-derivative matrix over s from the error matrix; empty when none.
+Matrix start_metric(const Subspace& s);
+
+// ---- printout (minuit_print.cpp)
+
+void write(std::string_view line);
+void print_banner(std::string_view command);
+void print_status(std::string_view method, std::string_view status);
+void print_parameters(int kind);  // 0 current, 1 after MIGRAD/HESSE, 2 MINOS
+void print_matrices();
+void print_covariance();
+void print_correlations();
+std::string real_field(double x, char letter, int w, int d);
+
+}  // namespace minuit

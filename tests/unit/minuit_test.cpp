@@ -1,0 +1,288 @@
+// The minimiser of platform/minuit driven through its entry points with scripted command
+// lines: MIGRAD, HESSE, MINOS and SIMPLEX on known functions, FIX and RELEASE, SET ERRDEF,
+// bad commands, failing functions and the values before any matrix exists.
+#include "platform/minuit/minuit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Function = std::function<double(const double*)>;
+
+struct Script {
+    Script(std::vector<std::string> commands, Function function, bool nan_fails_it = false)
+        : lines(std::move(commands)), f(std::move(function)), nan_fails(nan_fails_it) {}
+    std::vector<std::string> lines;
+    std::vector<std::string> output;
+    Function f;
+    bool nan_fails = false;  // a NaN stands for a failed evaluation
+    int calls = 0;
+    int last_iflag = 0;
+    std::vector<double> last_x;
+};
+
+Script* current = nullptr;
+
+int fcn(int npar, double*, double& fval, const double* x, int iflag, void*) {
+    ++current->calls;
+    current->last_iflag = iflag;
+    current->last_x.assign(x, x + npar);
+    fval = current->f(x);
+    return current->nan_fails && std::isnan(fval) ? 1 : 0;
+}
+
+// Defines the parameters at start values (steps 0.1) and runs the command lines.
+void run(Script& r, const std::vector<double>& start) {
+    current = &r;
+    std::size_t next = 0;
+    minuit::mninit(
+        [&r, next](std::string& line) mutable {
+            if (next >= r.lines.size()) return 1;
+            line = r.lines[next++];
+            return 0;
+        },
+        [&r](std::string_view line) { r.output.emplace_back(line); }, 7);
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        int ierflg = 1;
+        minuit::mnparm(static_cast<int>(i + 1), "P" + std::to_string(i + 1), start[i], 0.1, 0.0, 0.0, ierflg);
+        ASSERT_EQ(ierflg, 0);
+    }
+    minuit::mnintr(fcn, nullptr);
+}
+
+struct Outcome {
+    double value = 0;
+    double error = 0;
+};
+
+Outcome parameter(int k) {
+    std::string name;
+    Outcome o;
+    double lo = 0, hi = 0;
+    int internal = 0;
+    minuit::mnpout(k, name, o.value, o.error, lo, hi, internal);
+    return o;
+}
+
+double value(int k) { return parameter(k).value; }
+double error(int k) { return parameter(k).error; }
+
+bool printed(const Script& r, std::string_view text) {
+    for (const std::string& l : r.output)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+double quadratic(const double* x) { return (x[0] - 1) * (x[0] - 1) + 10 * (x[1] - 2) * (x[1] - 2); }
+
+TEST(Minuit, QuadraticMatchesTheReferenceRun) {
+    Script r{{"MIGRAD", "HESSE", "MINOS", "RETURN"}, quadratic};
+    run(r, {0.0, 0.0});
+    EXPECT_NEAR(value(1), 1.0, 1e-6);
+    EXPECT_NEAR(value(2), 2.0, 1e-6);
+    EXPECT_NEAR(error(1), 1.0, 1e-5);
+    EXPECT_NEAR(error(2), 0.316227766016838, 1e-5);
+    double emat[4];
+    minuit::mnemat(emat, 2);
+    EXPECT_NEAR(emat[0], 1.0, 1e-6);
+    EXPECT_NEAR(emat[3], 0.1, 1e-7);
+    EXPECT_LT(std::abs(emat[1]), 1e-8);
+    EXPECT_EQ(emat[1], emat[2]);
+    double plus = 0, minus = 0, parab = 0, glob = 1;
+    minuit::mnerrs(1, plus, minus, parab, glob);
+    EXPECT_NEAR(plus, 1.0, 1e-4);
+    EXPECT_NEAR(minus, -1.0, 1e-4);
+    EXPECT_NEAR(glob, 0.0, 1e-6);
+    minuit::mnerrs(2, plus, minus, parab, glob);
+    EXPECT_NEAR(plus, 0.316228, 1e-4);
+    EXPECT_NEAR(minus, -0.316228, 1e-4);
+    // Leaving calls the function once more, with iflag 3, at the minimum.
+    EXPECT_EQ(r.last_iflag, 3);
+    EXPECT_NEAR(r.last_x[0], 1.0, 1e-6);
+    EXPECT_TRUE(printed(r, " **    1 **MIGRAD "));
+    EXPECT_TRUE(printed(r, "FROM MIGRAD    STATUS=CONVERGED"));
+    EXPECT_TRUE(printed(r, "FROM MINOS     STATUS=SUCCESSFUL"));
+}
+
+TEST(Minuit, RosenbrockReachesItsValley) {
+    Script r{{"MIGRAD"}, [](const double* x) {
+              return 100 * (x[1] - x[0] * x[0]) * (x[1] - x[0] * x[0]) + (1 - x[0]) * (1 - x[0]);
+          }};
+    run(r, {-1.2, 1.0});
+    EXPECT_NEAR(value(1), 1.0, 5e-3);
+    EXPECT_NEAR(value(2), 1.0, 1e-2);
+    // A hundredth of the default tolerance comes much closer.
+    r.lines = {"MIGRAD 0 0.001"};
+    run(r, {-1.2, 1.0});
+    EXPECT_NEAR(value(1), 1.0, 2e-4);
+    EXPECT_NEAR(value(2), 1.0, 4e-4);
+}
+
+TEST(Minuit, SimplexAndMinimizeFindTheMinimum) {
+    for (const std::string command : {"SIMPLEX", "MINIMIZE", "sim 2000 0.01"}) {
+        Script r{{command}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_NEAR(value(1), 1.0, 0.05) << command;
+        EXPECT_NEAR(value(2), 2.0, 0.02) << command;
+    }
+}
+
+TEST(Minuit, NonFiniteValuesAreWorseThanAnyFiniteOne) {
+    // Infinite left of 0.5: SIMPLEX and MIGRAD must walk around it, not into it.
+    for (const std::string command : {"SIMPLEX", "MIGRAD"}) {
+        Script r{{command}, [](const double* x) {
+                  return x[0] < 0.5 ? INFINITY : (x[0] - 0.6) * (x[0] - 0.6);
+              }};
+        run(r, {2.0});
+        EXPECT_NEAR(value(1), 0.6, 0.02) << command;
+    }
+}
+
+TEST(Minuit, MigradFromAPointWithoutValueFails) {
+    Script r{{"MIGRAD"}, [](const double* x) { return x[0] < 0.5 ? NAN : (x[0] - 1) * (x[0] - 1); }};
+    run(r, {0.0});
+    EXPECT_TRUE(printed(r, "FROM MIGRAD    STATUS=FAILED"));
+    EXPECT_EQ(value(1), 0.0);
+}
+
+TEST(Minuit, FixAndRelease) {
+    Script r{{"FIX 2", "MIGRAD", "RETURN"}, [](const double* x) {
+              return (x[0] - 1) * (x[0] - 1) + (x[0] - x[1]) * (x[0] - x[1]) + x[1] * x[1];
+          }};
+    run(r, {0.0, 0.5});
+    // With y held at 0.5: f = (x-1)^2 + (x-0.5)^2 + 0.25, least at x = 0.75, error sqrt(1/2).
+    EXPECT_NEAR(value(1), 0.75, 1e-6);
+    EXPECT_EQ(value(2), 0.5);
+    EXPECT_EQ(error(2), 0.0);
+    EXPECT_NEAR(error(1), std::sqrt(0.5), 1e-5);
+    double emat[4];
+    minuit::mnemat(emat, 2);
+    EXPECT_EQ(emat[1], 0.0);
+    EXPECT_EQ(emat[2], 0.0);
+    EXPECT_EQ(emat[3], 0.0);
+    std::string name;
+    double v = 0, e = 0, lo = 0, hi = 0;
+    int internal = -5;
+    minuit::mnpout(2, name, v, e, lo, hi, internal);
+    EXPECT_EQ(internal, 0);
+
+    Script again{{"FIX 2", "RELEASE 2", "MIGRAD"}, r.f};
+    run(again, {0.0, 0.5});
+    // Both free: the minimum of 2x^2 - 2x + 1 - 2xy + 2y^2 is at (2/3, 1/3).
+    EXPECT_NEAR(value(1), 2.0 / 3.0, 1e-5);
+    EXPECT_NEAR(value(2), 1.0 / 3.0, 1e-5);
+    EXPECT_GT(error(2), 0.0);
+}
+
+TEST(Minuit, ErrdefFourDoublesTheErrors) {
+    Script r{{"MIGRAD", "SET ERRDEF 4", "HESSE", "MINOS"}, quadratic};
+    run(r, {0.0, 0.0});
+    EXPECT_NEAR(error(1), 2.0, 1e-5);
+    EXPECT_NEAR(error(2), 2 * 0.316227766016838, 1e-5);
+    double plus = 0, minus = 0, parab = 0, glob = 0;
+    minuit::mnerrs(1, plus, minus, parab, glob);
+    EXPECT_NEAR(plus, 2.0, 1e-4);
+    EXPECT_NEAR(minus, -2.0, 1e-4);
+}
+
+TEST(Minuit, AsymmetricMinosErrors) {
+    Script r{{"MIGRAD", "MINOS"}, [](const double* x) { return x[0] > 0 ? std::log(x[0]) * std::log(x[0]) : NAN; }};
+    run(r, {2.0});
+    double plus = 0, minus = 0, parab = 0, glob = 0;
+    minuit::mnerrs(1, plus, minus, parab, glob);
+    EXPECT_NEAR(plus, std::exp(1.0) - 1, 1e-4);
+    EXPECT_NEAR(minus, std::exp(-1.0) - 1, 1e-4);
+}
+
+TEST(Minuit, CorrelatedMinosProfilesTheOthers) {
+    // f = x^2 + y^2 + x y: V = 2 H^-1 = [[4/3, -2/3], [-2/3, 4/3]]; MINOS errors sqrt(4/3).
+    Script r{{"MIGRAD", "MINOS"}, [](const double* x) { return x[0] * x[0] + x[1] * x[1] + x[0] * x[1]; }};
+    run(r, {1.0, -2.0});
+    double emat[4];
+    minuit::mnemat(emat, 2);
+    EXPECT_NEAR(emat[0], 4.0 / 3.0, 1e-6);
+    EXPECT_NEAR(emat[1], -2.0 / 3.0, 1e-6);
+    double plus = 0, minus = 0, parab = 0, glob = 0;
+    minuit::mnerrs(2, plus, minus, parab, glob);
+    EXPECT_NEAR(plus, std::sqrt(4.0 / 3.0), 1e-4);
+    EXPECT_NEAR(minus, -std::sqrt(4.0 / 3.0), 1e-4);
+    EXPECT_NEAR(glob, 0.5, 1e-6);
+}
+
+TEST(Minuit, ValuesBeforeAnyMatrix) {
+    Script r{{"SET PARAMETER 1 3", "SHOW PARAMETERS"}, quadratic};
+    run(r, {0.0, 0.0});
+    EXPECT_EQ(value(1), 3.0);
+    EXPECT_EQ(error(1), 0.1);  // the start step
+    double emat[4] = {9, 9, 9, 9};
+    minuit::mnemat(emat, 2);
+    for (const double e : emat) EXPECT_EQ(e, 0.0);
+    double plus = 9, minus = 9, parab = 9, glob = 9;
+    minuit::mnerrs(1, plus, minus, parab, glob);
+    EXPECT_EQ(plus, 0.0);
+    EXPECT_EQ(minus, 0.0);
+    // End of input leaves as RETURN does: one call with iflag 3 at the current point.
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_EQ(r.last_iflag, 3);
+    EXPECT_EQ(r.last_x[0], 3.0);
+}
+
+TEST(Minuit, BadCommandsGiveOneLineAndTheLoopGoesOn) {
+    const std::vector<std::string> bad = {"FROB", "MI", "MIGRAD x", "FIX 9", "FIX", "RELEASE 1", "SET PARAMETER 1",
+                                          "SET ERRDEF -1", "SET FOO 1", "SHOW", "CALL FCN", "MINOS 10 3"};
+    for (const std::string& command : bad) {
+        Script r{{command, "mig"}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_NEAR(value(1), 1.0, 1e-6) << command;
+        std::size_t banner = 0;
+        while (banner < r.output.size() && r.output[banner] != " **********") ++banner;
+        // The first line, a blank, the parameter definitions (two lines and one a parameter),
+        // then the one message.
+        EXPECT_EQ(banner, 7u) << command;
+        EXPECT_TRUE(printed(r, " **    1 **MIG ")) << command;
+    }
+}
+
+TEST(Minuit, FailedEvaluationAbandonsTheCommandAndKeepsTheBestPoint) {
+    // The function fails right of 0.5: MIGRAD stops, the loop goes on, and HESSE still works
+    // near the point kept.
+    Script r{{"MIGRAD", "SET PARAMETER 1 0.2", "CALL FCN 4"}, [](const double* x) {
+              return x[0] > 0.5 ? NAN : (x[0] - 1) * (x[0] - 1);
+          }, true};
+    run(r, {0.0});
+    EXPECT_TRUE(printed(r, " function evaluation failed"));
+    EXPECT_EQ(value(1), 0.2);
+    EXPECT_TRUE(printed(r, " FCN=  0.6400000"));
+
+    Script kept{{"MIGRAD"}, r.f, true};
+    run(kept, {0.0});
+    EXPECT_GT(value(1), 0.0);
+    EXPECT_LE(value(1), 0.5);
+}
+
+TEST(Minuit, ParameterDefinitionsRefused) {
+    current = nullptr;
+    minuit::mninit([](std::string&) { return 1; }, [](std::string_view) {}, 7);
+    int ierflg = 0;
+    minuit::mnparm(1, "A", 0.0, 0.1, -1.0, 1.0, ierflg);
+    EXPECT_EQ(ierflg, 1);
+    minuit::mnparm(51, "A", 0.0, 0.1, 0.0, 0.0, ierflg);
+    EXPECT_EQ(ierflg, 1);
+    minuit::mnparm(1, "A", 0.0, 0.0, 0.0, 0.0, ierflg);
+    EXPECT_EQ(ierflg, 1);
+    minuit::mnparm(1, "ABCDEFGHIJKL", 0.0, 0.1, 0.0, 0.0, ierflg);
+    EXPECT_EQ(ierflg, 0);
+    std::string name;
+    double v = 0, e = 0, lo = 0, hi = 0;
+    int internal = 0;
+    minuit::mnpout(1, name, v, e, lo, hi, internal);
+    EXPECT_EQ(name, "ABCDEFGHIJ");
+    EXPECT_EQ(internal, 1);
+}
+
+}  // namespace

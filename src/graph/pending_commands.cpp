@@ -15,15 +15,8 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int display() { return not_available("DISPLAY"); }
-int orvanda_get() { return not_available("GET"); }
 int glegend() { return not_available("LEGEND"); }
 int pie_graph() { return not_available("PIEGRAPH"); }
 int world_orvanda() { return not_available("WORLD"); }
 int zero_lines() { return not_available("ZEROLINES"); }
 int labels() { return not_available("LABEL"); }
-
-int orvanda_set(bool& png_size_changed) {
-    png_size_changed = false;
-    return not_available("SET");
-}

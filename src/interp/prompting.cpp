@@ -54,9 +54,8 @@ void trim_trailing_blanks(std::string& text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
 }
 
-// Reads the reply. At a terminal the line editor asks; otherwise the prompt is written,
-// one record is read and echoed, so a piped session reads as a transcript. Returns false
-// at end of input.
+}  // namespace
+
 bool read_reply(const std::string& prompt, std::string& reply) {
     if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0)
         return readline_wrapper(prompt, reply) == 0;
@@ -71,6 +70,8 @@ bool read_reply(const std::string& prompt, std::string& reply) {
     std::fflush(stdout);
     return true;
 }
+
+namespace {
 
 void copy_reply_to_journal(const std::string& reply) {
     if (!journal.journal) return;

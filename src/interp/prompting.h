@@ -15,3 +15,8 @@
 // Returns 1 also for an empty reply, end of input, a syntax error or too many fields; the
 // caller then ends the command quietly.
 [[nodiscard]] int read_command_line(std::string& line);
+
+// One reply to prompt. At a terminal the line editor asks; otherwise the prompt is written,
+// one record is read from standard input and echoed, so a piped session reads as a
+// transcript. False at end of input. Used here and by SET and GET for their own prompts.
+[[nodiscard]] bool read_reply(const std::string& prompt, std::string& reply);

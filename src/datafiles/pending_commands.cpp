@@ -17,10 +17,5 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int input_vector() { return not_available("INPUT"); }
-int input_matrix() { return not_available("INPUT"); }
-int list_vectors() { return not_available("LIST"); }
-int list_matrix() { return not_available("LIST"); }
-int my_inquire() { return not_available("INQUIRE"); }
 int save() { return not_available("SAVE"); }
 int restore() { return not_available("RESTORE"); }

@@ -16,4 +16,3 @@ int not_available(std::string_view command) {
 }  // namespace
 
 int orvanda_minuit() { return not_available("MINUIT"); }
-int peak() { return not_available("PEAK"); }

@@ -1,9 +1,6 @@
-// The graph layer's window redraw and page operations.
-// Minimum until they exist: nothing is drawn again, erased or mirrored.
+// The graph layer's page operations.
+// Minimum until they exist: nothing is erased or mirrored.
 #include "graph/page_services.h"
-#include "graph/replot_services.h"
-
-void graph_replot(int, bool) {}
 
 void erase_rectangle(float, float, float, float, bool) {}
 

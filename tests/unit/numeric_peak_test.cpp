@@ -79,7 +79,7 @@ TEST_F(Peak, RightScanFindsTheMinimumWithAnUpArrowThenNoMaximum) {
     EXPECT_EQ(m[1], "m1 2 5 1");
     EXPECT_EQ(data("PX"), (std::vector<double>{5, 5}));
     EXPECT_EQ(data("PY"), (std::vector<double>{0, 0}));
-    EXPECT_NE(out.find("  X-cursor    Y-cursor   # saved\n   5.000D+00   0.000D+00       2\n"), std::string::npos);
+    EXPECT_NE(out.find("   X-cursor    Y-cursor   # saved\n    5.000D+00   0.000D+00       2\n"), std::string::npos) << out;
 }
 
 TEST_F(Peak, LeftScanFromTheStartFindsNothing) {

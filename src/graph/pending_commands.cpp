@@ -19,12 +19,9 @@ int orvanda_auto_scale() { return not_available("AUTOSCALE"); }
 int display() { return not_available("DISPLAY"); }
 int graph_vectors() { return not_available("GRAPH"); }
 int orvanda_get() { return not_available("GET"); }
-int glegend() { return not_available("LEGEND"); }
 int pie_graph() { return not_available("PIEGRAPH"); }
 int scales() { return not_available("SCALES"); }
-int world_orvanda() { return not_available("WORLD"); }
 int zero_lines() { return not_available("ZEROLINES"); }
-int labels() { return not_available("LABEL"); }
 int resize() { return not_available("RESIZE"); }
 
 int orvanda_set(bool& png_size_changed) {

@@ -295,13 +295,6 @@ void write_command_list() {
     }
 }
 
-// The scanner's next state for a state (1..5) and a character class (1 open, 2 close, 3 text).
-int next_state(int state, int cls) {
-    static constexpr int table[6][4] = {
-        {0, 0, 0, 0}, {0, 2, 1, 1}, {0, 2, 1, 3}, {0, 2, 5, 4}, {0, 2, 5, 4}, {0, 2, 1, 1}};
-    return table[state][cls];
-}
-
 // One pass over the line; false when the interrupt flag stopped it.
 bool scan_line(std::string_view line, Line& l) {
     int state = 1;
@@ -317,7 +310,7 @@ bool scan_line(std::string_view line, Line& l) {
             return true;
         }
         const int cls = ch == '<' ? 1 : ch == '>' ? 2 : 3;
-        state = next_state(state, cls);
+        state = text_scan_next_state(state, cls);
         if (state == 2) open = i;
         if (state == 3) j1 = j2 = i;
         if (state == 4) j2 = i;
@@ -378,6 +371,12 @@ void restore(const Saved& s, Line& l) {
 }
 
 }  // namespace
+
+int text_scan_next_state(int state, int cls) {
+    static constexpr int table[6][4] = {
+        {0, 0, 0, 0}, {0, 2, 1, 1}, {0, 2, 1, 3}, {0, 2, 5, 4}, {0, 2, 5, 4}, {0, 2, 1, 1}};
+    return table[state][cls];
+}
 
 int vexel_line(float x, float y, float& height, float& angle, std::string_view string, int length, int icursor,
                FixedText<60>& font_name, int& lenfont) {

@@ -15,12 +15,10 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int orvanda_auto_scale() { return not_available("AUTOSCALE"); }
 int display() { return not_available("DISPLAY"); }
 int graph_vectors() { return not_available("GRAPH"); }
 int orvanda_get() { return not_available("GET"); }
 int pie_graph() { return not_available("PIEGRAPH"); }
-int scales() { return not_available("SCALES"); }
 int zero_lines() { return not_available("ZEROLINES"); }
 int resize() { return not_available("RESIZE"); }
 

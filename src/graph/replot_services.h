@@ -1,18 +1,13 @@
-// What the REPLOT store offers besides its curve table: the count of stored texts, emptying
-// the store, and drawing a window again from it. Called by the interpreter's REPLOT and
-// CLEAR branches.
+// What the REPLOT store offers besides its records: emptying it, and drawing a window
+// again from it. Called by the interpreter's REPLOT and CLEAR branches and by RESTORE.
 #pragma once
 
-#include <cstdint>
-
-// The texts kept for REPLOT next to the curves of replot_common.
-struct ReplotText {
-    std::int32_t ireplotxt = 0;  // number of stored texts
-};
-inline ReplotText replot_text;
+#include "graph/replot_store.h"
 
 // Draws the store's curves of the current window, with axes (axes_code 4) or without (2),
 // and its stored texts when texts is true.
 void graph_replot(int axes_code, bool texts);
-// Empties the REPLOT store and frees its curves.
+// Empties the REPLOT store: frees its curves' arrays, puts the defaults of slot 0 back
+// into the attribute table and zeroes the curve, text, label and legend-entry counts. A
+// failed deletion is reported under "REPLOT_CLEAR routine" and stops the clearing there.
 void replot_clear();

@@ -1,0 +1,373 @@
+// Axis scaling for the plotting commands: nice limits, the autoscaler run before every
+// drawing, the AUTOSCALE modes and the equal-scale axis boxes. All state is in the graph
+// attribute table; comparisons of data values are made in 4-byte reals, as the axis
+// routines of the graphics core keep them.
+#include "graph/scalers.h"
+
+#include "core/attributes.h"
+#include "core/nice_scales.h"
+#include "graph/scale2.h"
+#include "interp/messages.h"
+#include "interp/settings.h"
+#include "platform/int_conv.h"
+#include "store/pool.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+constexpr std::array<double, 4> interval_table{1.0, 2.0, 5.0, 10.0};
+constexpr std::array<double, 3> interval_thresholds{1.414214, 3.162278, 7.071068};
+const double scale1d_tolerance = static_cast<float>(0.00002);
+
+constexpr float empty_low = 1.0e35f;    // smallest value found so far, before any point
+constexpr float empty_high = -1.0e35f;  // largest value found so far, before any point
+constexpr float log_floor = 1.0e-36f;   // stands for a non-positive bound on a log axis
+
+// The attribute names of one axis.
+struct AxisNames {
+    std::string_view autoscale, min, max, nlinc, zero, log, vmin, vmax, ndig, ndec;
+};
+constexpr AxisNames x_names{"XAUTO", "XMIN", "XMAX", "NLXINC", "XZERO", "XLOG", "XVMIN", "XVMAX", "NXDIG", "NXDEC"};
+constexpr AxisNames y_names{"YAUTO", "YMIN", "YMAX", "NLYINC", "YZERO", "YLOG", "YVMIN", "YVMAX", "NYDIG", "NYDEC"};
+
+// One axis as the autoscaler reads it at entry.
+struct Axis {
+    const AxisNames* names;
+    float autoscale, min, max, zero, log;
+    int n;  // long tic intervals asked for, 0 = choose
+};
+
+void put(std::string_view name, float value) { (void)setnam(name, value); }
+
+bool log_axis(float xlog) { return saturated_int(std::fabs(xlog)) >= 2; }
+
+Axis read_axis(const AxisNames& names) {
+    Axis a{&names,
+           getnam(names.autoscale),
+           getnam(names.min),
+           getnam(names.max),
+           getnam(names.zero),
+           getnam(names.log),
+           saturated_int(std::fabs(getnam(names.nlinc)))};
+    if (a.autoscale == 2.0f || a.autoscale == 3.0f) a.n = 0;
+    if (a.min == a.max && a.autoscale == 0.0f) a.autoscale = 1.0f;
+    return a;
+}
+
+// Number of tic intervals between nice limits lo..hi spaced by inc.
+float interval_count(float lo, float hi, float inc) {
+    return static_cast<float>(saturated_int((hi - lo) / inc + 0.5f));
+}
+
+// A fixed linear axis: pulls the range to 0 when XZERO asks, and chooses the tic count
+// and the virtual limits when none was asked for.
+void fixed_axis(Axis& a) {
+    if (log_axis(a.log)) return;
+    const AxisNames& nm = *a.names;
+    if (a.zero != 0.0f) {
+        if (a.min > 0.0f) put(nm.min, a.min = 0.0f);
+        if (a.max < 0.0f) put(nm.max, a.max = 0.0f);
+        put(nm.zero, 0.0f);
+    }
+    if (a.n != 0) return;
+    // A descending axis is scaled over its ascending range; the virtual limits keep the
+    // axis's own direction.
+    const bool descending = a.min > a.max;
+    float lo = std::min(a.min, a.max), hi = std::max(a.min, a.max);
+    float mins = lo, maxs = hi, inc = 0.0f;
+    scale1(lo, hi, 5, mins, maxs, inc);
+    if (!(inc > 0.0f)) return;
+    put(nm.nlinc, interval_count(mins, maxs, inc));
+    put(nm.vmin, descending ? maxs : mins);
+    put(nm.vmax, descending ? mins : maxs);
+}
+
+// The range of a fixed axis as data values (a logarithmic axis holds exponents).
+void data_range(const Axis& a, float& lo, float& hi) {
+    lo = a.min;
+    hi = a.max;
+    if (!log_axis(a.log)) return;
+    const float base = std::fabs(a.log);
+    lo = std::pow(base, lo);
+    hi = std::pow(base, hi);
+}
+
+int exponent_digits(float e) {
+    if (e == 0.0f) return 1;
+    int d = saturated_int(std::log10(std::fabs(e))) + 1;
+    if (e < 0.0f) ++d;
+    return d;
+}
+
+// Autoscales axis a from the values v, keeping only the points whose other coordinate w
+// lies in the other axis's range when that axis is fixed. False when no point lies there:
+// the axis then falls back to 0..1 with one interval and the autoscaler stops.
+bool autoscale_axis(const Axis& a, const Axis& other, const double* v, const double* w, int npt) {
+    const AxisNames& nm = *a.names;
+    const bool other_fixed = other.autoscale == 0.0f;
+    float lo = 0.0f, hi = 0.0f;
+    if (other_fixed) data_range(other, lo, hi);
+
+    float vmin = empty_low, vmax = empty_high;
+    bool any = false;
+    for (int i = 0; i < npt; ++i) {
+        const float p = static_cast<float>(v[i]);
+        const float q = static_cast<float>(w[i]);
+        if (!std::isfinite(p) || !std::isfinite(q)) continue;
+        // Sign of (q - lo)(hi - q), taken in 8-byte reals so that it cannot overflow.
+        if (other_fixed && (double{q} - lo) * (double{hi} - q) < 0.0) continue;
+        vmin = std::min(vmin, p);
+        vmax = std::max(vmax, p);
+        any = true;
+    }
+    if (!any) {
+        put(nm.nlinc, 1.0f);
+        put(nm.min, 0.0f);
+        put(nm.max, 1.0f);
+        if (other_fixed) return false;
+        put(nm.autoscale, 0.0f);  // no finite point at all: the other axis is still scaled
+        return true;
+    }
+
+    if (a.zero != 0.0f) {
+        if (vmin > 0.0f) vmin = 0.0f;
+        if (vmax < 0.0f) vmax = 0.0f;
+        put(nm.zero, 0.0f);
+    }
+
+    float mins = vmin, maxs = vmax, inc = 1.0f;
+    if (!log_axis(a.log)) {
+        if (a.n == 0) {
+            scale1(vmin, vmax, 5, mins, maxs, inc);
+            put(nm.nlinc, interval_count(mins, maxs, inc));
+        } else {
+            double dmins = 0.0, dmaxs = 0.0, dist = 0.0;
+            if (graph::scale2(vmin, vmax, std::max(a.n, 2), dmins, dmaxs, dist, nullptr, 0) == 0) {
+                mins = static_cast<float>(dmins);
+                maxs = static_cast<float>(dmaxs);
+            }
+        }
+    } else {
+        const float base = std::fabs(a.log);
+        if (vmin <= 0.0f) vmin = log_floor;
+        if (vmax <= 0.0f) vmax = log_floor;
+        mins = std::floor(std::log(vmin) / std::log(base));
+        maxs = std::ceil(std::log(vmax) / std::log(base));
+        const int decades = saturated_int(maxs - mins);
+        if (a.n == 0 || decades % a.n != 0) {
+            float minp = mins, maxp = maxs;
+            scale1(mins, maxs, std::max(a.n, 5), minp, maxp, inc);
+            put(nm.nlinc, interval_count(minp, maxp, inc));
+            mins = std::trunc(minp);
+            maxs = std::trunc(maxp);
+        }
+    }
+
+    if (a.autoscale == 3.0f) {
+        put(nm.min, vmin);
+        put(nm.max, vmax);
+        put(nm.vmin, mins);
+        put(nm.vmax, maxs);
+    } else {
+        put(nm.min, mins);
+        put(nm.max, maxs);
+    }
+    put(nm.autoscale, 0.0f);
+
+    if (log_axis(a.log) && a.log > 0.0f) {
+        const int base_digits = saturated_int(std::log10(std::fabs(a.log))) + 1;
+        put(nm.ndig, static_cast<float>(base_digits + std::max(exponent_digits(mins), exponent_digits(maxs))));
+    }
+    return true;
+}
+
+// One axis of the autoscaler: fixed or autoscaled. False when the autoscaler must stop.
+bool scale_axis(Axis& a, const Axis& other, const double* v, const double* w, int npt) {
+    if (a.autoscale == 0.0f) {
+        fixed_axis(a);
+        return true;
+    }
+    return autoscale_axis(a, other, v, w, npt);
+}
+
+// The axis box of an equal-scale plot: dx, dy are the two data ranges. Stores the box as
+// %XLAXIS..%YUAXIS; a window or a range of zero size leaves the box alone.
+void commensurate_box(double dx, double dy) {
+    const double xlw = getnam("XLWIND"), xuw = getnam("XUWIND");
+    const double ylw = getnam("YLWIND"), yuw = getnam("YUWIND");
+    const double wx = std::fabs(xuw - xlw), wy = std::fabs(yuw - ylw);
+    dx = std::fabs(dx);
+    dy = std::fabs(dy);
+    if (wx == 0.0 || wy == 0.0 || (dx == 0.0 && dy == 0.0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
+    double xl = xlw + 0.15 * wx, xu = xlw + 0.9 * wx;
+    double yl = ylw + 0.15 * wy, yu = ylw + 0.9 * wy;
+    const double xm = (xlw + xuw) / 2.0, ym = (ylw + yuw) / 2.0;
+    if (dx >= dy) {
+        const double half = (xu - xl) * dy / dx / 2.0;
+        yl = ym - half;
+        yu = ym + half;
+    } else {
+        const double half = (yu - yl) * dx / dy / 2.0;
+        xl = xm - half;
+        xu = xm + half;
+    }
+    const double ymargin = ylw + 0.15 * wy, xmargin = xlw + 0.15 * wx;
+    if (yl < ymargin) {
+        const double s = ymargin - yl;
+        yl = ymargin;
+        yu -= s;
+        xl += s;
+        xu -= s;
+    } else if (xl < xmargin) {
+        const double s = xmargin - xl;
+        xl = xmargin;
+        xu -= s;
+        yl += s;
+        yu -= s;
+    }
+    put("%YLAXIS", static_cast<float>((yl - ylw) / wy * 100.0));
+    put("%YUAXIS", static_cast<float>((yu - ylw) / wy * 100.0));
+    put("%XLAXIS", static_cast<float>((xl - xlw) / wx * 100.0));
+    put("%XUAXIS", static_cast<float>((xu - xlw) / wx * 100.0));
+}
+
+// Smallest and largest finite value of one coordinate over the finite points.
+bool data_extremes(const double* v, const double* w, int npt, float& lo, float& hi) {
+    lo = empty_low;
+    hi = empty_high;
+    bool any = false;
+    for (int i = 0; i < npt; ++i) {
+        const float p = static_cast<float>(v[i]);
+        if (!std::isfinite(p) || !std::isfinite(static_cast<float>(w[i]))) continue;
+        lo = std::min(lo, p);
+        hi = std::max(hi, p);
+        any = true;
+    }
+    return any;
+}
+
+const double* pool_array(std::int32_t init) { return r8_ptr(init); }
+
+}  // namespace
+
+void scale1d(double& xmin, double& xmax, int n, double& xminp, double& xmaxp, double& xinc) {
+    if (!std::isfinite(xmin) || !std::isfinite(xmax)) return;
+    if (!(xmax > xmin && n >= 1)) {
+        if (n == 0) {
+            error_message("SCALE1D routine", "requested number of intervals = 0");
+            return;
+        }
+        if (n < 0) {
+            error_message("SCALE1D routine", "requested number of intervals < 0");
+            return;
+        }
+        if (xmin > xmax) {
+            error_message("SCALE1D routine", "minimum > maximum");
+            return;
+        }
+        if (xmin == 0.0) {
+            xmin = -1.0;
+            xmax = 1.0;
+        } else if (xmin < 0.0) {
+            xmin = 2.0 * xmin;
+            xmax = 0.0;
+        } else {
+            xmax = 2.0 * xmax;
+            xmin = 0.0;
+        }
+    }
+    const double a = (xmax - xmin) / n;
+    int nal = saturated_int(std::log10(a));
+    if (a < 1.0) --nal;
+    const double b = a / std::pow(10.0, nal);
+    std::size_t i = 0;
+    while (i < interval_thresholds.size() && !(interval_thresholds[i] > b)) ++i;
+    xinc = interval_table[i] * std::pow(10.0, nal);
+
+    // Whole multiples stay reals: the quotients may exceed the 32-bit range.
+    const double q1 = xmin / xinc;
+    double m1 = std::trunc(q1);
+    if (q1 < 0.0) m1 -= 1.0;
+    if (std::fabs(m1 + 1.0 - q1) < scale1d_tolerance) m1 += 1.0;
+    xminp = m1 * xinc;
+
+    const double q2 = xmax / xinc;
+    double m2 = std::trunc(q2 + 1.0);
+    if (q2 < -1.0) m2 -= 1.0;
+    if (std::fabs(q2 + 1.0 - m2) < scale1d_tolerance) m2 -= 1.0;
+    xmaxp = m2 * xinc;
+
+    if (xminp > xmin) xminp = xmin;
+    if (xmaxp < xmax) xmaxp = xmax;
+}
+
+void gauto_arrays(const double* x, const double* y, std::int32_t npt) {
+    Axis ax = read_axis(x_names);
+    Axis ay = read_axis(y_names);
+    // A fixed x axis keeps its (possibly zero-pulled) limits in ax for the y part.
+    if (!scale_axis(ax, ay, x, y, npt)) return;
+    (void)scale_axis(ay, ax, y, x, npt);
+}
+
+void orvanda_gauto(std::int32_t initx, std::int32_t inity, std::int32_t npt) {
+    if (npt < 1) return;
+    gauto_arrays(pool_array(initx), pool_array(inity), npt);
+}
+
+void auto_axes() {
+    const int mode = miscellaneous.iauto;
+    if (mode < 1 || mode > 6) return;
+    const float kind = mode >= 4 ? 3.0f : 2.0f;  // virtual or plain autoscale
+    const int axes = (mode - 1) % 3;             // 0 both, 1 x only, 2 y only
+    const auto scaled = [kind](const AxisNames& nm) {
+        put(nm.autoscale, kind);
+        put(nm.ndig, 5.0f);
+        put(nm.ndec, -1.0f);
+    };
+    if (axes != 2) scaled(x_names);
+    else put(x_names.autoscale, 0.0f);
+    if (axes != 1) scaled(y_names);
+    else put(y_names.autoscale, 0.0f);
+}
+
+void commensurate_arrays(const double* x, const double* y, std::int32_t npt) {
+    put("XAUTO", 0.0f);
+    put("YAUTO", 0.0f);
+    float xlo = 0.0f, xhi = 1.0f, ylo = 0.0f, yhi = 1.0f;
+    if (!data_extremes(x, y, npt, xlo, xhi) || !data_extremes(y, x, npt, ylo, yhi)) {
+        xlo = ylo = 0.0f;  // no finite point: a unit square
+        xhi = yhi = 1.0f;
+    }
+    float xmin = xlo, xmax = xhi, xinc = 1.0f, ymin = ylo, ymax = yhi, yinc = 1.0f;
+    scale1(xlo, xhi, 5, xmin, xmax, xinc);
+    scale1(ylo, yhi, 5, ymin, ymax, yinc);
+    const float dx = xmax - xmin, dy = ymax - ymin;
+    commensurate_box(dx, dy);
+    put("YMAX", ymax);
+    put("YMIN", ymin);
+    put("NLYINC", interval_count(ymin, ymax, yinc));
+    put("XMAX", xmax);
+    put("XMIN", xmin);
+    put("NLXINC", interval_count(xmin, xmax, xinc));
+    put("NXDIG", 5.0f);
+    put("NYDIG", 5.0f);
+    put("NXDEC", -1.0f);
+    put("NYDEC", -1.0f);
+}
+
+void commensurate(std::int32_t initx, std::int32_t inity, std::int32_t npt) {
+    if (npt < 1) {
+        commensurate_arrays(nullptr, nullptr, 0);
+        return;
+    }
+    commensurate_arrays(pool_array(initx), pool_array(inity), npt);
+}
+
+void scales_commensurate() {
+    if (!scales_comm.commensurate) return;
+    commensurate_box(scales_comm.xmax - scales_comm.xmin, scales_comm.ymax - scales_comm.ymin);
+}

@@ -1,0 +1,39 @@
+// Axis scaling: nice limits (scale1d), the autoscaler that fits the axis attributes to the
+// data before a drawing (orvanda_gauto), the AUTOSCALE modes (auto_axes) and the equal-scale
+// axis boxes (commensurate, scales_commensurate). Called by the data-drawing entry, GRAPH,
+// the REPLOT redraw, SCALES and the contour and density plots.
+#pragma once
+
+#include <cstdint>
+
+// The limits last given to SCALES and whether SCALES asked for an equal-scale box. Not part
+// of the save file.
+struct ScalesComm {
+    double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
+    bool commensurate = false;
+};
+inline ScalesComm scales_comm;
+
+// Nice limits xminp..xmaxp covering xmin..xmax with an increment of 1, 2, 5 or 10 times a
+// power of ten giving about n intervals. An empty range is first widened in xmin, xmax.
+// n < 1 or xmin > xmax reports under "SCALE1D routine" and leaves the outputs untouched;
+// a non-finite limit leaves them untouched silently.
+void scale1d(double& xmin, double& xmax, int n, double& xminp, double& xmaxp, double& xinc);
+
+// Fits XMIN, XMAX, NLXINC, XVMIN, XVMAX, NXDIG (and the same for y) to the npt points at
+// the pool addresses initx and inity (8-byte reals) as XAUTO and YAUTO ask, then sets
+// XAUTO and YAUTO back to 0. Points with a non-finite coordinate are ignored.
+void orvanda_gauto(std::int32_t initx, std::int32_t inity, std::int32_t npt);
+// The same on plain arrays of npt elements.
+void gauto_arrays(const double* x, const double* y, std::int32_t npt);
+
+// Raises XAUTO and YAUTO (with automatic digits) as the settings block's mode iauto asks.
+void auto_axes();
+
+// Both axes from the data with one data unit the same length on each: limits, tic counts,
+// digits and the axis box in the window. Non-finite points are ignored.
+void commensurate(std::int32_t initx, std::int32_t inity, std::int32_t npt);
+void commensurate_arrays(const double* x, const double* y, std::int32_t npt);
+
+// The equal-scale axis box for the limits in scales_comm, when SCALES asked for it.
+void scales_commensurate();

@@ -102,13 +102,17 @@ void delete_one_temp_array(std::int32_t iaddr) {
     unlist(i);
 }
 
-void delete_temp_space() {
+void delete_temp_space() { delete_temp_space_from(0); }
+
+void delete_temp_space_from(int mark) {
     constexpr std::string_view routine = "DELETE_TEMP_SPACE routine";
     // Every entry is dropped whether or not its free succeeds: a refused free must not keep
     // the list full and fail every later command.
     const int count = ts.isave;
-    ts.isave = 0;
-    for (int i = 0; i < count; ++i) {
+    if (mark < 0) mark = 0;
+    if (mark >= count) return;
+    ts.isave = mark;
+    for (int i = mark; i < count; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         if (ts.nalloc[slot] < 1) {
             char text[48];

@@ -26,6 +26,9 @@ inline OrvandaTempSpace orvanda_temp_space;
 void delete_one_temp_array(std::int32_t iaddr);
 // Frees every listed array and empties the list.
 void delete_temp_space();
+// Frees the arrays listed after the first mark entries (mark: isave taken earlier), so a
+// routine gives back its own arrays and keeps those of its caller.
+void delete_temp_space_from(int mark);
 // Takes the listed array at iaddr off the list without freeing it, when it has exactly
 // count elements of type bytes: its new owner (a variable) frees it. True when taken.
 [[nodiscard]] bool take_temp_array(std::int32_t iaddr, std::int64_t count, int type);

@@ -16,7 +16,6 @@ int not_available(std::string_view command) {
 }  // namespace
 
 int display() { return not_available("DISPLAY"); }
-int graph_vectors() { return not_available("GRAPH"); }
 int orvanda_get() { return not_available("GET"); }
 int pie_graph() { return not_available("PIEGRAPH"); }
 int zero_lines() { return not_available("ZEROLINES"); }

@@ -6,14 +6,20 @@
 #include <string_view>
 
 #include "core/attributes.h"
+#include "core/pen.h"
+#include "devices/colour_level.h"
+#include "devices/page.h"
+#include "devices/text_mode.h"
 #include "draw/cross_hair.h"
 #include "graph/graph_commands.h"
 #include "graph/legend.h"
+#include "graph/page_services.h"
 #include "graph/windows.h"
 #include "interp/commands_support.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/question.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 
@@ -134,11 +140,28 @@ int tile(bool messages, std::string& echo) {
     return 0;
 }
 
-int define(int n, std::string& echo) {
-    OrvandaWindow& w = orvanda_window;
+// Removes the cross marker a pick left at a corner.
+void erase_marker(float x, float y) {
+    plot_data_level(1);
+    plot_x(x, y);
+    plot_data_level(0);
+}
+
+// Shows the new window's rectangle and asks whether it is right; true for "Yes".
+bool confirmed(float x1, float y1, float x2, float y2) {
+    draw_guide_rectangle(x1, y1, x2, y2, false);
+    flush_plot();
+    transparent_mode(0);
+    transparent_mode2(0);
+    const int answer = question("OK ? ", "Yes", "No");
+    draw_guide_rectangle(x1, y1, x2, y2, true);
+    return answer == 1;
+}
+
+// The two corners of a definition in plot units, from the fields or picked on the screen.
+// 1 after a failed fetch or a quit from the pick.
+int choose_corners(std::string& echo, float& x1, float& y1, float& x2, float& y2, bool given[4], float corner[4]) {
     static float xref = -100.0f, yref = -100.0f;
-    float corner[4] = {0, 0, 0, 0};
-    bool given[4] = {false, false, false, false};
     static constexpr std::string_view what[4] = {"x-coordinate of first corner", "y-coordinate of first corner",
                                                  "x-coordinate of opposite corner",
                                                  "y-coordinate of opposite corner"};
@@ -150,8 +173,10 @@ int define(int n, std::string& echo) {
         given[f] = true;
         echo += " " + real8_to_char(v);
     }
-    float x1 = window_percent_to_plot(corner[0], true), y1 = window_percent_to_plot(corner[1], false);
-    float x2 = window_percent_to_plot(corner[2], true), y2 = window_percent_to_plot(corner[3], false);
+    x1 = window_percent_to_plot(corner[0], true);
+    y1 = window_percent_to_plot(corner[1], false);
+    x2 = window_percent_to_plot(corner[2], true);
+    y2 = window_percent_to_plot(corner[3], false);
     if (!given[0] || !given[1]) {
         const char* p = !given[0] && !given[1] ? "Choose the first corner"
                         : !given[0]            ? "Choose the x-coordinate of the first corner"
@@ -166,6 +191,29 @@ int define(int n, std::string& echo) {
     }
     xref = x1;
     yref = y1;
+    if (!given[0] || !given[1]) erase_marker(x1, y1);
+    if (!given[2] || !given[3]) erase_marker(x2, y2);
+    return 0;
+}
+
+int define(int n, std::string& echo, bool confirm) {
+    OrvandaWindow& w = orvanda_window;
+    const Miscellaneous& m = miscellaneous;
+    if (m.batch_mode || m.nunit > 1) confirm = false;
+    float corner[4] = {0, 0, 0, 0};
+    bool given[4] = {false, false, false, false};
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    {
+        // Corners are chosen on the screen only; every return puts the outputs back.
+        const OutputSwitches saved;
+        saved.screen_only();
+        (void)setnam("COLOUR", 1.0f);
+        const int failed = choose_corners(echo, x1, y1, x2, y2, given, corner);
+        const bool accepted = failed == 0 && (!confirm || confirmed(x1, y1, x2, y2));
+        (void)setnam("COLOUR", m.colour);
+        if (failed != 0) return 1;
+        if (!accepted) return 0;
+    }
     store_window(n, given[0] ? corner[0] : window_plot_to_percent(x1, true),
                  given[1] ? corner[1] : window_plot_to_percent(y1, false),
                  given[2] ? corner[2] : window_plot_to_percent(x2, true),
@@ -180,7 +228,7 @@ int define(int n, std::string& echo) {
 
 int window() {
     std::string echo = "WINDOW";
-    bool tiling = false, messages = true;
+    bool tiling = false, messages = true, confirm = miscellaneous.confirm;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
         const int m = match_keyword(q.bare, {"TILE", "NOTILE", "MESSAGES", "NOMESSAGES", "CONFIRM", "NOCONFIRM"});
@@ -189,8 +237,8 @@ int window() {
             case 1: tiling = q.negated; break;
             case 2: messages = !q.negated; break;
             case 3: messages = q.negated; break;
-            case 4:
-            case 5: break;  // corners given as numbers need no confirmation; picks are not available
+            case 4: confirm = !q.negated; break;
+            case 5: confirm = q.negated; break;
             default: warning_message(routine, "unknown qualifier: " + q.typed); continue;
         }
         echo += "\\" + q.typed;
@@ -227,5 +275,5 @@ int window() {
         error_message(routine, "attempt to redefine window zero");
         return 1;
     }
-    return define(wn, echo);
+    return define(wn, echo, confirm);
 }

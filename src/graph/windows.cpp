@@ -43,4 +43,3 @@ void set_window() {
     (void)setnam("%YUWIND", w.yu[k]);
 }
 
-void draw_border(int) {}

@@ -256,7 +256,9 @@ int erasewindow_command(std::string& /*line*/) {
     record_echo_line(echo);
     make_window_current(n);
     const auto k = static_cast<std::size_t>(n);
-    erase_rectangle(w.xlw[k], w.ylw[k], w.xuw[k], w.yuw[k], false);
+    // Copies: the erase hands the corners back ordered, and the table keeps its own order.
+    float x1 = w.xlw[k], y1 = w.ylw[k], x2 = w.xuw[k], y2 = w.yuw[k];
+    erase_rectangle(x1, y1, x2, y2, false);
     draw_border(4);
     miscellaneous.transflag = true;
     return 0;

@@ -182,9 +182,11 @@ TEST_F(TextDrawing, BoldWithoutOutlineOnlyOnce) {
     EXPECT_FALSE(psymbold(0, 0, 2.1f, "xx", 0, 2));
     EXPECT_EQ(strokes().size(), 4u);
     clear();
-    psym_hatching.nhatch = {-22, 0};  // dot fills are not available: the outline stays
-    EXPECT_FALSE(psymbold(0, 0, 2.1f, "x", 0, 1));
-    EXPECT_EQ(strokes().size(), 2u);
+    psym_hatching.nhatch = {-22, 0};  // dots on every second column and row, no outline
+    EXPECT_FALSE(psymbold(0, 0, 2.1f, "O", 0, 1));
+    const Strokes dots = strokes();
+    EXPECT_FALSE(dots.empty());
+    for (const std::string& d : dots) EXPECT_EQ(d.rfind("20 ", 0), 0u) << d;
     clear();
     ctrlc.ctrlc_called = 1;
     EXPECT_FALSE(psymbold(0, 0, 2.1f, "x", 0, 1));

@@ -16,6 +16,7 @@
 #include "devices/kirn_drawing.h"
 #include "devices/page.h"
 #include "devices/text_mode.h"
+#include "draw/dither.h"
 #include "platform/recio.h"
 
 namespace {
@@ -206,7 +207,7 @@ void fill_polygon(Fill& fill) {
         hatch_draw(fill.xs.data(), fill.ys.data(), n, psym_hatching.nhatch[0]);
         if (psym_hatching.nhatch[1] > 0) hatch_draw(fill.xs.data(), fill.ys.data(), n, psym_hatching.nhatch[1]);
     }
-    // Dot fills wait for the dot-pattern filler: the outline alone is drawn meanwhile.
+    if (fill.dots) dither(fill.xs.data(), fill.ys.data(), n, fill.column_step, fill.row_step, false);
     cdwg.dwgtxt = was_text;
     fill.xs.clear();
     fill.ys.clear();
@@ -316,7 +317,6 @@ bool psymbold(float x, float y, float height, std::string_view string, float ang
     }
     fill.hatch = nh[0] >= 1 && nh[0] <= 10;
     fill.dots = nh[0] > 10;
-    if (fill.dots) fill.draw = true;  // no dot filler yet: the outline stays visible
     fill.column_step = nh[0] / 10;
     fill.row_step = nh[0] % 10;
     start_drawing_record();

@@ -176,6 +176,23 @@ void postscript_colour(int colour) {
     p.npath = 0;
 }
 
+void postscript_fill_begin() {
+    PostscriptPlot& p = postscriptplot;
+    // A new path would drop the strokes not yet drawn, which may lie outside the rectangle.
+    if (p.npath >= 1) line("s");
+    line("newpath");
+    p.npath = 0;
+}
+
+void postscript_fill_white() {
+    line("closepath");
+    line("1 setgray");
+    line("fill");
+    postscriptplot.npath = 0;
+    if (postscriptcolour.pscolour) postscript_colour(plot_colours.icolour_2);
+    else line("0 setgray");
+}
+
 int write_plot_postscript(int work_unit, int out_unit) {
     if (recio::rewind_unit(work_unit) != 0) return read_failure(work_unit);
     for (const std::string& text : eps_header())

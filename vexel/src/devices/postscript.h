@@ -41,6 +41,11 @@ void postscript_plot(float xm, float ym, int ipen);
 void postscript_colour(int colour);
 // Line width command, 1..9999 (anything else gives 2).
 void postscript_setlinewidth(int width);
+// The page erase's white fill on the work file: fill_begin strokes what is pending and
+// starts a new path (the caller then passes the rectangle through the pen); fill_white
+// closes and fills it in white and puts the drawing colour back.
+void postscript_fill_begin();
+void postscript_fill_white();
 // The EPS file of the current page from the work file on work_unit onto out_unit (open
 // for writing). 0, or 1 after its message.
 [[nodiscard]] int write_plot_postscript(int work_unit, int out_unit);

@@ -1,0 +1,68 @@
+// Pixel grids of the output paths, counted from the page rectangle's lower left corner.
+// Each path divides the same page into its own number of pixels: the bitmap its pixel
+// extent, the screen its device extent, a PostScript file its resolution.
+#include "contour/pixel_extent.h"
+
+#include "core/device_ranges.h"
+#include "devices/plot_devices.h"
+#include "interp/settings.h"
+#include "platform/int_conv.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr int postscript_code = 14;
+constexpr float cm_per_inch = 2.54f;
+
+// The grid of a path that has cx pixels across and cy up the page. A count below one
+// pixel is taken as one, so that a pixel never grows beyond the page or divides by zero.
+PixelGrid grid(float cx, float cy, float xmin, float xmax, float ymin, float ymax) {
+    const HardcopyRange& h = hardcopyrange;
+    if (!(cx >= 1.0f)) cx = 1.0f;
+    if (!(cy >= 1.0f)) cy = 1.0f;
+    PixelGrid g;
+    g.xinc = (h.xmaxhp - h.xminhp) / cx;
+    g.yinc = (h.ymaxhp - h.yminhp) / cy;
+    g.nxmin = saturated_int((xmin - h.xminhp) / g.xinc + 1.0f);
+    g.nxmax = saturated_int((xmax - h.xminhp) / g.xinc + 1.0f);
+    g.nymin = saturated_int((ymin - h.yminhp) / g.yinc + 1.0f);
+    g.nymax = saturated_int((ymax - h.yminhp) / g.yinc + 1.0f);
+    return g;
+}
+
+}  // namespace
+
+void pixel_extent(float xmin, float xmax, float ymin, float ymax, PixelGrid& screen, PixelGrid& plot_file,
+                  PixelGrid& bitmap) {
+    const HardcopyRange& h = hardcopyrange;
+    const HardcopyRange2& b = hardcopyrange2;
+    float bx = std::fabs(b.xmaxh2 - b.xminh2), by = std::fabs(b.ymaxh2 - b.yminh2);
+    if (h.iorienth != 1) std::swap(bx, by);
+    bitmap = grid(bx, by, xmin, xmax, ymin, ymax);
+
+    // The X11 window's size in pixels is not known here: its device extent is taken, as
+    // for every other screen.
+    const MonitorRange& m = monitorrange;
+    float sx = std::fabs(m.xmaxm - m.xminm), sy = std::fabs(m.ymaxm - m.yminm);
+    if (!(sx >= 1.0f)) sx = 1.0f;
+    if (!(sy >= 1.0f)) sy = 1.0f;
+    screen = grid(sx, sy, xmin, xmax, ymin, ymax);
+
+    if (plotmonitor2.imonitor2 != postscript_code) {
+        plot_file = screen;
+        return;
+    }
+    const std::string_view units = miscellaneous.units.view();
+    const auto dots = static_cast<float>(miscellaneous.postres);
+    float px = sx, py = sy;
+    if (units == "CM") {
+        px = dots / cm_per_inch * (h.xmaxhp - h.xminhp);
+        py = dots / cm_per_inch * (h.ymaxhp - h.yminhp);
+    } else if (units == "IN") {
+        px = dots * (h.xmaxhp - h.xminhp);
+        py = dots * (h.ymaxhp - h.yminhp);
+    }
+    plot_file = grid(px, py, xmin, xmax, ymin, ymax);
+}

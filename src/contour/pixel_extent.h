@@ -1,0 +1,15 @@
+// The pixel grids of the three output paths (screen, plot file, page bitmap) over a
+// rectangle of the page: one pixel's size in plot units and the pixel columns and rows the
+// rectangle's edges fall in. Called by the page erase and the dot-pattern fill.
+#pragma once
+
+#include <cstdint>
+
+struct PixelGrid {
+    float xinc = 0.0f, yinc = 0.0f;  // one pixel in plot units
+    std::int32_t nxmin = 0, nxmax = 0, nymin = 0, nymax = 0;  // 1-based, from the page origin
+};
+
+// The grids of the rectangle xmin..xmax, ymin..ymax (plot units, low to high).
+void pixel_extent(float xmin, float xmax, float ymin, float ymax, PixelGrid& screen, PixelGrid& plot_file,
+                  PixelGrid& bitmap);

@@ -15,6 +15,7 @@
 #include "devices/plot_devices.h"
 #include "devices/text_mode.h"
 #include "draw/cross_hair.h"
+#include "graph/attribute_guard.h"
 #include "graph/graph_commands.h"
 #include "graph/legend.h"
 #include "graph/legend_geometry.h"
@@ -34,14 +35,6 @@ using namespace dispcmd;
 namespace {
 
 constexpr std::string_view routine = "LEGEND";
-
-// COLOUR goes back to the settings block's colour on every way out.
-struct ColourGuard {
-    ColourGuard() = default;
-    ColourGuard(const ColourGuard&) = delete;
-    ColourGuard& operator=(const ColourGuard&) = delete;
-    ~ColourGuard() { (void)setnam("COLOUR", miscellaneous.colour); }
-};
 
 // The second output and the bitmap are off while corners are picked and confirmed.
 struct OutputsOff {
@@ -281,7 +274,8 @@ int keyword(int units, bool confirm, std::string& echo) {
 }  // namespace
 
 int glegend() {
-    const ColourGuard colour;
+    AttributeGuard colour{};
+    colour.restore_colour();
     std::string echo = "LEGEND";
     int units = 1;
     bool confirm = miscellaneous.confirm;

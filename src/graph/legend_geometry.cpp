@@ -2,6 +2,7 @@
 // by LEGEND (legend_command.cpp) and the legend drawing (legend_draw.cpp).
 #include "graph/legend_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -86,4 +87,11 @@ void legend_frame_plot(int nw, const LegendAxes& a, float& xlow, float& ylow, fl
     xupw = legend_units_to_plot(a, u, g.xlegup[k], true);
     ylow = legend_units_to_plot(a, u, g.yleglo[k], false);
     yupw = legend_units_to_plot(a, u, g.ylegup[k], false);
+}
+
+void legend_redraw_spacing(float frame_height, int count, bool autoheight, float smallest, float txthit,
+                           float& height, float& gap) {
+    const auto j = static_cast<float>(count);
+    height = autoheight ? std::min(smallest, 2.0f * frame_height / (3.0f * j + 1.0f)) : txthit;
+    gap = (frame_height - j * height) / (j + 1.0f);
 }

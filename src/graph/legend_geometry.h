@@ -27,3 +27,9 @@ float legend_plot_to_units(const LegendAxes& a, int units, float p, bool x_axis)
 // Window nw's frame in plot units; while no frame was given, it is first set from the axis
 // box (50 % to 90 % of the box across, 10 % to 40 % up, in window percent).
 void legend_frame_plot(int nw, const LegendAxes& a, float& xlow, float& ylow, float& xupw, float& yupw);
+
+// The common label height and the gap between labels of a redrawn legend of count labels in
+// a frame frame_height high: TXTHIT, or with AUTOHEIGHT the smaller of the smallest label
+// height drawn (plot units) and 2 e / (3 count + 1).
+void legend_redraw_spacing(float frame_height, int count, bool autoheight, float smallest, float txthit,
+                           float& height, float& gap);

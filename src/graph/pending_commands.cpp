@@ -18,7 +18,6 @@ int not_available(std::string_view command) {
 int display() { return not_available("DISPLAY"); }
 int orvanda_get() { return not_available("GET"); }
 int pie_graph() { return not_available("PIEGRAPH"); }
-int zero_lines() { return not_available("ZEROLINES"); }
 int resize() { return not_available("RESIZE"); }
 
 int orvanda_set(bool& png_size_changed) {

@@ -167,14 +167,6 @@ int pick(float& x, float& y, const bool given[2], const char* const prompts[3], 
     return 0;
 }
 
-void rectangle(float x1, float y1, float x2, float y2) {
-    plot_r(x1, y1, 3);
-    plot_r(x1, y2, 2);
-    plot_r(x2, y2, 2);
-    plot_r(x2, y1, 2);
-    plot_r(x1, y1, 2);
-}
-
 int frame(int units, bool confirm, std::string& echo) {
     static float xref = 500.0f, yref = 500.0f;  // where the last frame's first corner was
     GraphLegend& g = graph_legend;
@@ -206,13 +198,13 @@ int frame(int units, bool confirm, std::string& echo) {
     xref = p[0];
     yref = p[1];
     if (confirm) {
-        rectangle(p[0], p[1], p[2], p[3]);
+        legend_outline(p[0], p[1], p[2], p[3]);
         flush_plot();
         transparent_mode(0);
         transparent_mode2(0);
         const int answer = question("OK ", "YES", "NO");
         plot_data_level(1);
-        rectangle(p[0], p[1], p[2], p[3]);
+        legend_outline(p[0], p[1], p[2], p[3]);
         plot_data_level(0);
         flush_plot();
         if (answer != 1) return 0;

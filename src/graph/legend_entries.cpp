@@ -42,14 +42,6 @@ NextEntry next_entry;
 // Rounds halves away from zero.
 int nearest(float v) { return saturated_int(v < 0.0f ? v - 0.5f : v + 0.5f); }
 
-void outline(float xlow, float ylow, float xupw, float yupw) {
-    plot_r(xlow, ylow, 3);
-    plot_r(xupw, ylow, 2);
-    plot_r(xupw, yupw, 2);
-    plot_r(xlow, yupw, 2);
-    plot_r(xlow, ylow, 2);
-}
-
 void draw_text(std::string_view text, int length) {
     (void)setlab("TEXT", text.substr(0, static_cast<std::size_t>(std::clamp<int>(length, 0, static_cast<int>(text.size())))));
 }
@@ -134,7 +126,7 @@ int plot_legend(bool& record, std::int32_t slot, std::int32_t symbols, std::int3
     const AttributeGuard guard{"CLIP", "HISTYP", "PMODE", "CURSOR", "%XLOC", "%YLOC", "%TXTHIT"};
     (void)setnam("CLIP", 0.0f);
     (void)setnam("HISTYP", 0.0f);
-    if (g.legend_frame_on[nw] && g.legend_entries[nw] == 0) outline(xlow, ylow, xupw, yupw);
+    if (g.legend_frame_on[nw] && g.legend_entries[nw] == 0) legend_outline(xlow, ylow, xupw, yupw);
     const float txthit = getnam("TXTHIT");
     const float wh = a.yuw - a.ylw;
     float yleg = next_entry.entries[nw] == g.legend_entries[nw] ? next_entry.y[nw] : yupw;
@@ -222,7 +214,7 @@ void replot_legend() {
     if (g.legend_blanking[nw]) erase_rectangle(xlow, ylow, xupw, yupw, false);
     auto curve = [&](std::size_t k) { return static_cast<std::size_t>(std::clamp(lr.ipt[k], 0, max_replot)); };
     (void)setnam("COLOUR", rc.colrs[curve(labels.front())]);
-    if (g.legend_frame_on[nw]) outline(xlow, ylow, xupw, yupw);
+    if (g.legend_frame_on[nw]) legend_outline(xlow, ylow, xupw, yupw);
     const float txthit = getnam("TXTHIT");
     const float wh = a.yuw - a.ylw;
     title(nw, xlow, xupw, yupw, wh, 0.2f);

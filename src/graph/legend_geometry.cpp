@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "core/attributes.h"
+#include "core/pen.h"
 #include "graph/legend.h"
 #include "graph/windows.h"
 
@@ -94,4 +95,12 @@ void legend_redraw_spacing(float frame_height, int count, bool autoheight, float
     const auto j = static_cast<float>(count);
     height = autoheight ? std::min(smallest, 2.0f * frame_height / (3.0f * j + 1.0f)) : txthit;
     gap = (frame_height - j * height) / (j + 1.0f);
+}
+
+void legend_outline(float x1, float y1, float x2, float y2) {
+    plot_r(x1, y1, 3);
+    plot_r(x2, y1, 2);
+    plot_r(x2, y2, 2);
+    plot_r(x1, y2, 2);
+    plot_r(x1, y1, 2);
 }

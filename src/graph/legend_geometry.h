@@ -33,3 +33,6 @@ void legend_frame_plot(int nw, const LegendAxes& a, float& xlow, float& ylow, fl
 // height drawn (plot units) and 2 e / (3 count + 1).
 void legend_redraw_spacing(float frame_height, int count, bool autoheight, float smallest, float txthit,
                            float& height, float& gap);
+
+// Draws the outline of the rectangle with corners (x1, y1) and (x2, y2), plot units.
+void legend_outline(float x1, float y1, float x2, float y2);

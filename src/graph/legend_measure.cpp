@@ -23,15 +23,6 @@ constexpr char kEsc = 27;
 constexpr float kScriptFactor = 0.6f;
 constexpr std::size_t kMeasured = 255;  // labels are measured by their first 255 characters
 
-std::string bracketed(std::string_view piece) {
-    const auto& c = vexel_controls.ctrl;
-    std::string s;
-    if (c[0] != '\0') s += c[0];
-    s += piece;
-    if (c[1] != '\0') s += c[1];
-    return s;
-}
-
 // A hexadecimal pair as a font code: first digit 4..F, second 0..F; -1 when not valid.
 int hex_pair(char first, char second) {
     static constexpr std::string_view digits = "0123456789ABCDEF";
@@ -57,7 +48,7 @@ float run_length(std::string_view run, float height) {
 [[nodiscard]] int set_slant(float angle, std::string_view piece) {
     float old = 0.0f;
     if (psangl(angle, old) != 0) {
-        error_message(routine, "calling PSANGL with " + bracketed(piece));
+        error_message(routine, "calling PSANGL with " + bracketed_command(piece));
         return 1;
     }
     return 0;
@@ -95,7 +86,7 @@ float run_length(std::string_view run, float height) {
     if (in_percent) operand.remove_suffix(1);
     double value = 0.0;
     if (operand.empty() || ch_real8(operand, value) != 0) {
-        error_message(routine, "converting " + bracketed(piece) + " to real number(s)");
+        error_message(routine, "converting " + bracketed_command(piece) + " to real number(s)");
         return 1;
     }
     number = static_cast<float>(value);
@@ -159,7 +150,7 @@ void subscript(LegendMeasure& m) {
     } else if (u.starts_with("M")) {
         m.length += getnam("CHARSZ");
     } else {
-        error_message(routine, "invalid text-format command " + bracketed(piece));
+        error_message(routine, "invalid text-format command " + bracketed_command(piece));
         return 1;
     }
     return 0;

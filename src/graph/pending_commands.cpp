@@ -15,8 +15,4 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int glegend() { return not_available("LEGEND"); }
 int pie_graph() { return not_available("PIEGRAPH"); }
-int world_orvanda() { return not_available("WORLD"); }
-int zero_lines() { return not_available("ZEROLINES"); }
-int labels() { return not_available("LABEL"); }

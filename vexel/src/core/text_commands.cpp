@@ -48,20 +48,12 @@ void command_message(const std::string& text) {
     (void)recio::write_record(plot_output_unit.iouts, text);
 }
 
-std::string bracketed(std::string_view item) {
-    const auto& c = vexel_controls.ctrl;
-    std::string s;
-    if (c[0] != '\0') s += c[0];
-    s += item;
-    if (c[1] != '\0') s += c[1];
-    return s;
-}
 
 [[nodiscard]] int set_slant(float angle, std::string_view item) {
     const std::array<std::int32_t, 2> value{[&] { std::int32_t w; std::memcpy(&w, &angle, 4); return w; }(), 0};
     std::array<std::int32_t, 2> old{};
     if (psalph(psalph_code("ANGL"), value, old) != 0) {
-        command_message(" *** ERROR in calling PSALPH with " + bracketed(item) + " ***");
+        command_message(" *** ERROR in calling PSALPH with " + bracketed_command(item) + " ***");
         return 1;
     }
     return 0;
@@ -122,7 +114,7 @@ bool draw_special(std::string_view item, Line& l) {
     const bool in_percent = !operand.empty() && operand.back() == '%';
     if (in_percent) operand.remove_suffix(1);
     if (chreal(operand, number) != 0) {
-        command_message(" *** ERROR converting " + bracketed(item) + " to real number(s) ***");
+        command_message(" *** ERROR converting " + bracketed_command(item) + " to real number(s) ***");
         return 1;
     }
     if (in_percent) number = number * span / 100.0f;
@@ -218,7 +210,7 @@ void write_command_list() {
     float n = 0, m = 0;
     if (chreal(operand.substr(0, colon), n) != 0 ||
         (colon != std::string_view::npos && chreal(operand.substr(colon + 1), m) != 0)) {
-        command_message(" *** ERROR converting " + bracketed(item) + " to real number(s) ***");
+        command_message(" *** ERROR converting " + bracketed_command(item) + " to real number(s) ***");
         return 1;
     }
     vexel_bolding.bold = true;
@@ -277,7 +269,7 @@ void write_command_list() {
     } else if (u.starts_with("?")) {
         if (!l.justify) write_command_list();
     } else {
-        command_message(" *** ERROR: Incorrect text-format command " + bracketed(item) + " ***");
+        command_message(" *** ERROR: Incorrect text-format command " + bracketed_command(item) + " ***");
         return 1;
     }
     return 0;
@@ -295,13 +287,6 @@ void write_command_list() {
     }
 }
 
-// The scanner's next state for a state (1..5) and a character class (1 open, 2 close, 3 text).
-int next_state(int state, int cls) {
-    static constexpr int table[6][4] = {
-        {0, 0, 0, 0}, {0, 2, 1, 1}, {0, 2, 1, 3}, {0, 2, 5, 4}, {0, 2, 5, 4}, {0, 2, 1, 1}};
-    return table[state][cls];
-}
-
 // One pass over the line; false when the interrupt flag stopped it.
 bool scan_line(std::string_view line, Line& l) {
     int state = 1;
@@ -317,7 +302,7 @@ bool scan_line(std::string_view line, Line& l) {
             return true;
         }
         const int cls = ch == '<' ? 1 : ch == '>' ? 2 : 3;
-        state = next_state(state, cls);
+        state = text_scan_next_state(state, cls);
         if (state == 2) open = i;
         if (state == 3) j1 = j2 = i;
         if (state == 4) j2 = i;
@@ -378,6 +363,21 @@ void restore(const Saved& s, Line& l) {
 }
 
 }  // namespace
+
+std::string bracketed_command(std::string_view item) {
+    const auto& c = vexel_controls.ctrl;
+    std::string s;
+    if (c[0] != '\0') s += c[0];
+    s += item;
+    if (c[1] != '\0') s += c[1];
+    return s;
+}
+
+int text_scan_next_state(int state, int cls) {
+    static constexpr int table[6][4] = {
+        {0, 0, 0, 0}, {0, 2, 1, 1}, {0, 2, 1, 3}, {0, 2, 5, 4}, {0, 2, 5, 4}, {0, 2, 1, 1}};
+    return table[state][cls];
+}
 
 int vexel_line(float x, float y, float& height, float& angle, std::string_view string, int length, int icursor,
                FixedText<60>& font_name, int& lenfont) {

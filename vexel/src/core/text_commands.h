@@ -43,6 +43,12 @@ inline VexelControls vexel_controls;
 // 1 when the interrupt flag was set at entry or became set, else 0.
 int vexel_line(float x, float y, float& height, float& angle, std::string_view string, int length, int icursor,
                FixedText<60>& font, int& lenfont);
+// A command text between the current command characters, as the messages show it.
+std::string bracketed_command(std::string_view item);
+// The line scanner's next state: states 1 plain text, 2 after "<", 3 first character of a
+// command, 4 inside a command, 5 after the closing ">"; classes 1 "<", 2 ">", 3 any other.
+// Shared by the text drawing and the legend label measuring.
+int text_scan_next_state(int state, int cls);
 // Looks a special-character name up: the two hexadecimal digits of its code (blank when
 // it is no name), its font (blank) and that font's length (0).
 void name_in_hexcode(std::string_view name, FixedText<2>& hexcode, FixedText<14>& font, int& lf);

@@ -152,15 +152,18 @@ void status() {
     rite(" frame is " + on(g.legend_frame_on[nw]));
 }
 
-// The cross-hair takes given coordinates in percent of the page.
+// The cross-hair takes given coordinates in percent of the page and gives plot units back.
 int pick(float& x, float& y, const bool given[2], const char* const prompts[3], bool first, float xref, float yref,
          std::string& echo) {
     if (given[0] && given[1]) return 0;
-    const char* prompt = !given[0] && !given[1] ? prompts[0] : !given[0] ? prompts[1] : prompts[2];
     float px = window_plot_to_percent(x, true), py = window_plot_to_percent(y, false);
-    if (pd_cross_hair(px, py, given[0], given[1], prompt, first, xref, yref, echo) != 0) return 1;
-    if (!given[0]) x = px;
-    if (!given[1]) y = py;
+    bool picked = false;
+    if (pd_cross_hair(prompts[0], prompts[1], prompts[2], given[0], given[1], echo, first, px, py, xref, yref,
+                      cross_hair_page_percent, picked) != 0)
+        return 1;
+    x = px;
+    y = py;
+    if (!picked) return 0;
     plot_data_level(1);
     plot_x(x, y);
     plot_data_level(0);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The X11 window at start-up (empty "Graphics Window", 640 x 480 at (50, 330), the
+# The X11 window at start-up ("Graphics Window" empty but for the page outline, 640 x 480 at (50, 330), the
 # geometry resource of HOME/.Xdefaults), RESIZE with a size and RESIZE alone, which waits
 # for q typed with the pointer in the window.
 . "$(dirname "$0")/x11_support.sh"
@@ -9,7 +9,7 @@ start_app "$bin"
 wait_count 'ORVANDA:' 1
 wait_window "Graphics Window"
 [ "$(geometry "Graphics Window")" = "50 330 640 480" ] || fail "start-up geometry $(geometry "Graphics Window")"
-[ "$("$xprobe" count "Graphics Window")" = 0 ] || fail "the start-up window is not empty"
+[ "$("$xprobe" inner "Graphics Window")" = 0 ] || fail "the start-up window holds more than the page outline"
 screenshot startup
 send "RESIZE 800"
 wait_count 'ORVANDA:' 2

@@ -4,6 +4,7 @@
 //
 //   xprobe geometry NAME          x y width height (exit 1 when no such mapped window)
 //   xprobe count NAME [X Y W H]   pixels that differ from the window's corner pixel
+//   xprobe inner NAME             the same inside a two-pixel frame, against its first pixel
 //   xprobe hash NAME              a fingerprint of every pixel
 //   xprobe pixel NAME X Y         the pixel value, hexadecimal
 //   xprobe clear NAME             clears the window to its background
@@ -153,6 +154,17 @@ int main(int argc, char** argv) {
             if (p != back) ++count;
             hash = (hash ^ p) * 1099511628211ULL;
         }
+    // inner: the pixels inside a frame of two pixels (where the page outline runs) that differ
+    // from the first pixel inside it.
+    if (what == "inner") {
+        std::uint64_t inner = 0;
+        const unsigned long inside = XGetPixel(img.image, 2, 2);
+        for (int y = 2; y < img.height - 2; ++y)
+            for (int x = 2; x < img.width - 2; ++x)
+                if (XGetPixel(img.image, x, y) != inside) ++inner;
+        std::printf("%llu\n", static_cast<unsigned long long>(inner));
+        return 0;
+    }
     if (what == "count") std::printf("%llu\n", static_cast<unsigned long long>(count));
     else if (what == "hash") std::printf("%016llx\n", static_cast<unsigned long long>(hash));
     else return 2;

@@ -83,22 +83,32 @@ void OutputSwitches::screen_only() const {
 }
 
 void draw_border(int ipl) {
-    const OutputSwitches saved;
-    saved.screen_only();
-    const bool window_shown = orvanda_window.numwindow != 0;
-    if (ipl <= 2) {
-        plot_data_level(level_erase);
-        page_outline();
-        if (window_shown) window_outline();
-        plot_data_level(level_draw);
+    // Only the screen is drawn on. The colours set meanwhile are worked out with the second
+    // output and the bitmap switched off, so the colour each of those last received is put
+    // back afterwards; else the next drawing there would skip its colour change (and a page
+    // would start in the wrong colour).
+    const PlotColours before = plot_colours;
+    const bool bitmap_colour = to_bit_or_not.well && bitmap_device.ibit == 5;
+    {
+        const OutputSwitches saved;
+        saved.screen_only();
+        const bool window_shown = orvanda_window.numwindow != 0;
+        if (ipl <= 2) {
+            plot_data_level(level_erase);
+            page_outline();
+            if (window_shown) window_outline();
+            plot_data_level(level_draw);
+        }
+        if (ipl != 0) {
+            (void)setnam("COLOUR", 1.0f);
+            page_outline();
+            if (orvanda_window.border && ipl != 1 && ipl != 3 && window_shown) window_outline();
+        }
+        (void)setnam("COLOUR", miscellaneous.colour);
+        flush_plot();
     }
-    if (ipl != 0) {
-        (void)setnam("COLOUR", 1.0f);
-        page_outline();
-        if (orvanda_window.border && ipl != 1 && ipl != 3 && window_shown) window_outline();
-    }
-    (void)setnam("COLOUR", miscellaneous.colour);
-    flush_plot();
+    plot_colours.icolour_2 = before.icolour_2;
+    if (bitmap_colour) plot_colours.icolour_1 = before.icolour_1;
 }
 
 void draw_guide_rectangle(float x1, float y1, float x2, float y2, bool erase) {

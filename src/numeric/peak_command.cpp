@@ -14,6 +14,9 @@
 #include "devices/page.h"
 #include "devices/plot_devices.h"
 #include "devices/text_mode.h"
+#include "draw/cursor_readout.h"
+#include "core/device_ranges.h"
+#include "interp/settings.h"
 #include "graph/attribute_guard.h"
 #include "graph/data_drawing.h"
 #include "graph/replot_store.h"
@@ -171,6 +174,38 @@ struct Peak {
 
 // A result of a key that ends the dialogue.
 enum class Outcome { Go, Exit, Fail };
+
+// The X11 window's read-out shows the page corners in the units chosen for the cursor:
+// axis units (0), percent of the window (1) or plot units; the cross terms stay.
+void set_readout(const Geometry& g) {
+    const HardcopyRange& h = hardcopyrange;
+    CursorReadout& r = cursor_readout;
+    const auto ratio = [](float v, float lo, float hi) { return (v - lo) / (hi - lo); };
+    const auto scx = [&](float x) { return g.xmin + ratio(x, g.xlaxis, g.xuaxis) * (g.xmax - g.xmin); };
+    const auto scy = [&](float y) { return g.ymin + ratio(y, g.ylaxis, g.yuaxis) * (g.ymax - g.ymin); };
+    const auto scxp = [&](float x) { return (x - g.xlwind) * 100.0f / (g.xuwind - g.xlwind); };
+    const auto scyp = [&](float y) { return (y - g.ylwind) * 100.0f / (g.yuwind - g.ylwind); };
+    switch (miscellaneous.crsrdout) {
+        case 0:
+            r.xcroff = scx(h.xminhp);
+            r.xcrscale = scx(h.xmaxhp) - r.xcroff;
+            r.ycroff = scy(h.yminhp);
+            r.ycrscale = (scy(h.ymaxhp) - r.ycroff) / 0.75f;
+            break;
+        case 1:
+            r.xcroff = scxp(h.xminhp);
+            r.xcrscale = scxp(h.xmaxhp) - r.xcroff;
+            r.ycroff = scyp(h.yminhp);
+            r.ycrscale = (scyp(h.ymaxhp) - r.ycroff) / 0.75f;
+            break;
+        default:
+            r.xcroff = h.xminhp;
+            r.xcrscale = h.xmaxhp - h.xminhp;
+            r.ycroff = h.yminhp;
+            r.ycrscale = (h.ymaxhp - h.yminhp) / 0.75f;
+            break;
+    }
+}
 
 bool screen_has_cursor() {
     if (cursor_script.events != nullptr) return true;
@@ -619,6 +654,7 @@ int peak() {
     }
     if (!screen_has_cursor()) return fail("the screen device has no graphics cursor");
     p.g = read_geometry();
+    if (plotmonitor.imonitor == 18) set_readout(p.g);
     p.xuser = p.g.x_data(p.g.xmin);
     p.yuser = p.g.y_data(p.g.ymin);
     p.yltol = (double{p.g.ylaxis} + p.g.yuaxis) / 2.0;

@@ -11,6 +11,7 @@
 
 #include "core/attributes.h"
 #include "devices/crosshair.h"
+#include "draw/cursor_readout.h"
 #include "graph/replot_store.h"
 #include "numeric/numeric_commands.h"
 
@@ -115,6 +116,18 @@ TEST_F(Peak, CurveChoice) {
     EXPECT_NE(out.find("quadratic term zero"), std::string::npos);
     out = run("PEAK px py", "C!E");
     EXPECT_NE(out.find(" *** invalid numeric cursor code"), std::string::npos);
+}
+
+TEST_F(Peak, X11ReadOutInWindowPercent) {
+    const CursorReadout kept = cursor_readout;
+    miscellaneous.crsrdout = 1;
+    plotmonitor.imonitor = 18;
+    (void)run("PEAK px py", "E");
+    plotmonitor.imonitor = 1;
+    EXPECT_FLOAT_EQ(cursor_readout.xcroff, 0.0f);  // page 0..10 = window 0..10
+    EXPECT_FLOAT_EQ(cursor_readout.xcrscale, 100.0f);
+    EXPECT_FLOAT_EQ(cursor_readout.ycrscale, 100.0f / 0.75f);
+    cursor_readout = kept;
 }
 
 TEST_F(Peak, RefusalsBeforeTheDialogue) {

@@ -50,7 +50,12 @@ protected:
         xvst_plot_clear();
     }
     static void TearDownTestSuite() {
-        if (xvst_window.dpy != nullptr) XCloseDisplay(xvst_window.dpy);
+        if (xvst_window.dpy != nullptr) {
+            // The graphics contexts live on the client side too: give them back first.
+            for (GC gc : {xvst_window.ggc, xvst_window.zgc, xvst_window.cgc, xvst_window.fgc})
+                if (gc != nullptr) XFreeGC(xvst_window.dpy, gc);
+            XCloseDisplay(xvst_window.dpy);
+        }
         xvst_window = {};
         xvst_set_bank_limit(1000);
         if (server > 0) {

@@ -1,6 +1,7 @@
 // BESTFIT: the parameter settings that best cancel a measured error vector within the
 // parameters' bounds, fixing the worst offender at its bound cycle by cycle (fit_data),
 // each system solved by simq. Called by the dispatcher through numeric_commands.h.
+#include "numeric/reduction_support.h"
 #include "numeric/bestfit.h"
 
 #include "core/sysutil.h"
@@ -187,17 +188,9 @@ struct BestfitExit {
     ~BestfitExit() { delete_temp_space(); }
 };
 
+// The next vector field into v; field moves on past it.
 int fetch(int& field, std::string_view what, std::vector<double>& v, std::string& echo) {
-    ParseInputLine& p = parseinputline;
-    if (p.nfld < field) p.nfld = field;
-    const auto i = static_cast<std::size_t>(field - 1);
-    std::int32_t address = 0;
-    int n = 0;
-    if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, what, address, n) != 0) return 1;
-    v.assign(r8_ptr(address), r8_ptr(address) + n);
-    echo += " " + store_cmd::field(field);
-    ++field;
-    return 0;
+    return numeric::reduce::fetch_vector_copy(routine, field++, what, v, echo);
 }
 
 int check_length(const std::vector<double>& v, int np, std::string_view which) {

@@ -1,6 +1,7 @@
 // FILTER: running median and mean of a given width, and the non-recursive and recursive
 // coefficient filters, each writing an output vector of the input's length. Called by the
 // dispatcher through numeric_commands.h; the routines are declared in filter.h.
+#include "numeric/reduction_support.h"
 #include "numeric/filter.h"
 
 #include "interp/dispatch.h"
@@ -141,18 +142,6 @@ struct FilterExit {
     ~FilterExit() { delete_temp_space(); }
 };
 
-int fetch_vector(int field, std::string_view what, std::vector<double>& v, std::string& echo) {
-    ParseInputLine& p = parseinputline;
-    if (p.nfld < field) p.nfld = field;
-    const auto i = static_cast<std::size_t>(field - 1);
-    std::int32_t address = 0;
-    int n = 0;
-    if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, what, address, n) != 0) return 1;
-    v.assign(r8_ptr(address), r8_ptr(address) + n);
-    echo += " " + store_cmd::field(field);
-    return 0;
-}
-
 }  // namespace
 
 int filter() {
@@ -166,7 +155,7 @@ int filter() {
         kind = negated ? opposite[static_cast<std::size_t>(k)] : typed[static_cast<std::size_t>(k)];
     });
     std::vector<double> x;
-    if (fetch_vector(2, "input variable", x, echo) != 0) return 1;
+    if (numeric::reduce::fetch_vector_copy(routine, 2, "input variable", x, echo) != 0) return 1;
     if (store_cmd::field_type(3) != field_text) {
         error_message(routine, "invalid output variable");
         return 1;
@@ -206,12 +195,14 @@ int filter() {
     } else {
         std::vector<double> c;
         std::vector<double> d;
-        if (fetch_vector(4, "data coefficients vector", c, echo) != 0) return 1;
+        if (numeric::reduce::fetch_vector_copy(routine, 4, "data coefficients vector", c, echo) != 0) return 1;
         if (static_cast<int>(c.size()) > n) {
             error_message(routine, "input vector too short for filter");
             return 1;
         }
-        if (kind == Kind::recursive && fetch_vector(5, "output coefficients vector", d, echo) != 0) return 1;
+        if (kind == Kind::recursive &&
+            numeric::reduce::fetch_vector_copy(routine, 5, "output coefficients vector", d, echo) != 0)
+            return 1;
         numeric::coefficient_filter(x, c, d, y);
     }
     store_cmd::set_echo_line(echo);

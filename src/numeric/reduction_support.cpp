@@ -68,6 +68,18 @@ int fetch_vector(std::string_view routine, int k, std::string_view what, std::in
     return 0;
 }
 
+int fetch_vector_copy(std::string_view routine, int k, std::string_view what, std::vector<double>& v,
+                      std::string& echo) {
+    ParseInputLine& p = parseinputline;
+    if (p.nfld < k) p.nfld = k;
+    std::int32_t address = 0;
+    int n = 0;
+    if (get_vector(p.strings[at(k)], p.lenst[at(k)], p.itype[at(k)], routine, what, address, n) != 0) return 1;
+    v.assign(r8_ptr(address), r8_ptr(address) + n);
+    echo += " " + store_cmd::field(k);
+    return 0;
+}
+
 int fetch_vector_readonly(std::string_view routine, int k, std::string_view what, const double*& data, int& n,
                           std::string& echo) {
     if (field_kind(k) == field_text) {

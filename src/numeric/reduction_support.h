@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/sysutil.h"
 #include "store/index_spec.h"
@@ -43,6 +44,10 @@ int fail(std::string_view routine, std::string_view text);
 // variable's own data without a copy (the caller must not write it).
 [[nodiscard]] int fetch_vector_readonly(std::string_view routine, int k, std::string_view what,
                                         const double*& data, int& n, std::string& echo);
+// A vector from field k copied into v; a field beyond the line is asked for. Appends " " and
+// the field to echo. 0, or 1 after the fetch's message.
+[[nodiscard]] int fetch_vector_copy(std::string_view routine, int k, std::string_view what, std::vector<double>& v,
+                                    std::string& echo);
 // A matrix from field k, as fetch_vector.
 [[nodiscard]] int fetch_matrix(std::string_view routine, int k, std::string_view what, std::int32_t& addr, int& nrow,
                                int& ncol, std::string& echo);

@@ -2,6 +2,7 @@
 // point before it, writing the reduced pair or (\INDICES) the indices of the kept points,
 // optionally following a given index vector. Called by the dispatcher through
 // numeric_commands.h.
+#include "numeric/reduction_support.h"
 #include "numeric/numeric_commands.h"
 
 #include "core/sysutil.h"
@@ -63,18 +64,6 @@ int parse_target(int field, std::string_view missing, Target& t, std::string& ec
     }
     t.name = store_cmd::parsed_name();
     echo += " " + t.name;
-    return 0;
-}
-
-int fetch(int field, std::string_view what, std::vector<double>& v, std::string& echo) {
-    ParseInputLine& p = parseinputline;
-    if (p.nfld < field) p.nfld = field;
-    const auto i = static_cast<std::size_t>(field - 1);
-    std::int32_t address = 0;
-    int n = 0;
-    if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, what, address, n) != 0) return 1;
-    v.assign(r8_ptr(address), r8_ptr(address) + n);
-    echo += " " + store_cmd::field(field);
     return 0;
 }
 
@@ -181,8 +170,8 @@ int unique() {
         {"NOINDICES", &indices, false},
     }};
     numeric::read_switch_qualifiers(routine, table, echo);
-    if (fetch(2, "independent data vector", d.x, echo) != 0) return 1;
-    if (fetch(3, "dependent data vector", d.y, echo) != 0) return 1;
+    if (numeric::reduce::fetch_vector_copy(routine, 2, "independent data vector", d.x, echo) != 0) return 1;
+    if (numeric::reduce::fetch_vector_copy(routine, 3, "dependent data vector", d.y, echo) != 0) return 1;
     d.xname = store_cmd::field(2);
     d.yname = store_cmd::field(3);
     if (d.x.size() != d.y.size()) {

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <stdio.h>  // renameat2
 
 namespace recio {
@@ -35,6 +37,17 @@ FilePtr open_existing(const std::string& path, bool& writable) {
     if (f || (errno != EACCES && errno != EROFS)) return f;
     writable = false;
     return FilePtr(std::fopen(path.c_str(), "r"));
+}
+
+// Text records are short and many: a stream buffer of this size turns a million of them
+// into a few hundred system calls instead of thousands.
+constexpr std::size_t text_buffer_bytes = std::size_t{64} << 10;
+
+// Gives a formatted sequential stream its larger buffer, before any transfer on it.
+void give_text_buffer(FilePtr& f, Form form, Access access) {
+    if (!f || form != Form::Formatted || access != Access::Sequential) return;
+    auto buffer = std::make_unique_for_overwrite<char[]>(text_buffer_bytes);
+    if (std::setvbuf(f.get(), buffer.get(), _IOFBF, text_buffer_bytes) == 0) f.get_deleter().buffer = std::move(buffer);
 }
 
 FilePtr open_by_status(const std::string& path, Status status, bool& writable) {
@@ -143,6 +156,7 @@ int open_unit(int unit, const std::string& path, Status status, Form form, Acces
     bool writable = true;
     FilePtr f = open_by_status(name, status, writable);
     if (!f) return 1;  // errno from fopen
+    give_text_buffer(f, form, access);
     if (status == Status::Append && std::fseek(f.get(), 0, SEEK_END) != 0) return 1;
     attach_unit(unit, std::move(f), name, form, access, recl, status == Status::Append, writable);
     return 0;
@@ -174,6 +188,7 @@ int open_unit_no_links(int unit, const std::string& path) {
         ::close(fd);
         return 1;
     }
+    give_text_buffer(f, Form::Formatted, Access::Sequential);
     attach_unit(unit, std::move(f), name, Form::Formatted, Access::Sequential, 0, false, true);
     return 0;
 }
@@ -352,10 +367,18 @@ int put_text(int unit, std::string_view text, bool end_record) {
     }
     if (begin_write(*u) != 0) return 1;
     std::FILE* fp = u->fp;
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return 1;
-    if (end_record && std::fputc('\n', fp) == EOF) return 1;
-    if (!end_record && fp == stdout && std::fflush(fp) != 0) return 1;
-    return std::ferror(fp) != 0 ? 1 : 0;
+    if (fp == stdout) {
+        // Standard output may be shared with other writers of the process: keep its lock.
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return 1;
+        if (end_record && std::fputc('\n', fp) == EOF) return 1;
+        if (!end_record && std::fflush(fp) != 0) return 1;
+        return std::ferror(fp) != 0 ? 1 : 0;
+    }
+    // A unit's own file is used by one thread (see read_record): the unlocked calls spare a
+    // lock per call on files of a million records.
+    if (!text.empty() && fwrite_unlocked(text.data(), 1, text.size(), fp) != text.size()) return 1;
+    if (end_record && putc_unlocked('\n', fp) == EOF) return 1;
+    return ferror_unlocked(fp) != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -370,6 +393,31 @@ int write_list_text(int unit, std::string_view text) {
     line.push_back(' ');
     line.append(text);
     return write_record(unit, line);
+}
+
+Copy copy_rest(int from_unit, int to_unit) {
+    UnitEntry* from = open_entry(from_unit);
+    if (from == nullptr || !from->readable || from->form != Form::Formatted || from->access != Access::Sequential) {
+        errno = EBADF;
+        return Copy::ReadError;
+    }
+    UnitEntry* to = open_entry(to_unit);
+    if (to == nullptr || to->form != Form::Formatted || to->access != Access::Sequential) {
+        errno = EBADF;
+        return Copy::WriteError;
+    }
+    begin_read(*from);
+    if (begin_write(*to) != 0) return Copy::WriteError;
+    std::vector<char> block(text_buffer_bytes);
+    while (true) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), from->fp);
+        if (got > 0 && std::fwrite(block.data(), 1, got, to->fp) != got) return Copy::WriteError;
+        if (got < block.size()) break;
+    }
+    const bool failed = std::ferror(from->fp) != 0;
+    std::clearerr(from->fp);  // like read_record: the end is not kept as a state of the unit
+    if (failed) return Copy::ReadError;
+    return std::ferror(to->fp) != 0 ? Copy::WriteError : Copy::Ok;
 }
 
 int flush_unit(int unit) {

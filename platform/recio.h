@@ -66,5 +66,9 @@ void set_interrupt_flag(const volatile std::sig_atomic_t* flag);
 // record. Standard output is flushed so that the text shows before input is read.
 [[nodiscard]] int write_no_advance(int unit, std::string_view text);
 [[nodiscard]] int flush_unit(int unit);
+// Copies the rest of the formatted sequential unit from_unit, from its position to its end,
+// byte for byte onto to_unit as it stands: the records go over whole, as written.
+enum class Copy { Ok = 0, ReadError, WriteError };
+[[nodiscard]] Copy copy_rest(int from_unit, int to_unit);
 
 }  // namespace recio

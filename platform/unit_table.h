@@ -12,7 +12,10 @@
 
 namespace recio {
 
+// Closes the stream, then frees the buffer it was given: a unique_ptr calls its deleter
+// before the deleter itself goes, so the buffer outlives the last flush.
 struct FileCloser {
+    std::unique_ptr<char[]> buffer;
     void operator()(std::FILE* f) const { if (f != nullptr) std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -36,7 +37,13 @@ struct ElementStack {
     int top = 0;
     double* at(int j) { return values[static_cast<std::size_t>(j)].data(); }
 };
-thread_local ElementStack stack;
+// Made on a thread's first use, uncleared: only the entries its items reach are ever
+// touched. A thread-local array of this size would be cleared whole for every thread started.
+thread_local std::unique_ptr<ElementStack> own_stack;
+ElementStack& element_stack() {
+    if (!own_stack) own_stack = std::make_unique_for_overwrite<ElementStack>();
+    return *own_stack;
+}
 
 // Loop counters of every element of the block; counter 0 is always 1, so that a dimension
 // that no counter runs adds nothing to an element position.
@@ -56,7 +63,7 @@ struct Run {
     const double* pass_dummies = nullptr;
 };
 
-std::string stack_text() { return integer_to_char(stack.top); }
+std::string stack_text() { return integer_to_char(element_stack().top); }
 
 // ---- function classes ----------------------------------------------------------------------
 
@@ -112,11 +119,11 @@ void set_counters(const Run& run) {
 // The next stack entry, or nullptr after the overflow message of the code's kind.
 template <class Message>
 double* push(Message&& message) {
-    if (stack.top >= stack_limit) {
+    if (element_stack().top >= stack_limit) {
         engine_fail(message());
         return nullptr;
     }
-    return stack.at(++stack.top);
+    return element_stack().at(++element_stack().top);
 }
 
 void fill(double* to, int n, double value) { std::fill(to, to + n, value); }
@@ -174,10 +181,10 @@ std::int64_t position(double x, std::int64_t low) {
 // the given extents and lowest indices.
 int subscripted(const Run& run, const double* data, int nd, const std::array<std::int64_t, 4>& ext,
                 const std::array<std::int64_t, 4>& low, bool workspace, int k) {
-    const int base = stack.top - k + 1;
+    const int base = element_stack().top - k + 1;
     std::array<const double*, 4> subs{};
-    for (int d = 1; d <= k; ++d) subs[d] = stack.at(base + d - 1);
-    double* to = stack.at(base);
+    for (int d = 1; d <= k; ++d) subs[d] = element_stack().at(base + d - 1);
+    double* to = element_stack().at(base);
     for (int i = 0; i < run.n; ++i) {
         std::int64_t at = 0;
         std::int64_t stride = 1;
@@ -190,7 +197,7 @@ int subscripted(const Run& run, const double* data, int nd, const std::array<std
         }
         to[i] = data[at];
     }
-    stack.top = base;
+    element_stack().top = base;
     return 0;
 }
 
@@ -199,16 +206,16 @@ int subscripted(const Run& run, const double* data, int nd, const std::array<std
 int run_function(const Run& run, const ExprCode& code) {
     const int f = code.value;
     const int n = code.count % 100;
-    const int base = stack.top - n + 1;
+    const int base = element_stack().top - n + 1;
     if (n < 0 || (n > 0 && base < 1))
         return engine_fail("the RPN code is invalid: function# " + integer_to_char(f) + ", JSTACK= " +
-                           integer_to_char(stack.top - n));
+                           integer_to_char(element_stack().top - n));
     double* to = nullptr;
     if (n == 0) {
         to = push([&] { return "the RPN code is invalid: function# " + integer_to_char(f) + ", JSTACK= " + stack_text(); });
         if (to == nullptr) return 1;
     } else {
-        to = stack.at(base);
+        to = element_stack().at(base);
     }
     int ier = 0;
     if (n <= 1) {
@@ -219,12 +226,13 @@ int run_function(const Run& run, const ExprCode& code) {
         }
     } else {
         std::array<double, 100> args{};
+        ElementStack& stack = element_stack();
         for (int i = 0; i < run.n; ++i) {
             for (int a = 0; a < n; ++a) args[static_cast<std::size_t>(a)] = stack.at(base + a)[i];
             to[i] = calcfn(n, f, 0, std::span<const double>(args.data(), static_cast<std::size_t>(n)), ier);
             if (ier != 0) return engine_fail_reported();
         }
-        stack.top = base;
+        element_stack().top = base;
     }
     return 0;
 }
@@ -232,11 +240,11 @@ int run_function(const Run& run, const ExprCode& code) {
 int run_operator(const Run& run, const ExprCode& code) {
     const int op = code.value;
     const int n = code.count;
-    if (n < 1 || n > 2 || stack.top < n)
+    if (n < 1 || n > 2 || element_stack().top < n)
         return engine_fail("the RPN code is invalid: operator# " + integer_to_char(op) + ", JSTACK= " + stack_text());
     const int m = run.n;
     if (n == 1) {
-        double* a = stack.at(stack.top);
+        double* a = element_stack().at(element_stack().top);
         if (op == OP_MINUS) {
             for (int i = 0; i < m; ++i) a[i] = -a[i];
         } else if (op != OP_PLUS) {
@@ -244,8 +252,8 @@ int run_operator(const Run& run, const ExprCode& code) {
         }
         return 0;
     }
-    double* a = stack.at(stack.top - 1);
-    const double* b = stack.at(stack.top);
+    double* a = element_stack().at(element_stack().top - 1);
+    const double* b = element_stack().at(element_stack().top);
     switch (op) {
         case OP_PLUS: for (int i = 0; i < m; ++i) a[i] = a[i] + b[i]; break;
         case OP_MINUS: for (int i = 0; i < m; ++i) a[i] = a[i] - b[i]; break;
@@ -259,7 +267,7 @@ int run_operator(const Run& run, const ExprCode& code) {
             }
         }
     }
-    --stack.top;
+    --element_stack().top;
     return 0;
 }
 
@@ -270,16 +278,16 @@ int run_intrinsic(const Run& run, const ExprCode& code) {
                            ", JSTACK= " + stack_text());
     };
     if (code.value == INTRINSIC_STORE) return 0;  // the caller stores
-    if (n < 1 || stack.top < n) return invalid();
-    const int base = stack.top - n + 1;
+    if (n < 1 || element_stack().top < n) return invalid();
+    const int base = element_stack().top - n + 1;
     switch (code.value) {
         case INTRINSIC_VECTOR_SUBSCRIPT: break;  // the element passes on; the rest goes
         case INTRINSIC_RANGE_SUBSCRIPT:
         case INTRINSIC_RANGE_ELEMENT: {
             if (n < 4) return invalid();
-            double* start = stack.at(base);
-            const double* step = stack.at(base + 2);
-            const int counter = saturated_int(stack.at(base + 3)[0]);
+            double* start = element_stack().at(base);
+            const double* step = element_stack().at(base + 2);
+            const int counter = saturated_int(element_stack().at(base + 3)[0]);
             if (counter < 1 || counter > 3) return invalid();
             const auto& cnt = counters[static_cast<std::size_t>(counter)];
             const bool truncate = code.value == INTRINSIC_RANGE_SUBSCRIPT;
@@ -291,7 +299,7 @@ int run_intrinsic(const Run& run, const ExprCode& code) {
         }
         default: return invalid();
     }
-    stack.top = base;
+    element_stack().top = base;
     return 0;
 }
 
@@ -329,7 +337,7 @@ int run_variable(const Run& run, int c, const ExprCode& code) {
         return gather(run, c, data, e.kind, ext, to);
     }
     const int k = std::min<int>(code.count, e.kind);
-    if (stack.top < k) return engine_fail(overflow());
+    if (element_stack().top < k) return engine_fail(overflow());
     return subscripted(run, data, e.kind, ext, {0, e.low1, e.low2, e.low3}, false, k);
 }
 
@@ -355,7 +363,7 @@ int run_item(const Run& run, int c, const ExprCode& code) {
         return gather(run, c, data, nd, item.idwork, to);
     }
     const int k = std::min<int>(code.count, nd);
-    if (stack.top < k) return engine_fail(overflow());
+    if (element_stack().top < k) return engine_fail(overflow());
     if (data == nullptr) return engine_fail(subscript_message(nd, true, 1, false));
     return subscripted(run, data, nd, item.idwork, {0, 1, 1, 1}, true, k);
 }
@@ -410,7 +418,7 @@ int run_code(const Run& run, int c) {
 }
 
 void store(Run& run) {
-    const double* value = stack.at(1);
+    const double* value = element_stack().at(1);
     if (run.nloops == 0) {
         engine_state.items[run.w].works = value[0];
         return;
@@ -423,13 +431,13 @@ int run_block(Run& run, std::int64_t first, int n) {
     run.first = first;
     run.n = n;
     set_counters(run);
-    stack.top = 0;
+    element_stack().top = 0;
     const int ncodes = std::min(wrktab.ncwork[run.w], max_codes);
     for (int c = 1; c <= ncodes; ++c) {
         const ExprCode& code = wrktab.icwork[run.w][c];
         if (run_code(run, c) != 0) return 1;
         if (code.kind == TOKEN_INTRINSIC && code.value == INTRINSIC_STORE) {
-            if (stack.top != 1)
+            if (element_stack().top != 1)
                 return engine_fail("the RPN code is invalid: IMLOOP intrinsic function, JSTACK= " + stack_text());
             store(run);
         }

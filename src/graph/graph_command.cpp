@@ -24,6 +24,7 @@
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
+#include "store/evaluate.h"
 #include "store/fetch.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
@@ -73,6 +74,7 @@ GraphChoices read_qualifiers() {
 struct Operand {
     std::int32_t at = 0;
     int n = 0;
+    bool borrowed = false;  // the variable's own data: read, never written
 };
 
 int field_kind(int field) {
@@ -108,6 +110,12 @@ std::string field_typed(int field) { return typed_field(field - 1); }
         return temp_filled(o, 1, p.reals[i]);
     }
     const std::string text = field_typed(field);
+    // A plainly named vector is drawn from its own data: a copy of a million points costs
+    // more than drawing them.
+    if (plain_vector_data(text, o.at, o.n)) {
+        o.borrowed = true;
+        return 0;
+    }
     int ndim = 0, d1 = 0, d2 = 0, d3 = 0;
     double r8 = 0.0;
     std::int32_t iadr = 0;
@@ -254,6 +262,16 @@ int error_mode(ErrorFields& f) {
 [[nodiscard]] bool interrupted() { return ctrlc.ctrlc_called != 0; }
 
 // r, theta (degrees) -> x, y; the cosine and sine as 4-byte reals. False when interrupted.
+// A borrowed operand becomes a temporary copy of its first n elements, to be written.
+[[nodiscard]] int own_copy(Operand& o, int n) {
+    if (!o.borrowed) return 0;
+    const std::int32_t from = o.at;
+    if (temp_filled(o, n, 0.0) != 0) return 1;
+    std::copy_n(r8_ptr(from), n, r8_ptr(o.at));
+    o.borrowed = false;
+    return 0;
+}
+
 bool to_polar(const Operand& x, const Operand& y, int n) {
     for (int i = 1; i <= n; ++i) {
         if (interrupted()) return false;
@@ -400,6 +418,7 @@ void ask_for_axes() {
     for (int k = 0; k < 4; ++k)
         if (errors.given[static_cast<std::size_t>(k)]) n = std::min(n, errors.e[static_cast<std::size_t>(k)].n);
     n = served_points(n);
+    if (c.polar && (own_copy(x, n) != 0 || own_copy(y, n) != 0)) return 1;
     if (c.polar && !to_polar(x, y, n)) return 0;
 
     const int mode = error_mode(errors);

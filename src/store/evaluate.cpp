@@ -115,6 +115,18 @@ bool plain_text(std::string_view expr, std::string& text) {
 
 }  // namespace
 
+bool plain_vector_data(std::string_view expr, std::int32_t& address, int& n) {
+    const std::string_view t = trim_blanks(expr);
+    if (!is_plain_name(t)) return false;
+    const int slot = find_numeric_variable(upper_case(t));
+    if (slot == 0) return false;
+    const numeric_variable_entry& e = numeric_entry(slot);
+    if (e.kind != kind_vector || e.size1 <= 0) return false;
+    address = e.data;
+    n = e.size1;
+    return true;
+}
+
 int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& result) {
     result = NumericValue{};
     if (plain_numeric(expr, result)) return 0;

@@ -22,6 +22,11 @@ struct NumericValue {
 // 0, or 1 with the evaluator's error record (experr) describing the failure.
 [[nodiscard]] int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& result);
 
+// The pool address and length of the own data of a whole vector named plainly by expr, not
+// copied: for a caller that only reads it, while nothing can change the variable. false
+// for anything else (then evaluate_numeric gives a copy).
+bool plain_vector_data(std::string_view expr, std::int32_t& address, int& n);
+
 // Evaluates expr as a text. exptyp 1 imposes a text expression; 0 lets the expression
 // decide, and a numeric one is refused (result 1, no error record). 0 with the characters in
 // text, or 1 with experr set.

@@ -35,7 +35,7 @@ constexpr std::int64_t retain_budget = std::int64_t{512} << 20;
 constexpr std::int64_t two_gib = std::int64_t{1} << 31;
 constexpr std::int64_t huge_page = std::int64_t{2} << 20;
 // Blocks this big are placed and advised for huge pages; smaller ones would waste most of one.
-constexpr std::int64_t huge_min = 4 * huge_page;
+constexpr std::int64_t huge_min = 2 * huge_page;
 
 std::int64_t round_up(std::int64_t n, std::int64_t step) { return (n + step - 1) / step * step; }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <algorithm>
 
@@ -21,22 +22,40 @@ namespace {
 
 int nearest(float v) { return saturated_int(std::round(static_cast<double>(v))); }
 
-std::string number(int v) {
-    std::array<char, 16> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
-    return std::string(buffer.data(), result.ptr);
-}
+void line(std::string_view text) { (void)recio::write_record(postscriptplot.lunps, text); }
+
+// One short record built in place: a plot writes one per point, often a million, so they
+// are put together without a string each.
+struct Record {
+    std::array<char, 40> text{};
+    std::size_t size = 0;
+    // v right-aligned in width columns (none: as long as it is).
+    Record& put(int v, int width = 0) {
+        std::array<char, 12> digits{};
+        const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+        const auto n = static_cast<std::size_t>(end - digits.data());
+        for (auto pad = static_cast<std::size_t>(std::max(width, 0)); pad > n && size < text.size(); --pad)
+            text[size++] = ' ';
+        return put(std::string_view(digits.data(), n));
+    }
+    Record& put(std::string_view s) {
+        s.copy(text.data() + size, std::min(s.size(), text.size() - size));
+        size = std::min(text.size(), size + s.size());
+        return *this;
+    }
+    std::string_view view() const { return {text.data(), size}; }
+    void write() const { line(view()); }
+};
+
+std::string number(int v) { return std::string(Record{}.put(v).view()); }
 
 // Right-aligned in width columns.
-std::string column(int v, int width) {
-    std::string text = number(v);
-    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-    return text;
-}
+std::string column(int v, int width) { return std::string(Record{}.put(v, width).view()); }
 
 std::string two_digits(int v) { return v < 10 ? "0" + number(v) : number(v); }
 
-void line(std::string_view text) { (void)recio::write_record(postscriptplot.lunps, text); }
+// "x y" and the operator, as the pen moves are written.
+void point_record(int x, int y, std::string_view op) { Record{}.put(x).put(" ").put(y).put(op).write(); }
 
 int box_points(int v) { return nearest(static_cast<float>(v) * 0.24f); }
 
@@ -132,22 +151,21 @@ void postscript_plot(float xm, float ym, int ipen) {
         p.iyll = p.iyur = y;
         p.new_box = 0;
     }
-    const std::string point = number(x) + " " + number(y);
     switch (ipen) {
     case 2:
         if (p.npath == 0) {
-            line(column(c.icx, 5) + " " + column(c.icy, 5) + " m");
+            Record{}.put(c.icx, 5).put(" ").put(c.icy, 5).put(" m").write();
             p.npath = 1;
         }
-        line(point + " l");
+        point_record(x, y, " l");
         p.npath += 1;
         break;
     case 3:
-        line(point + " m");
+        point_record(x, y, " m");
         p.npath += 1;
         break;
     case 20:
-        line(point + " d");
+        point_record(x, y, " d");
         p.npath += 2;
         break;
     default: break;
@@ -197,15 +215,11 @@ int write_plot_postscript(int work_unit, int out_unit) {
     if (recio::rewind_unit(work_unit) != 0) return read_failure(work_unit);
     for (const std::string& text : eps_header())
         if (recio::write_record(out_unit, text) != 0) return write_failure(out_unit);
-    std::string record;
-    while (true) {
-        const recio::Read r = recio::read_record(work_unit, record, 90);
-        if (r == recio::Read::EndOfFile) break;
-        if (r == recio::Read::Error) return read_failure(work_unit);
-        const std::size_t end = record.find_last_not_of(' ');
-        record.resize(end == std::string::npos ? 0 : end + 1);
-        if (recio::write_record(out_unit, record) != 0) return write_failure(out_unit);
-    }
+    // The driver's records are short, end in no blank and are all whole lines, so the
+    // work file goes over in blocks exactly as a record-by-record copy would write it.
+    const recio::Copy copied = recio::copy_rest(work_unit, out_unit);
+    if (copied == recio::Copy::ReadError) return read_failure(work_unit);
+    if (copied == recio::Copy::WriteError) return write_failure(out_unit);
     for (const char* s : {"0 0 m s", "saveobj restore", "showpage", "%%Trailer"})
         if (recio::write_record(out_unit, s) != 0) return write_failure(out_unit);
     return 0;

@@ -244,7 +244,8 @@ int rewind_unit(int unit) {
     UnitEntry* u = open_entry(unit);
     if (u == nullptr) return 1;
     if (u->owned == nullptr) return 0;  // standard input and output have nothing to rewind
-    if (u->writing) std::fflush(u->fp);
+    // Records still in the buffer that cannot be written would be missing from what is read.
+    if (u->writing && std::fflush(u->fp) != 0) return 1;
     std::clearerr(u->fp);
     if (std::fseek(u->fp, 0, SEEK_SET) != 0) return 1;
     u->writing = false;

@@ -103,4 +103,36 @@ TEST_F(RecioUnits, AWriteEndsTheFileAndAppendKeepsWhatIsThere) {
     EXPECT_EQ(contents(f), "new\n");
 }
 
+// Records past the stream buffer go over byte for byte from the read position on; a full
+// disk is seen by the records written after the buffer fills and by the block copy.
+TEST_F(RecioUnits, BufferedRecordsAndTheBlockCopyKeepBytesAndReportFullDisks) {
+    const std::string f = path("many.txt");
+    ASSERT_EQ(recio::open_unit(30, f, recio::Status::New, recio::Form::Formatted), 0);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string record = std::to_string(i * 7) + " " + std::to_string(i) + (i % 2 == 0 ? " l" : "");
+        ASSERT_EQ(recio::write_record(30, record), 0);
+        expected += record + "\n";
+    }
+    ASSERT_EQ(recio::rewind_unit(30), 0);
+    std::string rec;
+    ASSERT_EQ(recio::read_record(30, rec), recio::Read::Ok);
+    const std::string g = path("copy.txt");
+    ASSERT_EQ(recio::open_unit(31, g, recio::Status::New, recio::Form::Formatted), 0);
+    ASSERT_EQ(recio::write_record(31, "head"), 0);
+    EXPECT_EQ(recio::copy_rest(30, 31), recio::Copy::Ok);
+    recio::close_unit(31);
+    EXPECT_EQ(contents(g), "head\n" + expected.substr(rec.size() + 1));
+    EXPECT_EQ(contents(f), expected);
+
+    ASSERT_EQ(recio::open_unit(31, "/dev/full", recio::Status::Old, recio::Form::Formatted), 0);
+    ASSERT_EQ(recio::rewind_unit(30), 0);
+    EXPECT_EQ(recio::copy_rest(30, 31), recio::Copy::WriteError);
+    int failed = 0;
+    for (int i = 0; i < 20000 && failed == 0; ++i) failed = recio::write_record(31, "a record of some length");
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(recio::copy_rest(32, 31), recio::Copy::ReadError);  // not open
+    EXPECT_EQ(recio::copy_rest(30, 32), recio::Copy::WriteError);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "devices/device_interface.h"
 #include "devices/postscript.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -120,6 +121,24 @@ TEST_F(PostscriptTest, PageSizeRequestAndColourTables) {
     eps = eps_lines();
     EXPECT_EQ(eps[9], "0.24 0.24 scale");  // no colour table
     EXPECT_EQ(eps[13], "     2 setlinewidth");  // and no colour lines
+}
+
+// A plot of many points: the EPS holds every work-file line unchanged between prolog and
+// trailer, and a failed write of the EPS is reported.
+TEST_F(PostscriptTest, LongPlotsGoOverWholeAndAFailedWriteIsReported) {
+    postscript_plot_init(kWork);
+    for (int i = 0; i < 30000; ++i) postscript_plot(static_cast<float>(i % 3000), static_cast<float>(i / 10), 2);
+    const auto work = work_lines();
+    const auto eps = eps_lines();
+    const auto prolog = std::find(eps.begin(), eps.end(), "%%EndProlog");
+    ASSERT_NE(prolog, eps.end());
+    EXPECT_EQ(std::vector<std::string>(prolog + 1, eps.end() - 4), work);
+    EXPECT_EQ(eps[eps.size() - 4], "0 0 m s");
+
+    const int out = kWork + 1;
+    ASSERT_EQ(recio::open_unit(out, "/dev/full", recio::Status::Old, recio::Form::Formatted), 0);
+    EXPECT_EQ(write_plot_postscript(kWork, out), 1);
+    recio::close_unit(out);
 }
 
 }  // namespace

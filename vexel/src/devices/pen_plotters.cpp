@@ -50,6 +50,8 @@ void driver_line(int unit, std::string_view line, std::string_view failure) {
 // The "PU"/"PD" buffer shared by HP-GL and RD-GL: fields of width columns.
 struct PenLine {
     char& pen_state;
+    float& px;
+    float& py;
     std::int32_t& icount;
     std::array<std::int32_t, 12>& buf;
     int width;
@@ -68,8 +70,18 @@ void flush_pen_line(const PenLine& p, std::string_view failure) {
     if (p.icount >= 1) write_pen_line(p, failure);
 }
 
+// Page start: an empty buffer with the pen up.
+void start_pen_line(const PenLine& p) {
+    work_file_started(p.unit);
+    p.pen_state = 'U';
+    p.px = p.py = -1.0f;
+    p.icount = -1;
+}
+
 // Buffers one point; a run of moves keeps only its last point.
-void add_pen_point(const PenLine& p, int ix, int iy, int ipen, std::string_view failure) {
+void add_pen_point(const PenLine& p, float xm, float ym, int ix, int iy, int ipen, std::string_view failure) {
+    p.px = xm;
+    p.py = ym;
     const char letter = ipen == 2 ? 'D' : 'U';
     if (letter == p.pen_state) {
         if (!(letter == 'U' && p.icount >= 1)) p.icount += 2;
@@ -83,8 +95,10 @@ void add_pen_point(const PenLine& p, int ix, int iy, int ipen, std::string_view 
     if (p.icount > 10) write_pen_line(p, failure);
 }
 
-PenLine hp_line() { return {hppen.pen_state, hppen.icount, hpflush.buf, 6, hpunit.iiunit}; }
-PenLine rdgl_line() { return {rdgl_pen.pen_state, rdgl_pen.icount, rdglflush.buf, 7, rdgl_unit.iiunit}; }
+PenLine hp_line() { return {hppen.pen_state, hppen.px, hppen.py, hppen.icount, hpflush.buf, 6, hpunit.iiunit}; }
+PenLine rdgl_line() {
+    return {rdgl_pen.pen_state, rdgl_pen.px, rdgl_pen.py, rdgl_pen.icount, rdglflush.buf, 7, rdgl_unit.iiunit};
+}
 
 constexpr std::array<int, 5> rdgl_x_offsets{-4988, -7556, -10576, -16672, -21272};
 constexpr std::array<int, 5> rdgl_y_offsets{-3238, -4988, -7556, -10096, -16672};
@@ -110,17 +124,12 @@ void houston_line(std::string_view line) { (void)write_work_line(houstonplot.lun
 
 void hp_plots(int unit) {
     hpunit.iiunit = unit;
-    work_file_started(unit);
-    hppen.pen_state = 'U';
-    hppen.px = hppen.py = -1.0f;
-    hppen.icount = -1;
+    start_pen_line(hp_line());
     hp_newpen(1);
 }
 
 void hp_plot(float xm, float ym, int ipen) {
-    hppen.px = xm;
-    hppen.py = ym;
-    add_pen_point(hp_line(), saturated_int(xm * 401.0f), saturated_int(ym * 401.0f), ipen,
+    add_pen_point(hp_line(), xm, ym, saturated_int(xm * 401.0f), saturated_int(ym * 401.0f), ipen,
                   "Error in HP_PLOT: writing to HP plot file");
 }
 
@@ -164,20 +173,15 @@ int write_plot_hpp(int work_unit, int out_unit) {
 
 void rdgl_plots(int unit) {
     rdgl_unit.iiunit = unit;
-    work_file_started(unit);
-    rdgl_pen.pen_state = 'U';
-    rdgl_pen.px = rdgl_pen.py = -1.0f;
-    rdgl_pen.icount = -1;
+    start_pen_line(rdgl_line());
     rdgl_newpen(1);
 }
 
 void rdgl_plot(float xm, float ym, int ipen) {
-    rdgl_pen.px = xm;
-    rdgl_pen.py = ym;
     const std::size_t paper = paper_index();
     const int ix = saturated_int(xm * 400.0f + static_cast<float>(rdgl_x_offsets[paper]));
     const int iy = saturated_int(ym * 400.0f + static_cast<float>(rdgl_y_offsets[paper]));
-    add_pen_point(rdgl_line(), ix, iy, ipen, "Error writing to RD-GLII plot file");
+    add_pen_point(rdgl_line(), xm, ym, ix, iy, ipen, "Error writing to RD-GLII plot file");
 }
 
 void rdgl_flush() { flush_pen_line(rdgl_line(), "Error writing to RD-GLII plot file"); }

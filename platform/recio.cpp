@@ -309,7 +309,9 @@ const volatile std::sig_atomic_t* interrupt_flag = nullptr;
 
 void set_interrupt_flag(const volatile std::sig_atomic_t* flag) { interrupt_flag = flag; }
 
-Read read_record(int unit, std::string& record, std::size_t max_len) {
+namespace {
+
+Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr) {
     record.clear();
     UnitEntry* u = open_entry(unit);
     if (u == nullptr) return Read::Error;
@@ -352,9 +354,15 @@ Read read_record(int unit, std::string& record, std::size_t max_len) {
         if (!any) return Read::EndOfFile;
     }
     // A file written on another system ends its lines with CR LF; the CR is not data.
-    if (!cut && !record.empty() && record.back() == '\r') record.pop_back();
+    if (!keep_cr && !cut && !record.empty() && record.back() == '\r') record.pop_back();
     return Read::Ok;
 }
+
+}  // namespace
+
+Read read_record(int unit, std::string& record, std::size_t max_len) { return read_line(unit, record, max_len, false); }
+
+Read read_record_bytes(int unit, std::string& record) { return read_line(unit, record, max_record_scan, true); }
 
 namespace {
 

@@ -56,6 +56,9 @@ int find_unit();
 // is a read error (errno EFBIG), and so is a read the interrupt flag ends (errno EINTR).
 Read read_record(int unit, std::string& record, std::size_t max_len = 1024);
 constexpr std::size_t max_record_scan = std::size_t{16} << 20;
+// The same for files of bytes (printer streams): every byte before the line end is kept,
+// a carriage return included, and the record is never cut.
+Read read_record_bytes(int unit, std::string& record);
 // The flag an interrupt handler sets: long reads poll it and stop when it is set.
 void set_interrupt_flag(const volatile std::sig_atomic_t* flag);
 // Writes text as one record. Returns 0, or 1 when the write fails.

@@ -9,6 +9,7 @@
 #include "devices/device_interface.h"
 #include "devices/page.h"
 #include "devices/plot_devices.h"
+#include "devices/plotters.h"
 #include "devices/postscript.h"
 #include "interp/commands_support.h"
 #include "interp/dispatch.h"
@@ -58,6 +59,8 @@ constexpr std::array<HardcopyDevice, 14> devices{{
 }};
 
 constexpr int laserjet = 3, inkjet = 9, postscript = 10, gks = 11, png = 13;
+// The plotters and page printers written from their work file besides PostScript.
+constexpr int hp_plotter = 2, houston = 6, ln03 = 7, impress = 8, rdgl = 12;
 
 int device_number() {
     if (to_bit_or_not.well) {
@@ -247,6 +250,25 @@ int print_file(int n, std::string queue, const std::string& path) {
     return 0;
 }
 
+bool plot_file_device(int n) {
+    return n == hp_plotter || n == houston || n == ln03 || n == impress || n == gks || n == rdgl;
+}
+
+// The writer of a work-file device onto the open output unit.
+int write_plot_file(int n, int work_unit, int unit) {
+    switch (n) {
+    case hp_plotter: return write_plot_hpp(work_unit, unit);
+    case houston: return write_plot_houston(work_unit, unit);
+    case ln03: return write_plot_ln03(work_unit, unit);
+    case impress: return write_plot_impress(work_unit, unit);
+    case gks:
+        gks_close();
+        return write_plot_gks(work_unit, unit);
+    case rdgl: return write_plot_rdgl(work_unit, unit);
+    default: return write_plot_postscript(work_unit, unit);
+    }
+}
+
 bool bitmap_device_number(int n) { return n == 1 || n == laserjet || n == 4 || n == 5 || n == inkjet; }
 
 // The page's file on the device is there to be written from; 0, or 1 after the message.
@@ -255,7 +277,11 @@ int page_available(int n, const HardcopyDevice& d) {
         warning_message(routine, "no hardcopy produced: bitmap is empty");
         return 1;
     }
-    if (n != postscript && n != png) {
+    if (n == gks && !gksplot.gksmopen) {
+        warning_message(routine, "no GKS metafile for current plot, the plot must be cleared to start a new metafile");
+        return 1;
+    }
+    if (n != postscript && n != png && !plot_file_device(n)) {
         error_message(routine, std::string(d.name) + " output: not available yet");
         return 1;
     }
@@ -279,8 +305,9 @@ int write_hardcopy_file(int n, const std::string& path) {
         error_message(routine, "unable to open plot file " + path);
         return 1;
     }
-    const int result = write_plot_postscript(plotmonitor2.ioutm2, unit);
-    const bool flushed = recio::flush_unit(unit) == 0;
+    const int result = write_plot_file(n, plotmonitor2.ioutm2, unit);
+    // The imPRESS and GKS writers close their file themselves.
+    const bool flushed = !recio::unit_is_open(unit) || recio::flush_unit(unit) == 0;
     recio::close_unit(unit);
     if (result == 0 && !flushed) {
         (void)recio::write_list_text(recio::kStdout, "Error writing PostScript plot file on unit " + std::to_string(unit));

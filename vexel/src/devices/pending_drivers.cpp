@@ -8,22 +8,6 @@
 
 
 
-void hp_plot(float, float, int) {}
-void houston_plot(float, float, int) {}
-void rdgl_plot(float, float, int) {}
-void impress_plot(float, float, int) {}
-void gks_plot(float, float, int) {}
-void hp_plots(int) {}
-void houston_plots(int) {}
-void rdgl_plots(int) {}
-void impress_plot_init(int) {}
-void gks_open(int) {}
-void gks_close() {}
-void hp_newpen(int) {}
-void houston_newpen(int) {}
-void rdgl_newpen(int) {}
-void gks_colour(int) {}
-void gks_flush() {}
 
 void seiko_plot(float, float, int) {}
 void seiko_plot2(float, float, int) {}

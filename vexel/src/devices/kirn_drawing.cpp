@@ -18,5 +18,8 @@ void dwg_format(std::string_view, int) {}
 
 void dwg_next() {}
 
+// No drawing can be open, so recording has nothing to switch.
+void dwg_output(std::string_view) {}
+
 // No drawing can be open, so there is nothing to record into.
 int put_dwg(float, float, int, int) { return 0; }

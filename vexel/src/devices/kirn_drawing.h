@@ -30,6 +30,9 @@ void dwg_close();
 void dwg_format(std::string_view mode, int ipages);
 // Starts a new frame in the open drawing.
 void dwg_next();
+// With a drawing open, "ON" switches recording on and "OFF" off (first three characters,
+// upper-cased); without a drawing nothing happens.
+void dwg_output(std::string_view action);
 // Records one pen move (ipen 2 appends a record, after a move record when the last
 // remembered pen was not a draw); returns 0 or the I/O status.
 int put_dwg(float x, float y, int ipen, int ltype);

@@ -247,6 +247,13 @@ TEST_F(KirnDrawing, OpeningAgainKeepsBackupsAndFailuresKeepTheOldDrawing) {
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(std::filesystem::exists(name("e") + ".dwg"));
     EXPECT_FALSE(cdwg.dwgon);
+
+    // A name the drawing record cannot hold is refused rather than cut.
+    testing::internal::CaptureStdout();
+    dwg_batch(std::string(81, 'n'), status);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("longer than 80 characters"), std::string::npos);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(std::filesystem::exists(std::string(81, 'n') + ".dwg"));
 }
 
 // The test font's folder, made and removed around one test.

@@ -174,17 +174,8 @@ int dwg_open(std::string_view name_in) {
         discard_new_files(name, ldwg, ldwt);
         return 1;
     }
-    CDwg& d = cdwg;
-    d.ldwg = ldwg;
-    d.ldwt = ldwt;
-    d.irecg = 3;
-    d.irect = 2;
-    d.texts_full_told = false;
-    d.dwgtxt = false;
-    d.stroke = false;
-    d.dwgon = true;
-    cdwgnam.dwgopen = true;
-    cdwgnam.dwgnam = name;
+    cdwg = {.dwgon = true, .ldwg = ldwg, .ldwt = ldwt, .irecg = 3, .irect = 2};
+    cdwgnam = {.dwgopen = true, .dwgnam = FixedText<kDwgNameLength>(name)};
     dwg_multi = {};
     dwg_previous = {};
     return 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/sysutil.h"
+#include "devices/kirn_drawing.h"
 #include "eval/assignment.h"
 #include "interp/aliases.h"
 #include "interp/commands_dispatcher.h"
@@ -293,7 +294,7 @@ void command_error_exit() {
 
 void process_cmnd(std::string& line) {
     if (line.size() > line_width) line.resize(line_width);
-    // The kirn drawing layer's dwg_mx flag is raised here for every line once that layer exists.
+    dwg_mx.dwg_mx = true;
     Step step = prepare_line(line, true);
     if (step == Step::Failed) return command_error_exit();
     if (step == Step::Done) return;

@@ -269,8 +269,10 @@ bool draw_codes(Run& r, const unsigned char* codes, const unsigned char* ascii, 
 }
 
 // Records the text as one text record of the open drawing (its strokes then are not).
-void start_drawing_record() {
-    if (cdwg.dwgon && !cdwg.stroke) cdwg.dwgtxt = true;
+void start_drawing_record(float x, float y, float height, std::string_view string, float angle, int length) {
+    if (!cdwg.dwgon || cdwg.stroke) return;
+    cdwg.dwgtxt = true;
+    psym_dwg(x, y, height, string, angle, length);
 }
 
 void illegal_character(std::string_view who) {
@@ -282,7 +284,7 @@ void illegal_character(std::string_view who) {
 
 bool psym(float x, float y, float height, std::string_view string, float angle, int length) {
     if (length < 1) return false;
-    start_drawing_record();
+    start_drawing_record(x, y, height, string, angle, length);
     const int n = std::min({length, kMaxText, static_cast<int>(string.size())});
     if (!ensure_font()) {
         cdwg.dwgtxt = false;
@@ -319,7 +321,7 @@ bool psymbold(float x, float y, float height, std::string_view string, float ang
     fill.dots = nh[0] > 10;
     fill.column_step = nh[0] / 10;
     fill.row_step = nh[0] % 10;
-    start_drawing_record();
+    start_drawing_record(x, y, height, string, angle, length);
     const int n = std::min({length, kMaxText, static_cast<int>(string.size())});
     if (!ensure_font()) {
         cdwg.dwgtxt = false;

@@ -2,8 +2,8 @@
 // units of the qualifiers, the vector-length warnings, the refusals before drawing, and the
 // centre picked with the scripted cursor. The fixture's page and window run from 0 to 10
 // plot units, so a radius below 10 gives 500 arc steps for the whole circle.
+#include "graph_test_support.h"
 #include "store_test_support.h"
-#include "vexel_test_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,29 +37,16 @@ constexpr double pi = 3.14159265358979323846;
 
 double degrees(Point from, Point to) { return std::atan2(to.y - from.y, to.x - from.x) * 180.0 / pi; }
 
-class PieGraph : public RecordingFixture {
+class PieGraph : public graph_test::GraphCommandFixture {
 protected:
     void SetUp() override {
         RecordingFixture::SetUp();
-        saved_ = miscellaneous;
-        ASSERT_EQ(create_first_tables(), 0);
-        vexeli();
-        for (const auto& [name, value] : std::vector<std::pair<const char*, float>>{
-                 {"XLWIND", 0}, {"XUWIND", 10}, {"YLWIND", 0}, {"YUWIND", 10}, {"XLAXIS", 1}, {"XUAXIS", 9},
-                 {"YLAXIS", 1}, {"YUAXIS", 9}, {"XMIN", 0}, {"XMAX", 100}, {"YMIN", 0}, {"YMAX", 100}})
-            ASSERT_EQ(setnam(name, value), 0) << name;
+        start({{"XLWIND", 0}, {"XUWIND", 10}, {"YLWIND", 0}, {"YUWIND", 10}, {"XLAXIS", 1}, {"XUAXIS", 9},
+               {"YLAXIS", 1}, {"YUAXIS", 9}, {"XMIN", 0}, {"XMAX", 100}, {"YMIN", 0}, {"YMAX", 100}});
         miscellaneous.colour = 4;
         // The screen: 100 pixels across the page, one every 0.1 plot units.
         monitorrange = {0, 10, 0, 10, 0, 100, 0, 100};
         vectors({1, 1, 2}, {0, 0, 0}, {0, 0, 0});
-    }
-    void TearDown() override {
-        cursor_script = {};
-        ctrlc.ctrlc_called = 0;
-        delete_temp_space();
-        miscellaneous = saved_;
-        vexeli();
-        RecordingFixture::TearDown();
     }
     static void vectors(const std::vector<double>& v, const std::vector<double>& e, const std::vector<double>& f) {
         ASSERT_EQ(put_vector("V", v), 0);
@@ -124,7 +111,6 @@ protected:
         EXPECT_NEAR(std::remainder(start - from, 360.0), 0.0, 1e-3);
         EXPECT_NEAR(turned, span, 1e-3);
     }
-    Miscellaneous saved_;
     std::deque<CursorEvent> events_;
 };
 

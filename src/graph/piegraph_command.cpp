@@ -64,12 +64,12 @@ int not_finite(std::string_view prompt) { return fail(std::string(prompt) + " is
 // off around the centre pick, COLOUR, the wedge polygon arrays and the temporary arrays.
 class PieGuard {
 public:
-    PieGuard() = default;
+    PieGuard() : temp_mark_(orvanda_temp_space.isave) {}
     ~PieGuard() {
         outputs_back();
         (void)release_polygon();
         (void)setnam("COLOUR", miscellaneous.colour);
-        delete_temp_space();
+        delete_temp_space_from(temp_mark_);
     }
     PieGuard(const PieGuard&) = delete;
     PieGuard& operator=(const PieGuard&) = delete;
@@ -116,6 +116,7 @@ public:
     float* y() const { return &r4d(std::int64_t{y_} + 1); }
 
 private:
+    int temp_mark_;
     bool switched_ = false;
     bool well_ = false;
     std::int32_t monitor2_ = 0;

@@ -1,13 +1,14 @@
 // The cross-hair pick: converts the coordinates a command was given to plot units and
 // reads the missing ones from the graphics cursor; Q quits, any other key accepts, and
-// the picked point is marked on the page. Called by WINDOW (and later LEGEND FRAME,
-// PIEGRAPH and FIGURE).
+// the picked point is marked on the page (and its mark erased again). Called by WINDOW and
+// PIEGRAPH (and later LEGEND FRAME and FIGURE).
 #include "draw/cross_hair.h"
 
 #include "core/attributes.h"
 #include "core/device_ranges.h"
 #include "core/pen.h"
 #include "core/world_coords.h"
+#include "devices/colour_level.h"
 #include "devices/crosshair.h"
 #include "devices/page.h"
 #include "devices/text_mode.h"
@@ -108,4 +109,10 @@ int pd_cross_hair(std::string_view str1, std::string_view str2, std::string_view
     text_mode_both();
     xvst_alpha();
     return 0;
+}
+
+void erase_cross_marker(float x, float y) {
+    plot_data_level(1);
+    plot_x(x, y);
+    plot_data_level(0);
 }

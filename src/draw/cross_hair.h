@@ -1,6 +1,6 @@
 // Picking a point of the page with the graphics cross-hair for the commands that define
-// shapes by their corners (WINDOW, and the drawing commands later). Called by those
-// commands.
+// shapes by their corners or centres (WINDOW, PIEGRAPH, and the drawing commands later).
+// Called by those commands.
 #pragma once
 
 #include <string>
@@ -19,3 +19,6 @@ constexpr int cross_hair_page_percent = -1;
 [[nodiscard]] int pd_cross_hair(std::string_view str1, std::string_view str2, std::string_view str3, bool xin,
                                 bool yin, std::string& line, bool& first, float& xb, float& yb, float xbc,
                                 float ybc, int graph_units, bool& xhair);
+// Removes the cross marker a pick left at (x, y) (plot units), drawing it again at the
+// erase level.
+void erase_cross_marker(float x, float y);

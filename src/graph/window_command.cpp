@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "core/attributes.h"
-#include "core/pen.h"
-#include "devices/colour_level.h"
 #include "devices/page.h"
 #include "devices/text_mode.h"
 #include "draw/cross_hair.h"
@@ -140,13 +138,6 @@ int tile(bool messages, std::string& echo) {
     return 0;
 }
 
-// Removes the cross marker a pick left at a corner.
-void erase_marker(float x, float y) {
-    plot_data_level(1);
-    plot_x(x, y);
-    plot_data_level(0);
-}
-
 // Shows the new window's rectangle and asks whether it is right; true for "Yes".
 bool confirmed(float x1, float y1, float x2, float y2) {
     draw_guide_rectangle(x1, y1, x2, y2, false);
@@ -188,8 +179,8 @@ int choose_corners(std::string& echo, float& x1, float& y1, float& x2, float& y2
         return 1;
     xref = x1;
     yref = y1;
-    if (picked1) erase_marker(x1, y1);
-    if (picked2) erase_marker(x2, y2);
+    if (picked1) erase_cross_marker(x1, y1);
+    if (picked2) erase_cross_marker(x2, y2);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Field readers and result stores shared by the data-reduction commands (SORT, STATISTICS,
-// BIN, BIN2D, GENERATE, POLYGON, REBIN): each reads a field through the variable store,
-// extends the command's echo line with it and reports failures under the command's name.
+// BIN, BIN2D, GENERATE, POLYGON, REBIN; also WORLD and PIEGRAPH): each reads a field through
+// the variable store, extends the command's echo line with it and reports failures under the
+// command's name.
 #pragma once
 
 #include <cstdint>

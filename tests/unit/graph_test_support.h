@@ -1,15 +1,24 @@
-// Shared by the graph drawing tests: temporary pool arrays made from plain values and a
-// curve of x and y values for the renderer and the data-drawing entry.
+// Shared by the graph drawing tests: temporary pool arrays made from plain values, a curve
+// of x and y values for the renderer and the data-drawing entry, and the fixture of graph
+// commands run on the recording device.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
+#include "core/attributes.h"
+#include "core/sysutil.h"
+#include "devices/crosshair.h"
 #include "graph/curve_renderer.h"
+#include "interp/settings.h"
 #include "store/pool.h"
+#include "store/store_init.h"
 #include "store/temp_space.h"
+#include "vexel_test_support.h"
 
 namespace graph_test {
 
@@ -41,5 +50,27 @@ inline CurveArrays curve_of(const std::vector<double>& x, const std::vector<doub
     c.npt = static_cast<std::int32_t>(x.size());
     return c;
 }
+
+// A graph command on the recording device: fresh variable tables and attribute table with
+// the given attributes set; the settings block, the scripted cursor and the interrupt flag
+// are given back afterwards.
+class GraphCommandFixture : public RecordingFixture {
+protected:
+    void start(std::initializer_list<std::pair<const char*, float>> attributes) {
+        saved_ = miscellaneous;
+        ASSERT_EQ(create_first_tables(), 0);
+        vexeli();
+        for (const auto& [name, value] : attributes) ASSERT_EQ(setnam(name, value), 0) << name;
+    }
+    void TearDown() override {
+        cursor_script = {};
+        ctrlc.ctrlc_called = 0;
+        delete_temp_space();
+        miscellaneous = saved_;
+        vexeli();
+        RecordingFixture::TearDown();
+    }
+    Miscellaneous saved_;
+};
 
 }  // namespace graph_test

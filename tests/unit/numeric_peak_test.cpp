@@ -2,6 +2,7 @@
 // the scans and their arrows, the fits and their refusals, recording, curve choice and the
 // checks before the dialogue. The axis box runs from 1 to 9 plot units over x 0..10 and
 // y 0..25, so data point (x, y) sits at (1 + 0.8 x, 1 + 0.32 y).
+#include "graph_test_support.h"
 #include "store_test_support.h"
 #include "vexel_test_support.h"
 
@@ -20,18 +21,13 @@ namespace {
 using store_test::data;
 using store_test::run_line;
 
-class Peak : public RecordingFixture {
+class Peak : public graph_test::GraphCommandFixture {
 protected:
     void SetUp() override {
         RecordingFixture::SetUp();
-        saved_ = miscellaneous;
-        ASSERT_EQ(create_first_tables(), 0);
-        vexeli();
-        for (const auto& [name, value] : std::vector<std::pair<const char*, float>>{
-                 {"XLAXIS", 1}, {"XUAXIS", 9}, {"YLAXIS", 1}, {"YUAXIS", 9}, {"XMIN", 0}, {"XMAX", 10},
-                 {"YMIN", 0}, {"YMAX", 25}, {"XAUTO", 0}, {"YAUTO", 0}, {"XLOG", 0}, {"YLOG", 0},
-                 {"XLWIND", 0}, {"XUWIND", 10}, {"YLWIND", 0}, {"YUWIND", 10}, {"XLOC", 1}, {"YLOC", 1}})
-            ASSERT_EQ(setnam(name, value), 0) << name;
+        start({{"XLAXIS", 1}, {"XUAXIS", 9}, {"YLAXIS", 1}, {"YUAXIS", 9}, {"XMIN", 0}, {"XMAX", 10},
+               {"YMIN", 0}, {"YMAX", 25}, {"XAUTO", 0}, {"YAUTO", 0}, {"XLOG", 0}, {"YLOG", 0},
+               {"XLWIND", 0}, {"XUWIND", 10}, {"YLWIND", 0}, {"YUWIND", 10}, {"XLOC", 1}, {"YLOC", 1}});
         std::vector<double> x, y;
         for (int k = 0; k <= 10; ++k) {
             x.push_back(k);
@@ -43,12 +39,8 @@ protected:
         replot_common.ireplot = 1;
     }
     void TearDown() override {
-        cursor_script = {};
         replot_common.ireplot = 0;
-        delete_temp_space();
-        miscellaneous = saved_;
-        vexeli();
-        RecordingFixture::TearDown();
+        GraphCommandFixture::TearDown();
     }
     static void store_curve(int slot, const std::vector<double>& x, const std::vector<double>& y) {
         const auto s = static_cast<std::size_t>(slot);
@@ -65,7 +57,6 @@ protected:
         return run_line(line, peak, status);
     }
     std::deque<CursorEvent> events_;
-    Miscellaneous saved_;
 };
 
 TEST_F(Peak, RightScanFindsTheMinimumWithAnUpArrowThenNoMaximum) {

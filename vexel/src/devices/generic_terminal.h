@@ -15,3 +15,6 @@ void generic_plot_mode(int level);
 void generic_transparent();
 void generic_cltrans();
 void generic_video_off(bool off);
+// The terminal's cross-hair: starts at (x0, y0) in device units; gives the point picked in
+// device units and the key pressed ("Q" when the wait failed or the report was unreadable).
+void generic_crosshair(float& x, float& y, char& key, float x0, float y0);

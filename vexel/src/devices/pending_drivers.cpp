@@ -42,3 +42,8 @@ void generic_plot_mode(int) {}
 void generic_transparent() {}
 void generic_cltrans() {}
 void generic_video_off(bool) {}
+void generic_crosshair(float& x, float& y, char& key, float x0, float y0) {
+    x = x0;
+    y = y0;
+    key = 'Q';
+}

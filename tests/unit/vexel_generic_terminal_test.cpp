@@ -11,13 +11,12 @@
 #include "devices/monitor_pen.h"
 #include "devices/plot_devices.h"
 #include "platform/recio.h"
+#include "vexel_unit_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -74,16 +73,10 @@ private:
 class GenericTerminalBytes : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/orvanda_genericXXXXXX";
-        const int fd = ::mkstemp(name);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        path_ = name;
-        unit_ = recio::find_unit();
-        ASSERT_EQ(recio::open_unit(unit_, path_, recio::Status::Unknown, recio::Form::Formatted), 0);
+        ASSERT_GE(file_.unit(), 0);
         saved_m1_ = plotmonitor;
         saved_range_ = monitorrange;
-        plotmonitor = {17, unit_};
+        plotmonitor = {17, file_.unit()};
         monitor_size = {0, 640, 0, 479};
         monitorrange = {0, 1, 0, 1, 0, 640, 0, 479};
         plot_to_monitor = AffineMap{};
@@ -95,8 +88,6 @@ protected:
         plot_clear.clear = false;
     }
     void TearDown() override {
-        recio::close_unit(unit_);
-        std::remove(path_.c_str());
         plotmonitor = saved_m1_;
         monitorrange = saved_range_;
         generic_terminal = GenericTerminal{};
@@ -109,13 +100,7 @@ protected:
     static std::string text_held() {
         return std::string(plot_buffer.buffer.begin(), plot_buffer.buffer.begin() + plot_buffer.index);
     }
-    std::string written() {
-        (void)recio::flush_unit(unit_);
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string written() const { return file_.written(); }
 
     struct Pick {
         float x, y;
@@ -128,8 +113,7 @@ protected:
         return p;
     }
 
-    std::string path_;
-    int unit_ = -1;
+    UnitFile file_;
     PlotMonitor saved_m1_;
     MonitorRange saved_range_;
 };

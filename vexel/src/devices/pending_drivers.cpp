@@ -25,12 +25,6 @@ void rdgl_newpen(int) {}
 void gks_colour(int) {}
 void gks_flush() {}
 
-void seiko_plot(float, float, int) {}
-void seiko_plot2(float, float, int) {}
-void seiko_clear() {}
-void seiko_clear2() {}
-void seiko_flush() {}
-void seiko_flush2() {}
 
 int generic_terminal_setup() { return 1; }
 void generic_terminal_size(float&, float&, float&, float&) {}

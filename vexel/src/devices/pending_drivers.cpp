@@ -1,8 +1,7 @@
 // Device drivers that come later: the pen
-// plotters, imPRESS and GKS, the SEIKO terminal. Each
+// plotters, imPRESS and GKS. Each
 // stands in here under its own name, drawing nothing, until its real routine replaces it.
 #include "devices/plotters.h"
-#include "devices/seiko.h"
 
 
 
@@ -22,10 +21,3 @@ void houston_newpen(int) {}
 void rdgl_newpen(int) {}
 void gks_colour(int) {}
 void gks_flush() {}
-
-void seiko_plot(float, float, int) {}
-void seiko_plot2(float, float, int) {}
-void seiko_clear() {}
-void seiko_clear2() {}
-void seiko_flush() {}
-void seiko_flush2() {}

@@ -6,6 +6,7 @@
 
 #include "core/device_ranges.h"
 #include "core/sysutil.h"
+#include "devices/family_common.h"
 #include "devices/generic_characteristics.h"
 #include "devices/page.h"
 #include "devices/tek_address.h"
@@ -175,12 +176,10 @@ int start_coordinate(float v, float lo, float hi) {
 bool tek_cursor(float& x, float& y, char& key, int ix, int iy) {
     const GenericTerminal& g = generic_terminal;
     const float fx = static_cast<float>(ix), fy = static_cast<float>(iy);
-    const TekAddress a = tek_address_of(false, terminal_unit(fx, g.xhair_xfrac_1, g.xhair_xoff_1, tek4010_top),
-                                        terminal_unit(fy, g.xhair_yfrac_1, g.xhair_yoff_1, tek4010_top));
+    const std::string address = tek_short_address(terminal_unit(fx, g.xhair_xfrac_1, g.xhair_xoff_1, tek4010_top),
+                                                  terminal_unit(fy, g.xhair_yfrac_1, g.xhair_yoff_1, tek4010_top));
     if (!generic_modes.graphics) write_sequence(g.enter_graph_mode, false);
-    const std::string request = g.xhair_load1 + std::string{static_cast<char>(a.hiy), static_cast<char>(a.loy),
-                                                            static_cast<char>(a.hix), static_cast<char>(a.lox)} +
-                                g.xhair_load2;
+    const std::string request = g.xhair_load1 + address + g.xhair_load2;
     // Return and ESC show the cross-hair again.
     for (;;) {
         write_sequence(request, false);

@@ -183,6 +183,54 @@ TEST(GenericScanner, NameTables) {
     }
 }
 
+TEST(GenericSetup, ReadsEveryKindOfValue) {
+    char name[] = "/tmp/orvanda_gentermXXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string file =
+        "! every kind of value\n"
+        "range\n10 650, 5 485\n"
+        "VECTOR_MODE\n<GS>x\n"
+        "VECTOR_MODE\n<GS>\n"  // the last one wins
+        "ALPHA_MODE\n! left empty\n"
+        "CROSSHAIRS\n<NUL><GS>\n<ESC>/f\n2 1\n3,4\n0.5 -1\n0.25 -2\n"
+        "SCALEFACTORS\n4 0\n1e0 0.25\n"
+        "COLOURS\n2 3\n<ESC>ML2\n<ESC>ML3\n"
+        "TERMINAL_TYPE\nTEK4014\n"
+        "VIDEO_ON\n";  // ends after a keyword: the value stays
+    ASSERT_EQ(::write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    ::close(fd);
+    ::setenv("KELVOR_GENTERM", name, 1);
+    const bool precision = tek_precision.tek_precision;
+    generic_terminal.colours[0] = "kept";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(generic_terminal_setup(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ::unsetenv("KELVOR_GENTERM");
+    std::remove(name);
+    const GenericTerminal& g = generic_terminal;
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    generic_terminal_size(x0, x1, y0, y1);
+    EXPECT_EQ((std::vector<float>{x0, x1, y0, y1}), (std::vector<float>{10, 650, 5, 485}));
+    EXPECT_EQ(g.vector_mode, "\x1d");
+    EXPECT_EQ(g.alpha_mode, "");
+    EXPECT_EQ(g.xhair_load1, std::string("\0\x1d", 2));
+    EXPECT_EQ(g.xhair_load2, "\x1b/f");
+    EXPECT_EQ((std::vector<float>{g.xhair_xfrac_1, g.xhair_xoff_1, g.xhair_yfrac_1, g.xhair_yoff_1, g.xhair_xfrac_2,
+                                  g.xhair_xoff_2, g.xhair_yfrac_2, g.xhair_yoff_2}),
+              (std::vector<float>{2, 1, 3, 4, 0.5f, -1, 0.25f, -2}));
+    EXPECT_EQ((std::vector<float>{g.pmon_xfrac, g.pmon_xoff, g.pmon_yfrac, g.pmon_yoff}),
+              (std::vector<float>{4, 0, 1, 0.25f}));
+    EXPECT_EQ(g.initclr, 2);
+    EXPECT_EQ(g.numclr, 3);
+    EXPECT_EQ(g.colours[3], "\x1bML3");
+    EXPECT_EQ(g.colours[0], "kept");
+    EXPECT_EQ(g.termtype, 2);
+    EXPECT_TRUE(tek_precision.tek_precision);
+    tek_precision.tek_precision = precision;
+    generic_terminal = GenericTerminal{};
+}
+
 TEST_F(GenericTerminalBytes, Tektronix4010MoveAndDraw) {
     generic_plot_monitor(0, 0, 3);
     EXPECT_EQ(held(), (Bytes{GS, 32, 96, 32, 64}));

@@ -13,6 +13,7 @@
 #include "devices/terminal_cursor.h"
 #include "devices/terminal_buffer.h"
 #include "platform/recio.h"
+#include "vexel_unit_file.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,13 @@ using Bytes = std::vector<int>;
 class TerminalBytes : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/orvanda_termXXXXXX";
-        const int fd = ::mkstemp(name);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        path_ = name;
-        unit_ = recio::find_unit();
-        ASSERT_EQ(recio::open_unit(unit_, path_, recio::Status::Unknown, recio::Form::Formatted), 0);
+        ASSERT_GE(file_.unit(), 0);
+        unit_ = file_.unit();
         saved_m1_ = plotmonitor;
         saved_m2_ = plotmonitor2;
         saved_doplot_ = plot_monitor_doplot.doplot;
     }
     void TearDown() override {
-        recio::close_unit(unit_);
-        std::remove(path_.c_str());
         plotmonitor = saved_m1_;
         plotmonitor2 = saved_m2_;
         plot_monitor_doplot.doplot = saved_doplot_;
@@ -86,15 +80,9 @@ protected:
     static std::string text_of(const PlotBuffer& b = plot_buffer) {
         return std::string(b.buffer.begin(), b.buffer.begin() + b.index);
     }
-    std::string written() {
-        (void)recio::flush_unit(unit_);
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string written() const { return file_.written(); }
 
-    std::string path_;
+    UnitFile file_;
     int unit_ = -1;
     PlotMonitor saved_m1_;
     PlotMonitor2 saved_m2_;

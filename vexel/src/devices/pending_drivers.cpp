@@ -1,10 +1,7 @@
 // Device drivers that come later: the pen
-// plotters, imPRESS and GKS, the SEIKO and generic terminals. Each
+// plotters, imPRESS and GKS. Each
 // stands in here under its own name, drawing nothing, until its real routine replaces it.
-// The generic terminal cannot be set up yet, so code 17 is refused.
-#include "devices/generic_terminal.h"
 #include "devices/plotters.h"
-#include "devices/seiko.h"
 
 
 
@@ -24,15 +21,3 @@ void houston_newpen(int) {}
 void rdgl_newpen(int) {}
 void gks_colour(int) {}
 void gks_flush() {}
-
-
-int generic_terminal_setup() { return 1; }
-void generic_terminal_size(float&, float&, float&, float&) {}
-void generic_plot_monitor(float, float, int) {}
-void generic_clear() {}
-void generic_check(bool) {}
-void generic_color(int) {}
-void generic_plot_mode(int) {}
-void generic_transparent() {}
-void generic_cltrans() {}
-void generic_video_off(bool) {}

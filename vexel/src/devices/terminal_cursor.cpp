@@ -46,6 +46,9 @@ void restore_modes() {
 
 int to_int(float v) { return saturated_int(v); }
 
+// The Return key: a carriage return, or the line feed a terminal that maps them gives.
+bool is_return(char c) { return c == ctl_cr || c == '\n'; }
+
 // The 10-bit address of (ix, iy) as the cursor request sends it: high y, low y, high x, low x.
 std::string tek_short_address(int ix, int iy) {
     const TekAddress a = tek_address_of(false, ix, iy);
@@ -120,7 +123,7 @@ bool tek_cursor(int code, bool inside, int ix0, int iy0, int& ix, int& iy, char&
     const std::string_view first = "NOESC FAST LC2UC PURGE";
     if (!next_key(first, key)) return false;
     // A Return or ESC instead of a key rings the bell and arms the cursor again.
-    while (key == ctl_cr || key == ctl_esc) {
+    while (is_return(key) || key == ctl_esc) {
         ring_bell(1);
         tek_outside_request(code);
         if (!next_key(first, key)) return false;
@@ -155,9 +158,9 @@ bool regis_cursor(bool inside, int ix0, int iy0, int& ix, int& iy, char& key) {
     // before it cannot be a position.
     std::string report;
     bool too_long = false;
-    for (char c = 0; read && c != ctl_cr;) {
+    for (char c = 0; read && !is_return(c);) {
         read = next_key("NOESC FAST", c);
-        if (!read || c == ctl_cr) continue;
+        if (!read || is_return(c)) continue;
         if (report.size() == regis_report_limit) too_long = true;
         else report.push_back(c);
     }

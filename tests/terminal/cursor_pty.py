@@ -36,7 +36,11 @@ def seiko_report(x, y, key_digits):
     return b"abc" + coordinate(x) + coordinate(y) + key_digits
 
 
-# type: (the bytes that end its cursor request, first report, second report, purges type-ahead)
+GENERIC_TEK = b"TERMINAL_TYPE\nTEK4010\n"
+GENERIC_REGIS = b"TERMINAL_TYPE\nREGIS\nCROSSHAIRS\nR(P(I))P\n;R(P(I))\n1 0\n1 0\n1 0\n1 0\n"
+
+# name: (the bytes that end its cursor request, first report, second report, purges
+# type-ahead, the generic terminal's characteristics file)
 TYPES = {
     "TK4010": (ESC + SUB, tek_report(320, 240), tek_report(700, 600), True),
     "VT640": (ESC + SUB, tek_report(320, 240), tek_report(700, 600), True),
@@ -45,6 +49,8 @@ TYPES = {
     "TK4107": (ESC + SUB, tek_report(320, 240), tek_report(700, 600), True),
     "VT241": (b"R(P(I))", b"a[320,240]", b"b[600,40]", False),
     "SEIKO": (ESC + b"rA!", seiko_report(-2048, -1560, b"41"), seiko_report(1000, 500, b"61"), True),
+    "GENERIC 4010": (ESC + SUB, tek_report(320, 240), tek_report(700, 600), True, GENERIC_TEK),
+    "GENERIC ReGIS": (b"R(P(I))", b"a[320,240]", b"b[600,40]", False, GENERIC_REGIS),
 }
 
 
@@ -55,9 +61,23 @@ def fail(message, output=b""):
     sys.exit(1)
 
 
-def environment(work, terminal_type):
-    return {"HOME": work, "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm", "USER": "tester",
-            "LANG": "C", "KELVOR_TERMINAL_TYPE": terminal_type, "ORVANDA_DIR": os.path.join(work, "lib")}
+def make_work(name):
+    """A working folder for one run, with the characteristics file of a generic terminal."""
+    work = tempfile.mkdtemp(prefix="orvanda-pty.")
+    os.mkdir(os.path.join(work, "lib"))
+    characteristics = TYPES[name][4] if len(TYPES[name]) > 4 else None
+    if characteristics is not None:
+        with open(os.path.join(work, "term.gen"), "wb") as f:
+            f.write(characteristics)
+    return work
+
+
+def environment(work, name):
+    env = {"HOME": work, "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm", "USER": "tester",
+           "LANG": "C", "KELVOR_TERMINAL_TYPE": name.split()[0], "ORVANDA_DIR": os.path.join(work, "lib")}
+    if name.startswith("GENERIC"):
+        env["KELVOR_GENTERM"] = os.path.join(work, "term.gen")
+    return env
 
 
 def window_line(listing, number):
@@ -72,8 +92,7 @@ class Terminal:
     """The program on a pseudo-terminal whose far side the harness keeps open."""
 
     def __init__(self, terminal_type):
-        self.work = tempfile.mkdtemp(prefix="orvanda-pty.")
-        os.mkdir(os.path.join(self.work, "lib"))
+        self.work = make_work(terminal_type)
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 0, 0))
         self.before = termios.tcgetattr(self.slave)
@@ -141,9 +160,8 @@ class Terminal:
 
 
 def piped_window(terminal_type, first, second):
-    work = tempfile.mkdtemp(prefix="orvanda-pipe.")
+    work = make_work(terminal_type)
     try:
-        os.mkdir(os.path.join(work, "lib"))
         commands = b"WINDOW\\NOCONFIRM 13\n" + first + b"\n" + second + b"\nWINDOW\nEXIT\n"
         result = subprocess.run([PROGRAM], input=commands, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                 cwd=work, env=environment(work, terminal_type), timeout=60)
@@ -153,7 +171,7 @@ def piped_window(terminal_type, first, second):
 
 
 def window_on_terminal(terminal_type):
-    request_end, first, second, purges = TYPES[terminal_type]
+    request_end, first, second, purges = TYPES[terminal_type][:4]
     expected = piped_window(terminal_type, first, second)
     if expected is None:
         fail("%s: the piped reports define no window" % terminal_type)

@@ -1,15 +1,15 @@
 // crosshair_r: the graphics cursor of the screen. The X11 window answers through its
-// cursor loop and the terminals through their reports (terminal_cursor.cpp); the scripted
-// cursor of the unit tests is played before either.
+// cursor loop, the generic terminal through its own, and the other terminals through their
+// reports (terminal_cursor.cpp); the scripted cursor of the unit tests is played first.
 #include "devices/crosshair.h"
 
 #include "core/device_ranges.h"
 #include "core/pen.h"
+#include "devices/generic_terminal.h"
 #include "devices/page.h"
 #include "devices/plot_devices.h"
 #include "devices/terminal_cursor.h"
 #include "devices/x11_window.h"
-#include "interp/messages.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
 
@@ -64,18 +64,17 @@ void crosshair_r(float& x, float& y, char& key, float x0, float y0) {
         y = monitor_to_plot.y_of(static_cast<float>(ix), static_cast<float>(iy));
         return;
     }
-    if (code == 17) {
-        rite("graphics cursor: not available yet on this terminal");
-        key = 'Q';
-        return;
-    }
-    if (code != 18) return;
+    if (code != 17 && code != 18) return;
     // The prompts written so far must show before the wait.
     (void)recio::flush_unit(recio::kStdout);
     float xd = 0, yd = 0;
-    int report = 0;
-    xvst_crosshair(xd, yd, report, xs, ys);
-    key = static_cast<char>(report & 0xff);
+    if (code == 17) {
+        generic_crosshair(xd, yd, key, xs, ys);
+    } else {
+        int report = 0;
+        xvst_crosshair(xd, yd, report, xs, ys);
+        key = static_cast<char>(report & 0xff);
+    }
     x = monitor_to_plot.x_of(xd, yd);
     y = monitor_to_plot.y_of(xd, yd);
 }

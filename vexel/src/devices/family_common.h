@@ -1,6 +1,5 @@
-// Helpers the device families share: the text-screen clear written on standard output,
-// the set-up records of the CIT467 and the Tektronix address. Used by the family files
-// and the terminal cursor of this folder only.
+// Helpers the device families share: the text-screen clear written on standard output
+// and the set-up records of the CIT467. Used by the family files of this folder only.
 #pragma once
 
 #include "devices/device_interface.h"
@@ -20,6 +19,3 @@ void family_no_level(MonitorSlot&, int);
 void family_no_video(MonitorSlot&, bool);
 void family_plain_clear(MonitorSlot&);
 bool family_no_colour(MonitorSlot&, int);
-
-// The 10-bit Tektronix address of (ix, iy): high y, low y, high x, low x.
-std::string tek_short_address(int ix, int iy);

@@ -300,7 +300,6 @@ void pack_tek_address(MonitorSlot& slot, const TekAddress& a, bool wide, bool lo
 
 const DeviceOps tektronix_device_ops{tek_page_start, tek_pen,       tek_flush,      tek_colour,
                                      tek_level,      tek_text_mode, tek_clear_text, tek_video};
-
 std::string tek_short_address(int ix, int iy) {
     const TekAddress a = tek_address_of(false, ix, iy);
     return std::string{static_cast<char>(a.hiy), static_cast<char>(a.loy), static_cast<char>(a.hix),

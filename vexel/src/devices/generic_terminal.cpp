@@ -6,10 +6,10 @@
 
 #include "core/device_ranges.h"
 #include "core/sysutil.h"
-#include "devices/family_common.h"
 #include "devices/generic_characteristics.h"
 #include "devices/page.h"
 #include "devices/tek_address.h"
+#include "devices/terminal_cursor.h"
 #include "devices/terminal_buffer.h"
 #include "interp/read_key.h"
 #include "platform/int_conv.h"
@@ -195,26 +195,8 @@ bool tek_cursor(float& x, float& y, char& key, int ix, int iy) {
         if (!read_byte("FAST", c)) return false;
         b = static_cast<unsigned char>(c);
     }
-    const int tx = std::clamp((report[0] - 33) * 32 + report[1], 0, tek4010_top);
-    const int ty = std::clamp((report[2] - 33) * 32 + report[3], 0, tek4010_top);
-    x = static_cast<float>(tx) * g.xhair_xfrac_2 + g.xhair_xoff_2;
-    y = static_cast<float>(ty) * g.xhair_yfrac_2 + g.xhair_yoff_2;
-    return true;
-}
-
-// Digits of [x,y]; false for anything else.
-bool parse_regis_report(std::string_view r, int& rx, int& ry) {
-    const std::size_t open = r.rfind('['), comma = r.rfind(',');
-    if (r.empty() || r.back() != ']' || open == std::string_view::npos || comma == std::string_view::npos ||
-        comma < open)
-        return false;
-    const std::string_view xs = r.substr(open + 1, comma - open - 1), ys = r.substr(comma + 1, r.size() - comma - 2);
-    const auto digits = [](std::string_view s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(xs) || !digits(ys)) return false;
-    rx = std::atoi(std::string(xs).c_str());
-    ry = std::atoi(std::string(ys).c_str());
+    x = static_cast<float>(tek_report_coordinate(report[0], report[1])) * g.xhair_xfrac_2 + g.xhair_xoff_2;
+    y = static_cast<float>(tek_report_coordinate(report[2], report[3])) * g.xhair_yfrac_2 + g.xhair_yoff_2;
     return true;
 }
 
@@ -239,7 +221,7 @@ bool regis_cursor(float& x, float& y, char& key, int ix, int iy) {
         else report.push_back(c);
     }
     int rx = 0, ry = 0;
-    if (too_long || !parse_regis_report(report, rx, ry)) return false;
+    if (too_long || !regis_report_point(report, rx, ry)) return false;
     x = static_cast<float>(rx);
     y = static_cast<float>(std::abs(top - ry));
     return true;

@@ -5,6 +5,8 @@
 
 #include "devices/device_interface.h"
 
+#include <string>
+
 struct TekAddress {
     int hiy, extra, loy, hix, lox;
 };
@@ -14,5 +16,7 @@ TekAddress tek_address_of(bool wide, int ix, int iy);
 // Appends the address; long_form (or a buffer holding at most one byte) sends every byte
 // but the extra byte's optional forms. The bytes sent become the slot's previous address.
 void pack_tek_address(MonitorSlot& slot, const TekAddress& a, bool wide, bool long_form);
+// The 10-bit address of (ix, iy) as a cursor request sends it: high y, low y, high x, low x.
+std::string tek_short_address(int ix, int iy);
 // Appends the previous address in full.
 void pack_tek_previous(MonitorSlot& slot, bool wide);

@@ -6,6 +6,7 @@
 #include "devices/family_common.h"
 #include "devices/plot_devices.h"
 #include "devices/seiko.h"
+#include "devices/tek_address.h"
 #include "devices/terminal_buffer.h"
 #include "interp/pause.h"
 #include "interp/read_key.h"
@@ -44,6 +45,9 @@ void restore_modes() {
 }
 
 int to_int(float v) { return saturated_int(v); }
+
+// The Return key: a carriage return, or the line feed a terminal that maps them gives.
+bool is_return(char c) { return c == ctl_cr || c == '\n'; }
 
 // ---- Tektronix-style terminals: 1 VT640, 2 TK4010, 6 CIT467, 7 TK4107, 9 PT100G
 
@@ -112,7 +116,7 @@ bool tek_cursor(int code, bool inside, int ix0, int iy0, int& ix, int& iy, char&
     const std::string_view first = "NOESC FAST LC2UC PURGE";
     if (!next_key(first, key)) return false;
     // A Return or ESC instead of a key rings the bell and arms the cursor again.
-    while (key == ctl_cr || key == ctl_esc) {
+    while (is_return(key) || key == ctl_esc) {
         ring_bell(1);
         tek_outside_request(code);
         if (!next_key(first, key)) return false;
@@ -143,17 +147,20 @@ bool regis_cursor(bool inside, int ix0, int iy0, int& ix, int& iy, char& key) {
         request("R(P(I))", true);
     }
     bool read = next_key("NOESC FAST LC2UC", key);
+    // The whole report is read up to its carriage return, but more than eleven characters
+    // before it cannot be a position.
     std::string report;
-    while (read && report.size() < regis_report_limit && (report.empty() || report.back() != ctl_cr)) {
-        char c = 0;
+    bool too_long = false;
+    for (char c = 0; read && !is_return(c);) {
         read = next_key("NOESC FAST", c);
-        if (read) report.push_back(c);
+        if (!read || is_return(c)) continue;
+        if (report.size() == regis_report_limit) too_long = true;
+        else report.push_back(c);
     }
     restore_modes();
     request(std::string{ctl_esc, '\\'}, true);
     int x = 0, y = 0;
-    // A report that runs past its eleven characters is left unread and quits.
-    if (!read || report.back() != ctl_cr || !regis_report_point(report, x, y)) return false;
+    if (!read || too_long || !regis_report_point(report, x, y)) return false;
     ix = x;
     iy = std::abs(479 - y);
     return true;

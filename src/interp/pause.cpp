@@ -1,5 +1,6 @@
 // sleep2, the pause of whole seconds behind WAIT, and the BELL command, which rings the
-// terminal bell a number of times. Called by the WAIT command and by the dispatcher.
+// terminal bell a number of times. Called by the WAIT command, the dispatcher and the
+// graphics cursor (ring_bell).
 #include "interp/pause.h"
 
 #include <algorithm>
@@ -46,13 +47,17 @@ int ring_times() {
     }
     const auto length = static_cast<std::size_t>(std::max(p.lenst[1], 0));
     write_stack_line("BELL " + std::string(p.strings[1].view().substr(0, length)));
-    const std::string_view record(ring_record, sizeof ring_record);
-    for (int i = 0; i < times; ++i)
-        if (recio::write_record(plot_output_unit.iouts, record) != 0) break;
+    ring_bell(times);
     return 0;
 }
 
 }  // namespace
+
+void ring_bell(int times) {
+    const std::string_view record(ring_record, sizeof ring_record);
+    for (int i = 0; i < times; ++i)
+        if (recio::write_record(plot_output_unit.iouts, record) != 0) break;
+}
 
 void sleep2(float seconds) {
     const int whole = saturated_int(seconds);

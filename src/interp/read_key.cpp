@@ -4,12 +4,16 @@
 // after a stop and continue (SIGCONT) in the modes wanted at that moment.
 #include "interp/read_key.h"
 
+#include "core/sysutil.h"
+
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -54,6 +58,15 @@ int apply(int fd, const TerminalModes& record, int when, const char* get_error, 
     return result;
 }
 
+// The modes found at the first call, whole, for the handler of the ending signals.
+struct termios found_modes{};
+
+extern "C" void read_key_fatal(int signo) {
+    if (modes_changed != 0) (void)::tcsetattr(STDIN_FILENO, TCSANOW, &found_modes);
+    (void)std::signal(signo, SIG_DFL);
+    (void)std::raise(signo);
+}
+
 extern "C" void read_key_reset(int /*signo*/) {
     if (wanted_valid != 0) (void)::tcsetattr(STDIN_FILENO, TCSANOW, &wanted_modes);
     read_key_ioctl.reapply_raw = true;
@@ -75,20 +88,28 @@ void set_modes(const TerminalModes& m, bool purge) {
 }
 
 // One byte of input: from the terminal descriptor, or from the stdio stream that reads
-// the command lines when the input is not a terminal. -1 at end of input or on an error.
+// the command lines when the input is not a terminal, where a line end stands for the
+// Return key. -1 at end of input, on an error, or when the interrupt key ends the wait.
 int next_byte(bool terminal) {
     if (terminal) {
         unsigned char c = 0;
         for (;;) {
+            // poll, unlike a read under SA_RESTART, returns when the interrupt key is pressed.
+            struct pollfd p {STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0) {
+                if (errno == EINTR && ctrlc.ctrlc_called == 0) continue;
+                return -1;
+            }
             const ssize_t n = ::read(STDIN_FILENO, &c, 1);
             if (n == 1) return c;
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EINTR || errno == EAGAIN) && ctrlc.ctrlc_called == 0) continue;
             return -1;
         }
     }
     std::fflush(stdout);
     const int c = std::getc(stdin);
-    return c == EOF ? -1 : c;
+    if (c == EOF) return -1;
+    return c == '\n' ? '\r' : c;
 }
 
 struct Options {
@@ -148,7 +169,15 @@ void first_call(bool terminal) {
     std::int32_t echo_mask = 0;
     std::int32_t canon_mask = 0;
     if (tcgeta(STDIN_FILENO, s.saved, echo_mask, canon_mask) != 0) return;
+    (void)::tcgetattr(STDIN_FILENO, &found_modes);
     read_key_trap();
+    // Every way out of the program puts the modes back: exit() from anywhere, and the
+    // signals that end it.
+    (void)std::atexit(restore_terminal_modes);
+    struct sigaction sa {};
+    sa.sa_handler = read_key_fatal;
+    sigemptyset(&sa.sa_mask);
+    for (const int signo : {SIGTERM, SIGHUP, SIGQUIT}) (void)::sigaction(signo, &sa, nullptr);
     set_modes(working_modes(false), true);
 }
 

@@ -1,7 +1,7 @@
 // Single-key input: read_key reads one keystroke without waiting for a line end, decoding
 // the cursor keys and the keypad, and the small terminal-mode routines under it. At a
 // terminal the keys come from descriptor 0 in non-canonical mode; otherwise they are the
-// characters of the input lines (a line end is a line feed). Used by KEYWORD and the
+// characters of the input lines (a line end is a Return). Used by KEYWORD and the
 // cursor and picture commands; the program's stop puts changed terminal modes back.
 #pragma once
 
@@ -21,7 +21,7 @@ struct ReadKeyIoctl {
     TerminalModes saved;
     bool first_done = false;   // the saved modes have been taken
     bool reapply_raw = false;  // RESET was called: the next key sets raw mode again
-    bool end_of_input = false; // the last read found no key (end of input or a read error)
+    bool end_of_input = false; // the last read found no key (end of input, error, interrupt)
 };
 inline ReadKeyIoctl read_key_ioctl;
 
@@ -36,7 +36,8 @@ int tcsetaf(int fd, const TerminalModes& record);
 // One keystroke. options (substrings): EC echo, K / NOK keypad modes, LC upper case, PU
 // discard type-ahead, FAST stay raw, RESET restore and return a blank, PR write prompt.
 // Cursor keys give NUL with altkey "^", "v", ">" or "<"; keypad keys NUL with the key.
-// At end of input (or a read error) the result is NUL and read_key_ioctl.end_of_input is set.
+// At end of input, on a read error or when the interrupt key ends the wait, the result is
+// NUL and read_key_ioctl.end_of_input is set.
 char read_key(std::string_view options, std::string_view prompt, char& altkey, int timeout);
 
 // Installs the continue-signal handler that puts the terminal back into the modes the

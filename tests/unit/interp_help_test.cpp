@@ -70,7 +70,8 @@ TEST(HelpLibrary, KeywordsAreSortedUniqueAndFitTheirRecords) {
     for (const char* k : {"graph", "keyword", "zerolines", "sum", "fft", "wign9j", "bin"}) EXPECT_TRUE(all.count(k)) << k;
 }
 
-// read_key on a byte source that is not a terminal: the characters of the input.
+// read_key on a byte source that is not a terminal: the characters of the input, a line
+// end read as the Return key.
 class ReadKeyBytes : public ::testing::Test {
 protected:
     void feed(const std::string& bytes) {
@@ -89,7 +90,7 @@ TEST_F(ReadKeyBytes, DecodesCursorAndKeypadSequences) {
         char alt;
     };
     const Case expected[] = {{'\0', '^'}, {'\0', 'v'}, {'\0', '>'}, {'\0', '<'}, {'\0', '7'},
-                             {'\0', '\r'}, {'\0', 'Q'}, {'Q', '\0'}, {27, 'Z'}, {'X', '\0'}, {'\n', '\0'}};
+                             {'\0', '\r'}, {'\0', 'Q'}, {'Q', '\0'}, {27, 'Z'}, {'X', '\0'}, {'\r', '\0'}};
     for (const Case& c : expected) {
         char alt = '?';
         const char key = read_key("LC", "", alt, 0);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -103,8 +106,17 @@ TEST_F(DeviceSetup, RefusalsStoreNothing) {
         {0, 0, "CM", "L", 7, 4, " *** ERROR in SET_PLOT_DEVICES: invalid bitmap device\n"},
         {0, 0, "CM", "X", 0, 1, " *** ERROR in SET_PLOT_DEVICES: invalid mode\n"},
         {5, 0, "CM", "L", 0, 2, " *** ERROR in SET_PLOT_DEVICES: invalid first monitor\n"},
-        {17, 0, "CM", "L", 0, 2, " *** ERROR in SET_PLOT_DEVICES: generic terminal\n"},
+        {17, 0, "CM", "L", 0, 2,
+         " *** ERROR in terminal characteristics file\n  \n KELVOR_GENTERM on line     1\n"
+         " *** ERROR in SET_PLOT_DEVICES: generic terminal\n"},
     };
+    // The generic terminal's characteristics file begins with a blank line.
+    char genterm[] = "/tmp/orvanda_gentermXXXXXX";
+    const int fd = ::mkstemp(genterm);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "\nRANGE\n", 7), 7);
+    ::close(fd);
+    ::setenv("KELVOR_GENTERM", genterm, 1);
     for (const Case& c : cases) {
         EXPECT_EQ(configure(c.imon1, c.imon2, c.units, c.mode, c.ibit), c.status) << c.text;
         EXPECT_EQ(output, c.text);
@@ -115,6 +127,8 @@ TEST_F(DeviceSetup, RefusalsStoreNothing) {
         EXPECT_EQ(after.page.xmaxhp, before.page.xmaxhp);
         EXPECT_EQ(after.r1.xminm, before.r1.xminm);
     }
+    ::unsetenv("KELVOR_GENTERM");
+    std::remove(genterm);
 }
 
 TEST_F(DeviceSetup, PaintJetPagesAndInches) {

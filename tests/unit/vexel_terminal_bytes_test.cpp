@@ -1,6 +1,7 @@
 // Terminal encodings on real bytes: Tektronix addresses (short and long forms, 4014
 // codes, dots, repeated points), ReGIS, the 78-byte buffer and its flushes, page starts,
-// CIT467 colours and levels. The monitor's unit is opened on a file.
+// CIT467 colours and levels, the SEIKO driver, and the decoders of the terminals' cursor
+// reports. The monitor's unit is opened on a file.
 #include "core/device_ranges.h"
 #include "core/pen.h"
 #include "devices/colour_level.h"
@@ -8,8 +9,11 @@
 #include "devices/monitor_pen.h"
 #include "devices/page.h"
 #include "devices/plot_devices.h"
+#include "devices/seiko.h"
+#include "devices/terminal_cursor.h"
 #include "devices/terminal_buffer.h"
 #include "platform/recio.h"
+#include "vexel_unit_file.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +31,20 @@ using Bytes = std::vector<int>;
 class TerminalBytes : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/orvanda_termXXXXXX";
-        const int fd = ::mkstemp(name);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        path_ = name;
-        unit_ = recio::find_unit();
-        ASSERT_EQ(recio::open_unit(unit_, path_, recio::Status::Unknown, recio::Form::Formatted), 0);
+        ASSERT_GE(file_.unit(), 0);
+        unit_ = file_.unit();
         saved_m1_ = plotmonitor;
         saved_m2_ = plotmonitor2;
         saved_doplot_ = plot_monitor_doplot.doplot;
     }
     void TearDown() override {
-        recio::close_unit(unit_);
-        std::remove(path_.c_str());
         plotmonitor = saved_m1_;
         plotmonitor2 = saved_m2_;
         plot_monitor_doplot.doplot = saved_doplot_;
         plot_buffer = PlotBuffer{};
         plot_buffer2 = PlotBuffer{};
+        seikoplot = SeikoPlot{};
+        seikoplot2 = SeikoPlot{};
         for (int which : {1, 2}) reset_slot(monitor_slot(which));
     }
 
@@ -81,15 +80,9 @@ protected:
     static std::string text_of(const PlotBuffer& b = plot_buffer) {
         return std::string(b.buffer.begin(), b.buffer.begin() + b.index);
     }
-    std::string written() {
-        (void)recio::flush_unit(unit_);
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string written() const { return file_.written(); }
 
-    std::string path_;
+    UnitFile file_;
     int unit_ = -1;
     PlotMonitor saved_m1_;
     PlotMonitor2 saved_m2_;
@@ -236,4 +229,124 @@ TEST_F(TerminalBytes, ColourOnMonitorTwoGoesToItsUnit) {
     // The flush before the colour writes the empty buffer under the TK4107 lead-in.
     EXPECT_EQ(written(), " " + ESC + "%!0\x1f " + ESC + "ML4\n");
     EXPECT_EQ(plot_colours.icolour_2, 4);
+}
+
+namespace {
+
+Bytes seiko_held(const SeikoPlot& s = seikoplot) {
+    return Bytes(s.buffer.begin() + 5, s.buffer.begin() + s.ncb);
+}
+
+}  // namespace
+
+TEST_F(TerminalBytes, SeikoCoordinateBytes) {
+    const std::array<int, 3> x = seiko_coordinate_bytes(-2048), y = seiko_coordinate_bytes(-1560);
+    EXPECT_EQ(x, (std::array<int, 3>{126, 64, 32}));
+    EXPECT_EQ(y, (std::array<int, 3>{126, 79, 40}));
+    EXPECT_EQ(seiko_coordinate_value(y[0], y[1], y[2]), -1560);
+    for (const int c : {0, 1, 31, 32, 1023, 2047, 16383, -1, -16384}) {
+        const std::array<int, 3> b = seiko_coordinate_bytes(c);
+        EXPECT_EQ(seiko_coordinate_value(b[0], b[1], b[2]), c) << c;
+    }
+}
+
+TEST_F(TerminalBytes, SeikoVectorsRepeatOnlyChangedBytes) {
+    use(12);
+    seiko_clear();
+    EXPECT_EQ(written(), " " + ESC + "K " + ESC + "#\n");
+    // The first page start re-sends the last point, all zero bytes at first.
+    EXPECT_EQ(seiko_held(), Bytes(6, 0));
+    seikoplot.ncb = 5;
+    seiko_plot(0, 0, 3);
+    EXPECT_EQ(seiko_held(), (Bytes{27, 'A', 96, 64, 32, 96, 64, 32}));
+    seiko_plot(31, 0, 2);
+    EXPECT_EQ(seiko_held(), (Bytes{27, 'A', 96, 64, 32, 96, 64, 32, 63, 32}));
+    // Halves round away from zero: -0.5 is -1, all five bits set in every byte.
+    seiko_plot(-0.5f, 0.4f, 2);
+    const Bytes held = seiko_held();
+    ASSERT_EQ(held.size(), 14U);
+    EXPECT_EQ(Bytes(held.end() - 4, held.end()), (Bytes{127, 95, 63, 32}));
+}
+
+TEST_F(TerminalBytes, SeikoFlushAndFullBuffer) {
+    use(12);
+    seiko_clear();
+    const std::size_t after_clear = written().size();
+    // The bare prefix is not written, but the last point is appended for the next record.
+    seikoplot.ncb = 5;
+    seiko_flush();
+    EXPECT_EQ(written().size(), after_clear);
+    EXPECT_EQ(seiko_held(), Bytes(6, 0));
+    seikoplot.ncb = 5;
+    seiko_plot(100, 200, 3);
+    seiko_flush();
+    const Bytes point{96, 67, 36, 96, 70, 40};
+    Bytes record{' ', 27, 'K', ' ', 27, 'A', 27, 'A'};
+    record.insert(record.end(), point.begin(), point.end());
+    record.insert(record.end(), {27, '\n'});
+    const std::string out = written().substr(after_clear);
+    EXPECT_EQ(Bytes(out.begin(), out.end()), record);
+    EXPECT_EQ(seiko_held(), point);
+    // Records never pass 78 bytes of prefix and vectors: a long line is cut at 70.
+    for (int i = 0; i < 40; ++i) seiko_plot(static_cast<float>(i % 2 == 0 ? 0 : 1000), static_cast<float>(i), 2);
+    const std::string all = written().substr(after_clear + out.size());
+    std::size_t start = 0;
+    int records = 0;
+    for (std::size_t nl = all.find('\n'); nl != std::string::npos; nl = all.find('\n', start)) {
+        EXPECT_LE(nl - start, 1U + 78U);
+        EXPECT_EQ(all.substr(start, 6), " " + ESC + "K " + ESC + "A");
+        start = nl + 1;
+        ++records;
+    }
+    EXPECT_GE(records, 2);
+}
+
+TEST_F(TerminalBytes, SeikoMonitorsKeepTheirOwnState) {
+    use(12, 2);
+    seiko_clear2();
+    seikoplot2.ncb = 5;
+    seiko_plot2(31, 0, 3);
+    EXPECT_EQ(seiko_held(seikoplot2), (Bytes{27, 'A', 96, 64, 63, 96, 64, 32}));
+    EXPECT_EQ(seikoplot.ncb, 0);
+    EXPECT_EQ(written(), " " + ESC + "K " + ESC + "#\n");
+}
+
+TEST(CursorReports, TektronixCoordinates) {
+    EXPECT_EQ(tek_report_coordinate(32, 33), 1);
+    EXPECT_EQ(tek_report_coordinate(32, 31), 0);
+    EXPECT_EQ(tek_report_coordinate(63, 63), 1023);
+    EXPECT_EQ(tek_report_coordinate(64, 40), 1023);
+    EXPECT_EQ(tek_report_coordinate(56, 106), 778 + 64);  // the low y byte is not checked
+}
+
+TEST(CursorReports, RegisPoints) {
+    struct Case {
+        const char* report;
+        bool ok;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"[320,240]\r", true, 320, 240}, {"[0,479]", true, 0, 479},   {"xy[12,3]\r", true, 12, 3},
+        {"[320,240", false, 0, 0},       {"[320;240]\r", false, 0, 0}, {"[,240]\r", false, 0, 0},
+        {"[320,]\r", false, 0, 0},      {"320,240]\r", false, 0, 0},  {"[1,2]x\r", false, 0, 0},
+        {"[1234567,1]\r", false, 0, 0}, {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int x = -1, y = -1;
+        EXPECT_EQ(regis_report_point(c.report, x, y), c.ok) << c.report;
+        if (c.ok) {
+            EXPECT_EQ(x, c.x) << c.report;
+            EXPECT_EQ(y, c.y) << c.report;
+        }
+    }
+}
+
+TEST(CursorReports, SeikoKeys) {
+    char key = 0;
+    EXPECT_TRUE(seiko_report_key('4', '1', key));
+    EXPECT_EQ(key, 'A');
+    EXPECT_TRUE(seiko_report_key('7', 'a', key));
+    EXPECT_EQ(key, 'z');
+    EXPECT_FALSE(seiko_report_key('4', 'G', key));
+    EXPECT_FALSE(seiko_report_key(' ', '1', key));
 }

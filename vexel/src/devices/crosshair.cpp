@@ -1,15 +1,19 @@
 // crosshair_r: the graphics cursor of the screen. The X11 window answers through its
-// cursor loop; the terminals' cursor reports come later, so they quit with a note; the
-// scripted cursor of the unit tests is played before either.
+// cursor loop, the generic terminal through its own, and the other terminals through their
+// reports (terminal_cursor.cpp); the scripted cursor of the unit tests is played first.
 #include "devices/crosshair.h"
 
 #include "core/device_ranges.h"
 #include "core/pen.h"
+#include "devices/generic_terminal.h"
 #include "devices/page.h"
 #include "devices/plot_devices.h"
+#include "devices/terminal_cursor.h"
 #include "devices/x11_window.h"
-#include "interp/messages.h"
+#include "platform/int_conv.h"
 #include "platform/recio.h"
+
+#include <cmath>
 
 namespace {
 
@@ -26,12 +30,21 @@ bool played_from_script(float& x, float& y, char& key, float x0, float y0) {
     return true;
 }
 
-bool terminal_cursor(int code) {
+bool reports_itself(int code) {
     switch (code) {
-    case 1: case 2: case 6: case 7: case 8: case 9: case 12: case 17: return true;
+    case 1: case 2: case 6: case 7: case 8: case 9: case 12: return true;
     default: return false;
     }
 }
+
+bool inside_screen(int ix, int iy) {
+    const MonitorSize& m = monitor_size;
+    const auto x = static_cast<float>(ix), y = static_cast<float>(iy);
+    return x >= m.xminmsize && x <= m.xmaxmsize && y >= m.yminmsize && y <= m.ymaxmsize;
+}
+
+// NINT: nearest integer, halves away from zero.
+int nint(float v) { return saturated_int(std::round(v)); }
 
 }  // namespace
 
@@ -42,19 +55,26 @@ void crosshair_r(float& x, float& y, char& key, float x0, float y0) {
     if (played_from_script(x, y, key, x0, y0)) return;
     if (plot_clear.clear) (void)clear_plot();
     const int code = plotmonitor.imonitor;
-    if (terminal_cursor(code)) {
-        rite("graphics cursor: not available yet on this terminal");
-        key = 'Q';
+    const float xs = plot_to_monitor.x_of(x0, y0), ys = plot_to_monitor.y_of(x0, y0);
+    if (reports_itself(code)) {
+        const int ix0 = nint(xs), iy0 = nint(ys);
+        int ix = 0, iy = 0;
+        if (!terminal_crosshair(code, inside_screen(ix0, iy0), ix0, iy0, ix, iy, key)) return;
+        x = monitor_to_plot.x_of(static_cast<float>(ix), static_cast<float>(iy));
+        y = monitor_to_plot.y_of(static_cast<float>(ix), static_cast<float>(iy));
         return;
     }
-    if (code != 18) return;
+    if (code != 17 && code != 18) return;
     // The prompts written so far must show before the wait.
     (void)recio::flush_unit(recio::kStdout);
-    const float xs = plot_to_monitor.x_of(x0, y0), ys = plot_to_monitor.y_of(x0, y0);
     float xd = 0, yd = 0;
-    int report = 0;
-    xvst_crosshair(xd, yd, report, xs, ys);
-    key = static_cast<char>(report & 0xff);
+    if (code == 17) {
+        generic_crosshair(xd, yd, key, xs, ys);
+    } else {
+        int report = 0;
+        xvst_crosshair(xd, yd, report, xs, ys);
+        key = static_cast<char>(report & 0xff);
+    }
     x = monitor_to_plot.x_of(xd, yd);
     y = monitor_to_plot.y_of(xd, yd);
 }

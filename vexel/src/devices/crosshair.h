@@ -1,13 +1,13 @@
 // The graphics cross-hair of the screen: crosshair_r reads one position and key from the
-// X11 window (the terminals' own cursor reports are not read yet), and the scripted cursor
-// that the unit tests install (no command or setting reaches it). Called by the
-// interactive text placement, the cross-hair pick and RESIZE.
+// X11 window or the terminal's cursor report, and the scripted cursor that the unit tests
+// install (no command or setting reaches it). Called by the interactive text placement,
+// the cross-hair pick, PEAK and RESIZE.
 #pragma once
 
 #include <deque>
 
 // Shows the cross-hair at (x0, y0) (plot units) and returns the chosen point in plot units
-// and the key ("0" at once without a screen cursor; "Q" on the terminals, after a note).
+// and the key ("0" at once without a screen cursor; "Q" when the read fails).
 void crosshair_r(float& x, float& y, char& key, float x0, float y0);
 // Gives the keyboard back to the terminal window after graphics input (X11 window only).
 void xvst_alpha();

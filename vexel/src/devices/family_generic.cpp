@@ -9,7 +9,7 @@ namespace {
 void generic_pen(MonitorSlot&, float xm, float ym, int ipen) { generic_plot_monitor(xm, ym, ipen); }
 void generic_page_start(MonitorSlot&) { generic_clear(); }
 void generic_flush(MonitorSlot&) { generic_check(true); }
-bool generic_colour(MonitorSlot& slot, int colour) {
+bool generic_select_colour(MonitorSlot& slot, int colour) {
     generic_color(colour);
     slot.cit = colour;
     return true;
@@ -21,5 +21,5 @@ void generic_video(MonitorSlot&, bool off) { generic_video_off(off); }
 
 }  // namespace
 
-const DeviceOps generic_device_ops{generic_page_start, generic_pen,       generic_flush,      generic_colour,
+const DeviceOps generic_device_ops{generic_page_start, generic_pen,       generic_flush,      generic_select_colour,
                                    generic_level,      generic_text_mode, generic_clear_text, generic_video};

@@ -3,6 +3,7 @@
 // monitor's output buffer; repeated points are dropped. Reached through the device table.
 #include "devices/family_common.h"
 #include "devices/monitor_pen.h"
+#include "devices/tek_address.h"
 #include "devices/terminal_buffer.h"
 #include "devices/text_mode.h"
 
@@ -70,31 +71,9 @@ bool is_repeat(const MonitorSlot& slot, int ipen, int ix, int iy) {
            !plot_monitor_doplot.doplot && ix == slot.prev_x && iy == slot.prev_y;
 }
 
-struct TekAddress {
-    int hiy, extra, loy, hix, lox;
-};
-
-TekAddress address_of(bool wide, int ix, int iy) {
-    TekAddress a{0, 0, 0, 0, 0};
-    if (wide) {
-        a.extra = ix % 4 + 4 * (iy % 4) + 96;
-        ix /= 4;
-        iy /= 4;
-    }
-    a.hiy = iy / 32 + 32;
-    a.loy = iy % 32 + 96;
-    a.hix = ix / 32 + 32;
-    a.lox = ix % 32 + 64;
-    return a;
-}
-
-void resend_previous(MonitorSlot& slot, bool wide) {
-    const TekPrevious& t = slot.tek;
-    pack(slot, t.ihiy);
-    if (wide) pack(slot, t.iextra);
-    pack(slot, t.iloy);
-    pack(slot, t.ihix);
-    pack(slot, t.ilox);
+void send(MonitorSlot& slot, int byte, std::int32_t& previous) {
+    pack(slot, byte);
+    previous = byte;
 }
 
 void mode_bytes(MonitorSlot& slot, int ipen, bool wide) {
@@ -102,7 +81,7 @@ void mode_bytes(MonitorSlot& slot, int ipen, bool wide) {
         // Only monitor 1 ends the point-plot run with US before GS.
         if (slot.which == 1) pack(slot, ctl_us);
         pack(slot, ctl_gs);
-        resend_previous(slot, wide);
+        pack_tek_previous(slot, wide);
         check(slot);
         slot.point_plot = false;
         return;
@@ -126,35 +105,6 @@ void mode_bytes(MonitorSlot& slot, int ipen, bool wide) {
     }
 }
 
-void send(MonitorSlot& slot, int byte, std::int32_t& previous) {
-    pack(slot, byte);
-    previous = byte;
-}
-
-// The shortest address the previous one allows; the long form after a fresh record.
-void address_bytes(MonitorSlot& slot, const TekAddress& a, bool wide) {
-    TekPrevious& t = slot.tek;
-    if (slot.buffer.index > 1) {
-        if (a.hiy != t.ihiy) send(slot, a.hiy, t.ihiy);
-        if (wide && a.extra != t.iextra) {
-            send(slot, a.extra, t.iextra);
-            send(slot, a.loy, t.iloy);
-            if (a.hix != t.ihix) send(slot, a.hix, t.ihix);
-        } else if (a.hix == t.ihix) {
-            if (a.loy != t.iloy) send(slot, a.loy, t.iloy);
-        } else {
-            send(slot, a.loy, t.iloy);
-            send(slot, a.hix, t.ihix);
-        }
-    } else {
-        send(slot, a.hiy, t.ihiy);
-        if (wide) send(slot, a.extra, t.iextra);
-        send(slot, a.loy, t.iloy);
-        send(slot, a.hix, t.ihix);
-    }
-    send(slot, a.lox, t.ilox);
-}
-
 void tek_pen(MonitorSlot& slot, float xm, float ym, int ipen) {
     int ix = 0, iy = 0;
     device_integers(slot, xm, ym, ix, iy);
@@ -168,7 +118,7 @@ void tek_pen(MonitorSlot& slot, float xm, float ym, int ipen) {
     if (repeat) return;
     const bool wide = twelve_bit(slot);
     mode_bytes(slot, ipen, wide);
-    address_bytes(slot, address_of(wide, ix, iy), wide);
+    pack_tek_address(slot, tek_address_of(wide, ix, iy), wide, false);
     // A dot on the 4010 is a zero-length vector.
     if (ipen == 20 && slot.code == 2) pack(slot, slot.tek.ilox);
     check(slot);
@@ -301,5 +251,57 @@ void tek_video(MonitorSlot& slot, bool off) {
 
 }  // namespace
 
+TekAddress tek_address_of(bool wide, int ix, int iy) {
+    TekAddress a{0, 0, 0, 0, 0};
+    if (wide) {
+        a.extra = ix % 4 + 4 * (iy % 4) + 96;
+        ix /= 4;
+        iy /= 4;
+    }
+    a.hiy = iy / 32 + 32;
+    a.loy = iy % 32 + 96;
+    a.hix = ix / 32 + 32;
+    a.lox = ix % 32 + 64;
+    return a;
+}
+
+void pack_tek_previous(MonitorSlot& slot, bool wide) {
+    const TekPrevious& t = slot.tek;
+    pack(slot, t.ihiy);
+    if (wide) pack(slot, t.iextra);
+    pack(slot, t.iloy);
+    pack(slot, t.ihix);
+    pack(slot, t.ilox);
+}
+
+// After a record was cut short the terminal cannot be trusted to remember the last address.
+void pack_tek_address(MonitorSlot& slot, const TekAddress& a, bool wide, bool long_form) {
+    TekPrevious& t = slot.tek;
+    if (!long_form && slot.buffer.index > 1) {
+        if (a.hiy != t.ihiy) send(slot, a.hiy, t.ihiy);
+        if (wide && a.extra != t.iextra) {
+            send(slot, a.extra, t.iextra);
+            send(slot, a.loy, t.iloy);
+            if (a.hix != t.ihix) send(slot, a.hix, t.ihix);
+        } else if (a.hix == t.ihix) {
+            if (a.loy != t.iloy) send(slot, a.loy, t.iloy);
+        } else {
+            send(slot, a.loy, t.iloy);
+            send(slot, a.hix, t.ihix);
+        }
+    } else {
+        send(slot, a.hiy, t.ihiy);
+        if (wide) send(slot, a.extra, t.iextra);
+        send(slot, a.loy, t.iloy);
+        send(slot, a.hix, t.ihix);
+    }
+    send(slot, a.lox, t.ilox);
+}
+
 const DeviceOps tektronix_device_ops{tek_page_start, tek_pen,       tek_flush,      tek_colour,
                                      tek_level,      tek_text_mode, tek_clear_text, tek_video};
+std::string tek_short_address(int ix, int iy) {
+    const TekAddress a = tek_address_of(false, ix, iy);
+    return std::string{static_cast<char>(a.hiy), static_cast<char>(a.loy), static_cast<char>(a.hix),
+                       static_cast<char>(a.lox)};
+}

@@ -92,7 +92,7 @@ void override_monitor_device(int which, const DeviceOps* ops) { monitor_slot(whi
 
 bool uses_plot_buffer(int code) {
     switch (code) {
-    case 1: case 2: case 6: case 7: case 8: case 9: case 16:
+    case 1: case 2: case 6: case 7: case 8: case 9: case 16: case 17:
         return true;
     default:
         return false;

@@ -3,6 +3,7 @@
 // print spooler (lpr, started without a shell) or copies it to the terminal's printer
 // port. Called by the dispatcher's HARDCOPY front end.
 #include "graph/graph_commands.h"
+#include "graph/hardcopy_raster.h"
 
 #include "core/device_ranges.h"
 #include "devices/bitmap.h"
@@ -273,7 +274,8 @@ bool bitmap_device_number(int n) { return n == 1 || n == laserjet || n == 4 || n
 
 // The page's file on the device is there to be written from; 0, or 1 after the message.
 int page_available(int n, const HardcopyDevice& d) {
-    if (bitmap_device_number(n) && bitmap_status.bitmap_empty) {
+    if (bitmap_device_number(n)) {
+        if (!bitmap_status.bitmap_empty) return 0;
         warning_message(routine, "no hardcopy produced: bitmap is empty");
         return 1;
     }
@@ -351,7 +353,8 @@ int hardcopy() {
         }
     }
     if (page_available(n, d) != 0) return 1;
-    if (write_hardcopy_file(n, path) != 0) return 1;
+    const int written = bitmap_device_number(n) ? write_raster_hardcopy(n, action, path) : write_hardcopy_file(n, path);
+    if (written != 0) return 1;
     if (print && print_file(n, queue, path) != 0) return 1;
     if (action == "A" && aux_port_output(path) != 0) return 1;
     write_stack_line(echo);

@@ -40,7 +40,7 @@ constexpr int hardcopy_line_bytes = 188;
 constexpr int hardcopy_lines = 2048;
 struct PlotHardcopy {
     float xlast = 0.0f, ylast = 0.0f;
-    std::int32_t n1 = 0, n2 = 0;
+    std::int32_t n1 = hardcopy_line_bytes, n2 = hardcopy_lines;  // bytes of a line and lines in use
     std::array<unsigned char, hardcopy_lines * hardcopy_line_bytes> hardcopy{};
 };
 inline PlotHardcopy plothardcopy;

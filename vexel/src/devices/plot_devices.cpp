@@ -7,6 +7,7 @@
 #include "core/device_ranges.h"
 #include "devices/generic_terminal.h"
 #include "devices/page.h"
+#include "devices/raster_writers.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
 
@@ -212,6 +213,17 @@ int choose_screen(Configuration& c, int imon1, float aspect) {
     return 0;
 }
 
+// The LaserJet's density digit sets the resolution of the fixed-raster PCL writers (the
+// 300-dpi page has writers of its own).
+void hand_pcl_density(int ibit) {
+    static constexpr const char* texts[] = {"100", "150", "300"};
+    const int density = (ibit / 10) % 10;
+    if (ibit % 10 != 2 || density > 2) return;
+    FixedText<3> text(texts[density]);
+    if ((ibit / 100) % 10 == 1) hpjetc_density(text);
+    else hpjet_density(text);
+}
+
 // The first bitmap change of the run does not start a new page; later ones do.
 bool bitmap_changed_before = false;
 
@@ -277,6 +289,7 @@ int set_plot_devices(int imon1, int iout1, int imon2, int iout2, int ibit, std::
     if (c.plotter_page_chosen) previous_plotter_page = {c.plotter_width, c.plotter_height};
     to_bit_or_not.well = c.well;
     bitmap_device.ibit = ibit;
+    hand_pcl_density(ibit);
     plotmonitor.ioutm = iout1;
     plotmonitor2.ioutm2 = iout2;
     install_ranges(c, imon1, iout1, iout2);

@@ -60,6 +60,8 @@ wait_count 'ORVANDA:' 5
 drawn=$("$xprobe" hash "$(viewer rgba.png)")
 [ "$drawn" != "$picture" ] || fail "GRAPH drew nothing over the picture"
 [ "$("$xprobe" hash "Graphics Window")" = "$graphics" ] || fail "GRAPH drew into the graphics window"
+expect_pixel rgba.png 5 5 c86432
+expect_pixel rgba.png 70 5 643219
 screenshot png_viewer_graph
 "$xprobe" fill "$(viewer rgba.png)" 0 0 20 20
 expect_pixel rgba.png 5 5 ffffff
@@ -74,10 +76,15 @@ expect_pixel rgba_bkgd.png 40 5 0ac81e
 expect_pixel rgba_bkgd.png 70 5 699628
 right_click 7
 open_viewer palette.png 3
-expect_pixel palette.png 5 5 ff0000
-expect_pixel palette.png 45 5 00ff00
-expect_pixel palette.png 5 35 0000ff
-expect_pixel palette.png 45 35 ffff00
+# Quadrants of 40 x 30 in the palette colours: red whole, the others at their corners, and
+# every pixel outside the red quadrant differs from red.
+[ "$("$xprobe" count "$(viewer palette.png)" 0 0 40 30)" = 0 ] || fail "the red quadrant is not uniform"
+[ "$("$xprobe" count "$(viewer palette.png)")" = 3600 ] || fail "the palette picture has not three other quadrants"
+for quadrant in '0 0 ff0000' '40 0 00ff00' '0 30 0000ff' '40 30 ffff00'; do
+  set -- $quadrant
+  expect_pixel palette.png "$1" "$2" "$3"
+  expect_pixel palette.png $(($1 + 39)) $(($2 + 29)) "$3"
+done
 right_click 8
 open_viewer grey16.png 4
 expect_pixel grey16.png 20 10 282828

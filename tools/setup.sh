@@ -1,8 +1,8 @@
 # Sourced by run.sh and test.sh: installs the Debian packages orvanda needs to build,
 # run and test, but only those that are missing, so a warm machine starts at once.
 ORVANDA_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libx11-dev libgd-dev libpng-dev
-  zlib1g-dev libreadline-dev libncurses-dev xvfb xdotool x11-apps hershey-fonts-data tmux ghostscript
-  python3)
+  zlib1g-dev libreadline-dev libncurses-dev xvfb xdotool x11-apps x11-utils hershey-fonts-data tmux
+  ghostscript python3)
 
 orvanda_install_packages() {
   local missing=() pkg

@@ -10,12 +10,16 @@
 #include "core/attributes.h"
 #include "devices/bitmap.h"
 #include "devices/plot_devices.h"
+#include "devices/png_viewer.h"
 #include "devices/postscript.h"
+#include "devices/screen_services.h"
+#include "devices/x11_window.h"
 #include "graph/page_services.h"
 #include "graph/windows.h"
 #include "interp/commands_dispatcher.h"
 #include "interp/commands_support.h"
 #include "interp/dispatch.h"
+#include "interp/frontends.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
@@ -155,13 +159,34 @@ int mirror_command(std::string& /*line*/) {
     return 0;
 }
 
+namespace {
+
+// Takes a shown viewer down and gives drawing back to the graphics window.
+void close_png_viewer() {
+    if (!png_viewer.png_file_open) return;
+    rpng_x_cleanup();
+    png_viewer.png_file_open = false;
+    change_window_to_original();
+}
+
+}  // namespace
+
 int png_command(std::string& line) {
     if (field_type(1) == field_empty) {
         if (prompt_parameters(line, "OPEN filename | CLOSE", 2) != 0) return 0;
     }
     const std::string word = upper(typed_field(1));
-    // No viewer window can be shown yet, so there is nothing to close or refresh.
-    if (word == "CLOSE" || word == "REFRESH") return 0;
+    if (word == "CLOSE") {
+        close_png_viewer();
+        return 0;
+    }
+    if (word == "REFRESH") {
+        if (png_viewer.png_file_open) {
+            (void)rpng_x_display_image();
+            (void)xvst_refresh();
+        }
+        return 0;
+    }
     if (word != "OPEN") {
         error_message("PNG", "expecting OPEN or CLOSE");
         return 1;
@@ -179,14 +204,19 @@ int png_command(std::string& line) {
         }
         name += ".png";
     }
+    // A file that cannot be read, or is too large, is refused before anything changes.
     int width = 0, height = 0;
     gd_getdimensions(name, width, height);
     if (width < 1 || height < 1) {
         error_message("PNG OPEN", "unable to read " + name);
         return 1;
     }
-    // Without a viewer window the picture still becomes the page background.
-    warning_message("PNG OPEN", "PNG viewer: not available yet");
+    close_png_viewer();
+    // A viewer that failed has said why; the picture still becomes the page background.
+    if (rpng_main(name) == 0) {
+        png_viewer.png_file_open = true;
+        change_window_to_png();
+    }
     png_common.png_xmax = width;
     png_common.png_ymax = height;
     Miscellaneous& m = miscellaneous;

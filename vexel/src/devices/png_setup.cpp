@@ -5,6 +5,8 @@
 // wait for them before its first prompt.
 #include "devices/bitmap.h"
 
+#include "devices/png_decoder.h"
+
 #include <dlfcn.h>
 #include <gd.h>
 
@@ -92,9 +94,12 @@ void resolve_colours(bool exact) {
     }
 }
 
-// The decoded picture of a PNG file, or none after "unable to ... png file" on stderr.
+// The decoded picture of a PNG file, or none after the probe's message or "unable to ...
+// png file" on stderr. The probe refuses a header asking for too much memory before gd
+// would allocate it.
 Image read_png(const std::string& path) {
-    if (gd() == nullptr) return nullptr;
+    int width = 0, height = 0;
+    if (png_probe(path, width, height) != 0 || gd() == nullptr) return nullptr;
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
         std::fprintf(stderr, "unable to open png file %s\n", path.c_str());

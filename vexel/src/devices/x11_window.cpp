@@ -3,6 +3,7 @@
 // resize and the X error handler. Called by the device family x11 and by the commands.
 #include "devices/crosshair.h"
 #include "devices/plot_devices.h"
+#include "devices/png_viewer.h"
 #include "devices/x11_window.h"
 #include "interp/startup.h"
 #include "platform/int_conv.h"
@@ -138,6 +139,14 @@ void wait_for_exposure() {
         if (e.type == Expose && e.xexpose.window == w.g_window && e.xexpose.count == 0) return;
     }
 }
+
+// The graphics window that the PNG viewer replaced.
+struct SavedGraphicsWindow {
+    bool saved = false;
+    Window g_window = 0;
+    std::int32_t gwidth = 0, gheight = 0;
+};
+SavedGraphicsWindow saved_graphics_window;
 
 void reset_pen_buffers() {
     xvst_pen.nlines = 0;
@@ -378,4 +387,22 @@ void x_resize_window(int width, int height) {
     if (w.t_window != 0 && w.t_window != PointerRoot) XSetInputFocus(w.dpy, w.t_window, RevertToPointerRoot, CurrentTime);
     if (w.t_window != 0 && w.t_window != PointerRoot) XSelectInput(w.dpy, w.t_window, NoEventMask);
     XFlush(w.dpy);
+}
+
+void change_window_to_png() {
+    XvstWindow& w = xvst_window;
+    saved_graphics_window = {true, w.g_window, w.gwidth, w.gheight};
+    w.g_window = rpng_window.png_window;
+    w.gwidth = rpng_window.png_width;
+    w.gheight = rpng_window.png_height;
+}
+
+void change_window_to_original() {
+    const SavedGraphicsWindow& s = saved_graphics_window;
+    if (!s.saved) return;
+    XvstWindow& w = xvst_window;
+    w.g_window = s.g_window;
+    w.gwidth = s.gwidth;
+    w.gheight = s.gheight;
+    saved_graphics_window = {};
 }

@@ -34,6 +34,10 @@ void xvst_plot_mode(int level);
 // RESIZE with a size; the window's size in pixels.
 void x_resize_window(int w, int h);
 void x_get_window_dimensions(int& w, int& h);
+// The PNG viewer window (png_viewer.h) as the target of all drawing and cursor input, and
+// back to the graphics window it replaced.
+void change_window_to_png();
+void change_window_to_original();
 // Graphics cursor in the window: the position in window units and the key (32 for a click).
 void xvst_crosshair(float& x, float& y, int& code, float xl, float yl);
 

@@ -245,11 +245,12 @@ int rewind_unit(int unit) {
     if (u == nullptr) return 1;
     if (u->owned == nullptr) return 0;  // standard input and output have nothing to rewind
     // Records still in the buffer that cannot be written would be missing from what is read.
-    if (u->writing && std::fflush(u->fp) != 0) return 1;
+    const bool lost = u->writing && (std::fflush(u->fp) != 0 || std::ferror(u->fp) != 0);
+    // The stream is put back at its start even then, so that the file can be written afresh.
     std::clearerr(u->fp);
     if (std::fseek(u->fp, 0, SEEK_SET) != 0) return 1;
     u->writing = false;
-    return 0;
+    return lost ? 1 : 0;
 }
 
 bool unit_is_open(int unit) {
@@ -432,7 +433,10 @@ Copy copy_rest(int from_unit, int to_unit) {
 int flush_unit(int unit) {
     UnitEntry* u = open_entry(unit);
     if (u == nullptr) return 1;
-    return std::fflush(u->fp) == 0 ? 0 : 1;
+    // Records of an own file may have been lost earlier, when a full buffer went out (or when
+    // something flushed every stream): the error flag is all that remembers it.
+    const bool lost = u->owned != nullptr && std::ferror(u->fp) != 0;
+    return std::fflush(u->fp) == 0 && !lost ? 0 : 1;
 }
 
 }  // namespace recio

@@ -36,6 +36,8 @@ constexpr int kStdout = 6;
 [[nodiscard]] int open_unit_no_links(int unit, const std::string& path);
 void close_unit(int unit);                       // no effect on a unit that is not open, nor on 5 and 6
 void close_all_units();                          // at program stop
+// 1 when records written before could not all be written out (the unit is rewound all the
+// same, to be written afresh) or when it cannot be rewound.
 [[nodiscard]] int rewind_unit(int unit);
 bool unit_is_open(int unit);
 int unit_of_file(const std::string& path);       // the unit the file is open on, or -1

@@ -182,7 +182,8 @@ TEST_F(PlotterTest, ALostDriverLineMakesTheWriterRefuseThePage) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     hp_plots(kWork);
-    for (int i = 0; i < 2000; ++i) hp_plot(static_cast<float>(i % 50), 1, 2);
+    // More lines than a stream buffer holds, so that a write fails while the driver draws.
+    for (int i = 0; i < 20000; ++i) hp_plot(static_cast<float>(i % 50), 1, 2);
     hp_flush();
     const std::string out = testing::internal::GetCapturedStdout();
     (void)testing::internal::GetCapturedStderr();

@@ -7,7 +7,7 @@
 #include "core/device_ranges.h"
 #include "core/pen.h"
 #include "devices/bitmap.h"
-#include "interp/messages.h"
+#include "devices/plot_work_copy.h"
 #include "platform/int_conv.h"
 #include "platform/list_directed.h"
 #include "platform/record_file.h"
@@ -74,12 +74,6 @@ int put_record(int unit, RecordForm form, std::string_view bytes) {
     case RecordForm::Unformatted:
         return recio::write_unformatted(unit, std::as_bytes(std::span<const char>(bytes.data(), bytes.size())));
     }
-    return 1;
-}
-
-int write_failure(std::string_view what, int unit) {
-    (void)recio::write_list(recio::kStdout, {what, unit});
-    put_formsg();
     return 1;
 }
 
@@ -184,17 +178,17 @@ int write_pcl(int unit, const Raster& r, const PclWriter& w, int mode) {
     const Area a = page_area(r, w, mode);
     const int ibits = saturated_int(hardcopyrange2.ymaxh2) + 1;
     auto put = [&](std::string_view bytes) { return raster_rows::put_record(unit, w.form, bytes); };
-    if (put(header(w, mode, ibits)) != 0) return raster_rows::write_failure("Error writing bitmap file on unit", unit);
+    if (put(header(w, mode, ibits)) != 0) return unit_failure("Error writing bitmap file on unit", unit);
     for (int j = a.jbeg; j <= a.jend; ++j) {
         if (put(row_record(w, row_bytes(r, j, a))) != 0)
-            return raster_rows::write_failure("Error writing bitmap file on unit", unit);
+            return unit_failure("Error writing bitmap file on unit", unit);
     }
     const std::string end = std::string{esc} + "*rB";
     bool failed = w.compressed && put(std::string{esc} + "*b0M") != 0;
     failed = failed || put(end) != 0;
     failed = failed || ((mode == pcl_tex || mode == pcl_tex_cut) && put(end) != 0);
     failed = failed || recio::flush_unit(unit) != 0;
-    return failed ? raster_rows::write_failure("Error writing bitmap file on unit", unit) : 0;
+    return failed ? unit_failure("Error writing bitmap file on unit", unit) : 0;
 }
 
 // The 300-dpi page: the dynamic raster, or the fixed one that drawing fell back to.

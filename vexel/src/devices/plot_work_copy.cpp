@@ -20,11 +20,7 @@ void trim_blanks(std::string& record) {
     record.resize(end == std::string::npos ? 0 : end + 1);
 }
 
-int write_failure(int out_unit, const WorkFileCopy& copy) {
-    unit_message(copy.write_error, out_unit);
-    put_formsg();
-    return 1;
-}
+int write_failure(int out_unit, const WorkFileCopy& copy) { return unit_failure(copy.write_error, out_unit); }
 
 int put(int out_unit, std::string_view text, const WorkFileCopy& copy) {
     return recio::write_record(out_unit, text) == 0 ? 0 : write_failure(out_unit, copy);
@@ -45,11 +41,7 @@ int copy_records(int work_unit, int out_unit, const WorkFileCopy& copy) {
         const recio::Read r = copy.max_len == 0 ? recio::read_record_bytes(work_unit, record)
                                                 : recio::read_record(work_unit, record, copy.max_len);
         if (r == recio::Read::EndOfFile) return 0;
-        if (r == recio::Read::Error) {
-            unit_message(copy.read_error, work_unit);
-            put_formsg();
-            return 1;
-        }
+        if (r == recio::Read::Error) return unit_failure(copy.read_error, work_unit);
         if (copy.max_len != 0) trim_blanks(record);
         if (put(out_unit, record, copy) != 0) return 1;
     }
@@ -99,4 +91,10 @@ void unit_message(std::string_view text, int unit) {
     const std::string line = recio::list_record({text, unit});
     // rite puts its own blank in the first column.
     rite(std::string_view(line).substr(line.empty() ? 0 : 1));
+}
+
+int unit_failure(std::string_view text, int unit) {
+    unit_message(text, unit);
+    put_formsg();
+    return 1;
 }

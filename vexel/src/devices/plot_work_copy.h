@@ -1,7 +1,7 @@
 // What the plotter and printer drivers share about a page's work file: its health (a failed
 // driver write makes it unusable until the next page start) and the writers' copy of it,
 // between their header and trailer lines, into the hardcopy file. Used by pen_plotters.cpp
-// and page_printers.cpp.
+// and page_printers.cpp; its failure line also by the raster printer writers.
 #pragma once
 
 #include <cstddef>
@@ -33,3 +33,5 @@ struct WorkFileCopy {
 
 // A list-directed message line: the text and the unit number.
 void unit_message(std::string_view text, int unit);
+// A writer's failure: that line, then the system's text; returns 1.
+int unit_failure(std::string_view text, int unit);

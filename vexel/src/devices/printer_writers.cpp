@@ -6,6 +6,7 @@
 #include "core/device_ranges.h"
 #include "core/sysutil.h"
 #include "devices/bitmap.h"
+#include "devices/plot_work_copy.h"
 #include "platform/list_directed.h"
 
 #include <algorithm>
@@ -104,7 +105,7 @@ std::string px_line(const unsigned char* line, int line_bytes, int bytes) {
 }  // namespace
 
 int write_hppaint(int unit) {
-    if (paint_page(unit) != 0) return raster_rows::write_failure("Error writing HP Paintjet plot file on unit", unit);
+    if (paint_page(unit) != 0) return unit_failure("Error writing HP Paintjet plot file on unit", unit);
     recio::close_unit(unit);
     return 0;
 }
@@ -116,7 +117,7 @@ int write_la100(int unit, std::span<const unsigned char> raster, int nd1, int /*
                         sixel_rows(unit, r, bytes) != 0 ||
                         raster_rows::put_record(unit, RecordForm::Blank, std::string{esc} + "\\\f") != 0 ||
                         recio::flush_unit(unit) != 0;
-    return failed ? raster_rows::write_failure("Error writing LA100 plot file on unit", unit) : 0;
+    return failed ? unit_failure("Error writing LA100 plot file on unit", unit) : 0;
 }
 
 int write_px(int unit, std::span<const unsigned char> raster, int nd1, int /*n1*/, int n2, int /*count*/) {
@@ -126,8 +127,8 @@ int write_px(int unit, std::span<const unsigned char> raster, int nd1, int /*n1*
     const RecordForm form = spool.fmted ? RecordForm::Text : RecordForm::Unformatted;
     for (int j = 1; j <= std::min(jend, r.lines); ++j) {
         if (raster_rows::put_record(unit, form, px_line(r.line(j - 1), r.line_bytes, bytes)) != 0)
-            return raster_rows::write_failure("Error writing Printronix plot file on unit", unit);
+            return unit_failure("Error writing Printronix plot file on unit", unit);
     }
-    if (recio::flush_unit(unit) != 0) return raster_rows::write_failure("Error writing Printronix plot file on unit", unit);
+    if (recio::flush_unit(unit) != 0) return unit_failure("Error writing Printronix plot file on unit", unit);
     return 0;
 }

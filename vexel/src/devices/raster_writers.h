@@ -88,8 +88,5 @@ std::string three_digits(int n);
 // a line feed (list-directed, never wrapped); or an unformatted sequential record.
 enum class RecordForm { Text, Blank, Unformatted };
 [[nodiscard]] int put_record(int unit, RecordForm form, std::string_view bytes);
-// The writer's failure: the list-directed line "<what> on unit" and the unit, then the
-// system's text; returns 1.
-int write_failure(std::string_view what, int unit);
 
 }  // namespace raster_rows

@@ -391,6 +391,27 @@ int put_text(int unit, std::string_view text, bool end_record) {
     return ferror_unlocked(fp) != 0 ? 1 : 0;
 }
 
+// Copies the rest of one unit's file to the end of the other's inside the kernel, which
+// spares the passage of every byte through this process. False when nothing is left to
+// do but the copy through a buffer: the kernel cannot copy between these files (a device,
+// a pipe, an appending file) or failed on the way; both streams then stand where the
+// kernel stopped, so the buffered copy goes on from there and tells read and write errors
+// apart.
+bool copied_by_kernel(UnitEntry& from, UnitEntry& to) {
+    if (std::fflush(to.fp) != 0) return false;
+    off_t in = ftello(from.fp);
+    off_t out = ftello(to.fp);
+    if (in < 0 || out < 0) return false;
+    const int in_fd = ::fileno(from.fp);
+    const int out_fd = ::fileno(to.fp);
+    ssize_t n = 0;
+    do {
+        n = ::copy_file_range(in_fd, &in, out_fd, &out, std::size_t{1} << 30, 0);
+    } while (n > 0 || (n < 0 && errno == EINTR));
+    const bool repositioned = fseeko(from.fp, in, SEEK_SET) == 0 && fseeko(to.fp, out, SEEK_SET) == 0;
+    return n == 0 && repositioned;
+}
+
 }  // namespace
 
 int write_record(int unit, std::string_view text) { return put_text(unit, text, true); }
@@ -418,6 +439,10 @@ Copy copy_rest(int from_unit, int to_unit) {
     }
     begin_read(*from);
     if (begin_write(*to) != 0) return Copy::WriteError;
+    if (copied_by_kernel(*from, *to)) {
+        std::clearerr(from->fp);
+        return std::ferror(to->fp) != 0 ? Copy::WriteError : Copy::Ok;
+    }
     std::vector<char> block(text_buffer_bytes);
     while (true) {
         const std::size_t got = std::fread(block.data(), 1, block.size(), from->fp);

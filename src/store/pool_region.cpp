@@ -34,8 +34,9 @@ constexpr std::int64_t advise_min = 64 * 1024;  // freed ranges this big go back
 constexpr std::int64_t retain_budget = std::int64_t{512} << 20;
 constexpr std::int64_t two_gib = std::int64_t{1} << 31;
 constexpr std::int64_t huge_page = std::int64_t{2} << 20;
-// Blocks this big are placed and advised for huge pages; smaller ones would waste most of one.
-constexpr std::int64_t huge_min = 2 * huge_page;
+// Blocks this big are placed and advised for huge pages (a fresh small page costs as much to
+// fault in as tens of kilobytes of a huge one); smaller ones would waste most of one.
+constexpr std::int64_t huge_min = huge_page / 4;
 
 std::int64_t round_up(std::int64_t n, std::int64_t step) { return (n + step - 1) / step * step; }
 
@@ -239,12 +240,14 @@ std::int64_t allocate_in(Zone& zone, std::int64_t size) {
     return take_top(zone, size);
 }
 
-// The whole huge pages inside a big block may be backed by huge pages. Advice only: a
-// kernel without them ignores it.
+// Every huge page a big block reaches into may be backed by a huge page, the partial ones at
+// its ends too: a fault there costs one huge page instead of hundreds of small ones, and what
+// it holds beyond the block is the neighbours' or free. Advice only: a kernel without huge
+// pages ignores it.
 void advise_huge(std::int64_t offset, std::int64_t size) {
     if (size < huge_min) return;
-    const std::int64_t first = round_up(offset, huge_page);
-    const std::int64_t last = (offset + size) / huge_page * huge_page;
+    const std::int64_t first = offset / huge_page * huge_page;
+    const std::int64_t last = std::min(round_up(offset + size, huge_page), region.size);
 #ifdef MADV_HUGEPAGE
     if (last > first) (void)madvise(region.base + first, static_cast<std::size_t>(last - first), MADV_HUGEPAGE);
 #endif

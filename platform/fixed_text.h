@@ -12,12 +12,12 @@
 template <std::size_t N>
 class FixedText {
 public:
-    FixedText() { chars_.fill(' '); }
-    FixedText(std::string_view text) { assign(text); }  // NOLINT: implicit like a Fortran assignment
+    constexpr FixedText() { chars_.fill(' '); }
+    constexpr FixedText(std::string_view text) { assign(text); }  // NOLINT: implicit like a Fortran assignment
 
     FixedText& operator=(std::string_view text) { assign(text); return *this; }
 
-    void assign(std::string_view text) {
+    constexpr void assign(std::string_view text) {
         const std::size_t n = std::min(text.size(), N);
         std::copy_n(text.data(), n, chars_.data());
         std::fill(chars_.begin() + static_cast<std::ptrdiff_t>(n), chars_.end(), ' ');
@@ -45,5 +45,5 @@ public:
     friend bool operator==(const FixedText& a, std::string_view b) { return a == FixedText(b); }
 
 private:
-    std::array<char, N> chars_;
+    std::array<char, N> chars_{};
 };

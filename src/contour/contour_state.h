@@ -5,4 +5,4 @@
 struct OrvandaCntrs {
     float cmode = 0.0f;  // contour mode
 };
-inline OrvandaCntrs orvanda_cntrs;
+constinit inline OrvandaCntrs orvanda_cntrs;

@@ -7,4 +7,4 @@
 struct CursorReadout {
     float xcroff = 0, xcrscale = 0, ycroff = 0, ycrscale = 0, ycof = 0, xcof = 0;
 };
-inline CursorReadout cursor_readout;
+constinit inline CursorReadout cursor_readout;

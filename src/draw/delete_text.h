@@ -19,4 +19,4 @@ struct DeleteText {
     Slots<FixedText<16>> dfont;  // font name
     Slots<float> dcursor{}, dxloc{}, dyloc{}, dtxthit{}, dtxtang{}, dtxtcolr{}, dlinthk{};
 };
-inline DeleteText delete_text;
+constinit inline DeleteText delete_text;

@@ -20,7 +20,7 @@ struct AssignmentMemory {
     std::array<std::int32_t, saved_statements + 1> lexpr{};      // lengths; 0 when none
     int ileft = 0;                                               // slots in use
 };
-inline AssignmentMemory assignment_memory;
+constinit inline AssignmentMemory assignment_memory;
 
 // Runs the statement in line, whose fields the parser has left in the parsed-line record
 // (field 1 the target, field 2 "=", field 3 the right-hand side). 0, or 1 after the

@@ -18,7 +18,7 @@ struct CoderFlags {
     bool vartype = false;   // VARTYPE was read in this substring
     bool vartype2 = false;  // the next token is VARTYPE's raw argument
 };
-inline CoderFlags coder_flags;
+constinit inline CoderFlags coder_flags;
 
 // Where a substring's columns lie in the expression the caller passed, so that a marker put
 // for a token of any substring stands under that token: a substring made from tokens of its

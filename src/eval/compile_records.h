@@ -68,8 +68,8 @@ struct vars_used_record {
     std::array<std::int32_t, max_vars_used + 1> ivused{};
 };
 
-inline subtab_record subtab;
-inline excods_record excods;
-inline exquot_record exquot;
-inline fitcm1_record fitcm1;
-inline vars_used_record vars_used;
+constinit inline subtab_record subtab;
+constinit inline excods_record excods;
+constinit inline exquot_record exquot;
+constinit inline fitcm1_record fitcm1;
+constinit inline vars_used_record vars_used;

@@ -12,7 +12,7 @@
 struct excalx_input_record {
     int istr = 1;
 };
-inline excalx_input_record excalx_input;
+constinit inline excalx_input_record excalx_input;
 
 // Evaluates the current work items. Scalar: ndout 0, sclout the value, idim1 1. Arrays:
 // ndout 1..3, iaddr the pool address of the 8-byte real result (temporary space of the

@@ -35,7 +35,7 @@ struct EngineItem {
 struct EngineState {
     std::array<EngineItem, max_work_items + 1> items{};
 };
-inline EngineState engine_state;
+constinit inline EngineState engine_state;
 
 // A failure: the message (cut to 80 characters) goes to the error record; returns 1.
 int engine_fail(std::string_view message);
@@ -108,7 +108,7 @@ struct EngineLoops {
     // pass, so they are checked when the elements are read, not beforehand.
     bool unchecked_subscripts = false;
 };
-inline EngineLoops engine_loops;
+constinit inline EngineLoops engine_loops;
 
 // The current value of the DUMMY scalar that code names (its count field is the loop that
 // owns it). 0, or 1 (nothing reported) when no running loop owns it.

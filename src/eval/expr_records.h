@@ -230,10 +230,10 @@ struct experr_record {
     FixedText<max_expression_length> errbuf;
 };
 
-inline wrktab_record wrktab;
-inline rectangular_fill_record rectangular_fill;
-inline excons_record excons;
-inline immed_vals_record immed_vals;
-inline subnum_record subnum;
-inline subchr_record subchr;
-inline experr_record experr;
+constinit inline wrktab_record wrktab;
+constinit inline rectangular_fill_record rectangular_fill;
+constinit inline excons_record excons;
+constinit inline immed_vals_record immed_vals;
+constinit inline subnum_record subnum;
+constinit inline subchr_record subchr;
+constinit inline experr_record experr;

@@ -49,8 +49,8 @@ struct expopr_record {
     std::array<FixedText<32>, operator_count + 1> operat{};              // spelling; words in double quotes
 };
 
-inline expfun_record expfun;
-inline expopr_record expopr;
+constinit inline expfun_record expfun;
+constinit inline expopr_record expopr;
 
 // Fill the tables (idempotent: filling twice gives the same contents).
 void exfnx();

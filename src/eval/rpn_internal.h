@@ -57,7 +57,7 @@ struct RpnWork {
     std::array<std::array<std::int16_t, 4>, max_codes + 1> shaped_lindx{};
     int nshaped = 0;
 };
-inline RpnWork rpn_work;
+constinit inline RpnWork rpn_work;
 
 // The three steps, in the order exrpn runs them; each returns 0, or 1 with experr.errmes set.
 [[nodiscard]] int rpn_reverse_polish(int istr);

@@ -15,7 +15,7 @@ struct chstck_record {
     std::array<std::int32_t, text_stack_size + 1> lenstk{};  // its length
     std::array<std::int32_t, text_stack_size + 1> istack{};  // > 0: the entry is this numeric subvariable
 };
-inline chstck_record chstck;
+constinit inline chstck_record chstck;
 
 // Error codes of calctn (0 = success).
 inline constexpr int CALCTN_RCHAR_NOT_SCALAR = 1;

@@ -16,7 +16,7 @@
 struct TextStackSpace {
     std::array<std::int64_t, text_stack_size + 1> capacity{};
 };
-inline TextStackSpace text_stack_space;
+constinit inline TextStackSpace text_stack_space;
 
 // Makes entry k a copy of text in a new temporary array. 0, or 1 when no array could be had
 // (the temporary-space routine has reported why).
@@ -41,4 +41,4 @@ struct TextClock {
     std::string stamp;
     std::string (*source)() = datetime;
 };
-inline TextClock text_clock;
+constinit inline TextClock text_clock;

@@ -29,7 +29,7 @@ struct calcad_record {
     std::int32_t iadress = 0;
     bool firstl = false;
 };
-inline calcad_record calcad;
+constinit inline calcad_record calcad;
 
 // Argument kinds of a CALL argument (iatype).
 inline constexpr std::int32_t SUBARG_NONE = -99;

@@ -25,4 +25,4 @@ struct GraphLegend {
     PerWindow<bool> legend_label_auto{};
     PerWindow<FixedText<255>> legend_title;
 };
-inline GraphLegend graph_legend;
+constinit inline GraphLegend graph_legend;

@@ -24,4 +24,4 @@ struct PcharC {
     bool szflg = false, clflg = false, agflg = false;  // a size, a colour, an angle was given
     FixedText<255> oldpchar, oldpcsz, oldpccol, oldpcang;  // texts shown at the next prompt
 };
-inline PcharC pchar_c;
+constinit inline PcharC pchar_c;

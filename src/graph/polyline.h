@@ -11,14 +11,14 @@
 struct VexelRFirst {
     bool first = true;
 };
-inline VexelRFirst vexel_r_first;
+constinit inline VexelRFirst vexel_r_first;
 
 // True while the curve renderer runs: the polyline keeps its cached dash type instead of
 // reading LINTYP at every point.
 struct VexelCalled {
     bool called_from_vexel = false;
 };
-inline VexelCalled vexel_called;
+constinit inline VexelCalled vexel_called;
 
 // Vertices collected for a fill: two temporary work arrays of 4-byte reals in plot units
 // (pool addresses), their capacity and the number of vertices held.

@@ -44,7 +44,7 @@ struct ReplotCommon {
     Slots<std::int32_t> xlablen{}, ylablen{};
     Slots<FixedText<255>> xlabels, ylabels;
 };
-inline ReplotCommon replot_common;
+constinit inline ReplotCommon replot_common;
 
 // The texts drawn by TEXT, at most max_replot.
 struct ReplotText {
@@ -63,7 +63,7 @@ struct ReplotText {
     Slots<bool> txtgr_save{};
     Slots<FixedText<1024>> text_save;
 };
-inline ReplotText replot_text;
+constinit inline ReplotText replot_text;
 
 // The legend labels drawn by GRAPH, at most max_replot.
 struct LegendReplot {
@@ -76,7 +76,7 @@ struct LegendReplot {
     Slots<std::int32_t> legwind{};         // window number
     Slots<FixedText<255>> lbl_replot;
 };
-inline LegendReplot legend_replot;
+constinit inline LegendReplot legend_replot;
 
 // The arrays a drawing command hands to replot_store: pool addresses of the caller's
 // arrays (x, y and errors 8-byte reals; symbols and colours 1-byte; sizes and angles

@@ -12,7 +12,7 @@ struct ScalesComm {
     double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
     bool commensurate = false;
 };
-inline ScalesComm scales_comm;
+constinit inline ScalesComm scales_comm;
 
 // Nice limits xminp..xmaxp covering xmin..xmax with an increment of 1, 2, 5 or 10 times a
 // power of ten giving about n intervals. An empty range is first widened in xmin, xmax.

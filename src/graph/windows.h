@@ -16,7 +16,7 @@ struct OrvandaWindow {
     std::array<float, max_window + 1> xl{}, yl{}, xu{}, yu{};      // corners, percent of the page
     std::array<float, max_window + 1> xlw{}, ylw{}, xuw{}, yuw{};  // the same in plot units
 };
-inline OrvandaWindow orvanda_window;
+constinit inline OrvandaWindow orvanda_window;
 
 // Recomputes the plot-unit corners of windows 0..nummax from the current page.
 void reset_windows();

@@ -8,7 +8,7 @@
 struct WorldToVexel {
     bool first = true;
 };
-inline WorldToVexel worldtovexel;
+constinit inline WorldToVexel worldtovexel;
 
 // The graph-unit point at plot-unit point (xin, yin) through the axis attributes read at the
 // last (re)load. Logarithmic limits are widened to whole exponents in its own copies only.

@@ -20,7 +20,7 @@ struct Aliases {
     std::array<FixedText<1024>, max_aliases> alias_string;      // replacement texts as typed
 };
 
-inline Aliases aliases;
+constinit inline Aliases aliases;
 
 // Index of the alias named exactly word (upper case), or -1.
 int find_alias(std::string_view word);

@@ -17,7 +17,7 @@ struct DispatcherFiles {
     FixedText<1024> kirnfile; // drawing file opened by KIRN OPEN name
     std::int32_t lkirn = 0;   // its length
 };
-inline DispatcherFiles dispatcher_files;
+constinit inline DispatcherFiles dispatcher_files;
 
 // Settings and messages (commands_settings.cpp).
 int assign_command(std::string& line);     // ASSIGN: not on this system

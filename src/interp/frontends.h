@@ -11,7 +11,7 @@
 struct PngViewer {
     bool png_file_open = false;
 };
-inline PngViewer png_viewer;
+constinit inline PngViewer png_viewer;
 
 int three_d_plot_front_end(std::string& line);  // 3DPLOT
 int autoscale_front_end(std::string& line);

@@ -14,7 +14,7 @@ struct MacroLine {
     std::int32_t lenmacroline = 0;
     FixedText<1024> macroline;
 };
-inline MacroLine macro_line;
+constinit inline MacroLine macro_line;
 
 // Fetches the next command line into line (at most 1024 characters; empty for an empty
 // line). Returns 0 when a line is delivered, -1 after a failed read or an interrupt.

@@ -37,4 +37,4 @@ struct ParseInputLine {
     FixedText<line_width> line_in;                              // the line last given to the parser
 };
 
-inline ParseInputLine parseinputline;
+constinit inline ParseInputLine parseinputline;

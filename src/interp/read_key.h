@@ -23,7 +23,7 @@ struct ReadKeyIoctl {
     bool reapply_raw = false;  // RESET was called: the next key sets raw mode again
     bool end_of_input = false; // the last read found no key (end of input, error, interrupt)
 };
-inline ReadKeyIoctl read_key_ioctl;
+constinit inline ReadKeyIoctl read_key_ioctl;
 
 // Reads the modes of the terminal on fd; echo_mask and canon_mask become 8 and 2. Writes
 // "TCGETA: error in ioctl" on failure. The system call's result.

@@ -29,12 +29,12 @@ struct TtBuffer {
     std::array<std::int32_t, keypad_keys> lenbufk{};                // 0 = no text for the key
     std::array<FixedText<recall_text_width>, keypad_keys> bufferk;  // keypad texts
 };
-inline TtBuffer tt_buffer;
+constinit inline TtBuffer tt_buffer;
 
 struct TtLenBuff {
     std::int32_t lbuf = recall_ring_max;  // length of the dynamic ring, 1..35
 };
-inline TtLenBuff tt_len_buff;
+constinit inline TtLenBuff tt_len_buff;
 
 // BUFFER with a qualifier or a value (the bare command is the dispatcher's): sets the ring's
 // length, or reads or writes one of the stores from or to a text file. 0, or 1 after the

@@ -49,20 +49,20 @@ struct Params {
     ScriptLevels<ScriptLevelParams> level;                       // by script level 1..20
     char ppar = '?';                                             // the parameter character
 };
-inline Params params;
+constinit inline Params params;
 
 // The echo flag of the calling level, saved when a new level starts.
 struct Echo2 {
     std::array<bool, max_script_levels + 1> echos{};
 };
-inline Echo2 echo2;
+constinit inline Echo2 echo2;
 
 // DO depth now active at each level, and whether the loop at [level][depth] is running.
 struct DoLoops {
     std::array<std::int32_t, max_script_levels + 1> ido{};
     std::array<std::array<bool, max_do_depth + 1>, max_script_levels + 1> in_a_do{};
 };
-inline DoLoops do_loops;
+constinit inline DoLoops do_loops;
 
 // Limits of one loaded script (one level).
 inline constexpr int max_script_lines = 10000;  // stored lines
@@ -93,7 +93,7 @@ struct ScriptLevelStore {
 struct UnitLine2 {
     ScriptLevels<ScriptLevelStore> level;  // by script level 2..20
 };
-inline UnitLine2 unit_line2;
+constinit inline UnitLine2 unit_line2;
 
 // The running loop of one level at one DO depth: the loop variable, a private copy of the
 // range (so changing the vector inside the loop does not change the values taken), the
@@ -112,4 +112,4 @@ struct DoRecord {
 struct DoRecords {
     ScriptLevels<std::array<DoRecord, max_do_depth + 1>> level;
 };
-inline DoRecords do_records;
+constinit inline DoRecords do_records;

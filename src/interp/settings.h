@@ -106,26 +106,26 @@ struct Comentc {
     bool ignore_coment = false;
     char coment = '!';
 };
-inline Comentc comentc;
+constinit inline Comentc comentc;
 
 // First character of a line that hands the rest to the shell.
 struct Shellc {
     char shellchar = '%';
 };
-inline Shellc shellc;
+constinit inline Shellc shellc;
 
 // Line editing (readline with history) at the terminal; DISABLE/ENABLE SHELL switch it.
 struct TtActive {
     bool active = true;
 };
-inline TtActive tt_active;
+constinit inline TtActive tt_active;
 
 // USE mode: a USE file supplies command lines; use_unit is the input unit to return to.
 struct UseCommon {
     bool use_mode = false;
     std::int32_t use_unit = 0;
 };
-inline UseCommon use_common;
+constinit inline UseCommon use_common;
 
 // Gives every setting its default. option 0: start-up (also creates the first variable
 // tables and sets the device defaults); 2: DEFAULTS; 1: DEFAULTS\-WINDOWS (windows kept).

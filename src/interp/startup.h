@@ -16,7 +16,7 @@ struct Journal {
     bool journal_macro = false;   // script lines are copied too (prefixed "macro: ")
     FixedText<1024> jfile;        // journal file name
 };
-inline Journal journal;
+constinit inline Journal journal;
 
 // Writes the "User: ...   Date: ..." line that begins a new journal file (nothing when no
 // journal is open). Used at start-up and by JOURNAL.

@@ -15,7 +15,7 @@ namespace mathlib {
 struct math_message_sink_record {
     std::vector<std::string>* capture = nullptr;  // when set, records go here, not to unit 6
 };
-inline math_message_sink_record math_message_sink;
+constinit inline math_message_sink_record math_message_sink;
 
 // One list-directed line: a blank, then the text.
 void math_message(std::string_view text);

@@ -110,6 +110,6 @@ void lubksb(const double* a, int n, const int* indx, double* b);
 struct eltime_clock_record {
     int (*seconds_since_midnight)() = nullptr;
 };
-inline eltime_clock_record eltime_clock;
+constinit inline eltime_clock_record eltime_clock;
 
 }  // namespace mathlib

@@ -26,7 +26,7 @@ using ErrorMatrix = std::array<double, errmat_rows * errmat_rows>;
 struct OrvandaDlqf {
     FitParameters psave{};
 };
-inline OrvandaDlqf orvanda_dlqf;
+constinit inline OrvandaDlqf orvanda_dlqf;
 
 // What the engine works on: pool addresses of its arrays (8-byte reals) and n. y and w hold
 // n values; yf n (the model at the result); e1 and e2 np; d np*n (the derivative at point l

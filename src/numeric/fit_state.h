@@ -21,11 +21,11 @@ struct FitEquations {
     std::int32_t ileft = 0;
     std::int64_t use_clock = 0;
 };
-inline FitEquations fit_equations_memory;
+constinit inline FitEquations fit_equations_memory;
 
 // The right-hand side of the last FIT that got as far as compiling; lenr 0 before any.
 struct FitUpdate {
     std::int32_t lenr = 0;
     FixedText<1024> rhs;
 };
-inline FitUpdate fit_update;
+constinit inline FitUpdate fit_update;

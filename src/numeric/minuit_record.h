@@ -12,4 +12,4 @@ struct MinuitOrvanda {
     std::int32_t numd = 0;     // number of points (chi-square mode)
     bool minflag = false;      // true in direct mode
 };
-inline MinuitOrvanda minuitorvanda;
+constinit inline MinuitOrvanda minuitorvanda;

@@ -23,14 +23,14 @@ struct GetVariableError {
     FixedText<256> namet;
     std::int32_t lnt = 0;
 };
-inline GetVariableError getvariableerror;
+constinit inline GetVariableError getvariableerror;
 
 // True after get_text_variable took a field literally because it could not be evaluated;
 // callers that accept literal labels read it right after the call.
 struct GetTextVar {
     bool getxtvarerr = false;
 };
-inline GetTextVar gettextvar;
+constinit inline GetTextVar gettextvar;
 
 // Evaluates name as a numeric reference or expression. ndim 0 scalar (r8), 1 vector, 2
 // matrix, 3 three-dimensional; iadr the pool address of the 8-byte reals (a temporary array

@@ -58,7 +58,7 @@ struct NumericVariables {
     std::int32_t ascal = 0;   // pool address of the scalar values (8-byte reals)
     std::int32_t escal = 0;   // pool address of the in-use bytes (1 a slot)
 };
-inline NumericVariables numeric_variables;
+constinit inline NumericVariables numeric_variables;
 
 // Slot i (1-based) of the numeric table.
 inline numeric_variable_entry& numeric_entry(int i) {

@@ -14,7 +14,7 @@ struct OrvandaTempSpace {
     std::array<std::int32_t, max_temp_arrays> ibite{};   // their element sizes (1, 2, 4 or 8)
     std::int32_t isave = 0;                              // listed arrays; entries 0..isave-1
 };
-inline OrvandaTempSpace orvanda_temp_space;
+constinit inline OrvandaTempSpace orvanda_temp_space;
 
 // Makes an array of isize elements of ib bytes (contents undefined) and lists it; init
 // receives its pool address. 0, or 1 after a message under "GET_TEMP_SPACE routine".

@@ -32,7 +32,7 @@ struct TextVariables {
     std::int32_t tvarlen = 0;  // bytes per entry
     std::int32_t tvarnum = 0;  // text variables; entries 1..tvarnum are all in use
 };
-inline TextVariables text_variables;
+constinit inline TextVariables text_variables;
 
 // Entry k (1-based) of the text table.
 inline text_variable_entry& text_entry(int k) {

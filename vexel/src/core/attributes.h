@@ -20,24 +20,24 @@ struct Gnames {
     std::int32_t nnames = 0;
     std::array<FixedText<8>, kAttributeCount> names{};
 };
-inline Gnames gnames;
+constinit inline Gnames gnames;
 
 struct Vexelc {
     std::array<float, kAttributeCount> table{};  // entry k (from 1) is table[k - 1]
 };
-inline Vexelc vexelc;
+constinit inline Vexelc vexelc;
 
 struct Gdynam {
     std::array<bool, kAttributeCount> dynam{};  // the entry is held in percent
 };
-inline Gdynam gdynam;
+constinit inline Gdynam gdynam;
 
 // Label slots in pairs: odd slot the name, the next one its text.
 struct Glabel {
     std::int32_t nlabs = 0;
     std::array<FixedText<255>, 20> labels{};
 };
-inline Glabel glabel;
+constinit inline Glabel glabel;
 
 // Device colour for each logical colour (0..11) and device code (0..20), and the current
 // logical colour.
@@ -52,7 +52,7 @@ inline VexelColours vexel_colours;
 struct VexelNumbld {
     std::int32_t bold_axis_numbers = 0;
 };
-inline VexelNumbld vexel_numbld;
+constinit inline VexelNumbld vexel_numbld;
 
 // Block starts of the table (entries from 1).
 inline constexpr int kGptr = 10;

@@ -13,7 +13,7 @@ struct LongIncs {
     std::int32_t nxs = 0;
     std::int32_t nys = 0;
 };
-inline LongIncs long_incs;
+constinit inline LongIncs long_incs;
 
 // Tic points collected for grid lines, kept from call to call: column 0 the x axis or
 // bottom side, 1 the top side, 2 the y axis or left side, 3 the right side.
@@ -24,7 +24,7 @@ struct GridStore {
     int vertical = 0;    // lines from column 0 to column 1
     int horizontal = 0;  // lines from column 2 to column 3
 };
-inline GridStore grid_store;
+constinit inline GridStore grid_store;
 
 // Draws both axes, the box, the grid lines and the axis labels. Returns 1 when the
 // interrupt flag was set or became set (or a label could not be drawn): the caller then

@@ -15,7 +15,7 @@ struct LineTable {
         {20, 8, 6}, {10, 6, 0}, {10, 6, 4}, {3, 10, 0}, {5, 15, 0},
     }};
 };
-inline LineTable line_table;
+constinit inline LineTable line_table;
 
 // Draws from the pen position to (x, y) with line type ltype (outside 1..10: 1); iend 0
 // more segments follow, 1 this one ends the line, 2 it ends the line with a drawn stroke.

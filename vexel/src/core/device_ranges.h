@@ -30,20 +30,20 @@ struct HardcopyRange {
     float xminhp = 0, xmaxhp = 0, yminhp = 0, ymaxhp = 0;  // page rectangle, plot units
     std::int32_t iorienth = 0;  // -1 rotated, 1 upright, 0 page not set up
 };
-inline HardcopyRange hardcopyrange;
+constinit inline HardcopyRange hardcopyrange;
 
 struct HardcopyRange2 {
     float xminh2 = 0, xmaxh2 = 0, yminh2 = 0, ymaxh2 = 0;  // bitmap extent after clamping
 };
-inline HardcopyRange2 hardcopyrange2;
+constinit inline HardcopyRange2 hardcopyrange2;
 
-inline AffineMap plot_to_hardcopy;     // rmatrixhp, shifthp
-inline AffineMap hardcopy_to_monitor;  // rmatrixmh, shiftmh
-inline AffineMap plot_to_monitor;      // rmatrixmp, shiftmp
-inline AffineMap monitor_to_plot;      // rmatrixpm, shiftpm
-inline AffineMap hardcopy_to_monitor2;
-inline AffineMap plot_to_monitor2;
-inline AffineMap monitor2_to_plot;
+constinit inline AffineMap plot_to_hardcopy;     // rmatrixhp, shifthp
+constinit inline AffineMap hardcopy_to_monitor;  // rmatrixmh, shiftmh
+constinit inline AffineMap plot_to_monitor;      // rmatrixmp, shiftmp
+constinit inline AffineMap monitor_to_plot;      // rmatrixpm, shiftpm
+constinit inline AffineMap hardcopy_to_monitor2;
+constinit inline AffineMap plot_to_monitor2;
+constinit inline AffineMap monitor2_to_plot;
 
 // Clip range in plot units (widened by a millionth of the page image at each side) and
 // the device extent after clamping.
@@ -51,41 +51,41 @@ struct MonitorRange {
     float xminmp = 0, xmaxmp = 0, yminmp = 0, ymaxmp = 0;
     float xminm = 0, xmaxm = 0, yminm = 0, ymaxm = 0;
 };
-inline MonitorRange monitorrange;
-inline MonitorRange monitor2range;
+constinit inline MonitorRange monitorrange;
+constinit inline MonitorRange monitor2range;
 
 // The last arguments of the monitor set-up, so MIRROR can repeat it.
 struct MonitorRangeArgs {
     float xminh2 = 0, xmaxh2 = 0, yminh2 = 0, ymaxh2 = 0;
     std::int32_t iorientm = 0;
 };
-inline MonitorRangeArgs monitor_range2;
-inline MonitorRangeArgs monitor2_range2;
+constinit inline MonitorRangeArgs monitor_range2;
+constinit inline MonitorRangeArgs monitor2_range2;
 
 // Device size limits of the monitor's device: every point is clamped to them.
 struct MonitorSize {
     float xminmsize = 0, xmaxmsize = 0, yminmsize = 0, ymaxmsize = 0;
 };
-inline MonitorSize monitor_size;
-inline MonitorSize monitor2_size;
+constinit inline MonitorSize monitor_size;
+constinit inline MonitorSize monitor2_size;
 
 struct CallMonitorRange {
     bool monitor_range_called = false;
 };
-inline CallMonitorRange call_monitor_range;
+constinit inline CallMonitorRange call_monitor_range;
 
 // Raster size of the dynamically obtained bitmaps (codes 5, 32, 132).
 struct GraphicsBitmap {
     std::int32_t nxdim = 0;  // bytes a raster line
     std::int32_t nydim = 0;  // raster lines
 };
-inline GraphicsBitmap graphics_bitmap;
+constinit inline GraphicsBitmap graphics_bitmap;
 
 struct BitmapStatus {
     bool bitmap_empty = true;
     std::int32_t maxlines = 0;  // raster lines of the fixed bitmap in use
 };
-inline BitmapStatus bitmap_status;
+constinit inline BitmapStatus bitmap_status;
 
 // Each returns 0, or 1 after its message for a degenerate range or an invalid code.
 [[nodiscard]] int hardcopy_range(float xminh, float xmaxh, float yminh, float ymaxh, float xminhp, float xmaxhp,

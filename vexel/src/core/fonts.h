@@ -25,7 +25,7 @@ inline PalphaFonts palpha_fonts;
 struct FontNumber {
     std::int32_t ifont = 0;  // number of the current font, 1..43
 };
-inline FontNumber font_number;
+constinit inline FontNumber font_number;
 
 // The current font: header, glyph offsets and stroke area as read, plus derived members.
 struct FontHeader {
@@ -43,7 +43,7 @@ struct Font : FontHeader {
     bool lispon = false;  // proportional spacing
     std::int32_t mgrid = 1;  // bytes per point entry
 };
-inline Font font;
+constinit inline Font font;
 
 // Text state: a font has been selected, the text routines have checked that once, and
 // where the last string drawn ended (-2147483648 before any text).
@@ -53,14 +53,14 @@ struct Called {
     float xc = -2147483648.0f;
     float yc = -2147483648.0f;
 };
-inline Called called;
+constinit inline Called called;
 
 // Font units to text heights, stored by columns: (x, y) -> (x*l11 + y*l21 + l31,
 // x*l12 + y*l22 + l32).
 struct Lotran {
     float l11 = 0, l21 = 0, l31 = 0, l12 = 0, l22 = 0, l32 = 0, l13 = 0, l23 = 0, l33 = 1;
 };
-inline Lotran lotran;
+constinit inline Lotran lotran;
 
 // Where the font file is: KELVOR_FONTS/vaxfont.dat when that is not blank, else the system
 // place, else (when that does not exist) the file this build made.

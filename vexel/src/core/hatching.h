@@ -16,7 +16,7 @@ struct HatchSpace {
         {2, 20, 10, 0, 0, 0, 0, 0, 0, 0, 0, 45}, {2, 20, 10, 0, 0, 0, 0, 0, 0, 0, 0, -45},
     }};
 };
-inline HatchSpace hatch_space;
+constinit inline HatchSpace hatch_space;
 
 // Fills the polygon (plot units) with pattern ihatch 1..10; refusals write their line.
 void hatch_draw(const float* xpol, const float* ypol, int nvert, int ihatch);

@@ -8,7 +8,7 @@
 struct VexelNumberFirst {
     bool first = false;
 };
-inline VexelNumberFirst vexel_number_first;
+constinit inline VexelNumberFirst vexel_number_first;
 
 // Draws value at world point (x, y), height in percent of the window height, angle in
 // degrees; ndec decimals (negative: a whole number without a point, 0: with a point).

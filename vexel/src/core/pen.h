@@ -18,13 +18,13 @@ struct PlotPrevious {
     float xp = 0.0f, yp = 0.0f;
     std::int32_t ipenp = 0;
 };
-inline PlotPrevious plot_previous;
+constinit inline PlotPrevious plot_previous;
 
 // A new page is pending: the next output starts it.
 struct PlotClear {
     bool clear = false;
 };
-inline PlotClear plot_clear;
+constinit inline PlotClear plot_clear;
 
 // Which paths have been started on the current page; clearunc true makes a page start
 // start every path in use, false only those whose flag is still false.
@@ -32,7 +32,7 @@ struct PlotClearA {
     bool clear1 = false, clear2 = false, clearh = false;
     bool clearunc = true;
 };
-inline PlotClearA plot_clear_a;
+constinit inline PlotClearA plot_clear_a;
 
 // Last point sent to the output paths (strokes start there), the bitmap writer's
 // bookkeeping words and the fixed page bitmap (2048 raster lines of 188 bytes).
@@ -43,19 +43,19 @@ struct PlotHardcopy {
     std::int32_t n1 = hardcopy_line_bytes, n2 = hardcopy_lines;  // bytes of a line and lines in use
     std::array<unsigned char, hardcopy_lines * hardcopy_line_bytes> hardcopy{};
 };
-inline PlotHardcopy plothardcopy;
+constinit inline PlotHardcopy plothardcopy;
 
 // Line width on the bitmap in pixels; below -3 a round brush, else a square one.
 struct PlotHardcopyLinewidth {
     std::int32_t lwidth = 0;
 };
-inline PlotHardcopyLinewidth plot_hardcopy_linewidth;
+constinit inline PlotHardcopyLinewidth plot_hardcopy_linewidth;
 
 // Half size of the cross marker drawn by plot_x, in plot units.
 struct PlotXSize {
     float size_plot_x = 0.2f;
 };
-inline PlotXSize plot_x_size;
+constinit inline PlotXSize plot_x_size;
 
 void plot_r(float x, float y, int ipen);
 // A move or a draw on every output path, without the page test.

@@ -8,9 +8,9 @@
 struct PlotInputUnit {
     std::int32_t iins = 5;  // 5 = standard input
 };
-inline PlotInputUnit plot_input_unit;
+constinit inline PlotInputUnit plot_input_unit;
 
 struct PlotOutputUnit {
     std::int32_t iouts = 6;  // 6 = standard output
 };
-inline PlotOutputUnit plot_output_unit;
+constinit inline PlotOutputUnit plot_output_unit;

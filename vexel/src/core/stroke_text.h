@@ -17,27 +17,27 @@
 struct Gotran {
     float g11 = 0, g21 = 0, g31 = 0, g12 = 0, g22 = 0, g32 = 0, g13 = 0, g23 = 0, g33 = 1;
 };
-inline Gotran gotran;
+constinit inline Gotran gotran;
 
 // The font-units-to-plot-units map of the string being drawn (lotran times gotran),
 // rescaled during superscripts and subscripts.
 struct Totran {
     float t11 = 0, t21 = 0, t31 = 0, t12 = 0, t22 = 0, t32 = 0, t13 = 0, t23 = 0, t33 = 1;
 };
-inline Totran totran;
+constinit inline Totran totran;
 
 // As-is mode: strings hold font codes instead of ASCII text.
 struct Mode {
     bool asis = false;
 };
-inline Mode mode;
+constinit inline Mode mode;
 
 // Fill patterns of bold text: [0] 0 none, 1..10 hatch pattern, above 10 dots (column step
 // div 10, row step mod 10), negative: no outline; [1] a second hatch pattern when positive.
 struct PsymHatching {
     std::array<std::int32_t, 2> nhatch{};
 };
-inline PsymHatching psym_hatching;
+constinit inline PsymHatching psym_hatching;
 
 // Draws the first length bytes of string (at most 256) at (x, y), characters height high,
 // baseline turned angle degrees. false on success, true on failure.

@@ -84,7 +84,7 @@ unsigned char lswap(unsigned char a);
 struct Ctrlc {
     volatile std::sig_atomic_t ctrlc_called = 0;
 };
-inline Ctrlc ctrlc;
+constinit inline Ctrlc ctrlc;
 
 // Clears the flag and installs the handler that sets it (the signal no longer kills us).
 void ctrlc_trap(int dummy = 0);

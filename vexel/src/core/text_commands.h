@@ -18,25 +18,25 @@ struct VexelPsalph {
     float angl = 0.0f;
     float angl_old = 0.0f;
 };
-inline VexelPsalph vexel_psalph;
+constinit inline VexelPsalph vexel_psalph;
 
 // Bold characters requested: special characters then come from their bold font.
 struct VexelBolding {
     bool bold = false;
 };
-inline VexelBolding vexel_bolding;
+constinit inline VexelBolding vexel_bolding;
 
 // The text placement restores the text settings after each text while this is set.
 struct VexelText {
     bool defaults = true;
 };
-inline VexelText vexel_text;
+constinit inline VexelText vexel_text;
 
 // The opening and closing command characters shown in the error messages.
 struct VexelControls {
     std::array<char, 2> ctrl{'<', '>'};
 };
-inline VexelControls vexel_controls;
+constinit inline VexelControls vexel_controls;
 
 // Draws the first length characters (at most 255) of string with their commands; height
 // and angle may be changed by the commands and the justification, font and lenfont by F.

@@ -10,7 +10,7 @@
 struct TextQTyped {
     bool q_typed = false;
 };
-inline TextQTyped text_q_typed;
+constinit inline TextQTyped text_q_typed;
 
 // Draws text (asis: pairs of hexadecimal font codes). With CURSOR above 0 the user places
 // it; on Q the text is blanked. Settings changed by its text commands are put back when

@@ -16,7 +16,7 @@ struct TextCall {
 struct TextProbe {
     std::vector<TextCall>* calls = nullptr;
 };
-inline TextProbe text_probe;
+constinit inline TextProbe text_probe;
 
 inline void note_text(float x, float y, float height, float angle, std::string_view text,
                       int justification = 0) {

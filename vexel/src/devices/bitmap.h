@@ -13,7 +13,7 @@ struct BitmapRaster {
     std::unique_ptr<unsigned char[]> block;
     std::int32_t nbytes = 0;
 };
-inline BitmapRaster bitmap_raster;
+constinit inline BitmapRaster bitmap_raster;
 
 // Rasterises the pixel line (ix1, iy1)-(ix2, iy2) into the active bitmap or the PNG image
 // in the current drawing level; bitmap is the fixed raster of nbytes bytes a line.

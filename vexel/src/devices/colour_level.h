@@ -10,7 +10,7 @@ struct KirnAttSet {
     std::int32_t icol_set = 0;
     std::int32_t ifont_set = 1;
 };
-inline KirnAttSet kirn_att_set;
+constinit inline KirnAttSet kirn_att_set;
 
 // The device colours of monitor 1 and monitor 2.
 void plot_color(int icode, int icode2);

@@ -22,4 +22,4 @@ struct CursorScript {
     std::deque<CursorEvent>* events = nullptr;
     std::deque<CursorEvent>* shown_at = nullptr;
 };
-inline CursorScript cursor_script;
+constinit inline CursorScript cursor_script;

@@ -27,48 +27,48 @@ struct PlotBuffer {
     std::int32_t imode = 1;  // 1 vector mode (written above 64 bytes), 2 immediate mode
     std::array<unsigned char, 78> buffer{};
 };
-inline PlotBuffer plot_buffer;
-inline PlotBuffer plot_buffer2;
+constinit inline PlotBuffer plot_buffer;
+constinit inline PlotBuffer plot_buffer2;
 
 // The Tektronix address last sent: the buffer flush re-sends it so that the next record
 // starts with a dark vector to where the last one ended.
 struct TekPrevious {
     std::int32_t ihiy = 0, iextra = 0, iloy = 0, ihix = 0, ilox = 0;
 };
-inline TekPrevious tek_previous;
-inline TekPrevious tek_previous2;
+constinit inline TekPrevious tek_previous;
+constinit inline TekPrevious tek_previous2;
 
 // Drawing level of each monitor: 0 draw, 1 erase, 2 complement.
 struct PlotLevel {
     std::int32_t ilev = 0;
 };
-inline PlotLevel plot_level;
-inline PlotLevel plot_level2;
+constinit inline PlotLevel plot_level;
+constinit inline PlotLevel plot_level2;
 
 // Set by the page start when a path is erased; the repeated-point suppression and the
 // bitmap read and reset them.
 struct PlotCleared {
     bool pl_clear_m = false, pl_clear_m2 = false, pl_clearer = false;
 };
-inline PlotCleared plot_cleared;
+constinit inline PlotCleared plot_cleared;
 
 // Device colours last set on each monitor.
 struct PlotColours {
     std::int32_t icolour_1 = 0, icolour_2 = 0;
 };
-inline PlotColours plot_colours;
+constinit inline PlotColours plot_colours;
 
 // CIT467, TK4107 or generic-terminal colour last set on each monitor.
 struct CitColour {
     std::int32_t icitcol1 = 0, icitcol2 = 0;
 };
-inline CitColour cit_colour;
+constinit inline CitColour cit_colour;
 
 // Set by the generic terminal's characteristics: monitor 1 of code 1 sends 4014 addresses.
 struct TekPrecision {
     bool tek_precision = false;
 };
-inline TekPrecision tek_precision;
+constinit inline TekPrecision tek_precision;
 
 struct DeviceOps;
 

@@ -13,13 +13,13 @@ struct GenericModes {
     bool point = false;      // 4014 point mode, from a dot to the next draw or move
     std::int32_t regis_prev_pen = 0;
 };
-inline GenericModes generic_modes;
+constinit inline GenericModes generic_modes;
 
 // The colour index last selected; the draw level selects it again.
 struct GenericColour {
     std::int32_t icode_save = 0;
 };
-inline GenericColour generic_colour;
+constinit inline GenericColour generic_colour;
 
 // Reads the characteristics file; 0, or 1 when it cannot be used.
 int generic_terminal_setup();

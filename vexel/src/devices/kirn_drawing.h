@@ -23,14 +23,14 @@ struct CDwg {
     std::int32_t irect = 0;
     bool texts_full_told = false;  // the text-limit message has been written for this drawing
 };
-inline CDwg cdwg;
+constinit inline CDwg cdwg;
 
 // Whether a drawing is open, and its name without extension.
 struct CDwgNam {
     bool dwgopen = false;
     FixedText<80> dwgnam;
 };
-inline CDwgNam cdwgnam;
+constinit inline CDwgNam cdwgnam;
 
 // nframe: 0 for a drawing of one frame, else the number of frames; ireci: record number of
 // the current frame's first header record.
@@ -38,7 +38,7 @@ struct DwgMulti {
     std::int32_t nframe = 0;
     std::int32_t ireci = 1;
 };
-inline DwgMulti dwg_multi;
+constinit inline DwgMulti dwg_multi;
 
 // The last pen move offered to put_dwg.
 struct DwgPrevious {
@@ -46,12 +46,12 @@ struct DwgPrevious {
     float yp = 0.0f;
     std::int32_t ipenp = 0;
 };
-inline DwgPrevious dwg_previous;
+constinit inline DwgPrevious dwg_previous;
 
 struct DwgMx {
     bool dwg_mx = true;  // raised at the start of every command line
 };
-inline DwgMx dwg_mx;
+constinit inline DwgMx dwg_mx;
 
 // Record lengths of the two files and the limits the editor's formats set.
 constexpr int kDwgRecordBytes = 12;

@@ -7,7 +7,7 @@
 struct PlotMonitorDoplot {
     bool doplot = true;
 };
-inline PlotMonitorDoplot plot_monitor_doplot;
+constinit inline PlotMonitorDoplot plot_monitor_doplot;
 
 // ipen 2 draw, 3 move, 20 dot.
 void plot_monitor(float x, float y, int ipen);

@@ -12,15 +12,15 @@ struct HpPen {
     float px = -1.0f, py = -1.0f;  // last point received
     std::int32_t icount = -1;  // 1-based index of the last x field, -1 when empty
 };
-inline HpPen hppen;
+constinit inline HpPen hppen;
 struct HpFlush {
     std::array<std::int32_t, 12> buf{};  // plotter coordinates, x and y alternating
 };
-inline HpFlush hpflush;
+constinit inline HpFlush hpflush;
 struct HpUnit {
     std::int32_t iiunit = 0;  // work-file unit
 };
-inline HpUnit hpunit;
+constinit inline HpUnit hpunit;
 
 // Houston: the command line being built, 13 characters per point.
 struct HoustonPlot {
@@ -28,7 +28,7 @@ struct HoustonPlot {
     std::int32_t nhb = 0;
     std::int32_t lunh = 0;  // work-file unit
 };
-inline HoustonPlot houstonplot;
+constinit inline HoustonPlot houstonplot;
 
 // RD-GL: as HP-GL, with 7-column fields shifted by the paper's offsets.
 struct RdglPen {
@@ -36,15 +36,15 @@ struct RdglPen {
     std::int32_t icount = -1;
     char pen_state = 'U';
 };
-inline RdglPen rdgl_pen;
+constinit inline RdglPen rdgl_pen;
 struct RdglFlush {
     std::array<std::int32_t, 12> buf{};
 };
-inline RdglFlush rdglflush;
+constinit inline RdglFlush rdglflush;
 struct RdglUnit {
     std::int32_t iiunit = 0;
 };
-inline RdglUnit rdgl_unit;
+constinit inline RdglUnit rdgl_unit;
 
 // imPRESS: vertices of the path being built, 4 bytes each (x high, x low, y high, y low).
 struct ImpressPlot {
@@ -53,13 +53,13 @@ struct ImpressPlot {
     std::int32_t imlun = 0;  // work-file unit
     std::int32_t ipen_old = 0;  // pen code of the previous point
 };
-inline ImpressPlot impressplot;
+constinit inline ImpressPlot impressplot;
 
 // GKS layer: whether a metafile is open for the current page.
 struct GksPlot {
     bool gksmopen = false;
 };
-inline GksPlot gksplot;
+constinit inline GksPlot gksplot;
 
 void hp_plot(float xm, float ym, int ipen);
 void houston_plot(float xm, float ym, int ipen);

@@ -13,7 +13,7 @@ struct RpngWindow {
     unsigned long png_window = 0;
     std::int32_t png_width = 0, png_height = 0;
 };
-inline RpngWindow rpng_window;
+constinit inline RpngWindow rpng_window;
 
 // The window title for a file name: at most 1022 characters, the name's end kept.
 std::string png_viewer_title(std::string_view filename);

@@ -7,12 +7,12 @@
 struct PostscriptColour {
     bool pscolour = true;  // colour PostScript
 };
-inline PostscriptColour postscriptcolour;
+constinit inline PostscriptColour postscriptcolour;
 
 struct PostscriptGrey {
     bool psgrey = false;  // grey-scale PostScript
 };
-inline PostscriptGrey postscriptgrey;
+constinit inline PostscriptGrey postscriptgrey;
 
 // The page's work file and what has been drawn on it, in work-file units (1/300 inch).
 struct PostscriptPlot {
@@ -22,17 +22,17 @@ struct PostscriptPlot {
     std::int32_t npath = 0;  // path elements since the last stroke
     std::int32_t ioff = 3276;  // page offset of the turn by 90 degrees
 };
-inline PostscriptPlot postscriptplot;
+constinit inline PostscriptPlot postscriptplot;
 
 struct PostscriptCurrent {
     std::int32_t icx = 0, icy = 0;  // last point written
 };
-inline PostscriptCurrent postscript_current;
+constinit inline PostscriptCurrent postscript_current;
 
 struct PostscriptLinewidth {
     std::int32_t pwidth = 2;
 };
-inline PostscriptLinewidth postscript_linewidth;
+constinit inline PostscriptLinewidth postscript_linewidth;
 
 // Page header into the work file open on unit.
 void postscript_plot_init(int unit);

@@ -17,19 +17,19 @@ struct BitDens {
     bool auto_density = true;
     FixedText<3> dens;
 };
-inline BitDens bit_dens;
+constinit inline BitDens bit_dens;
 
 // Printronix lines as text records (true) or unformatted records (HARDCOPY's choice).
 struct Spool {
     bool fmted = true;
 };
-inline Spool spool;
+constinit inline Spool spool;
 
 // PaintJet transparency mode, set by HARDCOPY PT for one output.
 struct WriteBitmapHpPaint {
     bool transparency = false;
 };
-inline WriteBitmapHpPaint writebitmaphppaint;
+constinit inline WriteBitmapHpPaint writebitmaphppaint;
 
 // PCL modes: 0 ThinkJet page, 1 a whole print job, 2 for a TeX document, 3 as 2 and cut
 // to the inked area, 4 appended to an existing file.

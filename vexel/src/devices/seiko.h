@@ -13,8 +13,8 @@ struct SeikoPlot {
     std::int32_t ncb = 0;
     std::array<unsigned char, 80> buffer{27, 'K', ' ', 27, 'A'};
 };
-inline SeikoPlot seikoplot;   // monitor 1
-inline SeikoPlot seikoplot2;  // monitor 2
+constinit inline SeikoPlot seikoplot;   // monitor 1
+constinit inline SeikoPlot seikoplot2;  // monitor 2
 
 // The three bytes of a coordinate: high, middle, low (5 bits each, two's complement).
 std::array<int, 3> seiko_coordinate_bytes(int c);

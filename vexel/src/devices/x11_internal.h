@@ -29,7 +29,7 @@ struct XvstWindow {
     Cursor xhaircursor = 0, busycursor = 0;
     long event_mask = StructureNotifyMask;
 };
-inline XvstWindow xvst_window;
+constinit inline XvstWindow xvst_window;
 
 // Polyline and dot buffers of the graphics window and their zoom-window twins; one count
 // serves a buffer and its twin.
@@ -38,7 +38,7 @@ struct XvstPen {
     std::array<XPoint, capacity> glines{}, zlines{}, gpoints{}, zpoints{};
     std::int32_t nlines = 0, npoints = 0;
 };
-inline XvstPen xvst_pen;
+constinit inline XvstPen xvst_pen;
 
 // Cursor input, zoom and read-out state.
 struct XvstZoom {
@@ -53,7 +53,7 @@ struct XvstZoom {
     float scalx = 1.0f, scaly = 1.0f;
     std::int32_t from_zoom = 0;  // the last position came from the zoom window
 };
-inline XvstZoom xvst_zoom;
+constinit inline XvstZoom xvst_zoom;
 
 // Opens the display and creates the windows; false (after the message, when the run
 // goes on) when no display can be opened.

@@ -9,20 +9,20 @@
 struct XvstRep {
     std::int32_t istorex = 1;
 };
-inline XvstRep xvst_rep;
+constinit inline XvstRep xvst_rep;
 
 // Size of the graphics window in pixels (the density plots size their raster by it).
 struct XvstVar {
     std::int32_t xvst_height = 480, xvst_width = 640;
 };
-inline XvstVar xvst_var;
+constinit inline XvstVar xvst_var;
 
 // What a failed opening of the display does: at start-up the program ends (status 255);
 // later (MONITOR X) the screen goes off and the run goes on.
 struct XvstOpenPolicy {
     bool stop_on_failure = false;
 };
-inline XvstOpenPolicy xvst_open_policy;
+constinit inline XvstOpenPolicy xvst_open_policy;
 
 // One pen move in window units (x 0..1, y 0..0.75).
 void xvst_plot(float xm, float ym, int ipen);

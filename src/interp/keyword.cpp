@@ -213,7 +213,7 @@ struct Editor {
 
 void three_digit_move(std::size_t count, char direction) {
     if (count == 0) return;
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "%c[%03zu%c", esc, count, direction);
     put(buf);
 }

@@ -16,5 +16,8 @@ bool on_worker();
 // thread, and returns when every call has returned. Tasks may run in any order and at once.
 // Not re-entrant: only one thread at a time may call it, never from inside a task.
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task);
+// Starts the workers now instead of at the first run, from the thread that calls run: a
+// thread cannot be started while another one loads a library, so this comes first.
+void start();
 
 }  // namespace worker_pool

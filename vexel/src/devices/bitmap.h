@@ -24,6 +24,8 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
 int bitmap_get_vm();
 // Gives the dynamic raster back when one is held.
 void bitmap_free_vm();
+// Starts loading gd on a thread of its own, once; the first use waits for it.
+void gd_preload();
 // A fresh PNG page image of the given size in pixels, and freeing it.
 void gd_setup(int width, int height);
 void gd_free();

@@ -2,18 +2,23 @@
 // device, drawn into by the rasteriser, written by HARDCOPY and loaded from a PNG file
 // by the PNG command. The only code that touches gd, which is loaded on first use: it
 // brings some fifty libraries with it, and a session that makes no PNG image should not
-// wait for them before its first prompt.
+// wait for them before its first prompt. Choosing the PNG device starts the loading
+// beside the session's other work, so that the first page waits only for what is left.
 #include "devices/bitmap.h"
 
 #include "devices/png_decoder.h"
+#include "eval/worker_pool.h"
+#include "platform/blocked_signals.h"
 
 #include <dlfcn.h>
 #include <gd.h>
 
 #include <array>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -39,13 +44,21 @@ bool take(void* handle, const char* name, F& to) {
     return to != nullptr;
 }
 
-GdLibrary open_gd() {
-    GdLibrary g;
+// The library's entry points, or why there are none. It may run on a thread of its own, so
+// it says nothing itself: the first use reports the failure.
+struct GdLoad {
+    GdLibrary library;
+    std::string failure;
+};
+
+GdLoad open_gd() {
+    GdLoad load;
+    GdLibrary& g = load.library;
     // Never closed: the process keeps it once loaded.
     void* h = dlopen(ORVANDA_GD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
-        std::fprintf(stderr, "PNG images are not available: %s\n", dlerror());
-        return g;
+        load.failure = dlerror();
+        return load;
     }
     g.loaded = take(h, "gdImageCreateTrueColor", g.create_true_color) &&
                take(h, "gdImageCreateFromPng", g.create_from_png) && take(h, "gdImageDestroy", g.destroy) &&
@@ -53,13 +66,28 @@ GdLibrary open_gd() {
                take(h, "gdImageColorAllocate", g.colour_allocate) &&
                take(h, "gdImageColorResolve", g.colour_resolve) && take(h, "gdImageLine", g.line) &&
                take(h, "gdImagePngPtr", g.png_ptr) && take(h, "gdImageCopy", g.copy) && take(h, "gdFree", g.free);
-    if (!g.loaded) std::fprintf(stderr, "PNG images are not available: %s lacks an entry point\n", ORVANDA_GD_LIBRARY);
-    return g;
+    if (!g.loaded) load.failure = std::string(ORVANDA_GD_LIBRARY) + " lacks an entry point";
+    return load;
 }
 
-// The library, loaded on the first call; nullptr when it cannot be (said once on stderr).
+// The loading under way or done; only the program's main thread starts it or asks for it.
+// A loading still under way when the program ends is waited for.
+std::shared_future<GdLoad>& gd_loading() {
+    static std::shared_future<GdLoad> loading;
+    return loading;
+}
+
+// The library, loaded on the first call unless already loading; nullptr when it cannot be
+// (said once on stderr). The entry points are kept in a copy of their own, which the page
+// image's deleter can still use while the program ends.
 const GdLibrary* gd() {
-    static const GdLibrary library = open_gd();
+    static const GdLibrary library = [] {
+        std::shared_future<GdLoad>& loading = gd_loading();
+        if (!loading.valid()) loading = std::async(std::launch::deferred, open_gd).share();
+        const GdLoad& load = loading.get();
+        if (!load.library.loaded) std::fprintf(stderr, "PNG images are not available: %s\n", load.failure.c_str());
+        return load.library;
+    }();
     return library.loaded ? &library : nullptr;
 }
 
@@ -112,6 +140,20 @@ Image read_png(const std::string& path) {
 }
 
 }  // namespace
+
+void gd_preload() {
+    std::shared_future<GdLoad>& loading = gd_loading();
+    if (loading.valid()) return;
+    // A thread cannot start while a library is being loaded: the evaluator's workers start
+    // first, or the next vector expression would wait for the whole load.
+    worker_pool::start();
+    const BlockedSignals blocked;  // the loading thread never takes a signal
+    try {
+        loading = std::async(std::launch::async, open_gd).share();
+    } catch (const std::system_error&) {
+        // No thread to spare: the first use loads it.
+    }
+}
 
 void gd_setup(int width, int height) {
     gd_free();

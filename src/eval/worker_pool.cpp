@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -121,5 +122,21 @@ bool on_worker() { return is_worker; }
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task) { pool.run(count, task); }
 
 void start() { pool.start(); }
+
+void copy(void* to, const void* from, std::size_t bytes) {
+    // Pieces of whole huge pages: each thread then faults in pages of its own.
+    constexpr std::size_t piece = std::size_t{2} << 20;
+    if (bytes < 2 * piece || thread_count() < 2) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    auto* out = static_cast<char*>(to);
+    const auto* in = static_cast<const char*>(from);
+    const auto pieces = static_cast<std::int64_t>((bytes + piece - 1) / piece);
+    run(pieces, [&](std::int64_t i) {
+        const std::size_t at = static_cast<std::size_t>(i) * piece;
+        std::memcpy(out + at, in + at, std::min(piece, bytes - at));
+    });
+}
 
 }  // namespace worker_pool

@@ -1,8 +1,9 @@
 // A small pool of worker threads, one per core available to the process, started on first
 // use and kept until the process ends. The element interpreter (engine_elements.cpp) spreads
-// the blocks of a big element-wise item over it; nothing else runs on the workers.
+// the blocks of a big element-wise item over it, and big copies of arrays go over it too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -16,6 +17,10 @@ bool on_worker();
 // thread, and returns when every call has returned. Tasks may run in any order and at once.
 // Not re-entrant: only one thread at a time may call it, never from inside a task.
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task);
+// Copies bytes from one block to another that does not overlap it; a big copy is spread
+// over the workers, since the first touch of fresh pages costs far more than the copying.
+// Called like run: never from inside a task.
+void copy(void* to, const void* from, std::size_t bytes);
 // Starts the workers now instead of at the first run, from the thread that calls run: a
 // thread cannot be started while another one loads a library, so this comes first.
 void start();

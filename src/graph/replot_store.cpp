@@ -5,6 +5,7 @@
 #include "graph/replot_store.h"
 
 #include "core/attributes.h"
+#include "eval/worker_pool.h"
 #include "graph/legend.h"
 #include "graph/windows.h"
 #include "interp/messages.h"
@@ -64,7 +65,7 @@ int copy_arrays(std::string_view command, SlotArray* arrays, std::size_t n, std:
         }
         const std::int64_t copied = std::clamp<std::int64_t>(held, 0, count);
         char* to = element_one(*a.to, a.size);
-        if (copied > 0) std::memcpy(to, element_one(a.from, a.size), static_cast<std::size_t>(copied * a.size));
+        if (copied > 0) worker_pool::copy(to, element_one(a.from, a.size), static_cast<std::size_t>(copied * a.size));
         if (copied < count) std::memset(to + copied * a.size, 0, static_cast<std::size_t>((count - copied) * a.size));
     }
     return 0;

@@ -139,4 +139,18 @@ TEST(WorkerPool, EveryTaskRunsOnceOverManyRuns) {
     EXPECT_FALSE(worker_pool::on_worker());
 }
 
+// Copies of every size land byte for byte: below the size spread over the workers, a few
+// pieces and a last piece that is not whole.
+TEST(WorkerPool, CopiesLandByteForByte) {
+    const std::size_t big = (std::size_t{9} << 20) + 12345;
+    std::vector<unsigned char> from(big);
+    for (std::size_t i = 0; i < big; ++i) from[i] = static_cast<unsigned char>(i * 131 + i / 7919);
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{3} << 20, big}) {
+        std::vector<unsigned char> to(big + 1, 0xEE);
+        worker_pool::copy(to.data(), from.data(), bytes);
+        ASSERT_EQ(std::memcmp(to.data(), from.data(), bytes), 0) << bytes;
+        ASSERT_EQ(to[bytes], 0xEE) << bytes;
+    }
+}
+
 }  // namespace

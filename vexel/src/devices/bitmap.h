@@ -26,7 +26,8 @@ int bitmap_get_vm();
 void bitmap_free_vm();
 // Starts loading gd on a thread of its own, once; the first use waits for it.
 void gd_preload();
-// A fresh PNG page image of the given size in pixels, and freeing it.
+// A fresh PNG page image of the given size in pixels (made when first drawn into, written
+// or measured), and freeing it.
 void gd_setup(int width, int height);
 void gd_free();
 // A one-pixel line in image coordinates in colour 0..11 (others draw nothing).

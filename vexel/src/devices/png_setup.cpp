@@ -99,6 +99,9 @@ using Image = std::unique_ptr<gdImage, ImageDeleter>;
 struct GdPage {
     Image image;
     std::array<int, 12> colours{};  // handles of the colour numbers 0..11
+    // The size of a fresh page asked for and not made yet: the image is made when it is
+    // first needed, so that a page start does not wait for the library to load.
+    int pending_width = 0, pending_height = 0;
 };
 GdPage gd_page;
 
@@ -120,6 +123,23 @@ void resolve_colours(bool exact) {
         gd_page.colours[static_cast<std::size_t>(n)] = exact ? gd()->colour_allocate(gd_page.image.get(), c.r, c.g, c.b)
                                                              : gd()->colour_resolve(gd_page.image.get(), c.r, c.g, c.b);
     }
+}
+
+// The page image, made now when a fresh page is pending: white, with the colours
+// allocated. nullptr when there is none.
+gdImagePtr page_image() {
+    GdPage& p = gd_page;
+    if (p.pending_width > 0) {
+        const int width = p.pending_width;
+        const int height = p.pending_height;
+        p.pending_width = p.pending_height = 0;
+        if (gd() == nullptr) return nullptr;
+        p.image.reset(gd()->create_true_color(width, height));
+        if (p.image == nullptr) return nullptr;
+        gd()->filled_rectangle(p.image.get(), 0, 0, width, height, 0xFFFFFF);
+        resolve_colours(true);
+    }
+    return p.image.get();
 }
 
 // The decoded picture of a PNG file, or none after the probe's message or "unable to ...
@@ -157,18 +177,20 @@ void gd_preload() {
 
 void gd_setup(int width, int height) {
     gd_free();
-    if (width < 1 || height < 1 || gd() == nullptr) return;
-    gd_page.image.reset(gd()->create_true_color(width, height));
-    if (gd_page.image == nullptr) return;
-    gd()->filled_rectangle(gd_page.image.get(), 0, 0, width, height, 0xFFFFFF);
-    resolve_colours(true);
+    if (width < 1 || height < 1) return;
+    gd_page.pending_width = width;
+    gd_page.pending_height = height;
 }
 
-void gd_free() { gd_page.image.reset(); }
+void gd_free() {
+    gd_page.image.reset();
+    gd_page.pending_width = gd_page.pending_height = 0;
+}
 
 void gd_draw_line(int ix1, int iy1, int ix2, int iy2, int colour) {
-    if (gd_page.image == nullptr || colour < 0 || colour > 11) return;
-    gd()->line(gd_page.image.get(), ix1, iy1, ix2, iy2, gd_page.colours[static_cast<std::size_t>(colour)]);
+    gdImagePtr image = page_image();
+    if (image == nullptr || colour < 0 || colour > 11) return;
+    gd()->line(image, ix1, iy1, ix2, iy2, gd_page.colours[static_cast<std::size_t>(colour)]);
 }
 
 int gd_write_png(const std::string& path) {
@@ -176,7 +198,8 @@ int gd_write_png(const std::string& path) {
     if (out == nullptr) return 1;
     int size = 0;
     // An image exists only when the library is loaded.
-    void* data = gd_page.image == nullptr ? nullptr : gd()->png_ptr(gd_page.image.get(), &size);
+    gdImagePtr image = page_image();
+    void* data = image == nullptr ? nullptr : gd()->png_ptr(image, &size);
     const std::unique_ptr<void, void (*)(void*)> owned(data, data == nullptr ? nullptr : gd()->free);
     const bool written =
         data != nullptr && std::fwrite(data, 1, static_cast<std::size_t>(size), out) == static_cast<std::size_t>(size);
@@ -196,6 +219,7 @@ void gd_getdimensions(const std::string& path, int& width, int& height) {
 void gd_copyfile(const std::string& path, int width, int height) {
     Image picture = read_png(path);
     if (picture == nullptr || width < 1 || height < 1) return;
+    gd_free();
     gd_page.image.reset(gd()->create_true_color(width, height));
     if (gd_page.image == nullptr) return;
     gd()->copy(gd_page.image.get(), picture.get(), 0, 0, 0, 0, width, height);
@@ -203,6 +227,7 @@ void gd_copyfile(const std::string& path, int width, int height) {
 }
 
 void gd_image_size(int& width, int& height) {
-    width = gd_page.image ? gdImageSX(gd_page.image.get()) : 0;
-    height = gd_page.image ? gdImageSY(gd_page.image.get()) : 0;
+    gdImagePtr image = page_image();
+    width = image != nullptr ? gdImageSX(image) : 0;
+    height = image != nullptr ? gdImageSY(image) : 0;
 }

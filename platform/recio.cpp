@@ -367,6 +367,17 @@ Read read_record_bytes(int unit, std::string& record) { return read_line(unit, r
 
 namespace {
 
+// Records up to this long go into the stream a character at a time: the inline putc
+// costs less than fwrite's general path for the dozen characters of a pen move.
+constexpr std::size_t short_text_bytes = 32;
+
+int put_unlocked(std::string_view text, std::FILE* fp) {
+    if (text.size() > short_text_bytes) return fwrite_unlocked(text.data(), 1, text.size(), fp) != text.size() ? 1 : 0;
+    for (const char ch : text)
+        if (putc_unlocked(ch, fp) == EOF) return 1;
+    return 0;
+}
+
 // Writes text on a formatted sequential unit, ending the record when asked.
 int put_text(int unit, std::string_view text, bool end_record) {
     UnitEntry* u = open_entry(unit);
@@ -386,7 +397,7 @@ int put_text(int unit, std::string_view text, bool end_record) {
     }
     // A unit's own file is used by one thread (see read_record): the unlocked calls spare a
     // lock per call on files of a million records.
-    if (!text.empty() && fwrite_unlocked(text.data(), 1, text.size(), fp) != text.size()) return 1;
+    if (put_unlocked(text, fp) != 0) return 1;
     if (end_record && putc_unlocked('\n', fp) == EOF) return 1;
     return ferror_unlocked(fp) != 0 ? 1 : 0;
 }

@@ -220,6 +220,27 @@ float draw_symbol(const RenderState& s, int c, float x, float y) {
     return h;
 }
 
+// Whether point i has anything drawn at it beside the line: a symbol, error bars or a
+// colour of its own. A plain line skips the second conversion of each point.
+bool marks_point(const RenderState& s, int code) {
+    const int a = std::abs(code);
+    return s.mask <= -3 || s.errbar != 0 || (a != 0 && a != code_blank);
+}
+
+// The symbol and error bars at point p (i in the arrays), with the point's colour.
+void mark_point(RenderState& s, int i, LinePoint p, bool no_connect) {
+    float x = p.x, y = p.y;
+    PolygonBuffer none;
+    if (orvanda_vexel_r(x, y, pen_convert, none, false) != 0) return;
+    if (s.mask <= -3) take_point_colour(s, i, true);
+    const float h = s.charsz * 0.5f * s.sizfac;
+    const float g = draw_symbol(s, p.code, x, y);
+    if (s.errbar != 0 && !no_connect) error_bars(s, i, p, x, y, h, g);
+    const int a = std::abs(p.code);
+    if (p.code != -code_dot && a != 0 && a != code_blank && (plot_previous.xp != x || plot_previous.yp != y))
+        plot_r(x, y, 3);
+}
+
 int draw_dots_only(const RenderState& s) {
     for (int i = 1; i <= s.curve->npt; ++i) {
         if (render_interrupted()) return 1;
@@ -253,16 +274,7 @@ int draw_line_mode(RenderState& s) {
             (void)orvanda_vexel_r(xm, ym, move ? pen_move : (i == npt ? pen_draw_last : pen_draw), polygon, collect);
         }
         no_connect = p.code == code_no_connect;
-        float x = p.x, y = p.y;
-        PolygonBuffer none;
-        if (orvanda_vexel_r(x, y, pen_convert, none, false) != 0) continue;
-        if (s.mask <= -3) take_point_colour(s, i, true);
-        const float h = s.charsz * 0.5f * s.sizfac;
-        const float g = draw_symbol(s, p.code, x, y);
-        if (s.errbar != 0 && !no_connect) error_bars(s, i, p, x, y, h, g);
-        const int a = std::abs(p.code);
-        if (p.code != -code_dot && a != 0 && a != code_blank && (plot_previous.xp != x || plot_previous.yp != y))
-            plot_r(x, y, 3);
+        if (marks_point(s, p.code)) mark_point(s, i, p, no_connect);
     }
     if (collect && polygon.ifd > 0) fill_polygon(polygon, s.fill);
     return 0;

@@ -12,6 +12,7 @@
 #include "core/pen.h"
 #include "core/symbols.h"
 #include "core/sysutil.h"
+#include "devices/bitmap.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/plot_devices.h"
@@ -252,17 +253,14 @@ int draw_dots_only(const RenderState& s) {
     return 0;
 }
 
-int draw_line_mode(RenderState& s) {
-    std::array<char, 132> label{};
-    getlab(label, "CHAR");
-    const std::array<char, 2> chars{label[0], label[1]};
-    if (s.mask == 1 && signed_byte(s.pmode * static_cast<unsigned char>(chars[0])) == -code_dot)
-        return draw_dots_only(s);
+// The line through the curve's points with the marks at them; 1 when interrupted. Lines
+// of the curve on the PNG page run together (png_line_run_begin) but for the marks.
+int draw_line_points(RenderState& s, const std::array<char, 2>& chars, PolygonBuffer& polygon, bool collect) {
+    struct PngLineRun {
+        PngLineRun() { png_line_run_begin(); }
+        ~PngLineRun() { png_line_run_end(); }
+    } run;
     const int npt = s.curve->npt;
-    const bool collect = s.fill.kind != FillKind::none;
-    PolygonBuffer polygon;
-    // Room for the most vertices a line can leave (two per point), so no point allocates.
-    if (collect && take_polygon(polygon, 2 * npt + 2) != 0) return 0;
     bool no_connect = true;
     for (int i = 1; i <= npt; ++i) {
         if (render_interrupted()) return 1;
@@ -274,8 +272,25 @@ int draw_line_mode(RenderState& s) {
             (void)orvanda_vexel_r(xm, ym, move ? pen_move : (i == npt ? pen_draw_last : pen_draw), polygon, collect);
         }
         no_connect = p.code == code_no_connect;
-        if (marks_point(s, p.code)) mark_point(s, i, p, no_connect);
+        if (!marks_point(s, p.code)) continue;
+        mark_point(s, i, p, no_connect);
+        png_line_run_forget();
     }
+    return 0;
+}
+
+int draw_line_mode(RenderState& s) {
+    std::array<char, 132> label{};
+    getlab(label, "CHAR");
+    const std::array<char, 2> chars{label[0], label[1]};
+    if (s.mask == 1 && signed_byte(s.pmode * static_cast<unsigned char>(chars[0])) == -code_dot)
+        return draw_dots_only(s);
+    const int npt = s.curve->npt;
+    const bool collect = s.fill.kind != FillKind::none;
+    PolygonBuffer polygon;
+    // Room for the most vertices a line can leave (two per point), so no point allocates.
+    if (collect && take_polygon(polygon, 2 * npt + 2) != 0) return 0;
+    if (draw_line_points(s, chars, polygon, collect) != 0) return 1;
     if (collect && polygon.ifd > 0) fill_polygon(polygon, s.fill);
     return 0;
 }

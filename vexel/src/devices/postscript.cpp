@@ -55,7 +55,11 @@ struct Record {
         return *this;
     }
     std::string_view view() const { return {text.data(), size}; }
-    void write() const { line(view()); }
+    // Ends the record with its newline and writes it in one piece.
+    void write() {
+        put('\n');
+        (void)recio::write_ended_record(postscriptplot.lunps, view());
+    }
 };
 
 std::string number(int v) { return std::string(Record{}.put(v).view()); }

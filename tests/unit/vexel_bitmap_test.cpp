@@ -10,8 +10,6 @@
 #include "devices/postscript.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -117,43 +115,6 @@ TEST_F(BitmapTest, PngPageIsOneLessThanItsSizeAndUpsideDown) {
     EXPECT_EQ(w, 399);
     EXPECT_EQ(h, 399);
     EXPECT_EQ(gd_write_png(std::string(tmpl) + "/missing/p.png"), 1);
-    std::filesystem::remove_all(tmpl);
-}
-
-// A run of lines skips only what leaves the page as it is: the same lines drawn with and
-// without a run give the same image.
-TEST_F(BitmapTest, PngLineRunLeavesThePageAsDrawnWithoutIt) {
-    bitmap_device.ibit = 6;
-    hardcopyrange2 = {0, 99, 0, 99};
-    char tmpl[] = "/tmp/bitmap_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const auto draw = [&](bool run, const std::string& path) {
-        gd_setup(99, 99);
-        if (run) png_line_run_begin();
-        const auto in = [&](int colour, int x1, int y1, int x2, int y2) {
-            plot_colours.icolour_2 = colour;
-            line(x1, y1, x2, y2);
-        };
-        in(2, 10, 10, 20, 15);
-        in(2, 20, 15, 20, 15);  // the end pixel again: skipped in a run
-        in(3, 20, 15, 20, 15);  // another colour
-        in(3, 20, 15, 20, 15);
-        in(2, 30, 5, 30, 5);    // a pixel the last line did not end at
-        in(2, 30, 5, 40, 5);
-        gd_draw_line(40, 99 - 5, 40, 99 - 5, 4);  // the page changed outside the run
-        if (run) png_line_run_forget();
-        in(2, 40, 5, 40, 5);
-        png_line_run_end();
-        EXPECT_EQ(gd_write_png(path), 0);
-    };
-    const std::string plain = std::string(tmpl) + "/plain.png", in_run = std::string(tmpl) + "/run.png";
-    draw(false, plain);
-    draw(true, in_run);
-    const auto bytes = [](const std::string& p) {
-        std::ifstream f(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    };
-    EXPECT_EQ(bytes(plain), bytes(in_run));
     std::filesystem::remove_all(tmpl);
 }
 

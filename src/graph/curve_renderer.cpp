@@ -221,8 +221,8 @@ float draw_symbol(const RenderState& s, int c, float x, float y) {
     return h;
 }
 
-// Whether point i has anything drawn at it beside the line: a symbol, error bars or a
-// colour of its own. A plain line skips the second conversion of each point.
+// Whether a point of symbol code code has anything drawn at it beside the line: a symbol,
+// error bars or a colour of its own. A plain line skips the second conversion of each point.
 bool marks_point(const RenderState& s, int code) {
     const int a = std::abs(code);
     return s.mask <= -3 || s.errbar != 0 || (a != 0 && a != code_blank);

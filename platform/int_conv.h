@@ -29,3 +29,14 @@ inline int saturated_int(double x) {
     if (x >= 2147483647.0) return INT_MAX;
     return static_cast<int>(x);
 }
+
+// Rounds to the nearest whole number, halves away from zero, saturating like
+// saturated_int: the same as saturated_int(std::round(x)) without a library call or a
+// branch on the fraction, which the pen output pays per coordinate of a million points.
+inline int rounded_int(double x) {
+    if (!(x > -2147483648.5 && x < 2147483647.5)) [[unlikely]]  // NaN and the ends
+        return saturated_int(std::round(x));
+    const int whole = static_cast<int>(x);
+    const double rest = x - whole;  // exact: the fraction of a double is a double
+    return whole + static_cast<int>(rest >= 0.5) - static_cast<int>(rest <= -0.5);
+}

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -367,8 +368,13 @@ Read read_record_bytes(int unit, std::string& record) { return read_line(unit, r
 
 namespace {
 
-// Writes text on a formatted sequential unit, ending the record when asked.
-int put_text(int unit, std::string_view text, bool end_record) {
+// How a text written on a unit ends: as a record (a newline follows), as a prompt (the
+// record goes on; standard output is flushed), or as a record whose newline the text
+// already holds.
+enum class Ending { record, prompt, given };
+
+// Writes text on a formatted sequential unit, ending it as asked.
+int put_text(int unit, std::string_view text, Ending ending) {
     UnitEntry* u = open_entry(unit);
     if (u == nullptr) return 1;
     if (u->form != Form::Formatted || u->access != Access::Sequential) {
@@ -377,17 +383,18 @@ int put_text(int unit, std::string_view text, bool end_record) {
     }
     if (begin_write(*u) != 0) return 1;
     std::FILE* fp = u->fp;
+    const bool newline = ending == Ending::record;
     if (fp == stdout) {
         // Standard output may be shared with other writers of the process: keep its lock.
         if (!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return 1;
-        if (end_record && std::fputc('\n', fp) == EOF) return 1;
-        if (!end_record && std::fflush(fp) != 0) return 1;
+        if (newline && std::fputc('\n', fp) == EOF) return 1;
+        if (ending == Ending::prompt && std::fflush(fp) != 0) return 1;
         return std::ferror(fp) != 0 ? 1 : 0;
     }
     // A unit's own file is used by one thread (see read_record): the unlocked calls spare a
     // lock per call on files of a million records.
     if (!text.empty() && fwrite_unlocked(text.data(), 1, text.size(), fp) != text.size()) return 1;
-    if (end_record && putc_unlocked('\n', fp) == EOF) return 1;
+    if (newline && putc_unlocked('\n', fp) == EOF) return 1;
     return ferror_unlocked(fp) != 0 ? 1 : 0;
 }
 
@@ -414,9 +421,14 @@ bool copied_by_kernel(UnitEntry& from, UnitEntry& to) {
 
 }  // namespace
 
-int write_record(int unit, std::string_view text) { return put_text(unit, text, true); }
+int write_record(int unit, std::string_view text) { return put_text(unit, text, Ending::record); }
 
-int write_no_advance(int unit, std::string_view text) { return put_text(unit, text, false); }
+int write_ended_record(int unit, std::string_view line) {
+    assert(!line.empty() && line.back() == '\n');
+    return put_text(unit, line, Ending::given);
+}
+
+int write_no_advance(int unit, std::string_view text) { return put_text(unit, text, Ending::prompt); }
 
 int write_list_text(int unit, std::string_view text) {
     std::string line;

@@ -65,6 +65,10 @@ Read read_record_bytes(int unit, std::string& record);
 void set_interrupt_flag(const volatile std::sig_atomic_t* flag);
 // Writes text as one record. Returns 0, or 1 when the write fails.
 [[nodiscard]] int write_record(int unit, std::string_view text);
+// The same for a record that the caller has already ended with its newline (the last
+// character, and the only one): written in one piece, which spares the second call per
+// record on a file of a million short ones.
+[[nodiscard]] int write_ended_record(int unit, std::string_view line);
 // List-directed output of one text: the record begins with one blank.
 [[nodiscard]] int write_list_text(int unit, std::string_view text);
 // Writes text without ending the record (a prompt): the next write goes on in the same

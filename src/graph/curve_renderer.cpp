@@ -12,6 +12,7 @@
 #include "core/pen.h"
 #include "core/symbols.h"
 #include "core/sysutil.h"
+#include "devices/bitmap.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/plot_devices.h"
@@ -220,6 +221,27 @@ float draw_symbol(const RenderState& s, int c, float x, float y) {
     return h;
 }
 
+// Whether a point of symbol code code has anything drawn at it beside the line: a symbol,
+// error bars or a colour of its own. A plain line skips the second conversion of each point.
+bool marks_point(const RenderState& s, int code) {
+    const int a = std::abs(code);
+    return s.mask <= -3 || s.errbar != 0 || (a != 0 && a != code_blank);
+}
+
+// The symbol and error bars at point p (i in the arrays), with the point's colour.
+void mark_point(RenderState& s, int i, LinePoint p, bool no_connect) {
+    float x = p.x, y = p.y;
+    PolygonBuffer none;
+    if (orvanda_vexel_r(x, y, pen_convert, none, false) != 0) return;
+    if (s.mask <= -3) take_point_colour(s, i, true);
+    const float h = s.charsz * 0.5f * s.sizfac;
+    const float g = draw_symbol(s, p.code, x, y);
+    if (s.errbar != 0 && !no_connect) error_bars(s, i, p, x, y, h, g);
+    const int a = std::abs(p.code);
+    if (p.code != -code_dot && a != 0 && a != code_blank && (plot_previous.xp != x || plot_previous.yp != y))
+        plot_r(x, y, 3);
+}
+
 int draw_dots_only(const RenderState& s) {
     for (int i = 1; i <= s.curve->npt; ++i) {
         if (render_interrupted()) return 1;
@@ -227,6 +249,32 @@ int draw_dots_only(const RenderState& s) {
         float y = static_cast<float>(y_at(s, i));
         PolygonBuffer none;
         if (orvanda_vexel_r(x, y, pen_convert, none, false) == 0) plot_r(x, y, 20);
+    }
+    return 0;
+}
+
+// The line through the curve's points with the marks at them; 1 when interrupted. Lines
+// of the curve on the PNG page run together (png_line_run_begin) but for the marks.
+int draw_line_points(RenderState& s, const std::array<char, 2>& chars, PolygonBuffer& polygon, bool collect) {
+    struct PngLineRun {
+        PngLineRun() { png_line_run_begin(); }
+        ~PngLineRun() { png_line_run_end(); }
+    } run;
+    const int npt = s.curve->npt;
+    bool no_connect = true;
+    for (int i = 1; i <= npt; ++i) {
+        if (render_interrupted()) return 1;
+        LinePoint p{static_cast<float>(x_at(s, i)), static_cast<float>(y_at(s, i)), symbol_code(s, i, chars)};
+        if ((s.xlog && !(p.x > 0.0f)) || (s.ylog && !(p.y > 0.0f))) p.code = code_no_connect;
+        if (p.code != -code_dot) {
+            float xm = p.x, ym = p.y;
+            const bool move = i == 1 || p.code < 0 || no_connect;
+            (void)orvanda_vexel_r(xm, ym, move ? pen_move : (i == npt ? pen_draw_last : pen_draw), polygon, collect);
+        }
+        no_connect = p.code == code_no_connect;
+        if (!marks_point(s, p.code)) continue;
+        mark_point(s, i, p, no_connect);
+        png_line_run_forget();
     }
     return 0;
 }
@@ -242,28 +290,7 @@ int draw_line_mode(RenderState& s) {
     PolygonBuffer polygon;
     // Room for the most vertices a line can leave (two per point), so no point allocates.
     if (collect && take_polygon(polygon, 2 * npt + 2) != 0) return 0;
-    bool no_connect = true;
-    for (int i = 1; i <= npt; ++i) {
-        if (render_interrupted()) return 1;
-        LinePoint p{static_cast<float>(x_at(s, i)), static_cast<float>(y_at(s, i)), symbol_code(s, i, chars)};
-        if ((s.xlog && !(p.x > 0.0f)) || (s.ylog && !(p.y > 0.0f))) p.code = code_no_connect;
-        if (p.code != -code_dot) {
-            float xm = p.x, ym = p.y;
-            const bool move = i == 1 || p.code < 0 || no_connect;
-            (void)orvanda_vexel_r(xm, ym, move ? pen_move : (i == npt ? pen_draw_last : pen_draw), polygon, collect);
-        }
-        no_connect = p.code == code_no_connect;
-        float x = p.x, y = p.y;
-        PolygonBuffer none;
-        if (orvanda_vexel_r(x, y, pen_convert, none, false) != 0) continue;
-        if (s.mask <= -3) take_point_colour(s, i, true);
-        const float h = s.charsz * 0.5f * s.sizfac;
-        const float g = draw_symbol(s, p.code, x, y);
-        if (s.errbar != 0 && !no_connect) error_bars(s, i, p, x, y, h, g);
-        const int a = std::abs(p.code);
-        if (p.code != -code_dot && a != 0 && a != code_blank && (plot_previous.xp != x || plot_previous.yp != y))
-            plot_r(x, y, 3);
-    }
+    if (draw_line_points(s, chars, polygon, collect) != 0) return 1;
     if (collect && polygon.ifd > 0) fill_polygon(polygon, s.fill);
     return 0;
 }

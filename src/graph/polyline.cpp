@@ -3,6 +3,7 @@
 // line drawings of other subsystems.
 #include "graph/polyline.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -23,6 +24,7 @@ struct PolylineCache {
     float cx = 1, sx = 0, cy = 0, sy = 1;
     float xlaxis = 0, ylaxis = 0;
     float ax = 1, bx = 0, ay = 1, by = 0;
+    float xlow = 0, xhigh = 1, ylow = 0, yhigh = 1;  // the axis range in increasing order
     int lintyp = 1;
     int clip = 1;
     bool usable = false;  // both axis ranges are non-empty and the scale factors finite
@@ -43,6 +45,10 @@ void read_axes() {
     c.xmax = getnam("XMAX");
     c.ymin = getnam("YMIN");
     c.ymax = getnam("YMAX");
+    c.xlow = std::min(c.xmin, c.xmax);
+    c.xhigh = std::max(c.xmin, c.xmax);
+    c.ylow = std::min(c.ymin, c.ymax);
+    c.yhigh = std::max(c.ymin, c.ymax);
     c.xbase = std::abs(getnam("XLOG"));
     c.ybase = std::abs(getnam("YLOG"));
     if (c.xbase > 1.0f) c.ln_xbase = std::log(c.xbase);
@@ -119,8 +125,21 @@ void draw_to(PlotPoint at, bool last, PolygonBuffer& polygon, bool collect) {
     if (collect) append(polygon, at);
 }
 
-void draw_clipped(float x, float y, bool last, PolygonBuffer& polygon, bool collect) {
+// Inside the axis range as window_clip tests it, borders included.
+bool in_window(float x, float y) {
     const PolylineCache& c = cache;
+    return !(x < c.xlow || x > c.xhigh || y < c.ylow || y > c.yhigh);
+}
+
+// The segment from the previous point to (x, y), at plot position at, clipped to the axis
+// range. Most segments of a curve lie inside, and for them the clipping would only hand
+// back the point itself.
+void draw_clipped(float x, float y, PlotPoint at, bool last, PolygonBuffer& polygon, bool collect) {
+    const PolylineCache& c = cache;
+    if (in_window(c.xprev, c.yprev) && in_window(x, y)) {
+        draw_to(at, last, polygon, collect);
+        return;
+    }
     std::array<float, 2> xd{}, yd{};
     int ndraw = 0;
     window_clip(c.xprev, c.yprev, x, y, c.xmin, c.xmax, c.ymin, c.ymax, xd, yd, ndraw);
@@ -175,7 +194,7 @@ int orvanda_vexel_r(float& xi, float& yi, int ipen, PolygonBuffer& polygon, bool
         } else if (c.clip < 1) {
             draw_to(at, ipen == pen_draw_last, polygon, collect);
         } else {
-            draw_clipped(x, y, ipen == pen_draw_last, polygon, collect);
+            draw_clipped(x, y, at, ipen == pen_draw_last, polygon, collect);
         }
     }
     c.xprev = x;

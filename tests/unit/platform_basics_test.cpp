@@ -38,3 +38,17 @@ TEST(IntConv, TruncatesTowardZeroAndRefusesWhatDoesNotFit) {
     EXPECT_EQ(saturated_int(-1e300), -2147483647 - 1);
     EXPECT_EQ(saturated_int(nan), 0);
 }
+
+TEST(IntConv, RoundsHalvesAwayFromZeroLikeTheLibrary) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double cases[] = {0.0, -0.0, 0.49999999999999994, 0.5, -0.5, 1.5, 2.5, -2.5, -2.4999999, 3276.4999,
+                            1e-300, -7.5, 2147483646.5, 2147483647.4, 2147483647.5, 2147483648.0,
+                            -2147483647.5, -2147483648.4, -2147483648.5, -2147483649.0, 1e300, -1e300,
+                            INFINITY, -INFINITY, nan, 4503599627370495.5, 8388607.5f};
+    for (double x : cases) EXPECT_EQ(rounded_int(x), saturated_int(std::round(x))) << x;
+    // Every float coordinate a plot can have near the page: a sweep over quarter steps.
+    for (float v = -5000.0f; v <= 5000.0f; v += 0.125f) {
+        const double x = static_cast<double>(v);
+        ASSERT_EQ(rounded_int(x), saturated_int(std::round(x))) << x;
+    }
+}

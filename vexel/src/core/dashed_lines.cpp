@@ -78,6 +78,23 @@ void dashes(float x, float y, int type, int iend, double xp, double yp, double d
     phase.carry = d - dist;
 }
 
+// A double line (no gap) or the dashes of the pattern p, whose first length is not 0.
+void patterned_line(float x, float y, int type, int iend, double xp, double yp, const std::array<float, 3>& p) {
+    const double dx = x - xp;
+    const double dy = y - yp;
+    const double dist = std::sqrt(dx * dx + dy * dy);
+    const std::array<double, 4> len{p[0], p[1], p[2] == 0.0f ? p[0] : p[2], p[1]};
+    if (!std::isfinite(dist)) {
+        plot_r(x, y, 2);
+    } else if (p[1] == 0.0f) {
+        double_line(x, y, xp, yp, dx, dy, dist, p[0]);
+    } else if (!walk_is_safe(len, dist)) {
+        plot_r(x, y, 2);
+    } else {
+        dashes(x, y, type, iend, xp, yp, dx, dy, dist, len);
+    }
+}
+
 }  // namespace
 
 void dline(float x, float y, int ltype, int iend) {
@@ -90,18 +107,10 @@ void dline(float x, float y, int ltype, int iend) {
         cdwg.dwgtxt = true;
     }
     const auto& p = line_table.dlintab[static_cast<std::size_t>(type - 1)];
-    const double dx = x - xp;
-    const double dy = y - yp;
-    const double dist = std::sqrt(dx * dx + dy * dy);
-    const std::array<double, 4> len{p[0], p[1], p[2] == 0.0f ? p[0] : p[2], p[1]};
-    if (p[0] == 0.0f || !std::isfinite(dist)) {
-        plot_r(x, y, 2);
-    } else if (p[1] == 0.0f) {
-        double_line(x, y, xp, yp, dx, dy, dist, p[0]);
-    } else if (!walk_is_safe(len, dist)) {
+    if (p[0] == 0.0f) {
         plot_r(x, y, 2);
     } else {
-        dashes(x, y, type, iend, xp, yp, dx, dy, dist, len);
+        patterned_line(x, y, type, iend, xp, yp, p);
     }
     phase.line_type = iend == 1 || iend == 2 ? 0 : type;
     phase.x = x;

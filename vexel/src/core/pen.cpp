@@ -75,7 +75,22 @@ void send_clipped(void (*monitor)(float, float, int), float xp, float yp, float 
     }
 }
 
-int to_pixel(float v) { return saturated_int(std::round(v)); }
+// Inside the monitor's range given in its usual order, borders included: a stroke with
+// both ends there goes over whole, as the clipping would hand it back.
+bool inside_ordered(const MonitorRange& m, float x, float y) {
+    return m.xminmp <= x && x <= m.xmaxmp && m.yminmp <= y && y <= m.ymaxmp;
+}
+
+// Sends the stroke to one monitor, clipped to its range where it leaves it.
+void send_stroke(void (*monitor)(float, float, int), float xp, float yp, float x, float y, const MonitorRange& m) {
+    if (inside_ordered(m, x, y) && inside_ordered(m, xp, yp)) {
+        monitor(x, y, 2);
+        return;
+    }
+    send_clipped(monitor, xp, yp, x, y, m);
+}
+
+int to_pixel(float v) { return rounded_int(static_cast<double>(v)); }
 
 void hardcopy_line(int ix1, int iy1, int ix2, int iy2) {
     if (RecordingDevice* r = recording_device()) {
@@ -193,16 +208,8 @@ void pen_down(float x, float y) {
     if (!finite_point(x, y)) return;
     const float xl = plothardcopy.xlast;
     const float yl = plothardcopy.ylast;
-    if (monitor1_in_use()) {
-        const MonitorRange& m = monitorrange;
-        if (m.xminmp <= x && x <= m.xmaxmp && m.yminmp <= y && y <= m.ymaxmp && m.xminmp <= xl && xl <= m.xmaxmp &&
-            m.yminmp <= yl && yl <= m.ymaxmp) {
-            plot_monitor(x, y, 2);
-        } else {
-            send_clipped(plot_monitor, xl, yl, x, y, m);
-        }
-    }
-    if (monitor2_in_use()) send_clipped(plot_monitor2, xl, yl, x, y, monitor2range);
+    if (monitor1_in_use()) send_stroke(plot_monitor, xl, yl, x, y, monitorrange);
+    if (monitor2_in_use()) send_stroke(plot_monitor2, xl, yl, x, y, monitor2range);
     bitmap_stroke(xl, yl, x, y);
     plothardcopy.xlast = x;
     plothardcopy.ylast = y;

@@ -75,6 +75,26 @@ void walk(int ix1, int iy1, int ix2, int iy2, SetPixel set) {
     }
 }
 
+// The last line drawn on the PNG page in the open run: its end pixel in image coordinates
+// and its colour. gd draws both ends of every line, opaque and one pixel thick.
+struct PngLineRun {
+    bool open = false;
+    bool known = false;
+    int x = 0, y = 0, colour = 0;
+};
+PngLineRun png_run;
+
+void png_line(int x1, int y1, int x2, int y2, int colour) {
+    PngLineRun& r = png_run;
+    if (r.known && x1 == x2 && y1 == y2 && x2 == r.x && y2 == r.y && colour == r.colour) return;
+    gd_draw_line(x1, y1, x2, y2, colour);
+    if (!r.open) return;
+    r.known = true;
+    r.x = x2;
+    r.y = y2;
+    r.colour = colour;
+}
+
 int pixel(long long v) { return v < -2147483647LL ? -2147483647 : v > 2147483647LL ? 2147483647 : static_cast<int>(v); }
 
 }  // namespace
@@ -84,7 +104,7 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
     if (!to_bit_or_not.well) return;
     if (bitmap_device.ibit == 6) {
         const int top = saturated_int(hardcopyrange2.ymaxh2);
-        gd_draw_line(ix1, top - iy1, ix2, top - iy2, plot_colours.icolour_2);
+        png_line(ix1, top - iy1, ix2, top - iy2, plot_colours.icolour_2);
         return;
     }
     bitmap_status.bitmap_empty = false;
@@ -103,6 +123,12 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
     const int level = plot_level.ilev;
     walk(ix1, iy1, ix2, iy2, [&](long long x, long long y) { set_mono(t, pixel(x), pixel(y), level); });
 }
+
+void png_line_run_begin() { png_run = PngLineRun{true, false}; }
+
+void png_line_run_end() { png_run = PngLineRun{}; }
+
+void png_line_run_forget() { png_run.known = false; }
 
 int bitmap_get_vm() {
     BitmapRaster& dyn = bitmap_raster;

@@ -19,6 +19,13 @@ constinit inline BitmapRaster bitmap_raster;
 // in the current drawing level; bitmap is the fixed raster of nbytes bytes a line.
 void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, int nbytes, std::int32_t& n1,
                    std::int32_t& n2);
+// A run of lines on the PNG page: while it is open, a one-pixel line at the end pixel of
+// the line drawn just before it, in the same colour, is not drawn again (it would leave
+// the pixel as it is; a dense curve has many). Whoever changes the page image in another
+// way while a run is open forgets that end. Opened around a plain curve by its renderer.
+void png_line_run_begin();
+void png_line_run_end();
+void png_line_run_forget();
 // Obtains the dynamic raster (codes 5, 32, 132) of graphics_bitmap's size, zeroed; 1, or
 // 0 after its message (drawing then falls back to the fixed raster).
 int bitmap_get_vm();

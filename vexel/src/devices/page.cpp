@@ -79,6 +79,7 @@ bool work_file_failure(MonitorSlot& slot, const std::string& directory) {
 // The dynamic raster or the PNG image is renewed unless an empty raster of the same
 // device and size can serve the new page.
 void renew_bitmap_memory() {
+    png_line_run_forget();
     static int recorded_code = -1;
     static long long recorded_bytes = 0;
     const int code = bitmap_device.ibit;

@@ -15,12 +15,13 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 #include <algorithm>
 
 namespace {
 
-int nearest(float v) { return saturated_int(std::round(static_cast<double>(v))); }
+int nearest(float v) { return rounded_int(static_cast<double>(v)); }
 
 void line(std::string_view text) { (void)recio::write_record(postscriptplot.lunps, text); }
 
@@ -29,8 +30,14 @@ void line(std::string_view text) { (void)recio::write_record(postscriptplot.lunp
 struct Record {
     std::array<char, 40> text{};
     std::size_t size = 0;
-    // v right-aligned in width columns (none: as long as it is).
-    Record& put(int v, int width = 0) {
+    // v as long as it is, written in place.
+    Record& put(int v) {
+        const std::to_chars_result r = std::to_chars(text.data() + size, text.data() + text.size(), v);
+        if (r.ec == std::errc{}) size = static_cast<std::size_t>(r.ptr - text.data());
+        return *this;
+    }
+    // v right-aligned in width columns.
+    Record& put(int v, int width) {
         std::array<char, 12> digits{};
         const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
         const auto n = static_cast<std::size_t>(end - digits.data());
@@ -38,13 +45,21 @@ struct Record {
             text[size++] = ' ';
         return put(std::string_view(digits.data(), n));
     }
+    Record& put(char ch) {
+        if (size < text.size()) text[size++] = ch;
+        return *this;
+    }
     Record& put(std::string_view s) {
         s.copy(text.data() + size, std::min(s.size(), text.size() - size));
         size = std::min(text.size(), size + s.size());
         return *this;
     }
     std::string_view view() const { return {text.data(), size}; }
-    void write() const { line(view()); }
+    // Ends the record with its newline and writes it in one piece.
+    void write() {
+        put('\n');
+        (void)recio::write_ended_record(postscriptplot.lunps, view());
+    }
 };
 
 std::string number(int v) { return std::string(Record{}.put(v).view()); }
@@ -54,8 +69,8 @@ std::string column(int v, int width) { return std::string(Record{}.put(v, width)
 
 std::string two_digits(int v) { return v < 10 ? "0" + number(v) : number(v); }
 
-// "x y" and the operator, as the pen moves are written.
-void point_record(int x, int y, std::string_view op) { Record{}.put(x).put(" ").put(y).put(op).write(); }
+// "x y" and the one-letter operator, as the pen moves are written.
+void point_record(int x, int y, char op) { Record{}.put(x).put(' ').put(y).put(' ').put(op).write(); }
 
 int box_points(int v) { return nearest(static_cast<float>(v) * 0.24f); }
 
@@ -157,15 +172,15 @@ void postscript_plot(float xm, float ym, int ipen) {
             Record{}.put(c.icx, 5).put(" ").put(c.icy, 5).put(" m").write();
             p.npath = 1;
         }
-        point_record(x, y, " l");
+        point_record(x, y, 'l');
         p.npath += 1;
         break;
     case 3:
-        point_record(x, y, " m");
+        point_record(x, y, 'm');
         p.npath += 1;
         break;
     case 20:
-        point_record(x, y, " d");
+        point_record(x, y, 'd');
         p.npath += 2;
         break;
     default: break;

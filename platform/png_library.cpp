@@ -3,7 +3,6 @@
 
 #include "platform/shared_library.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -38,9 +37,8 @@ std::optional<PngLibrary> load_png() {
     take_entry(library, "png_set_strip_16", p.png_set_strip_16);
     take_entry(library, "png_set_user_limits", p.png_set_user_limits);
     take_entry(library, "png_sig_cmp", p.png_sig_cmp);
-    if (library.failure.empty()) return p;
-    std::fprintf(stderr, "PNG files cannot be read: %s\n", library.failure.c_str());
-    return std::nullopt;
+    if (!shared_library_usable(library, "PNG files cannot be read")) return std::nullopt;
+    return p;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 SharedLibrary open_shared_library(const char* soname) {
     SharedLibrary library;
     library.soname = soname;
@@ -19,4 +21,10 @@ void* shared_library_symbol(SharedLibrary& library, const char* name) {
     void* entry = dlsym(library.handle, name);
     if (entry == nullptr) library.failure = std::string(library.soname) + " lacks " + name;
     return entry;
+}
+
+bool shared_library_usable(const SharedLibrary& library, const char* unavailable) {
+    if (library.failure.empty()) return true;
+    std::fprintf(stderr, "%s: %s\n", unavailable, library.failure.c_str());
+    return false;
 }

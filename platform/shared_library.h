@@ -25,3 +25,7 @@ template <class F>
 void take_entry(SharedLibrary& library, const char* name, F& entry) {
     entry = reinterpret_cast<F>(shared_library_symbol(library, name));
 }
+
+// True when the library opened with every entry point taken; otherwise false after
+// "<unavailable>: <why>" on stderr.
+bool shared_library_usable(const SharedLibrary& library, const char* unavailable);

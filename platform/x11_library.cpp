@@ -3,7 +3,6 @@
 
 #include "platform/shared_library.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -62,9 +61,8 @@ std::optional<X11Library> load_x11() {
     take_entry(library, "XUngrabPointer", x.XUngrabPointer);
     take_entry(library, "XUnmapWindow", x.XUnmapWindow);
     take_entry(library, "XWindowEvent", x.XWindowEvent);
-    if (library.failure.empty()) return x;
-    std::fprintf(stderr, "X11 windows are not available: %s\n", library.failure.c_str());
-    return std::nullopt;
+    if (!shared_library_usable(library, "X11 windows are not available")) return std::nullopt;
+    return x;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "devices/png_decoder.h"
 #include "eval/worker_pool.h"
 #include "platform/blocked_signals.h"
+#include "platform/shared_library.h"
 
-#include <dlfcn.h>
 #include <gd.h>
 
 #include <array>
@@ -38,12 +38,6 @@ struct GdLibrary {
     decltype(&gdFree) free = nullptr;
 };
 
-template <class F>
-bool take(void* handle, const char* name, F& to) {
-    to = reinterpret_cast<F>(dlsym(handle, name));
-    return to != nullptr;
-}
-
 // The library's entry points, or why there are none. It may run on a thread of its own, so
 // it says nothing itself: the first use reports the failure.
 struct GdLoad {
@@ -54,19 +48,19 @@ struct GdLoad {
 GdLoad open_gd() {
     GdLoad load;
     GdLibrary& g = load.library;
-    // Never closed: the process keeps it once loaded.
-    void* h = dlopen(ORVANDA_GD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) {
-        load.failure = dlerror();
-        return load;
-    }
-    g.loaded = take(h, "gdImageCreateTrueColor", g.create_true_color) &&
-               take(h, "gdImageCreateFromPng", g.create_from_png) && take(h, "gdImageDestroy", g.destroy) &&
-               take(h, "gdImageFilledRectangle", g.filled_rectangle) &&
-               take(h, "gdImageColorAllocate", g.colour_allocate) &&
-               take(h, "gdImageColorResolve", g.colour_resolve) && take(h, "gdImageLine", g.line) &&
-               take(h, "gdImagePngPtr", g.png_ptr) && take(h, "gdImageCopy", g.copy) && take(h, "gdFree", g.free);
-    if (!g.loaded) load.failure = std::string(ORVANDA_GD_LIBRARY) + " lacks an entry point";
+    SharedLibrary library = open_shared_library(ORVANDA_GD_LIBRARY);
+    take_entry(library, "gdImageCreateTrueColor", g.create_true_color);
+    take_entry(library, "gdImageCreateFromPng", g.create_from_png);
+    take_entry(library, "gdImageDestroy", g.destroy);
+    take_entry(library, "gdImageFilledRectangle", g.filled_rectangle);
+    take_entry(library, "gdImageColorAllocate", g.colour_allocate);
+    take_entry(library, "gdImageColorResolve", g.colour_resolve);
+    take_entry(library, "gdImageLine", g.line);
+    take_entry(library, "gdImagePngPtr", g.png_ptr);
+    take_entry(library, "gdImageCopy", g.copy);
+    take_entry(library, "gdFree", g.free);
+    g.loaded = library.failure.empty();
+    load.failure = library.failure;
     return load;
 }
 

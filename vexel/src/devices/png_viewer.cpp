@@ -65,16 +65,16 @@ int choose_visual() {
         wanted.depth = 24;
         wanted.c_class = TrueColor;
         int found = 0;
-        x.visual_list = XGetVisualInfo(dpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &found);
+        x.visual_list = xlib().XGetVisualInfo(dpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &found);
         if (x.visual_list == nullptr || found < 1) {
             std::fprintf(stderr, "default screen depth %d not supported, and no 24-bit visuals found\n", depth);
             return 1;
         }
         x.visual = x.visual_list[0].visual;
         x.depth = x.visual_list[0].depth;
-        x.colormap = XCreateColormap(dpy, RootWindow(dpy, screen), x.visual, AllocNone);
+        x.colormap = xlib().XCreateColormap(dpy, RootWindow(dpy, screen), x.visual, AllocNone);
         if (x.colormap == 0) {
-            std::fputs("XCreateColormap() failed\n", stderr);
+            std::fputs("xlib().XCreateColormap() failed\n", stderr);
             return 1;
         }
         x.have_colormap = true;
@@ -116,24 +116,24 @@ unsigned compose(unsigned sample, unsigned alpha, unsigned background) {
 
 void set_window_properties(Window window, const std::string& title, int width, int height) {
     Display* dpy = xvst_window.dpy;
-    XStoreName(dpy, window, title.c_str());
-    XSetIconName(dpy, window, icon_name);
+    xlib().XStoreName(dpy, window, title.c_str());
+    xlib().XSetIconName(dpy, window, icon_name);
     XSizeHints size{};
     size.flags = PMinSize | PMaxSize;
     size.min_width = size.max_width = width;
     size.min_height = size.max_height = height;
-    XSetWMNormalHints(dpy, window, &size);
+    xlib().XSetWMNormalHints(dpy, window, &size);
     XWMHints wm{};
     wm.flags = InputHint | StateHint;
     wm.input = True;
     wm.initial_state = NormalState;
-    XSetWMHints(dpy, window, &wm);
+    xlib().XSetWMHints(dpy, window, &wm);
 }
 
 void wait_for_exposure(Window window) {
     for (;;) {
         XEvent e;
-        XNextEvent(xvst_window.dpy, &e);
+        xlib().XNextEvent(xvst_window.dpy, &e);
         if (e.type == Expose && e.xexpose.window == window && e.xexpose.count == 0) return;
     }
 }
@@ -147,11 +147,11 @@ int make_client_image(unsigned width, unsigned height) {
         std::fputs("unable to allocate image memory\n", stderr);
         return 1;
     }
-    x.ximage = XCreateImage(xvst_window.dpy, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0, x.ximage_data.data(),
+    x.ximage = xlib().XCreateImage(xvst_window.dpy, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0, x.ximage_data.data(),
                             width, height, bytes * 8, 0);
     // The conversion writes whole pixels of that many bytes: any other layout is refused.
     if (x.ximage == nullptr || x.ximage->bits_per_pixel != bytes * 8) {
-        std::fputs("XCreateImage() failed\n", stderr);
+        std::fputs("xlib().XCreateImage() failed\n", stderr);
         return 1;
     }
     x.ximage->byte_order = MSBFirst;
@@ -173,28 +173,28 @@ int rpng_x_create_window(const std::string& title) {
         a.border_pixel = 1;
         mask |= CWColormap | CWBackPixel | CWBorderPixel;
     }
-    const Window window = XCreateWindow(dpy, RootWindow(dpy, DefaultScreen(dpy)), 0, 0, width, height, 0, x.depth,
+    const Window window = xlib().XCreateWindow(dpy, RootWindow(dpy, DefaultScreen(dpy)), 0, 0, width, height, 0, x.depth,
                                         InputOutput, x.visual, mask, &a);
     if (window == 0) {
-        std::fputs("XCreateWindow() failed\n", stderr);
+        std::fputs("xlib().XCreateWindow() failed\n", stderr);
         return 1;
     }
     x.have_window = true;
     rpng_window = {window, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
     set_window_properties(window, title, static_cast<int>(width), static_cast<int>(height));
-    XMapWindow(dpy, window);
-    x.gc = XCreateGC(dpy, window, 0, nullptr);
-    XSetForeground(dpy, x.gc, pixel_value(rpng_image.bg_red, rpng_image.bg_green, rpng_image.bg_blue));
-    XFillRectangle(dpy, window, x.gc, 0, 0, width, height);
+    xlib().XMapWindow(dpy, window);
+    x.gc = xlib().XCreateGC(dpy, window, 0, nullptr);
+    xlib().XSetForeground(dpy, x.gc, pixel_value(rpng_image.bg_red, rpng_image.bg_green, rpng_image.bg_blue));
+    xlib().XFillRectangle(dpy, window, x.gc, 0, 0, width, height);
     wait_for_exposure(window);
-    XFlush(dpy);
+    xlib().XFlush(dpy);
     return make_client_image(width, height);
 }
 
 void wait_for_right_button() {
     for (;;) {
         XEvent e;
-        XNextEvent(xvst_window.dpy, &e);
+        xlib().XNextEvent(xvst_window.dpy, &e);
         if (e.type == ButtonPress && e.xbutton.button == Button3) return;
     }
 }
@@ -229,8 +229,8 @@ int rpng_x_display_image() {
             for (int k = bytes - 1; k >= 0; --k) *dst++ = static_cast<unsigned char>(value >> (8 * k));
         }
     }
-    XPutImage(xvst_window.dpy, rpng_window.png_window, x.gc, x.ximage, 0, 0, 0, 0, p.width, p.height);
-    XFlush(xvst_window.dpy);
+    xlib().XPutImage(xvst_window.dpy, rpng_window.png_window, x.gc, x.ximage, 0, 0, 0, 0, p.width, p.height);
+    xlib().XFlush(xvst_window.dpy);
     return 0;
 }
 
@@ -245,18 +245,18 @@ void rpng_x_cleanup() {
     }
     x.ximage_data = std::vector<char>();
     if (dpy == nullptr) return;
-    if (x.gc != nullptr) XFreeGC(dpy, x.gc);
+    if (x.gc != nullptr) xlib().XFreeGC(dpy, x.gc);
     x.gc = nullptr;
-    if (x.have_window) XDestroyWindow(dpy, rpng_window.png_window);
+    if (x.have_window) xlib().XDestroyWindow(dpy, rpng_window.png_window);
     x.have_window = false;
     rpng_window = {};
-    if (x.have_colormap) XFreeColormap(dpy, x.colormap);
+    if (x.have_colormap) xlib().XFreeColormap(dpy, x.colormap);
     x.have_colormap = false;
     x.colormap = 0;
-    if (x.visual_list != nullptr) XFree(x.visual_list);
+    if (x.visual_list != nullptr) xlib().XFree(x.visual_list);
     x.visual_list = nullptr;
     x.visual = nullptr;
-    XFlush(dpy);
+    xlib().XFlush(dpy);
 }
 
 int rpng_main(const std::string& filename) {
@@ -300,6 +300,6 @@ int rpng_main(const std::string& filename) {
     (void)recio::flush_unit(recio::kStdout);
     wait_for_right_button();
     (void)rpng_x_display_image();
-    XSync(xvst_window.dpy, True);
+    xlib().XSync(xvst_window.dpy, True);
     return 0;
 }

@@ -33,8 +33,8 @@ int trunc_int(double v) { return saturated_int(v); }
 
 void select_mask() {
     XvstWindow& w = xvst_window;
-    XSelectInput(w.dpy, w.g_window, w.event_mask);
-    XSelectInput(w.dpy, w.z_window, w.event_mask);
+    xlib().XSelectInput(w.dpy, w.g_window, w.event_mask);
+    xlib().XSelectInput(w.dpy, w.z_window, w.event_mask);
 }
 
 // Pointer motion is wanted while the read-out or the full-screen cross-hair is on.
@@ -61,7 +61,7 @@ void from_zoom(Wait& wait, int px, int py) {
 }
 
 void bell_and_say(const char* text) {
-    XBell(xvst_window.dpy, 0);
+    xlib().XBell(xvst_window.dpy, 0);
     (void)recio::write_record(recio::kStdout, text);
     (void)recio::flush_unit(recio::kStdout);
 }
@@ -70,7 +70,7 @@ void do_KeyPress(XKeyEvent& e, Wait& wait) {
     XvstWindow& w = xvst_window;
     char text[257] = {};
     KeySym sym = NoSymbol;
-    const int n = XLookupString(&e, text, 256, &sym, nullptr);
+    const int n = xlib().XLookupString(&e, text, 256, &sym, nullptr);
     int code = n > 0 ? (std::toupper(static_cast<unsigned char>(text[0])) & 0x7f) : 0;
     switch (sym) {
     case XK_Up: code = '^'; break;
@@ -115,15 +115,15 @@ void do_ButtonPress(XButtonEvent& e) {
         z.drag1_x = z.drag2_x = e.x;
         z.drag1_y = z.drag2_y = e.y;
         static Cursor sizing = 0;
-        if (sizing == 0) sizing = XCreateFontCursor(w.dpy, XC_sizing);
-        XGrabPointer(w.dpy, w.g_window, True,
+        if (sizing == 0) sizing = xlib().XCreateFontCursor(w.dpy, XC_sizing);
+        xlib().XGrabPointer(w.dpy, w.g_window, True,
                      static_cast<unsigned>(ButtonPressMask | ButtonReleaseMask | PointerMotionMask), GrabModeAsync,
                      GrabModeAsync, w.g_window, sizing, CurrentTime);
         xvst_draw_zb(z.drag1_x, z.drag1_y, z.drag2_x, z.drag2_y);
     } else if (e.button == Button2) {
         z.creadout = z.creadout == 1 ? 0 : 1;
-        if (z.creadout == 1) XMapRaised(w.dpy, w.c_window);
-        else XUnmapWindow(w.dpy, w.c_window);
+        if (z.creadout == 1) xlib().XMapRaised(w.dpy, w.c_window);
+        else xlib().XUnmapWindow(w.dpy, w.c_window);
         update_motion();
         select_mask();
     } else if (e.button == Button3) {
@@ -144,7 +144,7 @@ void do_ButtonPress(XButtonEvent& e) {
         }
         update_motion();
         select_mask();
-        XFlush(w.dpy);
+        xlib().XFlush(w.dpy);
     }
 }
 
@@ -164,17 +164,17 @@ void do_zoom_MotionNotify(int px, int py) {
 
 void xvst_create_zoom() {
     XvstWindow& w = xvst_window;
-    XSelectInput(w.dpy, w.z_window, VisibilityChangeMask);
-    XMapWindow(w.dpy, w.z_window);
-    XFlush(w.dpy);
+    xlib().XSelectInput(w.dpy, w.z_window, VisibilityChangeMask);
+    xlib().XMapWindow(w.dpy, w.z_window);
+    xlib().XFlush(w.dpy);
     for (;;) {
         XEvent e;
-        XWindowEvent(w.dpy, w.z_window, VisibilityChangeMask, &e);
+        xlib().XWindowEvent(w.dpy, w.z_window, VisibilityChangeMask, &e);
         if (e.xvisibility.state == VisibilityUnobscured) break;
     }
-    XClearWindow(w.dpy, w.z_window);
-    XSelectInput(w.dpy, w.z_window, w.event_mask);
-    XFlush(w.dpy);
+    xlib().XClearWindow(w.dpy, w.z_window);
+    xlib().XSelectInput(w.dpy, w.z_window, w.event_mask);
+    xlib().XFlush(w.dpy);
 }
 
 void replay_zoom_only() {
@@ -194,13 +194,13 @@ void do_ButtonRelease(XButtonEvent& e, Wait& wait) {
     }
     // The press of a release whose press was discarded with the queued events starts nothing.
     if (z.button1 == 0) return;
-    XUngrabPointer(w.dpy, CurrentTime);
-    XSync(w.dpy, True);
+    xlib().XUngrabPointer(w.dpy, CurrentTime);
+    xlib().XSync(w.dpy, True);
     z.button1 = 0;
     update_motion();
     select_mask();
     if (std::abs(z.drag2_x - z.drag1_x) > 9 && std::abs(z.drag2_y - z.drag1_y) > 9) {
-        XFlush(w.dpy);
+        xlib().XFlush(w.dpy);
         if (z.zoom_box == 1) xvst_draw_zb(z.corner1_x, z.corner1_y, z.corner2_x, z.corner2_y);
         z.corner1_x = z.drag1_x;
         z.corner1_y = z.drag1_y;
@@ -250,7 +250,7 @@ void do_MotionNotify(XMotionEvent& e) {
         char text[80];
         const int n = std::snprintf(text, sizeof text, "X = %-13.6g  Y = %-13.6g", static_cast<double>(rx),
                                     static_cast<double>(ry));
-        XDrawImageString(w.dpy, w.c_window, w.cgc, 25, 25, text, std::clamp(n, 0, 79));
+        xlib().XDrawImageString(w.dpy, w.c_window, w.cgc, 25, 25, text, std::clamp(n, 0, 79));
     }
     if (z.fsc_exists == 1) xvst_draw_fsc();
     z.fsc_exists = 0;
@@ -262,7 +262,7 @@ void do_MotionNotify(XMotionEvent& e) {
         xvst_draw_fsc();
         z.fsc_exists = 1;
     }
-    XFlush(w.dpy);
+    xlib().XFlush(w.dpy);
 }
 
 void do_ConfigureNotify(const XConfigureEvent& e) {
@@ -274,12 +274,12 @@ void do_ConfigureNotify(const XConfigureEvent& e) {
     w.gheight = e.height;
     xvst_var = {w.gheight, w.gwidth};
     if (z.zoom == 1) xvst_rescale_zoom(old_w, old_h, e.width, e.height);
-    if (z.creadout == 1) XRaiseWindow(w.dpy, w.c_window);
+    if (z.creadout == 1) xlib().XRaiseWindow(w.dpy, w.c_window);
     if (z.fsc_exists == 1) {
         // Only the zoom window's lines are still there: the graphics window is redrawn.
         if (z.zoom == 1) {
-            XDrawLine(w.dpy, w.z_window, w.fgc, 0, z.zcy, w.zwidth, z.zcy);
-            XDrawLine(w.dpy, w.z_window, w.fgc, z.zcx, 0, z.zcx, w.zheight);
+            xlib().XDrawLine(w.dpy, w.z_window, w.fgc, 0, z.zcy, w.zwidth, z.zcy);
+            xlib().XDrawLine(w.dpy, w.z_window, w.fgc, z.zcx, 0, z.zcx, w.zheight);
         }
         z.fsc_exists = 0;
     }
@@ -304,8 +304,8 @@ void do_zoom_ConfigureNotify(const XConfigureEvent& e) {
     w.zwidth = e.width;
     w.zheight = e.height;
     if (z.fsc_exists == 1) {
-        XDrawLine(w.dpy, w.g_window, w.fgc, 0, z.cy, w.gwidth, z.cy);
-        XDrawLine(w.dpy, w.g_window, w.fgc, z.cx, 0, z.cx, w.gheight);
+        xlib().XDrawLine(w.dpy, w.g_window, w.fgc, 0, z.cy, w.gwidth, z.cy);
+        xlib().XDrawLine(w.dpy, w.g_window, w.fgc, z.cx, 0, z.cx, w.gheight);
         z.fsc_exists = 0;
     }
     replay_zoom_only();
@@ -314,11 +314,11 @@ void do_zoom_ConfigureNotify(const XConfigureEvent& e) {
 // The newest of the motion events queued directly behind this one.
 void compress_motion(XEvent& e) {
     XvstWindow& w = xvst_window;
-    while (XPending(w.dpy) > 0) {
+    while (xlib().XPending(w.dpy) > 0) {
         XEvent next;
-        XPeekEvent(w.dpy, &next);
+        xlib().XPeekEvent(w.dpy, &next);
         if (next.type != MotionNotify) break;
-        XNextEvent(w.dpy, &e);
+        xlib().XNextEvent(w.dpy, &e);
     }
 }
 
@@ -346,8 +346,8 @@ void give_focus() {
     if (w.xvst_focus != 1) return;
     const Window target = xvst_zoom.from_zoom == 1 ? w.z_window : w.g_window;
     XWindowAttributes a;
-    if (XGetWindowAttributes(w.dpy, target, &a) != 0 && a.map_state == IsViewable)
-        XSetInputFocus(w.dpy, target, RevertToPointerRoot, CurrentTime);
+    if (xlib().XGetWindowAttributes(w.dpy, target, &a) != 0 && a.map_state == IsViewable)
+        xlib().XSetInputFocus(w.dpy, target, RevertToPointerRoot, CurrentTime);
 }
 
 }  // namespace
@@ -356,20 +356,20 @@ void xvst_draw_zb(int x1, int y1, int x2, int y2) {
     XvstWindow& w = xvst_window;
     if (w.dpy == nullptr) return;
     const int x = std::min(x1, x2), y = std::min(y1, y2);
-    XDrawRectangle(w.dpy, w.g_window, w.fgc, x, y, static_cast<unsigned>(std::abs(x2 - x1)),
+    xlib().XDrawRectangle(w.dpy, w.g_window, w.fgc, x, y, static_cast<unsigned>(std::abs(x2 - x1)),
                    static_cast<unsigned>(std::abs(y2 - y1)));
-    XFlush(w.dpy);
+    xlib().XFlush(w.dpy);
 }
 
 void xvst_draw_fsc() {
     XvstWindow& w = xvst_window;
     const XvstZoom& z = xvst_zoom;
     if (w.dpy == nullptr) return;
-    XDrawLine(w.dpy, w.g_window, w.fgc, 0, z.cy, w.gwidth, z.cy);
-    XDrawLine(w.dpy, w.g_window, w.fgc, z.cx, 0, z.cx, w.gheight);
+    xlib().XDrawLine(w.dpy, w.g_window, w.fgc, 0, z.cy, w.gwidth, z.cy);
+    xlib().XDrawLine(w.dpy, w.g_window, w.fgc, z.cx, 0, z.cx, w.gheight);
     if (z.zoom == 1) {
-        XDrawLine(w.dpy, w.z_window, w.fgc, 0, z.zcy, w.zwidth, z.zcy);
-        XDrawLine(w.dpy, w.z_window, w.fgc, z.zcx, 0, z.zcx, w.zheight);
+        xlib().XDrawLine(w.dpy, w.z_window, w.fgc, 0, z.zcy, w.zwidth, z.zcy);
+        xlib().XDrawLine(w.dpy, w.z_window, w.fgc, z.zcx, 0, z.zcx, w.zheight);
     }
 }
 
@@ -398,23 +398,23 @@ void xvst_crosshair(float& x, float& y, int& code, float, float) {
         z.cx = w.gwidth / 2;
         z.cy = w.gheight / 2;
     }
-    XDefineCursor(w.dpy, w.g_window, w.xhaircursor);
-    XDefineCursor(w.dpy, w.z_window, w.xhaircursor);
-    XSync(w.dpy, True);
+    xlib().XDefineCursor(w.dpy, w.g_window, w.xhaircursor);
+    xlib().XDefineCursor(w.dpy, w.z_window, w.xhaircursor);
+    xlib().XSync(w.dpy, True);
     give_focus();
     w.event_mask = cursor_events;
     update_motion();
     select_mask();
-    if (real_window(w.t_window)) XSelectInput(w.dpy, w.t_window, KeyPressMask);
+    if (real_window(w.t_window)) xlib().XSelectInput(w.dpy, w.t_window, KeyPressMask);
     if (z.fsc == 1) {
         xvst_draw_fsc();
         z.fsc_exists = 1;
     }
-    XFlush(w.dpy);
+    xlib().XFlush(w.dpy);
     Wait wait;
     while (!wait.done) {
         XEvent e;
-        XNextEvent(w.dpy, &e);
+        xlib().XNextEvent(w.dpy, &e);
         dispatch(e, wait);
     }
     code = wait.code;
@@ -422,12 +422,12 @@ void xvst_crosshair(float& x, float& y, int& code, float, float) {
     y = wait.y;
     w.event_mask = StructureNotifyMask;
     select_mask();
-    if (real_window(w.t_window)) XSelectInput(w.dpy, w.t_window, NoEventMask);
+    if (real_window(w.t_window)) xlib().XSelectInput(w.dpy, w.t_window, NoEventMask);
     if (z.fsc_exists == 1) {
         xvst_draw_fsc();
         z.fsc_exists = 0;
     }
-    XUndefineCursor(w.dpy, w.g_window);
-    XUndefineCursor(w.dpy, w.z_window);
-    XFlush(w.dpy);
+    xlib().XUndefineCursor(w.dpy, w.g_window);
+    xlib().XUndefineCursor(w.dpy, w.z_window);
+    xlib().XFlush(w.dpy);
 }

@@ -109,10 +109,10 @@ void xvst_replay() {
     const DisplayList& d = display_list;
     if (d.nstore < 1 || !d.drawing) return;
     if (w.dpy != nullptr) {
-        XSelectInput(w.dpy, w.g_window, StructureNotifyMask);
-        XSelectInput(w.dpy, w.z_window, StructureNotifyMask);
-        XDefineCursor(w.dpy, w.g_window, w.busycursor);
-        XDefineCursor(w.dpy, w.z_window, w.busycursor);
+        xlib().XSelectInput(w.dpy, w.g_window, StructureNotifyMask);
+        xlib().XSelectInput(w.dpy, w.z_window, StructureNotifyMask);
+        xlib().XDefineCursor(w.dpy, w.g_window, w.busycursor);
+        xlib().XDefineCursor(w.dpy, w.z_window, w.busycursor);
     }
     xvst_plot_clear_replay();
     if (w.dpy == nullptr) return;
@@ -135,11 +135,11 @@ void xvst_replay() {
     }
     xvst_flush_lines();
     xvst_flush_points();
-    XSelectInput(w.dpy, w.g_window, w.event_mask);
-    XSelectInput(w.dpy, w.z_window, w.event_mask);
-    XDefineCursor(w.dpy, w.g_window, w.xhaircursor);
-    XDefineCursor(w.dpy, w.z_window, w.xhaircursor);
-    XFlush(w.dpy);
+    xlib().XSelectInput(w.dpy, w.g_window, w.event_mask);
+    xlib().XSelectInput(w.dpy, w.z_window, w.event_mask);
+    xlib().XDefineCursor(w.dpy, w.g_window, w.xhaircursor);
+    xlib().XDefineCursor(w.dpy, w.z_window, w.xhaircursor);
+    xlib().XFlush(w.dpy);
 }
 
 int xvst_refresh() {

@@ -4,12 +4,14 @@
 // after every other project header (Xlib defines macros such as Status and None).
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "platform/x11_library.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+// The Xlib entry points. Every caller runs with the display open, and opening it loaded them.
+inline const X11Library& xlib() { return *x11_library(); }
 
 // The connection and everything drawn through it. One instance for the run.
 struct XvstWindow {

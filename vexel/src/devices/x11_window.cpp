@@ -50,7 +50,7 @@ bool draws_zoom() { return xvst_zoom.zoom == 1 || xvst_zoom.replay_zoom == 1; }
 
 int xvst_error(Display* display, XErrorEvent* event) {
     char text[81];
-    XGetErrorText(display, event->error_code, text, sizeof text);
+    xlib().XGetErrorText(display, event->error_code, text, sizeof text);
     std::fprintf(stderr, "X Error on display %s\n", DisplayString(display));
     std::fprintf(stderr, "%s\n", text);
     std::fprintf(stderr, "Error code %d  Serial %d  Op code %d.%d\n", event->error_code,
@@ -59,7 +59,7 @@ int xvst_error(Display* display, XErrorEvent* event) {
 }
 
 std::string resource(const char* name) {
-    const char* value = XGetDefault(xvst_window.dpy, "KELVOR", name);
+    const char* value = xlib().XGetDefault(xvst_window.dpy, "KELVOR", name);
     return value != nullptr ? std::string(value) : std::string();
 }
 
@@ -80,7 +80,7 @@ void xvst_define_color(Visual* visual) {
         const Colormap map = DefaultColormap(w.dpy, w.screen);
         for (int n = 0; n < 12; ++n) {
             XColor screen_colour, exact;
-            if (XAllocNamedColor(w.dpy, map, names[static_cast<std::size_t>(n)], &screen_colour, &exact) != 0) {
+            if (xlib().XAllocNamedColor(w.dpy, map, names[static_cast<std::size_t>(n)], &screen_colour, &exact) != 0) {
                 w.icmap[static_cast<std::size_t>(n)] = screen_colour.pixel;
                 continue;
             }
@@ -103,7 +103,7 @@ Window create_window(Visual* visual, int x, int y, unsigned width, unsigned heig
     a.background_pixel = back;
     a.backing_store = Always;
     a.event_mask = ExposureMask | StructureNotifyMask;
-    return XCreateWindow(w.dpy, RootWindow(w.dpy, w.screen), x, y, width, height, border,
+    return xlib().XCreateWindow(w.dpy, RootWindow(w.dpy, w.screen), x, y, width, height, border,
                          DefaultDepth(w.dpy, w.screen), InputOutput, visual,
                          CWBackPixel | CWBackingStore | CWEventMask, &a);
 }
@@ -113,21 +113,21 @@ void make_contexts(Visual* visual) {
     XGCValues v{};
     v.foreground = w.gcfore;
     v.background = w.gcback;
-    w.ggc = XCreateGC(w.dpy, w.g_window, GCForeground | GCBackground, &v);
-    w.zgc = XCreateGC(w.dpy, w.z_window, GCForeground | GCBackground, &v);
+    w.ggc = xlib().XCreateGC(w.dpy, w.g_window, GCForeground | GCBackground, &v);
+    w.zgc = xlib().XCreateGC(w.dpy, w.z_window, GCForeground | GCBackground, &v);
     v.foreground = w.gcback;
     v.background = w.gcfore;
-    w.cgc = XCreateGC(w.dpy, w.c_window, GCForeground | GCBackground, &v);
+    w.cgc = xlib().XCreateGC(w.dpy, w.c_window, GCForeground | GCBackground, &v);
     XGCValues f{};
     if (visual->c_class == StaticGray || visual->c_class == GrayScale) {
         f.function = GXinvert;
-        w.fgc = XCreateGC(w.dpy, w.g_window, GCFunction, &f);
+        w.fgc = xlib().XCreateGC(w.dpy, w.g_window, GCFunction, &f);
     } else {
         f.foreground = ~0UL;
         f.background = 0;
         f.function = GXxor;
         f.plane_mask = BlackPixel(w.dpy, w.screen) ^ WhitePixel(w.dpy, w.screen);
-        w.fgc = XCreateGC(w.dpy, w.g_window, GCForeground | GCBackground | GCFunction | GCPlaneMask, &f);
+        w.fgc = xlib().XCreateGC(w.dpy, w.g_window, GCForeground | GCBackground | GCFunction | GCPlaneMask, &f);
     }
 }
 
@@ -135,7 +135,7 @@ void wait_for_exposure() {
     XvstWindow& w = xvst_window;
     for (;;) {
         XEvent e;
-        XNextEvent(w.dpy, &e);
+        xlib().XNextEvent(w.dpy, &e);
         if (e.type == Expose && e.xexpose.window == w.g_window && e.xexpose.count == 0) return;
     }
 }
@@ -161,23 +161,25 @@ bool xvst_setup() {
     unsigned gw = 640, gh = 480;
     xvst_zoom.creadout = 0;
     xvst_zoom.fsc = 0;
-    w.dpy = XOpenDisplay(nullptr);
+    // Without the library no display can be opened, and the run goes on as without one.
+    const X11Library* library = x11_library();
+    w.dpy = library != nullptr ? library->XOpenDisplay(nullptr) : nullptr;
     if (w.dpy == nullptr) {
         (void)recio::write_record(recio::kStdout, "Display could not be opened!!!");
         if (xvst_open_policy.stop_on_failure) orvanda_stop("", 255);
         plotmonitor.imonitor = 0;  // the screen goes off; the user's work stays
         return false;
     }
-    XSetErrorHandler(xvst_error);
+    xlib().XSetErrorHandler(xvst_error);
     w.screen = DefaultScreen(w.dpy);
     Visual* visual = DefaultVisual(w.dpy, w.screen);
     int revert = 0;
-    XGetInputFocus(w.dpy, &w.t_window, &revert);
+    xlib().XGetInputFocus(w.dpy, &w.t_window, &revert);
     xvst_define_color(visual);
     if (const std::string geometry = resource("geometry"); !geometry.empty()) {
         int x = 0, y = 0;
         unsigned width = 0, height = 0;
-        const int mask = XParseGeometry(geometry.c_str(), &x, &y, &width, &height);
+        const int mask = xlib().XParseGeometry(geometry.c_str(), &x, &y, &width, &height);
         if ((mask & XValue) != 0) gx = x;
         if ((mask & YValue) != 0) gy = y;
         if ((mask & WidthValue) != 0 && width > 0) gw = width;
@@ -192,9 +194,9 @@ bool xvst_setup() {
     w.zheight = static_cast<std::int32_t>(gh);
     w.c_window = create_window(visual, 10, 770, 250, 50, 4, WhitePixel(w.dpy, w.screen));
     make_contexts(visual);
-    XStoreName(w.dpy, w.g_window, "Graphics Window");
-    XStoreName(w.dpy, w.z_window, "Zoom Window");
-    XStoreName(w.dpy, w.c_window, "Cursor Location");
+    xlib().XStoreName(w.dpy, w.g_window, "Graphics Window");
+    xlib().XStoreName(w.dpy, w.z_window, "Zoom Window");
+    xlib().XStoreName(w.dpy, w.c_window, "Cursor Location");
     // Without a window manager the requested place is kept only when the window says so.
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
@@ -202,21 +204,21 @@ bool xvst_setup() {
     hints.y = gy;
     hints.width = static_cast<int>(gw);
     hints.height = static_cast<int>(gh);
-    XSetWMNormalHints(w.dpy, w.g_window, &hints);
+    xlib().XSetWMNormalHints(w.dpy, w.g_window, &hints);
     w.event_mask = StructureNotifyMask;
-    XMapWindow(w.dpy, w.g_window);
-    XFlush(w.dpy);
+    xlib().XMapWindow(w.dpy, w.g_window);
+    xlib().XFlush(w.dpy);
     wait_for_exposure();
-    XClearWindow(w.dpy, w.g_window);
+    xlib().XClearWindow(w.dpy, w.g_window);
     w.gwidth = static_cast<std::int32_t>(gw);
     w.gheight = static_cast<std::int32_t>(gh);
     xvst_var = {w.gheight, w.gwidth};
     xvst_zoom.cx = xvst_zoom.cy = 0;
     xvst_zoom.offset_x = xvst_zoom.offset_y = 0;
     xvst_zoom.scalx = xvst_zoom.scaly = 1.0f;
-    w.xhaircursor = XCreateFontCursor(w.dpy, XC_tcross);
-    w.busycursor = XCreateFontCursor(w.dpy, XC_watch);
-    XFlush(w.dpy);
+    w.xhaircursor = xlib().XCreateFontCursor(w.dpy, XC_tcross);
+    w.busycursor = xlib().XCreateFontCursor(w.dpy, XC_watch);
+    xlib().XFlush(w.dpy);
     return true;
 }
 
@@ -225,9 +227,9 @@ void xvst_plot_clear() {
     if (w.dpy == nullptr) {
         if (!xvst_setup()) return;
     } else {
-        XClearWindow(w.dpy, w.g_window);
-        if (xvst_zoom.zoom == 1) XClearWindow(w.dpy, w.z_window);
-        XFlush(w.dpy);
+        xlib().XClearWindow(w.dpy, w.g_window);
+        if (xvst_zoom.zoom == 1) xlib().XClearWindow(w.dpy, w.z_window);
+        xlib().XFlush(w.dpy);
         xvst_zoom.zoom_box = 0;
         xvst_zoom.fsc_exists = 0;
     }
@@ -243,19 +245,19 @@ void xvst_flush_lines() {
     const bool closed = p.glines[0].x == p.glines[static_cast<std::size_t>(n - 1)].x &&
                         p.glines[0].y == p.glines[static_cast<std::size_t>(n - 1)].y;
     if (draws_graphics()) {
-        XDrawLines(w.dpy, w.g_window, w.ggc, p.glines.data(), n, CoordModeOrigin);
-        if (closed) XDrawPoint(w.dpy, w.g_window, w.ggc, p.glines[0].x, p.glines[0].y);
+        xlib().XDrawLines(w.dpy, w.g_window, w.ggc, p.glines.data(), n, CoordModeOrigin);
+        if (closed) xlib().XDrawPoint(w.dpy, w.g_window, w.ggc, p.glines[0].x, p.glines[0].y);
     }
     if (draws_zoom()) {
-        XDrawLines(w.dpy, w.z_window, w.zgc, p.zlines.data(), n, CoordModeOrigin);
+        xlib().XDrawLines(w.dpy, w.z_window, w.zgc, p.zlines.data(), n, CoordModeOrigin);
         if (p.zlines[0].x == p.zlines[static_cast<std::size_t>(n - 1)].x &&
             p.zlines[0].y == p.zlines[static_cast<std::size_t>(n - 1)].y)
-            XDrawPoint(w.dpy, w.z_window, w.zgc, p.zlines[0].x, p.zlines[0].y);
+            xlib().XDrawPoint(w.dpy, w.z_window, w.zgc, p.zlines[0].x, p.zlines[0].y);
     }
     p.glines[0] = p.glines[static_cast<std::size_t>(n - 1)];
     p.zlines[0] = p.zlines[static_cast<std::size_t>(n - 1)];
     p.nlines = 1;
-    XFlush(w.dpy);
+    xlib().XFlush(w.dpy);
 }
 
 void xvst_flush_points() {
@@ -263,13 +265,13 @@ void xvst_flush_points() {
     XvstPen& p = xvst_pen;
     if (p.npoints <= 0 || w.dpy == nullptr) return;
     const int n = p.npoints;
-    if (draws_graphics()) XDrawPoints(w.dpy, w.g_window, w.ggc, p.gpoints.data(), n, CoordModeOrigin);
-    if (draws_zoom()) XDrawPoints(w.dpy, w.z_window, w.zgc, p.zpoints.data(), n, CoordModeOrigin);
+    if (draws_graphics()) xlib().XDrawPoints(w.dpy, w.g_window, w.ggc, p.gpoints.data(), n, CoordModeOrigin);
+    if (draws_zoom()) xlib().XDrawPoints(w.dpy, w.z_window, w.zgc, p.zpoints.data(), n, CoordModeOrigin);
     p.glines[0] = p.gpoints[static_cast<std::size_t>(n - 1)];
     p.zlines[0] = p.zpoints[static_cast<std::size_t>(n - 1)];
     p.nlines = 1;
     p.npoints = 0;
-    XFlush(w.dpy);
+    xlib().XFlush(w.dpy);
 }
 
 void xvst_plot_replay(float xm, float ym, int ipen) {
@@ -316,14 +318,14 @@ void xvst_plot_mode_replay(int imode) {
     XvstWindow& w = xvst_window;
     if (w.dpy == nullptr || (imode != 0 && imode != 1)) return;
     const unsigned long pixel_value = imode == 0 ? w.gcfore : w.gcback;
-    XSetForeground(w.dpy, w.ggc, pixel_value);
-    if (draws_zoom()) XSetForeground(w.dpy, w.zgc, pixel_value);
+    xlib().XSetForeground(w.dpy, w.ggc, pixel_value);
+    if (draws_zoom()) xlib().XSetForeground(w.dpy, w.zgc, pixel_value);
 }
 
 void xvst_plot_mode(int imode) {
     if (xvst_rep.istorex == 1) xvst_store(2, imode, 0, 0);
     xvst_plot_mode_replay(imode);
-    if (xvst_window.dpy != nullptr) XFlush(xvst_window.dpy);
+    if (xvst_window.dpy != nullptr) xlib().XFlush(xvst_window.dpy);
 }
 
 void xvst_plot_colour_replay(int ic) {
@@ -331,14 +333,14 @@ void xvst_plot_colour_replay(int ic) {
     if (w.dpy == nullptr) return;
     const int index = ic > 10 ? 11 : (ic < 0 ? 0 : ic);
     w.gcfore = w.icmap[static_cast<std::size_t>(index)];
-    XSetForeground(w.dpy, w.ggc, w.gcfore);
-    if (draws_zoom()) XSetForeground(w.dpy, w.zgc, w.gcfore);
+    xlib().XSetForeground(w.dpy, w.ggc, w.gcfore);
+    if (draws_zoom()) xlib().XSetForeground(w.dpy, w.zgc, w.gcfore);
 }
 
 void xvst_plot_colour(int ic) {
     if (xvst_rep.istorex == 1) xvst_store(3, ic, 0, 0);
     xvst_plot_colour_replay(ic);
-    if (xvst_window.dpy != nullptr) XFlush(xvst_window.dpy);
+    if (xvst_window.dpy != nullptr) xlib().XFlush(xvst_window.dpy);
 }
 
 void xvst_plot_clear_replay() {
@@ -346,9 +348,9 @@ void xvst_plot_clear_replay() {
     if (w.dpy == nullptr) {
         if (!xvst_setup()) return;
     } else {
-        if (xvst_zoom.replay_zoom == 0) XClearWindow(w.dpy, w.g_window);
-        if (draws_zoom()) XClearWindow(w.dpy, w.z_window);
-        XFlush(w.dpy);
+        if (xvst_zoom.replay_zoom == 0) xlib().XClearWindow(w.dpy, w.g_window);
+        if (draws_zoom()) xlib().XClearWindow(w.dpy, w.z_window);
+        xlib().XFlush(w.dpy);
     }
     reset_pen_buffers();
 }
@@ -358,9 +360,9 @@ void xvst_alpha() {
     if (plotmonitor.imonitor != 18 || w.dpy == nullptr || w.xvst_focus != 1) return;
     XWindowAttributes a;
     if (w.t_window == 0 || w.t_window == PointerRoot) return;
-    if (XGetWindowAttributes(w.dpy, w.t_window, &a) == 0 || a.map_state == IsUnmapped) return;
-    XSetInputFocus(w.dpy, w.t_window, RevertToNone, CurrentTime);
-    XFlush(w.dpy);
+    if (xlib().XGetWindowAttributes(w.dpy, w.t_window, &a) == 0 || a.map_state == IsUnmapped) return;
+    xlib().XSetInputFocus(w.dpy, w.t_window, RevertToNone, CurrentTime);
+    xlib().XFlush(w.dpy);
 }
 
 void x_get_window_dimensions(int& width, int& height) {
@@ -376,17 +378,17 @@ void x_resize_window(int width, int height) {
     // The zoom box stays on its part of the picture, as when the user resizes by hand; it
     // is taken off first so that it is drawn once whether or not the replay clears.
     if (z.zoom_box == 1) xvst_draw_zb(z.corner1_x, z.corner1_y, z.corner2_x, z.corner2_y);
-    XResizeWindow(w.dpy, w.g_window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    xlib().XResizeWindow(w.dpy, w.g_window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     w.gwidth = width;
     w.gheight = height;
     xvst_var = {height, width};
     if (z.zoom == 1) xvst_rescale_zoom(old_w, old_h, width, height);
-    XSync(w.dpy, False);
+    xlib().XSync(w.dpy, False);
     xvst_replay();
     if (z.zoom_box == 1) xvst_draw_zb(z.corner1_x, z.corner1_y, z.corner2_x, z.corner2_y);
-    if (w.t_window != 0 && w.t_window != PointerRoot) XSetInputFocus(w.dpy, w.t_window, RevertToPointerRoot, CurrentTime);
-    if (w.t_window != 0 && w.t_window != PointerRoot) XSelectInput(w.dpy, w.t_window, NoEventMask);
-    XFlush(w.dpy);
+    if (w.t_window != 0 && w.t_window != PointerRoot) xlib().XSetInputFocus(w.dpy, w.t_window, RevertToPointerRoot, CurrentTime);
+    if (w.t_window != 0 && w.t_window != PointerRoot) xlib().XSelectInput(w.dpy, w.t_window, NoEventMask);
+    xlib().XFlush(w.dpy);
 }
 
 void change_window_to_png() {

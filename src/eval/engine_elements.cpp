@@ -20,10 +20,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -41,20 +39,9 @@ struct ElementStack {
 };
 // Made on a thread's first use, uncleared: only the entries its items reach are ever
 // touched. A thread-local array of this size would be cleared whole for every thread started.
-// The stacks are kept to the end of the program in one list, so that the thread-local part
-// is a plain pointer: a thread-local with a destructor is registered under the dynamic
-// loader's lock, and would wait whenever a library is being loaded (gd, beside a PNG page).
-// Only the evaluating thread and the workers use them, and those live as long as the program.
-thread_local ElementStack* own_stack = nullptr;
+thread_local std::unique_ptr<ElementStack> own_stack;
 ElementStack& element_stack() {
-    if (own_stack == nullptr) {
-        static std::mutex guard;
-        static std::vector<std::unique_ptr<ElementStack>> stacks;
-        auto stack = std::make_unique_for_overwrite<ElementStack>();
-        own_stack = stack.get();
-        const std::lock_guard lock(guard);
-        stacks.push_back(std::move(stack));
-    }
+    if (!own_stack) own_stack = std::make_unique_for_overwrite<ElementStack>();
     return *own_stack;
 }
 

@@ -3,9 +3,9 @@
 // for the start and the end of a run. Called through worker_pool::run (worker_pool.h).
 #include "eval/worker_pool.h"
 
-#include "platform/blocked_signals.h"
-
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,19 +53,25 @@ public:
         task_ = nullptr;
     }
 
+private:
     void start() {
         if (started_) return;
         started_ = true;
         const int workers = thread_count() - 1;
-        const BlockedSignals blocked;  // the workers never take a signal
+        // The workers block every signal (they inherit this thread's mask while it is
+        // changed), so that Ctrl-C and the others reach the thread that polls for them.
+        sigset_t all;
+        sigset_t old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
         try {
             for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // Fewer threads than cores: the runs go on with those that started.
         }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
 
-private:
     void take_tasks(const std::function<void(std::int64_t)>& task, std::int64_t count) {
         for (std::int64_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) task(i);
     }
@@ -120,8 +126,6 @@ int thread_count() {
 bool on_worker() { return is_worker; }
 
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task) { pool.run(count, task); }
-
-void start() { pool.start(); }
 
 void copy(void* to, const void* from, std::size_t bytes) {
     // Pieces of whole huge pages: each thread then faults in pages of its own.

@@ -21,8 +21,5 @@ void run(std::int64_t count, const std::function<void(std::int64_t)>& task);
 // over the workers, since the first touch of fresh pages costs far more than the copying.
 // Called like run: never from inside a task.
 void copy(void* to, const void* from, std::size_t bytes);
-// Starts the workers now instead of at the first run, from the thread that calls run: a
-// thread cannot be started while another one loads a library, so this comes first.
-void start();
 
 }  // namespace worker_pool

@@ -5,7 +5,6 @@
 #include "graph/device_command.h"
 
 #include "core/device_ranges.h"
-#include "devices/bitmap.h"
 #include "devices/plot_devices.h"
 #include "devices/postscript.h"
 #include "interp/commands_support.h"
@@ -106,7 +105,6 @@ void choose_bitmap(int code) {
     plotmonitor2.imonitor2 = 0;
     to_bit_or_not.well = true;
     bitmap_device.ibit = code;
-    if (code == 6) gd_preload();
 }
 
 void choose_plotter(int code, int paper) {

@@ -8,9 +8,7 @@
 #include "devices/device_interface.h"
 #include "devices/plot_devices.h"
 #include "devices/postscript.h"
-#include "eval/worker_pool.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -118,22 +116,6 @@ TEST_F(BitmapTest, PngPageIsOneLessThanItsSizeAndUpsideDown) {
     EXPECT_EQ(h, 399);
     EXPECT_EQ(gd_write_png(std::string(tmpl) + "/missing/p.png"), 1);
     std::filesystem::remove_all(tmpl);
-}
-
-// Choosing the PNG device loads gd on a thread of its own while the session goes on; the
-// evaluator's workers still start and run, and the first page waits for the library.
-TEST_F(BitmapTest, PngLibraryLoadsBesideOtherWork) {
-    gd_preload();
-    gd_preload();
-    std::atomic<std::int64_t> sum{0};
-    worker_pool::run(64, [&](std::int64_t i) { sum += i; });
-    EXPECT_EQ(sum.load(), 64 * 63 / 2);
-    bitmap_device.ibit = 6;
-    gd_setup(12, 7);
-    int w = 0, h = 0;
-    gd_image_size(w, h);
-    EXPECT_EQ(w, 12);
-    EXPECT_EQ(h, 7);
 }
 
 class EpsTest : public recio_test::FileTest {};

@@ -31,10 +31,7 @@ void png_line_run_forget();
 int bitmap_get_vm();
 // Gives the dynamic raster back when one is held.
 void bitmap_free_vm();
-// Starts loading gd on a thread of its own, once; the first use waits for it.
-void gd_preload();
-// A fresh PNG page image of the given size in pixels (made when first drawn into, written
-// or measured), and freeing it.
+// A fresh PNG page image of the given size in pixels, and freeing it.
 void gd_setup(int width, int height);
 void gd_free();
 // A one-pixel line in image coordinates in colour 0..11 (others draw nothing).

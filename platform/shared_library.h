@@ -17,6 +17,8 @@ struct SharedLibrary {
 // Opens `soname` (RTLD_NOW | RTLD_LOCAL); on failure the record says why.
 SharedLibrary open_shared_library(const char* soname);
 
+// The address of the library's function `name`, or nullptr: once the library has failed,
+// or when the name is missing, which then becomes the failure.
 void* shared_library_symbol(SharedLibrary& library, const char* name);
 
 // Sets `entry` to the library's function `name`; a missing one is recorded as the failure.

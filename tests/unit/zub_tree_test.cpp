@@ -4,6 +4,9 @@
 // group writer, and the bin packing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "zub.h"
 #include "zub_test_support.h"
 
@@ -194,6 +197,56 @@ TEST(ZubTree, SequentialGroupWriterReservesTheGroupSection) {
     for (std::uint32_t i = 0; i < 3; ++i) expected.u32(12 * i).u32(0x01010001).u32(i + 1);
     for (std::uint32_t i = 1; i <= 3; ++i) expected.core(12, 0x01010001, i);
     EXPECT_EQ(zubtest::read_file(path), expected.b);
+}
+
+// Sets TZ=UTC for the times the show lines print, and puts the old zone back.
+struct UtcZone {
+    std::string old;
+    bool had;
+    UtcZone() : had(std::getenv("TZ") != nullptr) {
+        if (had) old = std::getenv("TZ");
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~UtcZone() {
+        if (had)
+            setenv("TZ", old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+};
+
+TEST(ZubTree, ShowPrintsTheSectionLines) {
+    UtcZone utc;
+    std::unique_ptr<ZUB_CORE> tree = read_bytes("show", zubtest::scaler_file(1, 2));
+    testing::internal::CaptureStdout();
+    ZUB_show(tree.get(), ZUB_ALL);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  CORE: size=[32], secID=[0x01010003], instanceID=[0x02020000]\n"
+              "  ZUB_SEC_GRP: num=[1], memSize=57\n"
+              "  INDEX: offset=[0], secID=[0x01010003], instanceID=[0x02010004]\n\n"
+              "  CORE: size=[32], secID=[0x01010003], instanceID=[0x02010004]\n"
+              "  ZUB_SEC_GRP: num=[1], memSize=25\n"
+              "  INDEX: offset=[0], secID=[0x01020004], instanceID=[0x00000001]\n\n"
+              "  CORE: size=[25], secID=[0x01020004], instanceID=[0x00000001]\n"
+              "  ZUB_SEC_GEN_SCALER: counts[1]:[2], counts[0]:[1]\n"
+              "    label:\"abc\"\n\n");
+
+    std::unique_ptr<ZUB_CORE> comment = ZUB_new(ZUB_ID_CMT, 1);
+    static_cast<ZUB_SEC_CMT*>(comment.get())->author = "ann";
+    comment->pNext = ZUB_new(ZUB_ID_EOF, 1);
+    comment->pNext->pNext = ZUB_new(ZUB_ID_SEC, 1);
+    testing::internal::CaptureStdout();
+    ZUB_show(comment.get(), ZUB_ALL);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  CORE: size=[0], secID=[0x01010005], instanceID=[0x00000001]\n"
+              "  ZUB_SEC_CMT: \n"
+              "    prevReply:[0],  nextReply:[0]\n"
+              "    time:[Thu Jan  1 00:00:00 1970]\n"
+              "    author:\"ann\"\n\n"
+              "  CORE: size=[0], secID=[0x01010004], instanceID=[0x00000001]\n"
+              "  ZUB_EOF: \n\n");
 }
 
 // ---- Packing --------------------------------------------------------------------------------

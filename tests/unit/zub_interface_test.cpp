@@ -288,6 +288,53 @@ TEST(ZubInterface, SlotRules) {
     }
 }
 
+TEST(ZubInterface, StoredDataIsMeasuredAndChecked) {
+    const int slot = ZUB_openWrite(zubtest::temp_path("measured").c_str(), 0x01010000);
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(ZUB_setHists(slot, ZUB_GRP_HISTS_GEN, 1), 1);
+    std::vector<std::uint32_t> awkward;
+    for (int i = 0; i < 29; ++i) awkward.insert(awkward.end(), {256, 65536, 1, 1, 256, 65536});
+    EXPECT_EQ(ZUB_setHistNumBins(slot, 1, 174), 1);
+    EXPECT_EQ(ZUB_setHistBytesPerBin(slot, 1, 0), 1);
+    EXPECT_EQ(ZUB_setHistData(slot, 1, bytes_of(awkward)), 1);
+    std::uint32_t v = 0;
+    EXPECT_EQ(ZUB_getHistNumBytes(slot, 1, &v), 1);
+    EXPECT_EQ(v, 729u);
+    std::vector<std::uint32_t> back(174);
+    EXPECT_EQ(ZUB_getHistData(slot, 1, writable_bytes_of(back)), 1);
+    EXPECT_EQ(back, awkward);
+    // Input shorter than nBins: refused, the stored data kept.
+    EXPECT_EQ(ZUB_setHistData(slot, 1, bytes_of(std::vector<std::uint32_t>(173, 1))), 0);
+    EXPECT_EQ(ZUB_getHistData(slot, 1, writable_bytes_of(back)), 1);
+    EXPECT_EQ(back, awkward);
+    // Stored bytes fewer than the bins need.
+    std::vector<std::uint32_t> wide(200);
+    EXPECT_EQ(ZUB_setHistBytesPerBin(slot, 1, 4), 1);
+    EXPECT_EQ(ZUB_setHistNumBins(slot, 1, 200), 1);
+    EXPECT_EQ(ZUB_getHistData(slot, 1, writable_bytes_of(wide)), 0);  // 729 bytes, 800 needed
+    EXPECT_EQ(ZUB_setHistpData(slot, 1, {1, 0, 1}), 1);
+    EXPECT_EQ(ZUB_setHistBytesPerBin(slot, 1, 0), 1);
+    EXPECT_EQ(ZUB_getHistData(slot, 1, writable_bytes_of(wide)), 0);  // a run cut short
+    EXPECT_EQ(ZUB_closeWrite(slot), 1);
+}
+
+TEST(ZubInterface, FailedWritesAreReported) {
+    std::FILE* probe = std::fopen("/dev/full", "wb");
+    if (!probe) GTEST_SKIP() << "no /dev/full";
+    std::fclose(probe);
+    const int slot = ZUB_openWrite("/dev/full", 0x01010000);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(ZUB_setComments(slot, 1, 2), 1);
+    EXPECT_EQ(ZUB_closeWrite(slot), 0);
+    EXPECT_EQ(ZUB_closeRead(slot), 0);  // the slot was freed all the same
+
+    ZUB_STREAM full = ZUB_openOutput("/dev/full");
+    ASSERT_TRUE(full);
+    std::unique_ptr<ZUB_CORE> big = ZUB_new(ZUB_ID_GEN_HIST_DAT, 1);
+    static_cast<ZUB_SEC_GEN_HIST_DAT*>(big.get())->nBytes = 1 << 20;
+    EXPECT_EQ(ZUB_write(full.get(), big.get(), ZUB_ONE), 0);
+}
+
 // ---- Damaged files ---------------------------------------------------------------------------
 
 // Every getter on items 1..2; the results only have to be 0 or 1.

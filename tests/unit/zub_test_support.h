@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -58,17 +60,29 @@ inline Bytes scaler_file(std::uint32_t c0, std::uint32_t c1) {
     return f;
 }
 
-// Scratch files go to memory-backed /dev/shm when there is one: the damaged-file cases write
-// thousands of small files.
+// Scratch files go to memory-backed /dev/shm when there is one (the damaged-file cases write
+// thousands of small files), named with the process id so that concurrent runs do not meet,
+// and are removed when the test process ends.
+struct ScratchFiles {
+    std::set<std::string> paths;
+    ~ScratchFiles() {
+        for (const std::string& p : paths) std::remove(p.c_str());
+    }
+};
+
 inline std::string temp_path(const std::string& name) {
+    static ScratchFiles scratch;
     static const std::string dir = [] {
-        std::FILE* probe = std::fopen("/dev/shm/orvanda_zub_probe", "wb");
+        const std::string probeName = "/dev/shm/orvanda_zub_probe_" + std::to_string(getpid());
+        std::FILE* probe = std::fopen(probeName.c_str(), "wb");
         if (!probe) return std::string(ORVANDA_BINARY_DIR);
         std::fclose(probe);
-        std::remove("/dev/shm/orvanda_zub_probe");
+        std::remove(probeName.c_str());
         return std::string("/dev/shm");
     }();
-    return dir + "/orvanda_zub_test_" + name;
+    std::string path = dir + "/orvanda_zub_" + std::to_string(getpid()) + "_" + name;
+    scratch.paths.insert(path);
+    return path;
 }
 
 inline void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -4,7 +4,6 @@
 // and by the file interface.
 #include "zub.h"
 
-#include <cinttypes>
 #include <new>
 #include <stdexcept>
 

@@ -1,12 +1,17 @@
 // Cost of a session with many variables: creating N vectors of 10 elements and N scalars
 // through put_variable (each with its one-line history), for N = 10,000 and 100,000 in one
 // run, then deleting them. Counters give the resident memory the variables added against
-// the bytes of their data. Built on request: cmake --build DIR --target benchmarks.
+// the bytes of their data. A second case makes N scalars, N vectors and N texts and reads
+// every one of them back in an expression, as a script would: the last of them lie past
+// what a 2-byte index of a compiled code could address. Built on request:
+// cmake --build DIR --target benchmarks.
 #include <benchmark/benchmark.h>
 
+#include "store/evaluate.h"
 #include "store/numeric_table.h"
 #include "store/store_init.h"
 #include "store/temp_space.h"
+#include "store/text_table.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +68,48 @@ void create_and_delete(benchmark::State& state) {
     (void)chsize(source, 10, 0, 8);
 }
 
+// N scalars, vectors and texts made, then each read back in an expression, then deleted.
+void create_and_read_back(benchmark::State& state) {
+    prepare();
+    const int n = static_cast<int>(state.range(0));
+    const IndexSpec none;
+    std::int32_t source = 0;
+    if (chsize(source, 0, 3, 8) != 0) std::exit(1);
+    std::int32_t chars = 0;
+    if (chsize(chars, 0, 8, 1) != 0) std::exit(1);
+    for (int i = 0; i < 8; ++i) l1d(std::int64_t{chars} + 1 + i) = "TEXT ONE"[i];
+    for (auto _ : state) {
+        for (int i = 1; i <= n; ++i) {
+            const std::string k = std::to_string(i);
+            for (int j = 1; j <= 3; ++j) r8d(std::int64_t{source} + j) = i * j;
+            IndexSpec spec;
+            if (put_variable("S" + k, 0, none, none, none, 0, i, 0, 0, 0, 0, "S = I", "BENCH") != 0 ||
+                put_variable("V" + k, 0, none, none, none, 1, 0.0, source, 3, 0, 0, "V = [I;2*I;3*I]", "BENCH") != 0 ||
+                put_text_variable("T" + k, 0, 0, spec, chars, 8, "BENCH") != 0) {
+                state.SkipWithError("a variable could not be made");
+                return;
+            }
+        }
+        for (int i = 1; i <= n; ++i) {
+            const std::string k = std::to_string(i);
+            NumericValue v;
+            std::string text;
+            if (evaluate_numeric("S" + k + "+V" + k + "[3]", false, v) != 0 || v.ndim != 0 || v.value != 4.0 * i ||
+                evaluate_text("T" + k, 1, text) != 0 || text != "TEXT ONE") {
+                state.SkipWithError(("read back wrong at " + k).c_str());
+                return;
+            }
+            delete_temp_space();
+        }
+        state.PauseTiming();
+        if (delete_variable(-1) != 0 || delete_variable(-2) != 0 || delete_text_variable(-1) != 0) std::exit(1);
+        state.ResumeTiming();
+    }
+    (void)chsize(source, 3, 0, 8);
+    (void)chsize(chars, 8, 0, 1);
+}
+
 }  // namespace
 
 BENCHMARK(create_and_delete)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(create_and_read_back)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,10 @@
 
 #include <climits>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 // Truncates x toward zero into out and returns 0; returns 1 (out untouched) when x is NaN
 // or its truncation lies outside the 32-bit range.
@@ -39,4 +42,23 @@ inline int rounded_int(double x) {
     const int whole = static_cast<int>(x);
     const double rest = x - whole;  // exact: the fraction of a double is a double
     return whole + static_cast<int>(rest >= 0.5) - static_cast<int>(rest <= -0.5);
+}
+
+// Narrows a whole number into a narrower whole-number type (an index or a count into a
+// record's field): 0 with out set, or 1 (out untouched) when the value does not fit, so
+// that a value too big is a refusal and never wraps.
+template <std::integral To, std::integral From>
+[[nodiscard]] constexpr int checked_narrow(From value, To& out) noexcept {
+    if (!std::in_range<To>(value)) return 1;
+    out = static_cast<To>(value);
+    return 0;
+}
+
+// The same narrowing, saturating at the ends of To's range: for a length or a count that
+// is compared with a limit of its own afterwards, where the nearest value answers alike.
+template <std::integral To, std::integral From>
+constexpr To saturated_narrow(From value) noexcept {
+    if (std::cmp_less(value, std::numeric_limits<To>::min())) return std::numeric_limits<To>::min();
+    if (std::cmp_greater(value, std::numeric_limits<To>::max())) return std::numeric_limits<To>::max();
+    return static_cast<To>(value);
 }

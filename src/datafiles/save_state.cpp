@@ -256,6 +256,7 @@ void install_variables(SaveState& s, const NewTables& t) {
     tv.tvarlen = static_cast<std::int32_t>(sizeof(text_variable_entry));
     tv.tvarnum = static_cast<std::int32_t>(s.texts.size());
     std::memset(l1_ptr(tv.tvaradr), 0, static_cast<std::size_t>(tv.tvaralc));
+    text_names_changed();
     for (int k = 1; k <= tv.tvarnum; ++k) {
         SavedText& x = s.texts[static_cast<std::size_t>(k - 1)];
         std::memcpy(&text_entry(k), &x.entry, sizeof x.entry);

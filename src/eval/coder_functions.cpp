@@ -79,9 +79,9 @@ int check_argument(Call& call, int& j) {
 
     int made = 0;
     if (make_substring(s, expected, 1, k, j, call.column, made, *call.subflag) != 0) return 1;
-    const std::int16_t column = static_cast<std::int16_t>(token_column(s, k) + 1);
+    const std::int32_t column = token_column(s, k) + 1;
     close_gap(s, k + 2, j - k - 2);  // leave one position for the reference
-    put_token(s, k + 1, {0, TOKEN_SUBSTRING, static_cast<std::int16_t>(made), 0}, true);
+    put_token(s, k + 1, {0, TOKEN_SUBSTRING, made, 0}, true);
     excods.firstc[s][k + 1] = column;
     j = k + 2;
     return 0;
@@ -103,7 +103,7 @@ int bind_dummy(Call& call, int d, int depth) {
         ExprCode& code = token_code(s, t);
         if (code.kind == TOKEN_NUMVAR && code.value == v) {
             excods.valid[s][t] = true;
-            code.count = static_cast<std::int16_t>(rectangular_fill.nloopf);
+            code.count = rectangular_fill.nloopf;
         }
     }
     call.dummy_bound = true;
@@ -130,7 +130,7 @@ int check_loop_range(const Call& call, int close) {
 // Replaces the call by a quote string token and removes the tokens from "(" to close.
 void become_quote(const Call& call, int close, std::string_view text) {
     const int q = add_quote_string(text);
-    token_code(call.s, call.i) = {0, TOKEN_QUOTE, static_cast<std::int16_t>(q), static_cast<std::int16_t>(text.size())};
+    token_code(call.s, call.i) = {0, TOKEN_QUOTE, q, exquot.lenqc[q]};
     close_gap(call.s, call.jopen, close - call.jopen + 1);
 }
 
@@ -275,18 +275,15 @@ int code_function(int s, int i, bool& subflag) {
         if (call.loop_type) return call.fail("indices are not allowed on " + call.name + " function");
         const int indices = close - call.jpair - 1;
         move_index_list_first(call, close);
-        token_code(s, i).extra = static_cast<std::int16_t>(call.jopen + indices + 1);
+        token_code(s, i).extra = call.jopen + indices + 1;
     } else {
         token.extra = 0;
     }
     if (call.loop_type) {
-        token.count = static_cast<std::int16_t>(rectangular_fill.nloopf);
+        token.count = rectangular_fill.nloopf;
         token.extra = 0;
         return 0;
     }
-    const int count = 100 * call.nindx + call.narg;
-    // The count shares a 2-byte field with the index count; refuse what it cannot hold.
-    if (count > 32767) return call.fail("too many indices on " + call.name + " function");
-    token.count = static_cast<std::int16_t>(count);
+    token.count = 100 * call.nindx + call.narg;
     return 0;
 }

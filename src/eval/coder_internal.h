@@ -33,7 +33,7 @@ inline std::array<SubstringOrigin, max_substrings + 1> substring_origin;
 // One token with everything that moves with it in a rearrangement.
 struct TokenSlot {
     ExprCode code;
-    std::int16_t column = 0;
+    std::int32_t column = 0;
     bool valid = true;
 };
 

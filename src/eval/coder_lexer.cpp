@@ -8,6 +8,7 @@
 #include "core/sysutil.h"
 #include "eval/function_table.h"
 #include "interp/numconv.h"
+#include "platform/int_conv.h"
 #include "store/numeric_table.h"
 #include "store/text_table.h"
 
@@ -102,7 +103,7 @@ struct Lexer {
     int open_token(int column) {
         const int t = ++excods.ncode[s];
         excods.icode[s][t] = {};
-        excods.firstc[s][t] = static_cast<std::int16_t>(column);
+        excods.firstc[s][t] = column;
         excods.valid[s][t] = true;
         return t;
     }
@@ -178,7 +179,7 @@ int Lexer::read_token() {
     if (kind == T_HASH) subkind = PUNCT_HASH;
     if (kind == T_WILDCARD) subkind = PUNCT_WILDCARD;
     if (kind == T_SEMICOLON) subkind = PUNCT_SEMICOLON;
-    excods.icode[s][t] = {0, TOKEN_PUNCT, static_cast<std::int16_t>(subkind), 0};
+    excods.icode[s][t] = {0, TOKEN_PUNCT, subkind, 0};
     excods.valid[s][t] = false;  // legal only where a construct claims it
     return 0;
 }
@@ -193,7 +194,7 @@ int Lexer::lexer_error(int entry) {
             const std::string_view token = span(first, last);
             std::size_t letter = token.find('D');
             if (letter == std::string_view::npos) letter = token.find('E');
-            const int column = letter == std::string_view::npos ? first : first + static_cast<int>(letter) + 1;
+            const int column = letter == std::string_view::npos ? first : first + saturated_narrow<int>(letter) + 1;
             return fail_at(s, column, "invalid exponent");
         }
         case 105: return fail_at(s, first, "invalid semicolon after wildcard");
@@ -211,7 +212,7 @@ int Lexer::name_token(int t, const std::string& upper, bool raw) {
     ExprCode& code = excods.icode[s][t];
     if (upper.size() <= 32) {
         if (const int fn = find_function(upper); fn > 0) {
-            code = {0, TOKEN_FUNCTION, static_cast<std::int16_t>(fn), 0};
+            code = {0, TOKEN_FUNCTION, fn, 0};
             return 0;
         }
     }
@@ -230,11 +231,11 @@ int Lexer::name_token(int t, const std::string& upper, bool raw) {
         if (vars_used.nvused >= max_vars_used)
             return fail_at(s, first, "expression too complex: more than 2200 variable references");
         vars_used.ivused[++vars_used.nvused] = v;
-        code = {0, TOKEN_NUMVAR, static_cast<std::int16_t>(v), 0};
+        code = {0, TOKEN_NUMVAR, v, 0};
         return 0;
     }
     if (const int v = find_text_variable(upper); v > 0) {
-        code = {0, TOKEN_TEXTVAR, static_cast<std::int16_t>(v), 0};
+        code = {0, TOKEN_TEXTVAR, v, 0};
         return 0;
     }
     return -1;
@@ -242,7 +243,7 @@ int Lexer::name_token(int t, const std::string& upper, bool raw) {
 
 int Lexer::take_name(int t) {
     const std::string_view written = span(first, last);
-    if (static_cast<int>(written.size()) > max_name_chars)
+    if (saturated_narrow<int>(written.size()) > max_name_chars)
         return fail_at(s, first, "function or variable name too long: " + std::string(written));
     const std::string upper = trim_right_blanks(upper_case(written));
     if (find_function(upper) == FN_STRING) {
@@ -260,7 +261,7 @@ int Lexer::take_name(int t) {
     if (s == 1 && subtab.subtyp[1] == SUBSTRING_TEXT && t == 1) {
         if (exquot.nqcode >= max_quote_strings) return fail_at(s, first, "too many quote strings");
         const int q = add_quote_string(written);
-        excods.icode[s][t] = {0, TOKEN_QUOTE, static_cast<std::int16_t>(q), static_cast<std::int16_t>(written.size())};
+        excods.icode[s][t] = {0, TOKEN_QUOTE, q, exquot.lenqc[q]};
         coder_flags.qflag = true;
         bare_name = trim_right_blanks(written);
         return 0;
@@ -278,7 +279,7 @@ int Lexer::take_number(int t) {
     const int n = ++excons.nrcode;
     excons.rcode[n] = value;
     excons.chrcod[n] = span(first, last);
-    excods.icode[s][t] = {0, TOKEN_CONSTANT, static_cast<std::int16_t>(n), 0};
+    excods.icode[s][t] = {0, TOKEN_CONSTANT, n, 0};
     return 0;
 }
 
@@ -298,12 +299,12 @@ void Lexer::take_open(int t) {
 
 int Lexer::take_operator(int t) {
     const std::string_view written = span(first, last);
-    if (static_cast<int>(written.size()) > max_name_chars)
+    if (saturated_narrow<int>(written.size()) > max_name_chars)
         return fail_at(s, first, "operator name too long: " + std::string(written));
     const std::string upper = trim_right_blanks(upper_case(written));
     const int op = find_operator(upper);
     if (op == 0) return fail_at(s, first, "unknown operator: " + upper);
-    excods.icode[s][t] = {0, TOKEN_OPERATOR, static_cast<std::int16_t>(op), 0};
+    excods.icode[s][t] = {0, TOKEN_OPERATOR, op, 0};
     return 0;
 }
 
@@ -312,7 +313,7 @@ int Lexer::take_quote(int t) {
     if (last - first < 2) return fail_at(s, first, "null quote string");
     const std::string_view inner = span(first + 1, last - 1);
     const int q = add_quote_string(inner);
-    excods.icode[s][t] = {0, TOKEN_QUOTE, static_cast<std::int16_t>(q), static_cast<std::int16_t>(inner.size())};
+    excods.icode[s][t] = {0, TOKEN_QUOTE, q, exquot.lenqc[q]};
     return 0;
 }
 
@@ -381,7 +382,7 @@ int Lexer::read_vartype_argument(bool& ended) {
         else
             coder_flags.qflag = true;
         const int q = add_quote_string(argument);
-        excods.icode[s][t] = {0, TOKEN_QUOTE, static_cast<std::int16_t>(q), static_cast<std::int16_t>(argument.size())};
+        excods.icode[s][t] = {0, TOKEN_QUOTE, q, exquot.lenqc[q]};
     }
     last = close - 1;
     return 0;

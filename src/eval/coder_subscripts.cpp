@@ -27,9 +27,9 @@ const char* unclaimed_message(int subkind) {
 int rewrite_segment(int s, int i, int e, bool is_list, int parts, int number) {
     if (token_count(s) + 3 > max_codes) return fail_at(s, token_column(s, i), too_large_message());
     if (open_gap(s, i + 1, 2, token_column(s, i)) != 0) return 1;
-    const auto n = static_cast<std::int16_t>(number);
-    const auto kind = static_cast<std::int16_t>(is_list ? TOKEN_LIST : TOKEN_RANGE);
-    put_token(s, i + 1, {static_cast<std::int16_t>(parts), kind, n, 0}, true);
+    const auto n = number;
+    const auto kind = is_list ? TOKEN_LIST : TOKEN_RANGE;
+    put_token(s, i + 1, {parts, kind, n, 0}, true);
     put_token(s, i + 2, {kind, TOKEN_PUNCT, PUNCT_OPEN, n}, true);
     if (open_gap(s, e + 2, 1, token_column(s, i)) != 0) return 1;
     put_token(s, e + 2, {0, TOKEN_PUNCT, PUNCT_CLOSE, 0}, true);
@@ -51,7 +51,7 @@ std::int32_t index_bound(int v, int d, bool high) {
 int immediate_token(int s, int t, std::int32_t value) {
     int n = 0;
     if (add_immediate(value, n) != 0) return 1;
-    put_token(s, t, {0, TOKEN_IMMEDIATE, static_cast<std::int16_t>(n), 0}, true);
+    put_token(s, t, {0, TOKEN_IMMEDIATE, n, 0}, true);
     return 0;
 }
 
@@ -151,7 +151,7 @@ int code_numeric_variable(int s, int i) {
     }
     if (subscripts != entry.kind)
         return fail_at(s, column, "variable " + numeric_variable_name(v) + " has wrong number of subscripts");
-    if (!dummy) token_code(s, i).count = static_cast<std::int16_t>(subscripts);
+    if (!dummy) token_code(s, i).count = subscripts;
     return 0;
 }
 
@@ -200,8 +200,8 @@ int code_text_variable(int s, int i, bool& subflag) {
                     if (open_gap(s, q + 1, 3, column) != 0) return 1;
                     put_token(s, q, {1, TOKEN_FUNCTION, FN_CLEN, 0}, true);
                     put_token(s, q + 1, {0, TOKEN_PUNCT, PUNCT_OPEN, 0}, true);
-                    put_token(s, q + 2, {static_cast<std::int16_t>(element), TOKEN_TEXTVAR,
-                                         static_cast<std::int16_t>(v), -1}, true);
+                    put_token(s, q + 2, {element, TOKEN_TEXTVAR,
+                                         v, -1}, true);
                     put_token(s, q + 3, {0, TOKEN_PUNCT, PUNCT_CLOSE, 0}, true);
                     q += 3;
                 }
@@ -222,12 +222,12 @@ int code_text_variable(int s, int i, bool& subflag) {
         if (chars != 0)
             return fail_at(s, column, "variable " + text_variable_name(v) + " has wrong number of subscripts");
         token.count = 0;
-        token.extra = static_cast<std::int16_t>(element);
+        token.extra = element;
         return 0;
     }
     if (element == 0)
         return fail_at(s, column, "text array variable " + text_variable_name(v) + " has no array subscript");
-    token.count = static_cast<std::int16_t>(element);
-    token.extra = static_cast<std::int16_t>(chars);
+    token.count = element;
+    token.extra = chars;
     return 0;
 }

@@ -32,9 +32,9 @@ int open_gap(int s, int pos, int n, int error_column) {
         excods.valid[s][t + n] = excods.valid[s][t];
     }
     // Positions past the old end had no column; give them the last token's.
-    const std::int16_t last_column = count > 0 ? excods.firstc[s][count] : std::int16_t{1};
+    const std::int32_t last_column = count > 0 ? excods.firstc[s][count] : 1;
     for (int t = std::max(pos, count + 1); t < pos + n; ++t) excods.firstc[s][t] = last_column;
-    excods.ncode[s] = static_cast<std::int16_t>(count + n);
+    excods.ncode[s] = count + n;
     return 0;
 }
 
@@ -46,7 +46,7 @@ void close_gap(int s, int pos, int n) {
         excods.firstc[s][t - n] = excods.firstc[s][t];
         excods.valid[s][t - n] = excods.valid[s][t];
     }
-    excods.ncode[s] = static_cast<std::int16_t>(std::max(0, count - n));
+    excods.ncode[s] = std::max(0, count - n);
 }
 
 int marker_column(int s, int column) {
@@ -97,14 +97,14 @@ int make_substring(int p, int kind, int depth, int k, int j, int error_column, i
     for (int t = k + 1; t < j; ++t) {
         const int u = t - k + 1;
         excods.icode[s][u] = excods.icode[p][t];
-        excods.firstc[s][u] = static_cast<std::int16_t>(excods.firstc[p][t] - base + 1);
+        excods.firstc[s][u] = excods.firstc[p][t] - base + 1;
         excods.valid[s][u] = excods.valid[p][t];
     }
     const int last = j - k + 1;
     excods.icode[s][last] = {0, TOKEN_PUNCT, PUNCT_CLOSE, 0};
-    excods.firstc[s][last] = static_cast<std::int16_t>(excods.firstc[p][j] - base + 1);
+    excods.firstc[s][last] = excods.firstc[p][j] - base + 1;
     excods.valid[s][last] = true;
-    excods.ncode[s] = static_cast<std::int16_t>(last);
+    excods.ncode[s] = last;
 
     substring_origin[s] = {substring_origin[p].offset + base - 1, substring_origin[p].pinned};
     s_new = s;

@@ -116,7 +116,7 @@ int make_text_substring(int s, int t, int kind, std::string_view text, int& made
     subtab.lowlev = std::max(subtab.lowlev, level);
     subtab.subptr[level][++subtab.numlev[level]] = made;
     subtab.subexp[made] = text;
-    subtab.sublen[made] = static_cast<std::int32_t>(text.size());
+    subtab.sublen[made] = saturated_narrow<std::int32_t>(text.size());
     subnum.isubv[made] = 0;
     subchr.isubc[made] = 0;
     excods.strcod[made] = false;
@@ -152,7 +152,7 @@ int splice(int s, int t, int r) {
 int reduce_text_reference(int s, int t, int r, bool& made_new) {
     const int kind = subtab.subtyp[r];
     const int j = subchr.isubc[r];
-    token_code(s, t) = {0, TOKEN_CHARSUB, static_cast<std::int16_t>(j), 0};
+    token_code(s, t) = {0, TOKEN_CHARSUB, j, 0};
     if (kind == SUBSTRING_TEXT) return 0;
     std::string text = character_subvariable_text(j);
     if (kind == SUBSTRING_EVAL_TEXT) {
@@ -165,7 +165,7 @@ int reduce_text_reference(int s, int t, int r, bool& made_new) {
     const int new_kind = kind == SUBSTRING_EVAL_TEXT ? SUBSTRING_EVAL_RESULT : SUBSTRING_EXPAND_CODED;
     int made = 0;
     if (make_text_substring(s, t, new_kind, text, made) != 0) return 1;
-    token_code(s, t) = {0, TOKEN_SUBSTRING, static_cast<std::int16_t>(made), 0};
+    token_code(s, t) = {0, TOKEN_SUBSTRING, made, 0};
     made_new = true;
     return 0;
 }
@@ -204,7 +204,7 @@ int reduce_text_variable(int s, int t, bool& made_new) {
     if (exptxt(code.value, element, position, vector_address, vector_length, form, text) != 0) return 1;
     subtab.subexp[made] = text;
     subtab.sublen[made] = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), max_expression_length));
-    token_code(s, t) = {0, TOKEN_SUBSTRING, static_cast<std::int16_t>(made), 0};
+    token_code(s, t) = {0, TOKEN_SUBSTRING, made, 0};
     made_new = true;
     return 0;
 }
@@ -218,12 +218,12 @@ int reduce_tokens(int s, bool& made_new) {
             const int kind = subtab.subtyp[r];
             if (kind == SUBSTRING_NUMERIC || kind == SUBSTRING_EVAL_RESULT) {
                 if (subtab.subevl[r]) {
-                    token_code(s, t) = {0, TOKEN_NUMSUB, static_cast<std::int16_t>(subnum.isubv[r]), 0};
+                    token_code(s, t) = {0, TOKEN_NUMSUB, subnum.isubv[r], 0};
                 } else if (splice(s, t, r) != 0) {
                     return 1;
                 }
             } else if (kind == SUBSTRING_EXPAND_CODED) {
-                token_code(s, t) = {0, TOKEN_CHARSUB, static_cast<std::int16_t>(subchr.isubc[r]), 0};
+                token_code(s, t) = {0, TOKEN_CHARSUB, subchr.isubc[r], 0};
             } else if (reduce_text_reference(s, t, r, made_new) != 0) {
                 return 1;
             }

@@ -41,9 +41,9 @@ struct subtab_record {
 
 // Coded token lists `excods`: per substring s, tokens t = 1..ncode[s].
 struct excods_record {
-    std::array<std::int16_t, max_substrings + 1> ncode{};
+    std::array<std::int32_t, max_substrings + 1> ncode{};
     std::array<std::array<ExprCode, max_codes + 1>, max_substrings + 1> icode{};   // [s][t]
-    std::array<std::array<std::int16_t, max_codes + 1>, max_substrings + 1> firstc{};  // source column
+    std::array<std::array<std::int32_t, max_codes + 1>, max_substrings + 1> firstc{};  // source column
     std::array<bool, max_substrings + 1> strcod{};                                   // has a token list
     std::array<std::array<bool, max_codes + 1>, max_substrings + 1> valid{};        // [s][t]
 };

@@ -28,7 +28,8 @@
 // | subchr            | compile pipeline (inner text results)          | excalx (text args), excalt   |
 // | experr            | compiler, exrpn, excalx, text evaluator        | every caller of the evaluator|
 //
-// Field-by-field (types as stored; "int16" fields are the 2-byte fields of the codes):
+// Field-by-field (types as stored). Every field that can hold a table index is 32 bits wide,
+// so a session with more variables than a 2-byte field counts addresses every one of them:
 //
 // wrktab (items w = 1..150, codes c = 1..2200, levels n = 0..30, LOOP numbers L = 1..6)
 //   nlev            int32         highest level holding an item; -1 when no item was needed
@@ -51,10 +52,10 @@
 //                                 count over the whole compile; run the LOOP bookkeeping only for these)
 //   lstdim[l]       int32         per list ordinal l: 1 scalars, 2 vectors, 3 matrices
 //   icwork[w][c]    ExprCode      the codes (count, kind, value, extra)
-//   lindx[w][c][d]  int16         loop counter running dimension d = 1..3 of code c; 0 none
-//   cdwork[w]       int16         1 element-wise, 2 array operator, 3 array function, 4 list
-//   lstarg[l][m]    int16         entry m = 1..50 of list l: >0 variable index, <0 -item, 0 scalar
-//   inest[n][p]     int16         items of level n in evaluation order, p = 1..300
+//   lindx[w][c][d]  int32         loop counter running dimension d = 1..3 of code c; 0 none
+//   cdwork[w]       int32         1 element-wise, 2 array operator, 3 array function, 4 list
+//   lstarg[l][m]    int32         entry m = 1..50 of list l: >0 variable index, <0 -item, 0 scalar
+//   inest[n][p]     int32         items of level n in evaluation order, p = 1..300
 //   dimflg[w][c]    bool          code c belongs to the item's own expression (not a subscript)
 //   looprang[w]     bool          item w computes (part of) a LOOP range
 //
@@ -107,16 +108,16 @@ inline constexpr int max_char_subvars = 50;
 inline constexpr int max_expression_length = 3000;
 inline constexpr int error_message_width = 80;
 
-// One coded token or work-item code: the four 2-byte fields.
+// One coded token or work-item code: four 4-byte fields (the value field holds a table index).
 //   count  (field 1): count or link (argument count, subscript count, operand count, LOOP number)
 //   kind   (field 2): the token kind (TOKEN_* below)
 //   value  (field 3): table index or sub-kind
 //   extra  (field 4): ordinal, position of ")(", range/list number, quote length
 struct ExprCode {
-    std::int16_t count = 0;
-    std::int16_t kind = 0;
-    std::int16_t value = 0;
-    std::int16_t extra = 0;
+    std::int32_t count = 0;
+    std::int32_t kind = 0;
+    std::int32_t value = 0;
+    std::int32_t extra = 0;
     friend bool operator==(const ExprCode&, const ExprCode&) = default;
 };
 
@@ -180,10 +181,10 @@ struct wrktab_record {
     std::array<bool, max_loop_functions + 1> loopconv{};
     std::array<std::int32_t, max_work_items + 1> lstdim{};
     std::array<std::array<ExprCode, max_codes + 1>, max_work_items + 1> icwork{};
-    std::array<std::array<std::array<std::int16_t, 4>, max_codes + 1>, max_work_items + 1> lindx{};
-    std::array<std::int16_t, max_work_items + 1> cdwork{};
-    std::array<std::array<std::int16_t, max_list_entries + 1>, max_work_items + 1> lstarg{};
-    std::array<std::array<std::int16_t, max_items_per_level + 1>, max_level + 1> inest{};
+    std::array<std::array<std::array<std::int32_t, 4>, max_codes + 1>, max_work_items + 1> lindx{};
+    std::array<std::int32_t, max_work_items + 1> cdwork{};
+    std::array<std::array<std::int32_t, max_list_entries + 1>, max_work_items + 1> lstarg{};
+    std::array<std::array<std::int32_t, max_items_per_level + 1>, max_level + 1> inest{};
     std::array<std::array<bool, max_codes + 1>, max_work_items + 1> dimflg{};
     std::array<bool, max_work_items + 1> looprang{};
 };

@@ -106,7 +106,7 @@ int emit(const ExprCode& c) {
 
 // A mark that would follow a mark replaces it, so no two marks are ever adjacent.
 int place_mark(int owner_kind, int ordinal) {
-    const ExprCode mark{static_cast<std::int16_t>(owner_kind), TOKEN_SEPARATOR, static_cast<std::int16_t>(ordinal), 0};
+    const ExprCode mark{owner_kind, TOKEN_SEPARATOR, ordinal, 0};
     if (W.nlist > 0 && rpn_is_mark(W.list[W.nlist])) {
         W.list[W.nlist] = mark;
         return 0;
@@ -123,8 +123,8 @@ int push(const ExprCode& c) {
 // Sets field 1 and field 4 of the "(" that follows token t (its owner's kind and ordinal).
 void claim_next_open(int t, int owner_kind, int ordinal) {
     if (t + 1 > W.ninput || !is_open(W.input[t + 1])) return;
-    W.input[t + 1].count = static_cast<std::int16_t>(owner_kind);
-    W.input[t + 1].extra = static_cast<std::int16_t>(ordinal);
+    W.input[t + 1].count = owner_kind;
+    W.input[t + 1].extra = ordinal;
 }
 
 int unstack(const ExprCode& e, TakenBy by) {
@@ -194,7 +194,7 @@ int operator_priority(const ExprCode& c) {
 
 int read_operator(ExprCode token) {
     const int k = ++W.nop;
-    token.extra = static_cast<std::int16_t>(k);
+    token.extra = k;
     const int p = operator_priority(token);
     while (W.depth > 0) {
         const ExprCode& top = W.stack[W.depth];
@@ -233,12 +233,12 @@ int read_function(int t) {
             if (c.value == PUNCT_PAIR && depth == 1) pair = q;
         }
         if (pair == 0) return rpn_fail("ERROR in EXRPN: something is horribly wrong: )( not found");
-        W.input[pair].count = static_cast<std::int16_t>(f);
+        W.input[pair].count = f;
         W.fun[f].index_first = W.nlist + 1;
     } else {
         W.fun[f].first = W.nlist + 1;
     }
-    token.extra = static_cast<std::int16_t>(f);
+    token.extra = f;
     claim_next_open(t, 1, f);
     return push(token);
 }
@@ -248,7 +248,7 @@ int read_variable(int t) {
     if (!rpn_is_subscripted_variable(token)) return emit(token);
     const int v = ++W.nvar;
     W.var[v] = {0, W.nlist + 1, 0};
-    token.extra = static_cast<std::int16_t>(v);
+    token.extra = v;
     claim_next_open(t, 2, v);
     return push(token);
 }
@@ -261,7 +261,7 @@ int read_constructor(int t) {
     // Lists are described per ordinal in wrktab (lstdim, lstarg).
     if (is_list && n > max_work_items) return rpn_fail(rpn_too_complex("more than 150 lists"));
     (is_list ? W.lst : W.range)[n] = {0, W.nlist + 1, 0};
-    token.extra = static_cast<std::int16_t>(n);
+    token.extra = n;
     claim_next_open(t, token.kind, n);
     return push(token);
 }

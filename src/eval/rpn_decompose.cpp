@@ -190,9 +190,9 @@ int open_item(int n, const ExprCode& first, int& w) {
     T.looprang[w] = false;
     T.loopflag[w] = 0;
     T.ncwork[w] = 0;
-    T.inest[n][++T.nnest[n]] = static_cast<std::int16_t>(w);
+    T.inest[n][++T.nnest[n]] = w;
     if (append_to_item(w, first) != 0) return 1;
-    const ExprCode reference{0, TOKEN_WORKITEM, static_cast<std::int16_t>(w), static_cast<std::int16_t>(n)};
+    const ExprCode reference{0, TOKEN_WORKITEM, w, n};
     if (append_next(reference, n - 1) != 0) return 1;
     W.ref_position[w] = W.nnext;
     return 0;

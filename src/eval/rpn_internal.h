@@ -54,7 +54,7 @@ struct RpnWork {
     std::array<int, max_codes + 1> new_position{};
     std::array<ExprCode, max_codes + 1> shaped{};
     std::array<bool, max_codes + 1> shaped_own{};
-    std::array<std::array<std::int16_t, 4>, max_codes + 1> shaped_lindx{};
+    std::array<std::array<std::int32_t, 4>, max_codes + 1> shaped_lindx{};
     int nshaped = 0;
 };
 constinit inline RpnWork rpn_work;

@@ -37,14 +37,14 @@ bool is_reference(const ExprCode& c) {
 int numsub_dims(const ExprCode& c) { return std::clamp(subnum.subnd[c.value], 0, 3); }
 
 ExprCode intrinsic(int operands, int number) {
-    return {static_cast<std::int16_t>(operands), TOKEN_INTRINSIC, static_cast<std::int16_t>(number), 0};
+    return {operands, TOKEN_INTRINSIC, number, 0};
 }
 
 int new_immediate(int value, const char* overflow, ExprCode& code) {
     if (immed_vals.immcntr >= max_codes) return rpn_fail(overflow);
     const int number = ++immed_vals.immcntr;
     immed_vals.immvals[number] = value;
-    code = {0, TOKEN_IMMEDIATE, static_cast<std::int16_t>(number), 0};
+    code = {0, TOKEN_IMMEDIATE, number, 0};
     return 0;
 }
 
@@ -121,7 +121,7 @@ int mark_codes(int w) {
             if (count != numeric_entry(code.value).kind || count > 3)
                 return rpn_fail("variable " + numeric_variable_name(code.value) + " has wrong number of indices");
         } else if (is_reference(code)) {
-            code.count = static_cast<std::int16_t>(W.nindices[code.value]);
+            code.count = W.nindices[code.value];
             count = code.count;
             if (count > 0 && count != T.ndwork[code.value])
                 return rpn_fail("function or expression has wrong number of indices");
@@ -163,7 +163,7 @@ int expand_subscripts(int c, const ExprCode& code, int count, int& dims) {
             W.shaped[p - 1] = intrinsic(4, INTRINSIC_RANGE_SUBSCRIPT);
         } else if (is_vector_subscript(sc)) {
             ++dim;
-            W.shaped_lindx[p][1] = static_cast<std::int16_t>(dim);
+            W.shaped_lindx[p][1] = dim;
             ExprCode codes[4];
             if (new_immediate(code.kind == TOKEN_NUMVAR ? TOKEN_NUMVAR : TOKEN_WORKITEM, subscript_overflow, codes[0]) != 0 ||
                 new_immediate(code.value, subscript_overflow, codes[1]) != 0 ||
@@ -204,7 +204,7 @@ int shape_range(const ExprCode& code) {
 }
 
 // Kind of a list entry: 1 scalar, 2 vector, 3 matrix; 0 for a code that cannot be one.
-int list_entry_kind(const ExprCode& e, std::int16_t& arg) {
+int list_entry_kind(const ExprCode& e, std::int32_t& arg) {
     arg = 0;
     int dims = 0;
     if (e.kind == TOKEN_NUMVAR && !rpn_is_subscripted_variable(e)) {
@@ -212,7 +212,7 @@ int list_entry_kind(const ExprCode& e, std::int16_t& arg) {
         if (dims > 0) arg = e.value;
     } else if (is_reference(e) && e.count == 0) {
         dims = T.ndwork[e.value];
-        if (dims > 0) arg = static_cast<std::int16_t>(-e.value);
+        if (dims > 0) arg = -e.value;
     } else if (e.kind != TOKEN_CONSTANT && e.kind != TOKEN_IMMEDIATE) {
         return 0;
     }
@@ -230,7 +230,7 @@ int shape_list(const ExprCode& code, ItemShape& item) {
     for (int m = 1; m <= entries; ++m) {
         if (W.nshaped - entries + m < 1) return rpn_fail("element " + integer_to_char(m) + " of range vector is illegal");
         const ExprCode& e = W.shaped[W.nshaped - entries + m];
-        std::int16_t arg = 0;
+        std::int32_t arg = 0;
         const int kind = list_entry_kind(e, arg);
         if (kind == 0) return rpn_fail("element " + integer_to_char(m) + " of range vector is illegal");
         T.lstarg[list][m] = arg;
@@ -247,7 +247,7 @@ int shape_list(const ExprCode& code, ItemShape& item) {
 // Shape rules of array operators and array functions.
 
 void map_dims(int p, int dims, int offset) {
-    for (int d = 1; d <= std::min(dims, 3); ++d) W.shaped_lindx[p][d] = static_cast<std::int16_t>(d + offset);
+    for (int d = 1; d <= std::min(dims, 3); ++d) W.shaped_lindx[p][d] = d + offset;
 }
 
 int operator_operand(ItemShape& item, int s, int p) {
@@ -255,7 +255,7 @@ int operator_operand(ItemShape& item, int s, int p) {
     const int op = item.last.value;
     const auto vectors = [&](const char* first_message, const char* second_message) {
         if (s != 1) return rpn_fail(n == 1 ? first_message : second_message);
-        W.shaped_lindx[p][1] = static_cast<std::int16_t>(n);
+        W.shaped_lindx[p][1] = n;
         item.ndwork = 1;
         item.loops = 2;
         return 0;
@@ -518,7 +518,7 @@ int shape_item(int w) {
         T.dimflg[w][c] = W.shaped_own[c];
         T.lindx[w][c] = W.shaped_lindx[c];
     }
-    T.cdwork[w] = static_cast<std::int16_t>(item.cls);
+    T.cdwork[w] = item.cls;
     T.ndwork[w] = item.ndwork;
     T.nloops[w] = item.loops;
     return 0;

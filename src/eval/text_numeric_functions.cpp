@@ -92,7 +92,7 @@ int eval_argument(int w, const Call& call, OperandView& view) {
         const numeric_variable_entry& e = numeric_entry(code.value);
         if (e.kind == kind_scalar && e.status == status_dummy) {
             if (wrktab.loopflag[w] == 0) return engine_fail("LPFLAG is zero 5");
-            code.count = static_cast<std::int16_t>(wrktab.loopflag[w]);
+            code.count = wrktab.loopflag[w];
         }
     }
     return operand_view(code, view);

@@ -141,6 +141,6 @@ int exrpnt(int istr) {
         excods.firstc[istr][t] = token.column;
         excods.valid[istr][t] = token.valid;
     }
-    excods.ncode[istr] = static_cast<std::int16_t>(work.count);
+    excods.ncode[istr] = work.count;
     return 0;
 }

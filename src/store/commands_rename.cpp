@@ -147,6 +147,7 @@ int apply(const Rename& r, const std::string& echo, int& count) {
     if (!r.numeric) {
         text_entry(r.slot).name = r.new_name;
         text_entry(r.slot).name_length = length;
+        text_names_changed();
         return 0;
     }
     numeric_entry(r.slot).name = r.new_name;

@@ -4,7 +4,9 @@
 // assignment statement and the commands that store results (SCALAR, COPY, READ, ...).
 #include "store/output_target.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "core/sysutil.h"
@@ -17,6 +19,7 @@
 #include "store/names.h"
 #include "store/numeric_table.h"
 #include "store/pool.h"
+#include "store/target_range.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
 
@@ -124,9 +127,42 @@ int take_name(std::string_view name, const ScanContext& ctx, Target& t) {
     return ier;
 }
 
+// The two ends of a group written as a plain range "a:b" (one colon outside brackets and
+// quotes), each a scalar; false for any other group or when an end does not evaluate to a
+// scalar (the whole group's evaluation then reports what is wrong).
+bool plain_range_ends(std::string_view group, double& low, double& high) {
+    int depth = 0;
+    std::size_t colon = std::string_view::npos;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const char c = group[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '#' || c == '*') return false;
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        if (c == ')' || c == ']' || c == '}') --depth;
+        if (c == ':' && depth == 0) {
+            if (colon != std::string_view::npos) return false;
+            colon = i;
+        }
+    }
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 >= group.size()) return false;
+    NumericValue a;
+    NumericValue b;
+    if (evaluate_numeric(group.substr(0, colon), true, a) != 0 || a.ndim != 0) return false;
+    if (evaluate_numeric(group.substr(colon + 1), true, b) != 0 || b.ndim != 0) return false;
+    low = std::min(a.value, b.value);
+    high = std::max(a.value, b.value);
+    return true;
+}
+
 // Evaluates one index group into spec. 0, or an error code (-100 after a message; with
-// group_failed set and nothing written when the target is an expanded name).
-int evaluate_group(std::string_view group, const ScanContext& ctx, Target& t, IndexSpec& spec) {
+// group_failed set and nothing written when the target is an expanded name). The group's
+// index range is checked before its values are made where its ends say it, and always
+// before its index list is made.
+int evaluate_group(std::string_view group, const ScanContext& ctx, Target& t, IndexSpec& spec, TargetGroup which) {
+    if (double low = 0.0, high = 0.0; plain_range_ends(group, low, high)) {
+        const double count = std::min(std::trunc(high) - std::trunc(low) + 1.0, 9.0e18);
+        if (const int ier = check_target_range(t.index, which, low, high, static_cast<std::int64_t>(count), false); ier != 0)
+            return ier;
+    }
     NumericValue v;
     if (evaluate_numeric(group, true, v) != 0) {
         t.group_failed = true;
@@ -134,10 +170,19 @@ int evaluate_group(std::string_view group, const ScanContext& ctx, Target& t, In
         return -100;
     }
     if (v.ndim == 0) {
-        spec = IndexSpec{0, saturated_int(v.value), 0, 0};
+        int index = 0;
+        if (std::isnan(v.value)) index = 0;  // as the evaluator gives it: no index at all
+        else if (checked_int(v.value, index) != 0) return target_range_error(which);
+        spec = IndexSpec{0, index, 0, 0};
         return 0;
     }
     if (v.ndim != 1) return 37;
+    const double* values = r8_ptr(v.address);
+    const auto n = static_cast<std::size_t>(std::max(v.idm1, 0));
+    if (n > 0) {
+        const auto [lowest, highest] = std::minmax_element(values, values + n);
+        if (const int ier = check_target_range(t.index, which, *lowest, *highest, v.idm1, true); ier != 0) return ier;
+    }
     std::int32_t list = 0;
     if (get_temp_space(list, std::max(v.idm1, 1), 4) != 0) {
         error_message(ctx.routine, "allocating dynamic array space");
@@ -185,10 +230,11 @@ Target scan(std::string_view text, const ScanContext& ctx) {
                 if (!ctx.numeric) {
                     ++level;
                     if (level != 1) break;  // the bracket belongs to the index expression
-                    t.ier = evaluate_group(text.substr(group_start, last_close - group_start), ctx, t, t.spec1);
+                    t.ier = evaluate_group(text.substr(group_start, last_close - group_start), ctx, t, t.spec1,
+                                           TargetGroup::text);
                 } else {
                     if (level != 1) break;  // a comma inside the index expression
-                    t.ier = evaluate_group(text.substr(group_start, i - group_start), ctx, t, t.spec1);
+                    t.ier = evaluate_group(text.substr(group_start, i - group_start), ctx, t, t.spec1, TargetGroup::rows);
                 }
                 if (t.ier != 0) return t;
                 t.ngroups = 2;
@@ -204,14 +250,16 @@ Target scan(std::string_view text, const ScanContext& ctx) {
                     t.ier = -200;
                     return t;
                 }
-                t.ier = evaluate_group(text.substr(group_start, last_close - group_start), ctx, t, t.spec1);
+                t.ier = evaluate_group(text.substr(group_start, last_close - group_start), ctx, t, t.spec1,
+                                       ctx.numeric ? TargetGroup::vector : TargetGroup::text);
                 return t;
             case A400:
                 if (level != 0) {
                     t.ier = 12;
                     return t;
                 }
-                t.ier = evaluate_group(text.substr(group_start, last_close - group_start), ctx, t, t.spec2);
+                t.ier = evaluate_group(text.substr(group_start, last_close - group_start), ctx, t, t.spec2,
+                                       ctx.numeric ? TargetGroup::columns : TargetGroup::text);
                 return t;
             default: break;
         }

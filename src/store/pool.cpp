@@ -207,4 +207,6 @@ bool shrink_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_
 
 std::int64_t orvanda_malloc(std::int64_t nbytes, int type) { return pool_region::allocate(nbytes, type); }
 
+std::int64_t pool_capacity() { return pool_region::capacity(); }
+
 void orvanda_free(std::int64_t offset, std::int64_t nbytes) { pool_region::release(offset, nbytes); }

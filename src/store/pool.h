@@ -39,5 +39,7 @@ inline double* r8_ptr(std::int32_t a) { return &r8d(std::int64_t{a} + 1); }
 // A block of nbytes for elements of `type` bytes, placed where such elements can be
 // addressed; returns its byte offset from the origin, 0 when there is no room.
 std::int64_t orvanda_malloc(std::int64_t nbytes, int type);
+// Bytes the dynamic array space could ever hold in all its arrays together (0 without a pool).
+std::int64_t pool_capacity();
 // Releases a block made by orvanda_malloc with the same nbytes.
 void orvanda_free(std::int64_t offset, std::int64_t nbytes);

@@ -323,6 +323,14 @@ void release(std::int64_t offset, std::int64_t nbytes) {
     }
 }
 
+std::int64_t capacity() {
+    if (base() == nullptr) return 0;
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) return region.size;
+    const auto total = (static_cast<unsigned long long>(info.totalram) + info.totalswap) * info.mem_unit;
+    return total < static_cast<unsigned long long>(region.size) ? static_cast<std::int64_t>(total) : region.size;
+}
+
 bool shrink(std::int64_t offset, std::int64_t old_nbytes, std::int64_t new_nbytes) {
     if (region.base == nullptr || offset <= 0 || new_nbytes <= 0 || new_nbytes > old_nbytes) return false;
     const std::int64_t kept = block_size(new_nbytes);

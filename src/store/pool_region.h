@@ -19,4 +19,8 @@ void release(std::int64_t offset, std::int64_t nbytes);
 // changed, when the rest cannot be given back on its own.
 [[nodiscard]] bool shrink(std::int64_t offset, std::int64_t old_nbytes, std::int64_t new_nbytes);
 
+// Bytes that all blocks together could ever have: the region's size, or less when memory
+// and swap together are smaller; 0 when no region could be reserved.
+std::int64_t capacity();
+
 }  // namespace pool_region

@@ -45,6 +45,7 @@ int create_first_tables() {
     std::memset(l1_ptr(nv.escal), 0, first_scalar_slots);
     nv.tscal = first_scalar_slots;
     text_variables.tvarlen = static_cast<std::int32_t>(sizeof(text_variable_entry));
+    text_names_changed();
 
     const IndexSpec none;
     constexpr std::string_view line = "pre-defined constant";

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "interp/messages.h"
 
@@ -16,6 +17,41 @@ TextVariables& tv = text_variables;
 
 constexpr int table_step = 512;  // the text table grows by at least this many bytes
 constexpr std::string_view msg_alter = "altering dynamic array space in PUT_TEXT_VARIABLE routine";
+
+// ---- name index ----------------------------------------------------------------------------
+// A scan of the whole table for every look-up makes a session with many text variables
+// quadratic. The index maps each name to its entry; it describes one state of the table (its
+// address, entry length and entry count) and is rebuilt when the table is not in that state
+// any more, or when a name was changed outside this file. A delete renumbers the later
+// entries, so it leaves the index to be rebuilt by the next look-up.
+
+struct TextNameIndex {
+    std::unordered_map<std::string, int> entries;
+    std::int32_t tvaradr = -1;
+    std::int32_t tvarlen = -1;
+    std::int32_t tvarnum = -1;
+    bool current() const { return tvaradr == tv.tvaradr && tvarlen == tv.tvarlen && tvarnum == tv.tvarnum; }
+    void follow_table() {
+        tvaradr = tv.tvaradr;
+        tvarlen = tv.tvarlen;
+        tvarnum = tv.tvarnum;
+    }
+};
+TextNameIndex text_index;
+
+std::string entry_name(const text_variable_entry& e) {
+    const auto n = static_cast<std::size_t>(std::clamp(e.name_length, 0, max_name_length));
+    return std::string(e.name.view().substr(0, n));
+}
+
+const TextNameIndex& current_text_index() {
+    if (text_index.current()) return text_index;
+    text_index.entries.clear();
+    text_index.entries.reserve(static_cast<std::size_t>(std::max(tv.tvarnum, 0)) + 16);
+    for (int k = tv.tvarnum; k >= 1; --k) text_index.entries.insert_or_assign(entry_name(text_entry(k)), k);  // the first entry wins
+    text_index.follow_table();
+    return text_index;
+}
 
 bool free_array(std::int32_t address, std::int64_t count, int type) {
     if (count <= 0) return true;
@@ -38,7 +74,9 @@ bool room_for_entry() {
     std::int32_t address = tv.tvaradr;
     if (grown <= tv.tvaralc || chsize(address, tv.tvaralc, grown, 1) != 0) return false;
     std::memset(l1_ptr(address) + tv.tvaralc, 0, static_cast<std::size_t>(grown - tv.tvaralc));
+    const bool indexed = text_index.current();
     tv.tvaradr = address;
+    if (indexed) text_index.follow_table();
     tv.tvaralc = static_cast<std::int32_t>(grown);
     return true;
 }
@@ -203,13 +241,21 @@ void fill_entry(text_variable_entry& e, bool array, const Made& m) {
 }  // namespace
 
 int find_text_variable(std::string_view name) {
-    for (int k = 1; k <= tv.tvarnum; ++k) {
+    if (tv.tvarnum <= 0 || name.empty() || name.size() > max_name_length) return 0;
+    const auto same = [&](int k) {
         const text_variable_entry& e = text_entry(k);
-        if (e.name_length == static_cast<std::int32_t>(name.size()) && e.name.view().substr(0, name.size()) == name)
-            return k;
-    }
-    return 0;
+        return e.name_length == static_cast<std::int32_t>(name.size()) && e.name.view().substr(0, name.size()) == name;
+    };
+    const auto it = current_text_index().entries.find(std::string(name));
+    if (it == text_index.entries.end()) return 0;
+    if (same(it->second)) return it->second;
+    // A name changed behind the index's back: look again in a fresh one.
+    text_names_changed();
+    const auto again = current_text_index().entries.find(std::string(name));
+    return again == text_index.entries.end() ? 0 : again->second;
 }
+
+void text_names_changed() { text_index.tvaradr = -1; }
 
 int put_text_variable(std::string_view name, int idxa, int idxc, IndexSpec& spec, std::int32_t saddr,
                       std::int32_t leng, std::string_view mess) {
@@ -256,17 +302,23 @@ int put_text_variable(std::string_view name, int idxa, int idxc, IndexSpec& spec
         free_made(m);
         return 1;
     }
+    const bool indexed = text_index.current();
     const int k = ++tv.tvarnum;
     clear_entry(k);
     text_variable_entry& e = text_entry(k);
     e.name_length = static_cast<std::int32_t>(name.size());
     e.name = name;
     fill_entry(e, array, m);
+    if (indexed) {
+        text_index.entries.insert_or_assign(std::string(name), k);
+        text_index.follow_table();
+    }
     return 0;
 }
 
 int delete_text_variable(int k) {
     constexpr std::string_view routine = "??";
+    text_names_changed();  // the later entries are renumbered
     if (k >= 1 && k <= tv.tvarnum) {
         if (const int failed = free_entry_arrays(k); failed != 0) {
             error_message(routine, "#" + std::to_string(failed) + " in DELETE_TEXT_VARIABLE routine");

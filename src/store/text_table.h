@@ -41,7 +41,10 @@ inline text_variable_entry& text_entry(int k) {
 }
 
 // The entry of the text variable called name (exact length and characters), 0 if none.
+// Names are found through an index; code that writes an entry's name other than through the
+// stores here (RENAME, RESTORE) calls text_names_changed afterwards.
 int find_text_variable(std::string_view name);
+void text_names_changed();
 
 // Creates or replaces the text variable `name` (upper case, checked by the caller): idxa 0
 // the single string, k > 0 element k of a text array; idxc 0 the whole string or element,

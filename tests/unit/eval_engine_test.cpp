@@ -287,7 +287,7 @@ TEST_F(EvalEngine, RefusalsAndInvalidCodes) {
     ASSERT_EQ(exvalx("X+1", kind), 0);
     ASSERT_EQ(exrpn(1), 0);
     ASSERT_EQ(wrktab.icwork[1][1].kind, TOKEN_NUMVAR);
-    wrktab.icwork[1][1].value = static_cast<std::int16_t>(find_numeric_variable("I"));
+    wrktab.icwork[1][1].value = find_numeric_variable("I");
     double r = 0;
     std::int32_t a = 0;
     int nd = 0, n1 = 0, n2 = 0, n3 = 0, order = 0;

@@ -224,7 +224,7 @@ TEST_F(EvalText, StackLimits) {
     const auto run = [](int n, const ExprCode& last) {
         for (int t = 1; t <= n; ++t) excods.icode[1][t] = {0, TOKEN_QUOTE, 1, 1};
         excods.icode[1][n + 1] = last;
-        excods.ncode[1] = static_cast<std::int16_t>(n + 1);
+        excods.ncode[1] = n + 1;
         std::int32_t address = 0;
         int length = 0;
         return excalt(1, address, length);

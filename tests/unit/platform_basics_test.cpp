@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 TEST(FixedText, CutsPadsAndComparesOverFullWidth) {
@@ -37,6 +39,24 @@ TEST(IntConv, TruncatesTowardZeroAndRefusesWhatDoesNotFit) {
     EXPECT_EQ(saturated_int(1e300), 2147483647);
     EXPECT_EQ(saturated_int(-1e300), -2147483647 - 1);
     EXPECT_EQ(saturated_int(nan), 0);
+}
+
+TEST(IntConv, NarrowingRefusesOrSaturatesWhatDoesNotFit) {
+    std::int16_t small = 7;
+    EXPECT_EQ(checked_narrow(std::int64_t{32767}, small), 0);
+    EXPECT_EQ(small, 32767);
+    EXPECT_EQ(checked_narrow(33000, small), 1);  // would wrap to -32536
+    EXPECT_EQ(small, 32767);
+    EXPECT_EQ(checked_narrow(-32769, small), 1);
+    std::int32_t index = 0;
+    EXPECT_EQ(checked_narrow(std::size_t{70000}, index), 0);
+    EXPECT_EQ(index, 70000);
+    EXPECT_EQ(checked_narrow(std::int64_t{1} << 31, index), 1);
+    std::uint32_t count = 0;
+    EXPECT_EQ(checked_narrow(-1, count), 1);
+    EXPECT_EQ(saturated_narrow<std::int32_t>(std::size_t{1} << 40), 2147483647);
+    EXPECT_EQ(saturated_narrow<std::int16_t>(-100000), -32768);
+    EXPECT_EQ(saturated_narrow<std::int16_t>(-5), -5);
 }
 
 TEST(IntConv, RoundsHalvesAwayFromZeroLikeTheLibrary) {

@@ -1,10 +1,12 @@
 // Pixel grids of the output paths, counted from the page rectangle's lower left corner.
 // Each path divides the same page into its own number of pixels: the bitmap its pixel
-// extent, the screen its device extent, a PostScript file its resolution.
+// extent, the screen its device extent (the X11 window its pixels), a PostScript file its
+// resolution.
 #include "contour/pixel_extent.h"
 
 #include "core/device_ranges.h"
 #include "devices/plot_devices.h"
+#include "devices/x11_window.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr int postscript_code = 14;
+constexpr int x11_code = 18;
 constexpr float cm_per_inch = 2.54f;
 
 // The grid of a path that has cx pixels across and cy up the page. A count below one
@@ -42,10 +45,15 @@ void pixel_extent(float xmin, float xmax, float ymin, float ymax, PixelGrid& scr
     if (h.iorienth != 1) std::swap(bx, by);
     bitmap = grid(bx, by, xmin, xmax, ymin, ymax);
 
-    // The X11 window's size in pixels is not known here: its device extent is taken, as
-    // for every other screen.
+    // The X11 window's device extent is a fraction of a window 1 wide and 0.75 high: its
+    // pixels are that fraction of the window's size in pixels. Every other screen counts
+    // its device units.
     const MonitorRange& m = monitorrange;
     float sx = std::fabs(m.xmaxm - m.xminm), sy = std::fabs(m.ymaxm - m.yminm);
+    if (plotmonitor.imonitor == x11_code) {
+        sx *= static_cast<float>(xvst_var.xvst_width);
+        sy *= static_cast<float>(xvst_var.xvst_height) / 0.75f;
+    }
     if (!(sx >= 1.0f)) sx = 1.0f;
     if (!(sy >= 1.0f)) sy = 1.0f;
     screen = grid(sx, sy, xmin, xmax, ymin, ymax);

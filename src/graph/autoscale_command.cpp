@@ -117,7 +117,8 @@ int orvanda_auto_scale() {
         echo += " " + typed;
         std::string word;
         int length = 0;
-        if (get_text_variable(typed, static_cast<int>(typed.size()), word, length) != 0) {
+        // The negative length lets "$NAME" stand for the environment variable's value.
+        if (get_text_variable(typed, -static_cast<int>(typed.size()), word, length) != 0) {
             delete_temp_space();
             return 1;
         }

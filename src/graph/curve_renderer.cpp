@@ -109,7 +109,7 @@ void read_state(RenderState& s) {
 // ---- line mode ----
 
 struct LinePoint {
-    float x, y;  // data units
+    double x, y;  // data units
     int code;    // symbol code, a signed byte
 };
 
@@ -129,27 +129,27 @@ int symbol_code(RenderState& s, int i, const std::array<char, 2>& chars) {
 
 // The error interval of point i on one axis: lo..hi in data units.
 struct Interval {
-    float lo, hi;
+    double lo, hi;
 };
 
 Interval error_interval(double value, std::int32_t e1, std::int32_t e2, bool symmetric, int i, bool reversed) {
     const double below = array_at(e1, i);
     const double above = symmetric ? below : array_at(e2, i);
-    Interval v{static_cast<float>(value - below), static_cast<float>(value + above)};
+    Interval v{value - below, value + above};
     if (reversed) std::swap(v.lo, v.hi);
     return v;
 }
 
-float plot_x_of(float xdata, float ydata) {
+float plot_x_of(double xdata, double ydata) {
     PolygonBuffer none;
     (void)orvanda_vexel_r(xdata, ydata, pen_convert, none, false);
-    return xdata;
+    return static_cast<float>(xdata);
 }
 
-float plot_y_of(float xdata, float ydata) {
+float plot_y_of(double xdata, double ydata) {
     PolygonBuffer none;
     (void)orvanda_vexel_r(xdata, ydata, pen_convert, none, false);
-    return ydata;
+    return static_cast<float>(ydata);
 }
 
 void stroke(float x1, float y1, float x2, float y2) {
@@ -158,7 +158,7 @@ void stroke(float x1, float y1, float x2, float y2) {
 }
 
 // x error bar at plot position (x, y) from data interval e, cap half-length h, gap g.
-void x_error_bar(const RenderState& s, Interval e, float ydata, float x, float y, float h, float g) {
+void x_error_bar(const RenderState& s, Interval e, double ydata, float x, float y, float h, float g) {
     const float l1 = s.xlaxis, l2 = s.xuaxis, m1 = s.ylaxis, m2 = s.yuaxis;
     const float u = std::max(plot_x_of(e.lo, ydata), l1);
     const float w = std::min(plot_x_of(e.hi, ydata), l2);
@@ -174,7 +174,7 @@ void x_error_bar(const RenderState& s, Interval e, float ydata, float x, float y
     plot_r(x, y, 3);
 }
 
-void y_error_bar(const RenderState& s, Interval e, float xdata, float x, float y, float h, float g) {
+void y_error_bar(const RenderState& s, Interval e, double xdata, float x, float y, float h, float g) {
     const float l1 = s.xlaxis, l2 = s.xuaxis, m1 = s.ylaxis, m2 = s.yuaxis;
     const float v = std::max(plot_y_of(xdata, e.lo), m1);
     const float t = std::min(plot_y_of(xdata, e.hi), m2);
@@ -230,9 +230,10 @@ bool marks_point(const RenderState& s, int code) {
 
 // The symbol and error bars at point p (i in the arrays), with the point's colour.
 void mark_point(RenderState& s, int i, LinePoint p, bool no_connect) {
-    float x = p.x, y = p.y;
+    double xd = p.x, yd = p.y;
     PolygonBuffer none;
-    if (orvanda_vexel_r(x, y, pen_convert, none, false) != 0) return;
+    if (orvanda_vexel_r(xd, yd, pen_convert, none, false) != 0) return;
+    const float x = static_cast<float>(xd), y = static_cast<float>(yd);
     if (s.mask <= -3) take_point_colour(s, i, true);
     const float h = s.charsz * 0.5f * s.sizfac;
     const float g = draw_symbol(s, p.code, x, y);
@@ -245,10 +246,10 @@ void mark_point(RenderState& s, int i, LinePoint p, bool no_connect) {
 int draw_dots_only(const RenderState& s) {
     for (int i = 1; i <= s.curve->npt; ++i) {
         if (render_interrupted()) return 1;
-        float x = static_cast<float>(x_at(s, i));
-        float y = static_cast<float>(y_at(s, i));
+        double x = x_at(s, i);
+        double y = y_at(s, i);
         PolygonBuffer none;
-        if (orvanda_vexel_r(x, y, pen_convert, none, false) == 0) plot_r(x, y, 20);
+        if (orvanda_vexel_r(x, y, pen_convert, none, false) == 0) plot_r(static_cast<float>(x), static_cast<float>(y), 20);
     }
     return 0;
 }
@@ -264,10 +265,10 @@ int draw_line_points(RenderState& s, const std::array<char, 2>& chars, PolygonBu
     bool no_connect = true;
     for (int i = 1; i <= npt; ++i) {
         if (render_interrupted()) return 1;
-        LinePoint p{static_cast<float>(x_at(s, i)), static_cast<float>(y_at(s, i)), symbol_code(s, i, chars)};
-        if ((s.xlog && !(p.x > 0.0f)) || (s.ylog && !(p.y > 0.0f))) p.code = code_no_connect;
+        LinePoint p{x_at(s, i), y_at(s, i), symbol_code(s, i, chars)};
+        if ((s.xlog && !(p.x > 0.0)) || (s.ylog && !(p.y > 0.0))) p.code = code_no_connect;
         if (p.code != -code_dot) {
-            float xm = p.x, ym = p.y;
+            double xm = p.x, ym = p.y;
             const bool move = i == 1 || p.code < 0 || no_connect;
             (void)orvanda_vexel_r(xm, ym, move ? pen_move : (i == npt ? pen_draw_last : pen_draw), polygon, collect);
         }

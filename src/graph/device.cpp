@@ -107,9 +107,16 @@ void choose_bitmap(int code) {
     bitmap_device.ibit = code;
 }
 
+// A device that is not a raster printer takes the bitmap code back to "no bitmap", so that a
+// raster code that switches monitor 2 off (the PaintJet's) does not outlive its choice.
+void leave_bitmap() {
+    miscellaneous.bitmap = false;
+    bitmap_device.ibit = 0;
+}
+
 void choose_plotter(int code, int paper) {
     Miscellaneous& m = miscellaneous;
-    m.bitmap = false;
+    leave_bitmap();
     to_bit_or_not.well = false;
     m.display_file = false;
     m.iplotter = 0;
@@ -119,7 +126,7 @@ void choose_plotter(int code, int paper) {
 
 int choose_display_file(int code, const char* name) {
     Miscellaneous& m = miscellaneous;
-    m.bitmap = false;
+    leave_bitmap();
     to_bit_or_not.well = false;
     m.display_file = true;
     m.iplotter = 0;

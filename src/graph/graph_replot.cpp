@@ -24,6 +24,23 @@
 
 namespace {
 
+// LINTHK is set only where it changes. Setting it sends the width to the drivers, and the
+// width a page was drawn with need not be LINTHK's (the PostScript width starts at 2 while
+// LINTHK starts at 1): a value that is already in force leaves the drawing's width alone,
+// so that a redraw of an unchanged page draws the same picture.
+void set_line_width(float width) {
+    if (getnam("LINTHK") != width) (void)setnam("LINTHK", width);
+}
+
+// Puts LINTHK back on every return, by the same rule.
+struct LineWidthGuard {
+    float saved = getnam("LINTHK");
+    LineWidthGuard() = default;
+    LineWidthGuard(const LineWidthGuard&) = delete;
+    LineWidthGuard& operator=(const LineWidthGuard&) = delete;
+    ~LineWidthGuard() { set_line_width(saved); }
+};
+
 bool interrupted() { return ctrlc.ctrlc_called != 0; }
 
 // Gives back the temporary arrays made after construction, keeping the caller's.
@@ -126,7 +143,7 @@ void draw_stored_curve(int k) {
     (void)setnam("PMODE", rc.pmode[s]);
     (void)setlab("HEXCHR", rc.hexchar[s].view());
     (void)setnam("LINTYP", rc.lintyp[s]);
-    (void)setnam("LINTHK", rc.linthk[s]);
+    set_line_width(rc.linthk[s]);
     (void)setnam("HISTYP", rc.histyp[s]);
     (void)setnam("%CHARSZ", rc.charsz[s]);
     (void)setnam("NERROR", static_cast<float>(served_errors(s)));
@@ -138,7 +155,8 @@ void draw_stored_curve(int k) {
 
 // Axes over the window's curves, then the curves. False when interrupted.
 bool draw_curves(const std::vector<int>& slots, int axes_mode) {
-    AttributeGuard guard({"MASK", "PMODE", "LINTYP", "LINTHK", "HISTYP", "CHARSZ"});
+    const LineWidthGuard width_guard;
+    AttributeGuard guard({"MASK", "PMODE", "LINTYP", "HISTYP", "CHARSZ"});
     guard.restore_colour();
     Range xr, yr;
     if (!data_ranges(slots, xr, yr)) return false;
@@ -155,7 +173,7 @@ bool draw_curves(const std::vector<int>& slots, int axes_mode) {
     const ReplotCommon& rc = replot_common;
     const auto first = static_cast<std::size_t>(slots.front());
     (void)setnam("COLOUR", rc.colrs[first]);
-    (void)setnam("LINTHK", rc.linthk[first]);
+    set_line_width(rc.linthk[first]);
     if (axes_mode == 2) {
         orvanda_gauto(dx, dy, 2);
     } else {
@@ -195,7 +213,8 @@ float rescaled_height(std::size_t t, float ymin0, float ymax0) {
 }
 
 void draw_texts(float ymin0, float ymax0) {
-    AttributeGuard guard({"CURSOR", "LINTHK", "TXTANG", "TXTHIT"});
+    const LineWidthGuard width_guard;
+    AttributeGuard guard({"CURSOR", "TXTANG", "TXTHIT"});
     guard.restore_colour();
     const OrvandaWindow& w = orvanda_window;
     const auto win = static_cast<std::size_t>(w.numwindow);
@@ -221,7 +240,7 @@ void draw_texts(float ymin0, float ymax0) {
         (void)setnam("%TXTHIT", hp);
         (void)setnam("TXTANG", r.txtang_save[t]);
         (void)setnam("COLOUR", r.txtcolr_save[t]);
-        (void)setnam("LINTHK", r.linthk_save[t]);
+        set_line_width(r.linthk_save[t]);
         const auto length = static_cast<std::size_t>(std::clamp(r.lentext_save[t], 0, 1024));
         (void)setlab("TEXT", r.text_save[t].view().substr(0, length));
     }

@@ -203,7 +203,8 @@ std::string scratch_file(const char* name) {
     return directory + "/" + name;
 }
 
-// Copies the written plot file byte for byte between the printer-port switches.
+// Copies the written plot file between the printer-port switches, each record as a blank
+// and the record without its trailing blanks. A record is written whole, however long.
 int aux_port_output(const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
@@ -211,11 +212,31 @@ int aux_port_output(const std::string& path) {
         return 1;
     }
     (void)recio::flush_unit(recio::kStdout);
-    std::string bytes = " \0337\033[23;24r\033[23;1f\0330";
-    std::fputs((bytes + "\n").c_str(), stdout);
+    std::fputs(" \0337\033[23;24r\033[23;1f\0330\n", stdout);
+    std::string record;
+    const auto put_record = [&record] {
+        const std::size_t end = record.find_last_not_of(' ');
+        record.erase(end == std::string::npos ? 0 : end + 1);
+        std::fputc(' ', stdout);
+        (void)std::fwrite(record.data(), 1, record.size(), stdout);
+        std::fputc('\n', stdout);
+        record.clear();
+    };
     std::array<char, 65536> buffer{};
     std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) (void)std::fwrite(buffer.data(), 1, got, stdout);
+    bool open_record = false;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
+        for (std::size_t i = 0; i < got; ++i) {
+            if (buffer[i] == '\n') {
+                put_record();
+                open_record = false;
+            } else {
+                record.push_back(buffer[i]);
+                open_record = true;
+            }
+        }
+    }
+    if (open_record) put_record();
     std::fclose(in);
     std::fputs(" \0332\033[1;24r\0338\n", stdout);
     std::fflush(stdout);

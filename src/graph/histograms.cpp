@@ -15,8 +15,8 @@ namespace {
 // (x for styles 1 and 2, y for 3 and 4), b the bar height; point(a, b) gives data x, y.
 struct Axes {
     bool swapped = false;
-    float amin = 0, amax = 1, bmin = 0, bmax = 1;
-    float delta = 1;
+    double amin = 0, amax = 1, bmin = 0, bmax = 1;
+    double delta = 1;
 };
 
 Axes axes_of(const RenderState& s, bool swapped) {
@@ -24,17 +24,14 @@ Axes axes_of(const RenderState& s, bool swapped) {
     return {true, s.ymin, s.ymax, s.xmin, s.xmax, s.deltay};
 }
 
-float a_at(const RenderState& s, const Axes& ax, int i) {
-    return static_cast<float>(ax.swapped ? y_at(s, i) : x_at(s, i));
-}
-float b_at(const RenderState& s, const Axes& ax, int i) {
-    return static_cast<float>(ax.swapped ? x_at(s, i) : y_at(s, i));
-}
+// The data in 8-byte reals, as the polyline takes them: bars far from zero keep their places.
+double a_at(const RenderState& s, const Axes& ax, int i) { return ax.swapped ? y_at(s, i) : x_at(s, i); }
+double b_at(const RenderState& s, const Axes& ax, int i) { return ax.swapped ? x_at(s, i) : y_at(s, i); }
 
 // Pen move or draw to the histogram point (a, b).
-void pen(const Axes& ax, float a, float b, int ipen, PolygonBuffer& polygon, bool collect) {
-    float x = ax.swapped ? b : a;
-    float y = ax.swapped ? a : b;
+void pen(const Axes& ax, double a, double b, int ipen, PolygonBuffer& polygon, bool collect) {
+    double x = ax.swapped ? b : a;
+    double y = ax.swapped ? a : b;
     (void)orvanda_vexel_r(x, y, ipen, polygon, collect);
 }
 
@@ -42,12 +39,12 @@ struct PlotXY {
     float x, y;
 };
 
-PlotXY plot_of(const Axes& ax, float a, float b) {
-    float x = ax.swapped ? b : a;
-    float y = ax.swapped ? a : b;
+PlotXY plot_of(const Axes& ax, double a, double b) {
+    double x = ax.swapped ? b : a;
+    double y = ax.swapped ? a : b;
     PolygonBuffer none;
     (void)orvanda_vexel_r(x, y, pen_convert, none, false);
-    return {x, y};
+    return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 void apply_point_values(RenderState& s, int i, bool bars) {
@@ -57,22 +54,22 @@ void apply_point_values(RenderState& s, int i, bool bars) {
 }
 
 struct Edges {
-    float l, r;
+    double l, r;
 };
 
 // Left and right edges of bar i: half the spacing to each neighbour times the width factor;
 // a negative factor is a fixed half-width.
 Edges bar_edges(const RenderState& s, const Axes& ax, int i) {
     const int n = s.curve->npt;
-    const float ai = a_at(s, ax, i);
-    float left = 0, right = 0;
+    const double ai = a_at(s, ax, i);
+    double left = 0, right = 0;
     if (i == 1) {
-        left = right = (a_at(s, ax, 2) - ai) / 2.0f;
+        left = right = (a_at(s, ax, 2) - ai) / 2.0;
     } else if (i == n) {
-        left = right = (ai - a_at(s, ax, n - 1)) / 2.0f;
+        left = right = (ai - a_at(s, ax, n - 1)) / 2.0;
     } else {
-        left = (ai - a_at(s, ax, i - 1)) / 2.0f;
-        right = (a_at(s, ax, i + 1) - ai) / 2.0f;
+        left = (ai - a_at(s, ax, i - 1)) / 2.0;
+        right = (a_at(s, ax, i + 1) - ai) / 2.0;
     }
     if (s.sizfac < 0.0f) {
         left = right = -s.sizfac;
@@ -86,21 +83,21 @@ Edges bar_edges(const RenderState& s, const Axes& ax, int i) {
 // ---- styles 1 and 3: one outline of steps ----
 
 struct StepOutline {
-    float p = 0;        // the previous bar's right edge
+    double p = 0;       // the previous bar's right edge
     bool frstp = true;  // no bar inside the range drawn yet
 };
 
-void step_across(const Axes& ax, StepOutline& o, Edges e, float b, PolygonBuffer& polygon, bool collect) {
+void step_across(const Axes& ax, StepOutline& o, Edges e, double b, PolygonBuffer& polygon, bool collect) {
     if (e.l <= ax.amin) {
         e.l = ax.amin;
         if (o.frstp) {
-            pen(ax, e.l, 0.0f, pen_move, polygon, collect);
+            pen(ax, e.l, 0.0, pen_move, polygon, collect);
             o.p = e.l;
         }
     }
     e.r = std::min(e.r, ax.amax);
     o.frstp = false;
-    const bool touching = std::abs(o.p - e.l) / ax.delta < 0.00001f;
+    const bool touching = std::abs(o.p - e.l) / ax.delta < 0.00001;
     pen(ax, e.l, b, touching ? pen_draw : pen_move, polygon, collect);
     pen(ax, e.r, b, pen_draw, polygon, collect);
     o.p = e.r;
@@ -111,7 +108,7 @@ int draw_steps(RenderState& s, bool swapped) {
     const int n = s.curve->npt;
     PolygonBuffer polygon;
     if (n == 1) {
-        pen(ax, a_at(s, ax, 1), 0.0f, pen_move, polygon, false);
+        pen(ax, a_at(s, ax, 1), 0.0, pen_move, polygon, false);
         pen(ax, a_at(s, ax, 1), b_at(s, ax, 1), pen_draw, polygon, false);
         return 0;
     }
@@ -127,7 +124,7 @@ int draw_steps(RenderState& s, bool swapped) {
         e.l = std::max(e.l, ax.amin);
         e.r = std::min(e.r, ax.amax);
         o.frstp = false;
-        pen(ax, e.l, 0.0f, pen_move, polygon, collect);
+        pen(ax, e.l, 0.0, pen_move, polygon, collect);
         pen(ax, e.l, b_at(s, ax, 1), pen_draw, polygon, collect);
         pen(ax, e.r, b_at(s, ax, 1), pen_draw, polygon, collect);
         o.p = e.r;
@@ -137,14 +134,14 @@ int draw_steps(RenderState& s, bool swapped) {
         apply_point_values(s, i, false);
         e = bar_edges(s, ax, i);
         if (e.l >= ax.amax) {
-            pen(ax, o.p, 0.0f, pen_draw, polygon, collect);
+            pen(ax, o.p, 0.0, pen_draw, polygon, collect);
             break;
         }
         if (i == n && e.r <= ax.amin) return 0;
         if (e.r > ax.amin) step_across(ax, o, e, b_at(s, ax, i), polygon, collect);
         o.p = std::min(e.r, ax.amax);
         if (e.r <= ax.amin) o.p = e.r;
-        if (i == n) pen(ax, o.p, 0.0f, pen_draw, polygon, collect);
+        if (i == n) pen(ax, o.p, 0.0, pen_draw, polygon, collect);
     }
     if (collect && polygon.ifd > 0) fill_polygon(polygon, s.fill);
     return 0;
@@ -187,29 +184,29 @@ void fill_bar(const PolygonBuffer& p, const FillMode& fill) {
 // One bar: corners A, B, C, D around the path base -> top -> top -> base.
 void draw_bar(RenderState& s, const Axes& ax, int i, PolygonBuffer& polygon) {
     const Edges e = bar_edges(s, ax, i);
-    const float bi = b_at(s, ax, i);
+    const double bi = b_at(s, ax, i);
     const FillMode fill = bar_fill(s.fill_code);
     const bool collect = fill.kind != FillKind::none;
     polygon.ifd = 0;
-    pen(ax, e.l, 0.0f, pen_move, polygon, collect);
+    pen(ax, e.l, 0.0, pen_move, polygon, collect);
     pen(ax, e.l, bi, pen_draw, polygon, collect);
     const int held_after_b = polygon.ifd;
     pen(ax, e.r, bi, pen_draw, polygon, collect);
     if (!collect) {
-        pen(ax, e.r, 0.0f, pen_draw, polygon, false);
+        pen(ax, e.r, 0.0, pen_draw, polygon, false);
         return;
     }
     if (!ax.swapped) {
-        const PlotXY beyond = plot_of(ax, std::min(e.r, ax.amax), bi >= 0.0f ? ax.bmax : ax.bmin);
-        complete_after_c(polygon, held_after_b, beyond, plot_of(ax, ax.amin, std::max(ax.bmin, 0.0f)));
+        const PlotXY beyond = plot_of(ax, std::min(e.r, ax.amax), bi >= 0.0 ? ax.bmax : ax.bmin);
+        complete_after_c(polygon, held_after_b, beyond, plot_of(ax, ax.amin, std::max(ax.bmin, 0.0)));
     } else {
-        const PlotXY beyond = plot_of(ax, std::min(e.r, ax.amax), bi < 0.0f ? ax.bmin : ax.bmax);
-        complete_after_c(polygon, held_after_b, beyond, plot_of(ax, ax.amin, std::max(ax.bmin, 0.0f)));
+        const PlotXY beyond = plot_of(ax, std::min(e.r, ax.amax), bi < 0.0 ? ax.bmin : ax.bmax);
+        complete_after_c(polygon, held_after_b, beyond, plot_of(ax, ax.amin, std::max(ax.bmin, 0.0)));
     }
-    pen(ax, e.r, 0.0f, pen_draw, polygon, true);
+    pen(ax, e.r, 0.0, pen_draw, polygon, true);
     if (polygon.ifd == 2) {
         const PlotXY first = vertex(polygon, 1), second = vertex(polygon, 2);
-        const PlotXY base = plot_of(ax, ax.amin, std::max(ax.bmin, 0.0f));
+        const PlotXY base = plot_of(ax, ax.amin, std::max(ax.bmin, 0.0));
         if (!ax.swapped) {
             set_vertex(polygon, 1, base);
             set_vertex(polygon, 2, {base.x, first.y});
@@ -225,7 +222,7 @@ void draw_bar(RenderState& s, const Axes& ax, int i, PolygonBuffer& polygon) {
         set_vertex(polygon, 4, ax.swapped ? PlotXY{first.x, third.y} : PlotXY{third.x, first.y});
         polygon.ifd = 4;
     }
-    if (polygon.ifd >= 1 && (ax.swapped || bi != 0.0f)) fill_bar(polygon, fill);
+    if (polygon.ifd >= 1 && (ax.swapped || bi != 0.0)) fill_bar(polygon, fill);
 }
 
 int draw_bars(RenderState& s, bool swapped) {
@@ -238,7 +235,7 @@ int draw_bars(RenderState& s, bool swapped) {
         if (render_interrupted()) return 1;
         apply_point_values(s, i, true);
         if (n == 1) {
-            pen(ax, a_at(s, ax, 1), 0.0f, pen_move, polygon, false);
+            pen(ax, a_at(s, ax, 1), 0.0, pen_move, polygon, false);
             pen(ax, a_at(s, ax, 1), b_at(s, ax, 1), pen_draw, polygon, false);
             return 0;
         }

@@ -244,7 +244,9 @@ void replot_legend() {
         y -= d + hte;
         (void)setnam("YLOC", y);
         (void)setnam("COLOUR", rc.colrs[c]);
-        line_thickness(saturated_int(rc.linthk[c]));
+        // The stored width is sent only where it differs from LINTHK in force: the label
+        // keeps the width it was first drawn with.
+        if (getnam("LINTHK") != rc.linthk[c]) line_thickness(saturated_int(rc.linthk[c]));
         draw_text(lr.lbl_replot[k].view(), lr.len_lbl_replot[k]);
         const float yc = y + hte / 2.0f;
         const float yg = legend_plot_to_graph(a, yc, false);
@@ -252,7 +254,8 @@ void replot_legend() {
         const std::int32_t symbols = rc.ptr[c] ? rc.intpc[c] : 0;
         const int c1 = sample_sign(saturated_int(rc.mask[c]), rc.pmode[c], symbols);
         const int n = lr.leg_nsym_replot[k];
-        if (c1 >= 0 && n != 1) line_sample(x1e, x2e, yc, rc.lintyp[c]);
+        // The line sample goes with the label exactly when the first drawing drew one.
+        if (c1 >= 0) line_sample(x1e, x2e, yc, rc.lintyp[c]);
         if (n <= 0) continue;
         (void)setnam("MASK", static_cast<float>(stored_mask(rc, c)));
         (void)setnam("PMODE", c1 < 0 ? 1.0f : -1.0f);

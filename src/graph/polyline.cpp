@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "core/attributes.h"
 #include "core/dashed_lines.h"
@@ -17,30 +18,48 @@
 
 namespace {
 
-// Axis parameters read at the start of a line, as 4-byte reals.
-struct PolylineCache {
-    float xmin = 0, xmax = 1, ymin = 0, ymax = 1;
-    float xbase = 0, ybase = 0, ln_xbase = 1, ln_ybase = 1;
+// Axis parameters read at the start of a line. The attributes are 4-byte reals, and a line
+// is mapped in 4-byte reals as well, unless an axis lies far from zero against its range
+// (its lower end more than a thousand ranges away): then the line is mapped in 8-byte
+// reals, each point measured from the axis minimum first, so that its precision survives
+// until the plot position is narrowed.
+template <typename Real>
+struct Polyline {
+    Real xmin = 0, xmax = 1, ymin = 0, ymax = 1;
+    Real xbase = 0, ybase = 0, ln_xbase = 1, ln_ybase = 1;
     float cx = 1, sx = 0, cy = 0, sy = 1;
-    float xlaxis = 0, ylaxis = 0;
-    float ax = 1, bx = 0, ay = 1, by = 0;
-    float xlow = 0, xhigh = 1, ylow = 0, yhigh = 1;  // the axis range in increasing order
-    int lintyp = 1;
-    int clip = 1;
+    Real xlaxis = 0, ylaxis = 0;
+    Real ax = 1, bx = 0, ay = 1, by = 0;
+    Real xlow = 0, xhigh = 1, ylow = 0, yhigh = 1;  // the axis range in increasing order
     bool usable = false;  // both axis ranges are non-empty and the scale factors finite
     // The previous point in mapped data units; not valid after a point that could not be
     // placed, so the line starts afresh at the next one.
-    float xprev = 0, yprev = 0;
+    Real xprev = 0, yprev = 0;
     bool prev_valid = false;
 };
-PolylineCache cache;
+Polyline<float> single;
+Polyline<double> extended;
+
+// What both precisions share: the line's pen attributes and which precision maps it.
+struct PolylineState {
+    int lintyp = 1;
+    int clip = 1;
+    bool precise = false;
+};
+PolylineState state;
 
 float snapped(float v) { return std::abs(v) <= 1e-7f ? 0.0f : v; }
 
 int attribute_int(const char* name) { return saturated_int(static_cast<double>(getnam(name))); }
 
-void read_axes() {
-    PolylineCache& c = cache;
+// Whether an axis from lo to hi lies too far from zero for a 4-byte mapping.
+bool far_from_zero(float lo, float hi) {
+    const double range = std::abs(static_cast<double>(hi) - lo);
+    return std::abs(static_cast<double>(lo)) > 1000.0 * range;
+}
+
+template <typename Real>
+void read_axes(Polyline<Real>& c) {
     c.xmin = getnam("XMIN");
     c.xmax = getnam("XMAX");
     c.ymin = getnam("YMIN");
@@ -51,8 +70,8 @@ void read_axes() {
     c.yhigh = std::max(c.ymin, c.ymax);
     c.xbase = std::abs(getnam("XLOG"));
     c.ybase = std::abs(getnam("YLOG"));
-    if (c.xbase > 1.0f) c.ln_xbase = std::log(c.xbase);
-    if (c.ybase > 1.0f) c.ln_ybase = std::log(c.ybase);
+    if (c.xbase > Real{1}) c.ln_xbase = std::log(c.xbase);
+    if (c.ybase > Real{1}) c.ln_ybase = std::log(c.ybase);
     const float dtor = 3.14159265f / 180.0f;
     const float xangle = getnam("XAXISA") * dtor;
     const float yangle = getnam("YAXISA") * dtor;
@@ -62,8 +81,8 @@ void read_axes() {
     c.sy = snapped(std::sin(yangle));
     c.xlaxis = getnam("XLAXIS");
     c.ylaxis = getnam("YLAXIS");
-    const float xuaxis = getnam("XUAXIS");
-    const float yuaxis = getnam("YUAXIS");
+    const Real xuaxis = getnam("XUAXIS");
+    const Real yuaxis = getnam("YUAXIS");
     c.usable = c.xmax != c.xmin && c.ymax != c.ymin;
     if (c.usable) {
         c.ax = (xuaxis - c.xlaxis) / (c.xmax - c.xmin);
@@ -72,14 +91,22 @@ void read_axes() {
         c.by = -c.ymin * c.ay;
         c.usable = std::isfinite(c.ax) && std::isfinite(c.bx) && std::isfinite(c.ay) && std::isfinite(c.by);
     }
-    c.lintyp = attribute_int("LINTYP");
-    c.clip = attribute_int("CLIP");
+}
+
+void read_line_start() {
+    const float xmin = getnam("XMIN"), xmax = getnam("XMAX"), ymin = getnam("YMIN"), ymax = getnam("YMAX");
+    state.precise = far_from_zero(xmin, xmax) || far_from_zero(ymin, ymax);
+    if (state.precise) read_axes(extended);
+    else read_axes(single);
+    state.lintyp = attribute_int("LINTYP");
+    state.clip = attribute_int("CLIP");
 }
 
 // A value on a logarithmic axis becomes its exponent; 0 and below land at 1E-36.
-float mapped(float v, float base, float ln_base) {
-    if (base <= 1.0f) return v;
-    if (v <= 0.0f) v = 1.0e-36f;
+template <typename Real>
+Real mapped(Real v, Real base, Real ln_base) {
+    if (base <= Real{1}) return v;
+    if (v <= Real{0}) v = static_cast<Real>(1.0e-36);
     return std::log(v) / ln_base;
 }
 
@@ -87,16 +114,21 @@ struct PlotPoint {
     float x, y;
 };
 
-PlotPoint to_plot(float x, float y) {
-    const PolylineCache& c = cache;
+PlotPoint to_plot(const Polyline<float>& c, float x, float y) {
     const float u = c.ax * x + c.bx;
     const float v = c.ay * y + c.by;
     return {u * c.cx + c.xlaxis + v * c.cy, u * c.sx + c.ylaxis + v * c.sy};
 }
 
-bool in_range(float x, float y) {
-    const PolylineCache& c = cache;
-    return (x - c.xmin) * (c.xmax - x) >= 0.0f && (y - c.ymin) * (c.ymax - y) >= 0.0f;
+PlotPoint to_plot(const Polyline<double>& c, double x, double y) {
+    const double u = c.ax * (x - c.xmin);
+    const double v = c.ay * (y - c.ymin);
+    return {static_cast<float>(u * c.cx + c.xlaxis + v * c.cy), static_cast<float>(u * c.sx + c.ylaxis + v * c.sy)};
+}
+
+template <typename Real>
+bool in_range(const Polyline<Real>& c, Real x, Real y) {
+    return (x - c.xmin) * (c.xmax - x) >= Real{0} && (y - c.ymin) * (c.ymax - y) >= Real{0};
 }
 
 // Appends a vertex, growing both arrays by 10 when full; a vertex that finds no room is
@@ -121,62 +153,58 @@ void move_to(PlotPoint at, PolygonBuffer& polygon, bool collect) {
 }
 
 void draw_to(PlotPoint at, bool last, PolygonBuffer& polygon, bool collect) {
-    dline(at.x, at.y, cache.lintyp, last ? 1 : 0);
+    dline(at.x, at.y, state.lintyp, last ? 1 : 0);
     if (collect) append(polygon, at);
 }
 
 // Inside the axis range as window_clip tests it, borders included.
-bool in_window(float x, float y) {
-    const PolylineCache& c = cache;
+template <typename Real>
+bool in_window(const Polyline<Real>& c, Real x, Real y) {
     return !(x < c.xlow || x > c.xhigh || y < c.ylow || y > c.yhigh);
 }
 
 // The segment from the previous point to (x, y), at plot position at, clipped to the axis
 // range. Most segments of a curve lie inside, and for them the clipping would only hand
-// back the point itself.
-void draw_clipped(float x, float y, PlotPoint at, bool last, PolygonBuffer& polygon, bool collect) {
-    const PolylineCache& c = cache;
-    if (in_window(c.xprev, c.yprev) && in_window(x, y)) {
+// back the point itself. In 8-byte reals the clipping sees the points measured from the
+// lower ends of the range, so that it keeps their precision.
+template <typename Real>
+void draw_clipped(const Polyline<Real>& c, Real x, Real y, PlotPoint at, bool last, PolygonBuffer& polygon,
+                  bool collect) {
+    if (in_window(c, c.xprev, c.yprev) && in_window(c, x, y)) {
         draw_to(at, last, polygon, collect);
         return;
     }
+    const Real x0 = std::is_same_v<Real, float> ? Real{0} : c.xlow;
+    const Real y0 = std::is_same_v<Real, float> ? Real{0} : c.ylow;
+    const auto dx = [x0](Real v) { return static_cast<float>(v - x0); };
+    const auto dy = [y0](Real v) { return static_cast<float>(v - y0); };
     std::array<float, 2> xd{}, yd{};
     int ndraw = 0;
-    window_clip(c.xprev, c.yprev, x, y, c.xmin, c.xmax, c.ymin, c.ymax, xd, yd, ndraw);
+    window_clip(dx(c.xprev), dy(c.yprev), dx(x), dy(y), dx(c.xmin), dx(c.xmax), dy(c.ymin), dy(c.ymax), xd, yd, ndraw);
+    const auto back = [&](std::size_t i) { return to_plot(c, static_cast<Real>(xd[i]) + x0, static_cast<Real>(yd[i]) + y0); };
     if (ndraw == 1) {
-        draw_to(to_plot(xd[0], yd[0]), last, polygon, collect);
+        draw_to(back(0), last, polygon, collect);
     } else if (ndraw == 2) {
-        move_to(to_plot(xd[0], yd[0]), polygon, collect);
-        draw_to(to_plot(xd[1], yd[1]), last, polygon, collect);
+        move_to(back(0), polygon, collect);
+        draw_to(back(1), last, polygon, collect);
     }
 }
 
-}  // namespace
-
-int take_polygon(PolygonBuffer& polygon, std::int32_t capacity) {
-    polygon = PolygonBuffer{};
-    if (capacity < 1) capacity = 1;
-    if (get_temp_space(polygon.ixpol, capacity, 4) != 0 || get_temp_space(polygon.iypol, capacity, 4) != 0) return 1;
-    polygon.nxypol = capacity;
-    return 0;
-}
-
-int orvanda_vexel_r(float& xi, float& yi, int ipen, PolygonBuffer& polygon, bool collect) {
-    PolylineCache& c = cache;
-    const bool starting = vexel_r_first.first;
-    if (starting) read_axes();
-    if (!vexel_called.called_from_vexel && !starting) c.lintyp = attribute_int("LINTYP");
-    const float x = mapped(xi, c.xbase, c.ln_xbase);
-    const float y = mapped(yi, c.ybase, c.ln_ybase);
-    const PlotPoint at = to_plot(x, y);
+// One point of the line in the precision chosen at its start; xi, yi get the plot
+// position for pen_convert.
+template <typename Real>
+int polyline_point(Polyline<Real>& c, bool starting, Real& xi, Real& yi, int ipen, PolygonBuffer& polygon,
+                   bool collect) {
+    const Real x = mapped(xi, c.xbase, c.ln_xbase);
+    const Real y = mapped(yi, c.ybase, c.ln_ybase);
+    const PlotPoint at = to_plot(c, x, y);
     // A point that cannot be placed is outside whatever CLIP says and never reaches the pen.
     const bool placeable = c.usable && std::isfinite(at.x) && std::isfinite(at.y);
-    const bool outside = !placeable || (c.clip >= 1 && !in_range(x, y));
+    const bool outside = !placeable || (state.clip >= 1 && !in_range(c, x, y));
     if (starting) {
         c.xprev = x;
         c.yprev = y;
         c.prev_valid = placeable;
-        vexel_r_first.first = false;
     }
     const int kind = ipen < 0 ? -ipen : ipen;
     if (ipen == pen_convert) {
@@ -191,14 +219,50 @@ int orvanda_vexel_r(float& xi, float& yi, int ipen, PolygonBuffer& polygon, bool
         const bool move = kind == 3 || !c.prev_valid;
         if (move) {
             if (!outside) move_to(at, polygon, collect);
-        } else if (c.clip < 1) {
+        } else if (state.clip < 1) {
             draw_to(at, ipen == pen_draw_last, polygon, collect);
         } else {
-            draw_clipped(x, y, at, ipen == pen_draw_last, polygon, collect);
+            draw_clipped(c, x, y, at, ipen == pen_draw_last, polygon, collect);
         }
     }
     c.xprev = x;
     c.yprev = y;
     c.prev_valid = placeable;
     return outside ? 1 : 0;
+}
+
+}  // namespace
+
+int take_polygon(PolygonBuffer& polygon, std::int32_t capacity) {
+    polygon = PolygonBuffer{};
+    if (capacity < 1) capacity = 1;
+    if (get_temp_space(polygon.ixpol, capacity, 4) != 0 || get_temp_space(polygon.iypol, capacity, 4) != 0) return 1;
+    polygon.nxypol = capacity;
+    return 0;
+}
+
+int orvanda_vexel_r(double& xi, double& yi, int ipen, PolygonBuffer& polygon, bool collect) {
+    const bool starting = vexel_r_first.first;
+    if (starting) {
+        read_line_start();
+        vexel_r_first.first = false;
+    }
+    if (!vexel_called.called_from_vexel && !starting) state.lintyp = attribute_int("LINTYP");
+    if (state.precise) return polyline_point(extended, starting, xi, yi, ipen, polygon, collect);
+    // The 4-byte mapping sees the data as 4-byte reals.
+    float x = static_cast<float>(xi), y = static_cast<float>(yi);
+    const int status = polyline_point(single, starting, x, y, ipen, polygon, collect);
+    if (ipen == pen_convert) {
+        xi = x;
+        yi = y;
+    }
+    return status;
+}
+
+int orvanda_vexel_r(float& xi, float& yi, int ipen, PolygonBuffer& polygon, bool collect) {
+    double x = xi, y = yi;
+    const int status = orvanda_vexel_r(x, y, ipen, polygon, collect);
+    xi = static_cast<float>(x);
+    yi = static_cast<float>(y);
+    return status;
 }

@@ -40,6 +40,10 @@ inline constexpr int pen_convert = -1;    // only convert (xi, yi) to plot units
 // point lies outside the axis range with clipping on, or cannot be placed at all (a
 // non-finite coordinate, an empty axis range), else 0.
 int orvanda_vexel_r(float& xi, float& yi, int ipen, PolygonBuffer& polygon, bool collect);
+// The same for a point in 8-byte reals (the curve renderer's data): each coordinate is
+// measured from its axis minimum before it is narrowed, so values far from zero keep their
+// precision on the page.
+int orvanda_vexel_r(double& xi, double& yi, int ipen, PolygonBuffer& polygon, bool collect);
 
 // Takes both polygon arrays with room for capacity vertices; 0, or 1 after the message.
 [[nodiscard]] int take_polygon(PolygonBuffer& polygon, std::int32_t capacity);

@@ -2,8 +2,10 @@
 // terminal, from the USE file or from the script's next line), or, typed alone, runs a
 // loop of name/value pairs. Keywords with machinery of their own are in set_keywords.cpp.
 // Called by the dispatcher's SET front end.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/attributes.h"
 #include "core/sysutil.h"
@@ -116,6 +118,23 @@ int complete_line(KeywordKind kind, const std::string& keyword, const NumericSet
     return 0;
 }
 
+// After "=" the scanner takes the rest of the line as field 4, the blanks that follow the
+// "=" included; they are no part of the value. The keywords that read fields 3 on as they
+// stand keep their fields.
+void strip_moved_value(const std::string& keyword) {
+    if (keyword == "HATCH" || keyword == "LINES" || keyword == "PCHAR" || keyword == "PNG") return;
+    ParseInputLine& p = parseinputline;
+    if (dispcmd::field_type(2) != field_equal || p.nfld < 4) return;
+    const std::size_t length = static_cast<std::size_t>(std::clamp(p.lenst[3], 0, field_width));
+    const std::string_view value = p.strings[3].view().substr(0, length);
+    const std::size_t first = value.find_first_not_of(" \t");
+    if (first == 0) return;
+    const std::string kept(first == std::string_view::npos ? std::string_view() : value.substr(first));
+    p.strings[3] = kept;
+    p.lenst[3] = static_cast<int>(kept.size());
+    if (kept.empty()) p.itype[3] = field_empty;
+}
+
 KeywordKind classify(const std::string& keyword, const NumericSetting*& setting) {
     setting = find_numeric_setting(keyword);
     if (setting != nullptr) return KeywordKind::Numeric;
@@ -154,6 +173,7 @@ int set_one(bool in_loop, bool& png_changed) {
     }
     int status = 0;
     if (complete_line(kind, keyword, setting, status) != 0) return status;
+    strip_moved_value(keyword);
     if (kind == KeywordKind::Own) {
         SetRequest request{keyword, in_loop, &png_changed};
         return set_own_keyword(request);

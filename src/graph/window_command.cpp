@@ -1,5 +1,6 @@
 // The WINDOW command: lists the window table, selects or defines one window, or tiles the
 // page with a grid of windows. Called by the dispatcher through graph_commands.h.
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -202,10 +203,18 @@ int define(int n, std::string& echo, bool confirm) {
         if (failed != 0) return 1;
         if (!accepted) return 0;
     }
-    store_window(n, given[0] ? corner[0] : window_plot_to_percent(x1, true),
-                 given[1] ? corner[1] : window_plot_to_percent(y1, false),
-                 given[2] ? corner[2] : window_plot_to_percent(x2, true),
-                 given[3] ? corner[3] : window_plot_to_percent(y2, false));
+    const float left = given[0] ? corner[0] : window_plot_to_percent(x1, true);
+    const float bottom = given[1] ? corner[1] : window_plot_to_percent(y1, false);
+    const float right = given[2] ? corner[2] : window_plot_to_percent(x2, true);
+    const float top = given[3] ? corner[3] : window_plot_to_percent(y2, false);
+    // Nothing can be drawn into a window without width or height (its scale would divide by
+    // zero): the window stays as it was.
+    if (!std::isfinite(left) || !std::isfinite(bottom) || !std::isfinite(right) || !std::isfinite(top) ||
+        left == right || bottom == top) {
+        error_message(routine, "the corners give a window of zero width or height");
+        return 1;
+    }
+    store_window(n, left, bottom, right, top);
     w.numwindow = n;
     set_window();
     record_echo_line(echo);

@@ -30,7 +30,10 @@ int labels() {
         }
         echo += "\\" + q.typed;
     }
-    if (name.empty()) return 1;
+    if (name.empty()) {
+        error_message(routine, "expecting either \\XAXIS or \\YAXIS qualifier");
+        return 1;
+    }
     std::string text = " ";
     const int kind = field_type(1);
     if (kind == field_text) {

@@ -8,6 +8,7 @@
 #include "core/sysutil.h"
 #include "devices/plot_devices.h"
 #include "devices/text_mode.h"
+#include "devices/x11_window.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parser.h"
@@ -57,8 +58,26 @@ void write_partial(const std::string& text) {
 }
 
 // Reads one record; false at end of input or on a read error.
+// Whether the stream holds read-ahead input (glibc's buffer pointers): a line already
+// there is read at once.
+bool buffered_input(std::FILE* stream) { return stream->_IO_read_ptr < stream->_IO_read_end; }
+
+// While a typed line is awaited the X11 window is kept drawn: its events are served until
+// standard input has something to read.
+void serve_window_while_waiting(int unit) {
+    if (unit != recio::kStdin || plotmonitor.imonitor != x11_window_code || buffered_input(stdin)) return;
+    xvst_wait_for_input(STDIN_FILENO);
+}
+
+// The line editor's key reader, serving the window between keys.
+int window_serving_getc(std::FILE* stream) {
+    if (plotmonitor.imonitor == x11_window_code) xvst_wait_for_input(fileno(stream));
+    return rl_getc(stream);
+}
+
 bool read_record_from(int unit, std::string& piece) {
     std::fflush(stdout);
+    serve_window_while_waiting(unit);
     return recio::read_record(unit, piece, read_limit) == recio::Read::Ok;
 }
 
@@ -206,6 +225,7 @@ int readline_wrapper(const std::string& prompt, std::string& line) {
         history_started = true;
     }
     std::fflush(stdout);
+    rl_getc_function = window_serving_getc;
     const std::unique_ptr<char, decltype(&std::free)> raw(readline(prompt.c_str()), &std::free);
     if (!raw) {
         write_partial("\n");

@@ -121,7 +121,7 @@ TEST_F(WorldTest, LabelSetsTheAxisLabels) {
     (void)run_line("LABEL\\-XAXIS `neg'", labels);
     EXPECT_EQ(getlab("YLABEL"), "neg");
     EXPECT_NE(run_line("LABEL\\XAXIS 5", labels, 1).find("expecting text string"), std::string::npos);
-    EXPECT_EQ(run_line("LABEL", labels, 1), "");
+    EXPECT_NE(run_line("LABEL", labels, 1).find("expecting either \\XAXIS or \\YAXIS qualifier"), std::string::npos);
     EXPECT_EQ(getlab("XLABEL"), "Time (s)");
 }
 

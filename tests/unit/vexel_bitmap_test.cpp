@@ -140,15 +140,17 @@ TEST_F(EpsTest, DrawnPageParsesAndStaysInsideItsBox) {
                                 path("bbox") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string eps = contents(path("d.eps"));
-    EXPECT_NE(eps.find("%%BoundingBox:    72  306  600  714"), std::string::npos) << eps;
-    // Ghostscript's box of what is drawn lies within the declared one (round caps add a point).
+    EXPECT_NE(eps.find("%%BoundingBox:    71  306  601  715"), std::string::npos) << eps;
+    // Ghostscript's box of what is drawn, round caps included, lies within the declared one,
+    // which is widened by half the line width (Ghostscript rounds its own box outward by up to
+    // a point).
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     const std::string bbox = contents(path("bbox"));
     ASSERT_EQ(std::sscanf(bbox.c_str(), "%%%%BoundingBox: %d %d %d %d", &x1, &y1, &x2, &y2), 4) << bbox;
-    EXPECT_GE(x1, 72 - 1);
+    EXPECT_GE(x1, 71 - 1);
     EXPECT_GE(y1, 306 - 1);
-    EXPECT_LE(x2, 600 + 1);
-    EXPECT_LE(y2, 714 + 1);
+    EXPECT_LE(x2, 601 + 1);
+    EXPECT_LE(y2, 715 + 1);
 }
 
 }  // namespace

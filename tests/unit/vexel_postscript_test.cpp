@@ -61,7 +61,8 @@ TEST_F(PostscriptTest, FirstDrawTurnsThePageAndStartsTheBox) {
     postscript_plot(300, 600, 2);
     EXPECT_EQ(work_lines(), (std::vector<std::string>{"c00", "     2 setlinewidth", "0 3276 m", "600 2976 l"}));
     const auto eps = eps_lines();
-    EXPECT_EQ(eps[1], "%%BoundingBox:     0  714  144  786");
+    // The drawn box (0, 714)-(144, 786) widened by half the line width (2 units), outward.
+    EXPECT_EQ(eps[1], "%%BoundingBox:    -1  714  145  787");
     EXPECT_EQ(eps.back(), "%%Trailer");
     EXPECT_EQ(eps[eps.size() - 2], "showpage");
 }

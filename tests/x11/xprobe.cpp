@@ -4,10 +4,13 @@
 //
 //   xprobe geometry NAME          x y width height (exit 1 when no such mapped window)
 //   xprobe count NAME [X Y W H]   pixels that differ from the window's corner pixel
+//   xprobe ink NAME [X Y W H]     pixels that differ from the background, the pixel at (2, 2)
 //   xprobe inner NAME             the same inside a two-pixel frame, against its first pixel
 //   xprobe hash NAME              a fingerprint of every pixel
 //   xprobe pixel NAME X Y         the pixel value, hexadecimal
 //   xprobe clear NAME             clears the window to its background
+//   xprobe expose NAME            clears it and sends its clients an exposure, as uncovering does
+//   xprobe resize NAME W H        gives the window a new size from outside the program
 //   xprobe fill NAME X Y W H      fills a rectangle of the window in white
 //   xprobe png NAME FILE          writes the window (or the screen, NAME "root") as a PNG
 #include <X11/Xlib.h>
@@ -101,7 +104,7 @@ int write_png(const Image& img, const char* file) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xprobe geometry|count|hash|pixel|clear|png NAME ...\n");
+        std::fprintf(stderr, "usage: xprobe geometry|count|ink|inner|hash|pixel|clear|expose|resize|fill|png NAME ...\n");
         return 2;
     }
     dpy = XOpenDisplay(nullptr);
@@ -123,6 +126,19 @@ int main(int argc, char** argv) {
         XSync(dpy, False);
         return 0;
     }
+    if (what == "resize" && argc == 5) {
+        // As a window manager does: the program learns it from the events of its window.
+        XResizeWindow(dpy, w, static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
+        XSync(dpy, False);
+        return 0;
+    }
+    if (what == "expose") {
+        // As when a covering window goes away: the server clears the window and tells its
+        // clients to draw it again.
+        XClearArea(dpy, w, 0, 0, 0, 0, True);
+        XSync(dpy, False);
+        return 0;
+    }
     if (what == "fill" && argc == 7) {
         const GC gc = XCreateGC(dpy, w, 0, nullptr);
         XSetForeground(dpy, gc, WhitePixel(dpy, DefaultScreen(dpy)));
@@ -133,7 +149,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Image img;
-    if (what == "count" && argc == 7) {
+    if ((what == "count" || what == "ink") && argc == 7) {
         if (!grab(w, img, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]))) return 1;
     } else if (!grab(w, img)) {
         return 1;
@@ -163,6 +179,19 @@ int main(int argc, char** argv) {
             for (int x = 2; x < img.width - 2; ++x)
                 if (XGetPixel(img.image, x, y) != inside) ++inner;
         std::printf("%llu\n", static_cast<unsigned long long>(inner));
+        return 0;
+    }
+    if (what == "ink") {
+        // Pixels that differ from the background, read at (2, 2), inside the page outline
+        // that runs along the window's edges.
+        Image inside;
+        if (!grab(w, inside, 2, 2, 1, 1)) return 1;
+        const unsigned long background = XGetPixel(inside.image, 0, 0);
+        std::uint64_t ink = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (XGetPixel(img.image, x, y) != background) ++ink;
+        std::printf("%llu\n", static_cast<unsigned long long>(ink));
         return 0;
     }
     if (what == "count") std::printf("%llu\n", static_cast<unsigned long long>(count));

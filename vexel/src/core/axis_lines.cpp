@@ -58,23 +58,23 @@ void record_grid(AxisGrid& grid, float x, float y) {
 }
 
 // The value after modulus and offset, as the numbers show it.
-float shown_value(float v, float modulus, float offset) {
-    float w = v;
-    if (modulus < 0.0f) {
+double shown_value(double v, double modulus, double offset) {
+    double w = v;
+    if (modulus < 0.0) {
         w = std::fmod(w, std::fabs(modulus));
-    } else if (modulus > 0.0f) {
+    } else if (modulus > 0.0) {
         w = std::fmod(w, modulus);
-        if (w < 0.0f) w += modulus;
+        if (w < 0.0) w += modulus;
     }
     return w + offset;
 }
 
 // The number text of one long tic, trimmed, with its leading zero; empty when blank.
-std::string number_text(float w, int ipow, int npos, int ndec, float leading_zero, int& width_out) {
+std::string number_text(double w, int ipow, int npos, int ndec, float leading_zero, int& width_out) {
     // One character more than the widest field, so a 20-character number keeps the zero
     // put in front of its point.
     std::string text;
-    realch(w, 1, ipow, npos, ndec, text);
+    realch(w, 2, ipow, npos, ndec, text);
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     text.erase(0, first);
@@ -202,7 +202,9 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
     if (m.number_type < 0) ipow = 0;
 
     const float d = g.slen / static_cast<float>(nl) / static_cast<float>(ns);
-    const float step = (g.vmax - g.vmin) / static_cast<float>(nl) / static_cast<float>(ns);
+    // Tic values in 8-byte reals: a grid far from zero keeps steps finer than a 4-byte real
+    // resolves there.
+    const double step = (static_cast<double>(g.vmax) - g.vmin) / static_cast<double>(nl) / static_cast<double>(ns);
 
     NumberPlacer placer;
     if (npos != 0) {
@@ -222,8 +224,10 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
     std::int64_t long_count = 0;
     for (std::int64_t i = 1; i <= last; ++i) {
         if (ctrlc.ctrlc_called) return 1;
-        const float v = i == last ? g.vmax : g.vmin + static_cast<float>(i - 1) * step;
-        if (!(vlow <= v && v <= vhigh)) continue;
+        const double v = i == last ? g.vmax : g.vmin + static_cast<double>(i - 1) * step;
+        // The range test sees the value as the 4-byte range ends hold it.
+        const float vf = static_cast<float>(v);
+        if (!(vlow <= vf && vf <= vhigh)) continue;
         const float a = static_cast<float>(i - 1) * d;
         const float px = frame.page_x(a, 0);
         const float py = frame.page_y(a, 0);
@@ -238,7 +242,7 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
 
         if (!is_long || npos == 0) continue;
         if (g.requested_long < 0 && (i == 1 || i == last)) continue;
-        const float w = shown_value(v, g.modulus, g.offset);
+        const double w = shown_value(v, g.modulus, g.offset);
         const std::string text = number_text(w, ipow, npos, g.ndec, g.leading_zero, width_out);
         if (!text.empty()) place_number(placer, px, py, text);
     }

@@ -168,8 +168,11 @@ int monitor_range(int imonitor, int ioutm, float xminh, float xmaxh, float yminh
         return refuse(" ***Error*** in MONITOR_RANGE: invalid monitor type: " + code_i5(imonitor));
     }
     if (imonitor == 17) {
-        generic_terminal_size(xminm, xmaxm, yminm, ymaxm);
-        monitor_size = {xminm, xmaxm, yminm, ymaxm};
+        // The terminal's size bounds the device; the extent given is the part of it that
+        // shows the page, shaped as the page is (as for every other terminal).
+        float gx0 = 0, gx1 = 0, gy0 = 0, gy1 = 0;
+        generic_terminal_size(gx0, gx1, gy0, gy1);
+        monitor_size = {gx0, gx1, gy0, gy1};
     } else {
         monitor_size = device_size_limits(imonitor, 1);
     }

@@ -90,7 +90,8 @@ constinit inline BitmapStatus bitmap_status;
 // Each returns 0, or 1 after its message for a degenerate range or an invalid code.
 [[nodiscard]] int hardcopy_range(float xminh, float xmaxh, float yminh, float ymaxh, float xminhp, float xmaxhp,
                                  float yminhp, float ymaxhp, int iorienth);
-// For the generic terminal (code 17) xminm..ymaxm receive the terminal's size.
+// The device size limits come from the size table, for the generic terminal (code 17) from
+// its characteristics file; the extent given is clamped to them.
 [[nodiscard]] int monitor_range(int imonitor, int ioutm, float xminh, float xmaxh, float yminh, float ymaxh,
                                 float& xminm, float& xmaxm, float& yminm, float& ymaxm, int iorientm);
 [[nodiscard]] int monitor2_range(int imonitor2, int ioutm2, float xminh, float xmaxh, float yminh, float ymaxh,

@@ -1,7 +1,8 @@
 // Nice scales: scale1 rounds a data range to readable axis limits (after the SCALE1
 // procedure of the Collected Algorithms of the ACM, no. 463), fnice chooses the width,
 // decimals and power of ten of an axis's numbers, auto_scale resets that choice.
-// Everything is done in 4-byte reals, as the axes that use the results are.
+// The scaler works in 4-byte reals, as the axes that use the results are; fnice scales
+// the ends in 8-byte reals, so that they keep their digits.
 #include "core/nice_scales.h"
 
 #include "core/attributes.h"
@@ -41,10 +42,10 @@ struct EndWidth {
     int width;
 };
 
-EndWidth end_width(float scaled, float incoming, int ndec) {
-    const float rounded = std::trunc(scaled + 0.5f);
+EndWidth end_width(double scaled, float incoming, int ndec) {
+    const double rounded = std::trunc(scaled + 0.5);
     // A 4-byte real has at most 39 whole digits; the cap keeps the sums below in range.
-    const int s = rounded < 1.0f ? 1 : std::min(saturated_int(std::log10(rounded) + 1.0f), 39);
+    const int s = rounded < 1.0 ? 1 : std::min(saturated_int(std::log10(rounded) + 1.0), 39);
     int w;
     if (ndec > s)
         w = ndec + 1;
@@ -56,7 +57,7 @@ EndWidth end_width(float scaled, float incoming, int ndec) {
     return {s, w};
 }
 
-bool whole_multiple_of_ten(float v) { return std::fmod(std::trunc(v + 0.5f), 10.0f) == 0.0f; }
+bool whole_multiple_of_ten(double v) { return std::fmod(std::trunc(v + 0.5), 10.0) == 0.0; }
 
 }  // namespace
 
@@ -114,35 +115,37 @@ void scale1(float& xmin, float& xmax, int n, float& xminp, float& xmaxp, float& 
 void fnice(float xmin, float xmax, float xinc, int& nwid, int& ndec, int& ipow) {
     // An infinite increment would never come below 100 again.
     if (!finite(xmin) || !finite(xmax) || !finite(xinc)) return;
-    float ymin = std::fabs(xmin);
-    float ymax = std::fabs(xmax);
-    float yinc = std::fabs(xinc);
-    if (yinc == 0.0f) yinc = 1.0f;
+    // The ends are scaled in 8-byte reals: an end far from zero, scaled to whole units of
+    // the increment, has more digits than a 4-byte real holds.
+    double ymin = std::fabs(static_cast<double>(xmin));
+    double ymax = std::fabs(static_cast<double>(xmax));
+    double yinc = std::fabs(static_cast<double>(xinc));
+    if (yinc == 0.0) yinc = 1.0;
     const int w0 = nwid;
     const int d0 = ndec;
     ndec = 0;
     ipow = 0;
 
-    while (yinc < 10.0f) {
-        ymin *= 10.0f;
-        ymax *= 10.0f;
-        yinc *= 10.0f;
+    while (yinc < 10.0) {
+        ymin *= 10.0;
+        ymax *= 10.0;
+        yinc *= 10.0;
         ++ndec;
     }
     do {
-        while (yinc >= 100.0f) {
-            ymin /= 10.0f;
-            ymax /= 10.0f;
-            yinc /= 10.0f;
+        while (yinc >= 100.0) {
+            ymin /= 10.0;
+            ymax /= 10.0;
+            yinc /= 10.0;
             --ndec;
         }
-        yinc = std::trunc(yinc + 0.5f);
-    } while (yinc >= 100.0f);
+        yinc = std::trunc(yinc + 0.5);
+    } while (yinc >= 100.0);
 
-    if (std::fmod(yinc, 10.0f) == 0.0f && whole_multiple_of_ten(ymin) && whole_multiple_of_ten(ymax)) {
-        ymin /= 10.0f;
-        ymax /= 10.0f;
-        yinc /= 10.0f;
+    if (std::fmod(yinc, 10.0) == 0.0 && whole_multiple_of_ten(ymin) && whole_multiple_of_ten(ymax)) {
+        ymin /= 10.0;
+        ymax /= 10.0;
+        yinc /= 10.0;
         --ndec;
     }
 

@@ -88,7 +88,9 @@ void renew_bitmap_memory() {
     if (code == recorded_code && bitmap_status.bitmap_empty && dynamic && bytes == recorded_bytes) return;
     if (code == 6) {
         gd_free();
-        gd_setup(saturated_int(hardcopyrange2.xmaxh2), saturated_int(hardcopyrange2.ymaxh2));
+        // The pixel range is 0 .. size - 1: the image holds all of it.
+        gd_setup(saturated_int(static_cast<double>(hardcopyrange2.xmaxh2) + 1.0),
+                 saturated_int(static_cast<double>(hardcopyrange2.ymaxh2) + 1.0));
     } else {
         bitmap_free_vm();
         if (dynamic) (void)bitmap_get_vm();

@@ -72,7 +72,22 @@ std::string two_digits(int v) { return v < 10 ? "0" + number(v) : number(v); }
 // "x y" and the one-letter operator, as the pen moves are written.
 void point_record(int x, int y, char op) { Record{}.put(x).put(' ').put(y).put(' ').put(op).write(); }
 
-int box_points(int v) { return nearest(static_cast<float>(v) * 0.24f); }
+// The bounding box in points (0.24 per work-file unit = 3/25 per half unit), widened by half
+// the widest line width and rounded outward, so that no stroke on its edge is shaved.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && a < 0 ? 1 : 0); }
+int box_lower(int v, int width) {
+    return saturated_int(static_cast<double>(floor_div((2 * std::int64_t{v} - width) * 3, 25)));
+}
+int box_upper(int v, int width) {
+    return saturated_int(static_cast<double>(-floor_div(-(2 * std::int64_t{v} + width) * 3, 25)));
+}
+
+std::string bounding_box() {
+    const PostscriptPlot& p = postscriptplot;
+    const int w = p.widest;
+    return "%%BoundingBox: " + column(box_lower(p.ixll, w), 5) + column(box_lower(p.iyll, w), 5) +
+           column(box_upper(p.ixur, w), 5) + column(box_upper(p.iyur, w), 5);
+}
 
 constexpr std::array<const char*, 12> grey_table{"1 1 1", ".28 .28 .28", ".84 .84 .84", ".14 .14 .14",
                                                  ".56 .56 .56", ".42 .42 .42", ".70 .70 .70", "0 0 0",
@@ -82,10 +97,8 @@ constexpr std::array<const char*, 12> colour_table{"1 1 1", "1 0 0", "0 0 1", "1
 
 std::vector<std::string> eps_header() {
     const PostscriptPlot& p = postscriptplot;
-    std::vector<std::string> out{"%!PS-Adobe-2.0 EPSF-2.0",
-                                 "%%BoundingBox: " + column(box_points(p.ixll), 5) + column(box_points(p.iyll), 5) +
-                                     column(box_points(p.ixur), 5) + column(box_points(p.iyur), 5),
-                                 "%%Creator: KELVOR Graphics", "%%EndComments"};
+    std::vector<std::string> out{"%!PS-Adobe-2.0 EPSF-2.0", bounding_box(), "%%Creator: KELVOR Graphics",
+                                 "%%EndComments"};
     const char* region = nullptr;
     const char* size = nullptr;
     if (p.ioff == 6600) region = "ISOC", size = "[1224 1584]";
@@ -137,6 +150,7 @@ void postscript_plot_init(int unit) {
     if (extent > 10200.0f) p.ioff = 13200;
     // A new page draws nothing yet: an empty page shows an empty box, not the last page's.
     p.ixll = p.iyll = p.ixur = p.iyur = 0;
+    p.widest = 0;
     p.new_box = 1;
     postscript_colour(plot_colours.icolour_2);
     postscript_setlinewidth(postscript_linewidth.pwidth);
@@ -150,6 +164,7 @@ void postscript_plot(float xm, float ym, int ipen) {
     const int x = nearest(ym);
     const int y = p.ioff - nearest(xm);
     if (x < 0 || y < 0) return;
+    if (ipen == 2 || ipen == 20) p.widest = std::max(p.widest, postscript_linewidth.pwidth);
     if (p.new_box == 0) {
         p.ixll = std::min(p.ixll, x);
         p.iyll = std::min(p.iyll, y);

@@ -21,6 +21,7 @@ struct PostscriptPlot {
     std::int32_t ixll = 0, iyll = 0, ixur = 0, iyur = 0;
     std::int32_t npath = 0;  // path elements since the last stroke
     std::int32_t ioff = 3276;  // page offset of the turn by 90 degrees
+    std::int32_t widest = 0;   // the widest line width anything on this page was drawn with
 };
 constinit inline PostscriptPlot postscriptplot;
 

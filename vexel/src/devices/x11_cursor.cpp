@@ -1,13 +1,17 @@
 // The graphics cursor in the X11 window: waits for a key or a click and returns the
 // pointer position; meanwhile button 1 drags a zoom rectangle, button 2 toggles the
 // position read-out and button 3 a full-screen cross-hair, and size changes redraw from
-// the display list. Called by crosshair_r; events are read only inside this wait.
+// the display list. Called by crosshair_r; outside that wait the line reader has the
+// window's events served while it waits for a typed line (xvst_wait_for_input).
+#include "devices/screen_services.h"
 #include "devices/x11_window.h"
 #include "draw/cursor_readout.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
 
 #include <algorithm>
+#include <array>
+#include <poll.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -420,7 +424,7 @@ void xvst_crosshair(float& x, float& y, int& code, float, float) {
     code = wait.code;
     x = wait.x;
     y = wait.y;
-    w.event_mask = StructureNotifyMask;
+    w.event_mask = idle_events;
     select_mask();
     if (real_window(w.t_window)) xlib().XSelectInput(w.dpy, w.t_window, NoEventMask);
     if (z.fsc_exists == 1) {
@@ -430,4 +434,41 @@ void xvst_crosshair(float& x, float& y, int& code, float, float) {
     xlib().XUndefineCursor(w.dpy, w.g_window);
     xlib().XUndefineCursor(w.dpy, w.z_window);
     xlib().XFlush(w.dpy);
+}
+
+void xvst_serve_events() {
+    XvstWindow& w = xvst_window;
+    if (w.dpy == nullptr) return;
+    bool exposed = false;
+    while (xlib().XPending(w.dpy) > 0) {
+        XEvent e;
+        xlib().XNextEvent(w.dpy, &e);
+        if (e.type == Expose && e.xexpose.window == w.g_window) {
+            exposed = true;
+        } else if (e.type == ConfigureNotify && e.xconfigure.window == w.g_window) {
+            // A new size replays the picture at that size.
+            const bool resized = e.xconfigure.width != w.gwidth || e.xconfigure.height != w.gheight;
+            do_ConfigureNotify(e.xconfigure);
+            if (resized && xvst_rep.istorex != 0) exposed = false;
+        } else if (e.type == ConfigureNotify && e.xconfigure.window == w.z_window) {
+            do_zoom_ConfigureNotify(e.xconfigure);
+        }
+    }
+    if (exposed) (void)xvst_refresh();
+    xlib().XFlush(w.dpy);
+}
+
+void xvst_wait_for_input(int fd) {
+    XvstWindow& w = xvst_window;
+    if (w.dpy == nullptr) return;
+    xvst_serve_events();
+    const int connection = ConnectionNumber(w.dpy);
+    for (;;) {
+        std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {connection, POLLIN, 0}}};
+        // An interrupted wait, or a failed one, leaves the waiting to the read.
+        if (poll(fds.data(), fds.size(), -1) < 0) return;
+        if (fds[0].revents != 0) return;
+        if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+        if ((fds[1].revents & POLLIN) != 0) xvst_serve_events();
+    }
 }

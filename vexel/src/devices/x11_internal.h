@@ -13,6 +13,10 @@
 // The Xlib entry points. Every caller runs with the display open, and opening it loaded them.
 inline const X11Library& xlib() { return *x11_library(); }
 
+// The events the graphics window asks for while no cursor input waits: a new size and an
+// uncovered part both get the picture replayed (xvst_serve_events).
+inline constexpr long idle_events = StructureNotifyMask | ExposureMask;
+
 // The connection and everything drawn through it. One instance for the run.
 struct XvstWindow {
     Display* dpy = nullptr;
@@ -29,7 +33,7 @@ struct XvstWindow {
     std::int32_t xvst_xcolour = 0;
     std::int32_t xvst_focus = 1;
     Cursor xhaircursor = 0, busycursor = 0;
-    long event_mask = StructureNotifyMask;
+    long event_mask = idle_events;
 };
 constinit inline XvstWindow xvst_window;
 

@@ -32,10 +32,14 @@ short pixel(double v) {
     return static_cast<short>(i < -32768 ? -32768 : (i > 32767 ? 32767 : i));
 }
 
+// The window's far edges (x 1, y 0) fall one pixel beyond its last column and row: they are
+// drawn on that column and row, so the page outline shows on all four sides.
 XPoint graphics_pixel(float xm, float ym) {
     const XvstWindow& w = xvst_window;
-    return {pixel(static_cast<double>(w.gwidth) * xm + 0.5),
-            pixel((1.0 - static_cast<double>(ym) / 0.75) * w.gheight + 0.5)};
+    const XPoint p{pixel(static_cast<double>(w.gwidth) * xm + 0.5),
+                   pixel((1.0 - static_cast<double>(ym) / 0.75) * w.gheight + 0.5)};
+    return {p.x == w.gwidth && w.gwidth > 0 ? static_cast<short>(w.gwidth - 1) : p.x,
+            p.y == w.gheight && w.gheight > 0 ? static_cast<short>(w.gheight - 1) : p.y};
 }
 
 XPoint zoom_pixel(float xm, float ym) {
@@ -205,7 +209,7 @@ bool xvst_setup() {
     hints.width = static_cast<int>(gw);
     hints.height = static_cast<int>(gh);
     xlib().XSetWMNormalHints(w.dpy, w.g_window, &hints);
-    w.event_mask = StructureNotifyMask;
+    w.event_mask = idle_events;
     xlib().XMapWindow(w.dpy, w.g_window);
     xlib().XFlush(w.dpy);
     wait_for_exposure();

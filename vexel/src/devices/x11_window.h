@@ -31,6 +31,13 @@ void xvst_plot_clear();
 void xvst_plot_flush();
 void xvst_plot_colour(int colour);
 void xvst_plot_mode(int level);
+// The events that came for the graphics window while no cursor input waited: a new size
+// or an uncovered part replays the picture at the window's size, as RESIZE does. Draws
+// into the window only.
+void xvst_serve_events();
+// Waits until fd has input to read, serving the window's events meanwhile; returns at once
+// without a display.
+void xvst_wait_for_input(int fd);
 // RESIZE with a size; the window's size in pixels.
 void x_resize_window(int w, int h);
 void x_get_window_dimensions(int& w, int& h);

@@ -269,7 +269,10 @@ TEST(Minuit, ParameterDefinitionsRefused) {
     current = nullptr;
     minuit::mninit([](std::string&) { return 1; }, [](std::string_view) {}, 7);
     int ierflg = 0;
-    minuit::mnparm(1, "A", 0.0, 0.1, -1.0, 1.0, ierflg);
+    // Limits need lower < upper (both 0: none).
+    minuit::mnparm(1, "A", 0.0, 0.1, 1.0, -1.0, ierflg);
+    EXPECT_EQ(ierflg, 1);
+    minuit::mnparm(1, "A", 0.0, 0.1, 1.0, 1.0, ierflg);
     EXPECT_EQ(ierflg, 1);
     minuit::mnparm(51, "A", 0.0, 0.1, 0.0, 0.0, ierflg);
     EXPECT_EQ(ierflg, 1);
@@ -283,6 +286,14 @@ TEST(Minuit, ParameterDefinitionsRefused) {
     minuit::mnpout(1, name, v, e, lo, hi, internal);
     EXPECT_EQ(name, "ABCDEFGHIJ");
     EXPECT_EQ(internal, 1);
+    // A start value outside its limits moves to their middle; mnpout gives the limits.
+    minuit::mnparm(2, "B", 5.0, 0.1, -1.0, 3.0, ierflg);
+    EXPECT_EQ(ierflg, 0);
+    minuit::mnpout(2, name, v, e, lo, hi, internal);
+    EXPECT_EQ(v, 1.0);
+    EXPECT_EQ(lo, -1.0);
+    EXPECT_EQ(hi, 3.0);
+    EXPECT_NEAR(e, 0.1, 1e-3);
 }
 
 }  // namespace

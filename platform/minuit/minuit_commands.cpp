@@ -594,7 +594,7 @@ void take_hesse(const Subspace& s, bool quiet) {
 
 // MIGRAD, verified by HESSE (strategy 1 and 2; strategy 2 also starts from a HESSE
 // matrix). The convergence test is loose; while the fresh matrix shows the minimum is not
-// yet reached to a millionth of it, one more step with that matrix (which is then exact to
+// yet reached to a billionth of it, one more step with that matrix (which is then exact to
 // second order) polishes the point. Strategy 0 keeps MIGRAD's own matrix.
 bool migrad_command(int maxcalls_given, double tol, bool quiet) {
     MinuitState& st = minuit_state;
@@ -653,7 +653,7 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
         }
         s = free_subspace();
         take_hesse(s, round > 0);
-        if (st.edm < 1e-6 * threshold(tol)) break;
+        if (st.edm < 1e-9 * threshold(tol)) break;
         s = free_subspace();
     }
     print_status("MIGRAD", converged ? "CONVERGED" : (r.hit_call_limit ? "CALL LIMIT" : "FAILED"));

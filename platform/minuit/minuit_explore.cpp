@@ -311,7 +311,7 @@ int run_improve(std::string_view text, std::span<const std::string> args) {
     const bool found = improve(maxcalls);
     say(1, "");
     say(1, found ? " IMPROVE HAS FOUND A TRULY NEW MINIMUM" : " IMPROVE HAS RETURNED TO REGION OF ORIGINAL MINIMUM");
-    print_status("IMPROVE", found ? "NEW MINIMUM" : "UNCHANGED");
+    print_status("IMPROVE", found ? "IMPROVED" : "UNCHANGED");
     print_parameters(1);
     if (minuit_state.has_matrix) print_matrices();
     return 0;

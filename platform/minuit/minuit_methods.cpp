@@ -17,6 +17,9 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 double eval(const Subspace& s, const Vector& x) { return call_fcn(s.point(x)); }
 
+// Strategy 2 takes finer difference steps.
+double finer() { return minuit_state.strategy == 2 ? 0.25 : 1.0; }
+
 // At printout level 2 and above, one line for each step of MIGRAD and SIMPLEX.
 void print_iteration(int n, double f, double edm) {
     say(2, " ITERATION " + std::to_string(n) + "  FCN=" + real_field(f, 'G', 15, 7) + " EDM=" + real_field(edm, 'E', 10, 2));
@@ -229,7 +232,7 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
         return r;
     }
     Vector e = e0;
-    Derivatives d = derivatives(s, x, r.f, e, w0.empty() ? 1e-2 : 1e-3);
+    Derivatives d = derivatives(s, x, r.f, e, (w0.empty() ? 1e-2 : 1e-3) * finer());
     Matrix w = w0.empty() ? diagonal_metric(d.g2, e) : w0;
     bool diagonal = w0.empty();
     const double limit = threshold(tol);
@@ -267,7 +270,7 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
         }
         const Vector xn = along(x, ls.alpha, step);
         update_errors(w, e);
-        Derivatives dn = derivatives(s, xn, ls.f, e, 1e-3);
+        Derivatives dn = derivatives(s, xn, ls.f, e, 1e-3 * finer());
         Vector delta(xn.size());
         Vector gamma(xn.size());
         for (std::size_t i = 0; i < xn.size(); ++i) {
@@ -296,12 +299,13 @@ HesseResult hesse_run(const Subspace& s, const Vector& x, double f0, const Vecto
     Vector fp(n, 0.0);
     Vector fm(n, 0.0);
     Vector g2(n, 0.0);
-    // The step follows the error it measures: a change of the function of a few thousandths
-    // of UP is far above rounding and close enough for the curvature.
+    // The step follows the error it measures: a change of the function of a few millionths
+    // of UP is still far above rounding, and small enough that a curved parameter
+    // transformation hardly spoils the curvature.
     for (int round = 0; round < 3; ++round) {
         bool settled = true;
         for (std::size_t i = 0; i < n; ++i) {
-            h[i] = step_for(x[i], e[i], 0.02);
+            h[i] = step_for(x[i], e[i], 0.002 * finer());
             Vector xp = x;
             Vector xm = x;
             xp[i] += h[i];

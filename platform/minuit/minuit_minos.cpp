@@ -89,7 +89,7 @@ bool find_crossing(const std::function<double(double)>& phi, double u_start, dou
     for (int step = 0; step < max_steps && st.command_calls - first_call < maxcalls; ++step) {
         const double f = phi(u1);
         const double g1 = is_finite(f) ? distance(f) : 1.0;
-        if (is_finite(f) && std::abs(f - fmin - st.up) < 1e-5 * st.up) {
+        if (is_finite(f) && std::abs(f - fmin - st.up) < 1e-8 * st.up) {
             u = u1;
             return true;
         }

@@ -38,14 +38,20 @@ std::string matrix_status() {
     return st.matrix_approximate ? "ERROR MATRIX APPROXIMATE" : "ERROR MATRIX ACCURATE";
 }
 
-// Number, name and value: the value's field begins four columns into the name's when both
-// leave those columns blank.
+// Number, name and value: the value's field (G14.5) begins four columns into the name's,
+// so that a name of up to six letters leaves the columns of every row in place; a longer
+// name takes the value field's leading blanks, keeping at least one.
 std::string parameter_row(int k) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
-    std::string name = padded(p.name, name_length);
+    std::string row = integer_field(k + 1, 4) + "      " + std::string(p.name.substr(0, p.name.find_last_not_of(' ') + 1));
     std::string value = real_field(p.value, 'G', 14, 5);
-    if (name.substr(6) == "    " && value.starts_with("    ")) value.erase(0, 4);
-    return integer_field(k + 1, 4) + "      " + name + value;
+    if (row.size() <= 16) {
+        row.resize(16, ' ');
+    } else {
+        const std::size_t blanks = std::min(value.find_first_not_of(' '), value.size());
+        value.erase(0, std::min(row.size() - 16, blanks > 0 ? blanks - 1 : 0));
+    }
+    return row + value;
 }
 
 // The free parameters a matrix listing shows, after its blank line; false (with the line
@@ -108,7 +114,7 @@ void print_status(std::string_view method, std::string_view status) {
                integer_field(st.command_calls, 6) + " CALLS" + integer_field(st.total_calls, 9) + " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
     say(0, std::string(21, ' ') + "EDM=" + edm + "    STRATEGY=" + integer_field(st.strategy, 2) + "      " +
-               padded(matrix_status(), 22));
+               padded(matrix_status(), std::max<std::size_t>(matrix_status().size(), 22)));
 }
 
 void print_definition_header() {

@@ -416,7 +416,8 @@ int run_save(const Line& line) {
     const auto args = line.args();
     if (args.size() > 1) return refuse("expected: SAVE [file]");
     const MinuitState& st = minuit_state;
-    if (!args.empty() && (st.save_unit <= 0 || recio::file_exists(args[0])))
+    if (!args.empty() && st.save_unit <= 0) return refuse("SAVE has no unit to write a file on");
+    if (!args.empty() && recio::file_exists(args[0]))
         return refuse("SAVE will not write over an existing file: " + args[0]);
     std::vector<std::string> lines;
     lines.push_back("SET ERRDEF " + shortest(st.up));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace minuit {
 
@@ -21,29 +22,35 @@ using Fcn = int (*)(int npar, double* grad, double& fval, const double* x, int i
 using LineReader = std::function<int(std::string& line)>;
 // One line of printout.
 using LineWriter = std::function<void(std::string_view line)>;
+// Draws a closed error contour: the points' values of parameters 1 and 2 (the first point
+// repeated at the end) and the two parameter names.
+using ContourPlotter = std::function<void(const std::vector<double>& x, const std::vector<double>& y,
+                                          std::string_view name_x, std::string_view name_y)>;
 
 inline constexpr int max_parameters = 50;
 inline constexpr int name_length = 10;
 
-// Resets the one minimiser state and prints its first line. The save unit is accepted and
-// never used.
-void mninit(LineReader reader, LineWriter writer, int save_unit);
+// Resets the one minimiser state, seeds its random generator and prints its first line.
+// SAVE with a file name writes through the save unit; CONTOUR hands its curve to plotter
+// (which may be empty).
+void mninit(LineReader reader, LineWriter writer, int save_unit, ContourPlotter plotter = {});
 
-// Defines parameter k (1-based) with a start value and step. Limits other than 0, 0 are not
-// supported, nor is a step of 0 or less: ierflg becomes 1 and the parameter stays undefined.
+// Defines parameter k (1-based) with a start value and step, between lower < upper, or
+// unbounded when both are 0. Other limits, or a step of 0 or less: ierflg becomes 1 and the
+// parameter stays undefined. A start value outside the limits moves to their middle.
 void mnparm(int k, std::string_view name, double value, double step, double lower, double upper, int& ierflg);
 
 // The command loop: reads commands until RETURN, END, EXIT, STOP or the end of input, then
 // calls fcn once with iflag 3 at the best point.
 void mnintr(Fcn fcn, void* futil);
 
-// The covariance matrix by external parameter numbers into emat (ndim x ndim, symmetric):
-// zeros for fixed parameters and before an error matrix exists.
+// The covariance matrix in the parameters' own units by external numbers into emat (ndim x
+// ndim, symmetric): zeros for fixed parameters and before an error matrix exists.
 void mnemat(double* emat, int ndim);
 
-// Parameter k: its name, value and error (the start step until an error matrix exists; 0
-// for a fixed parameter), the limits (always 0, 0) and its internal number (0 when fixed,
-// -1 when undefined).
+// Parameter k: its name, value and error in its own units (the start step until an error
+// matrix exists; 0 for a fixed parameter), its limits (0, 0 when none) and its internal number
+// (0 when fixed, -1 when undefined).
 void mnpout(int k, std::string& name, double& value, double& error, double& lower, double& upper, int& internal);
 
 // The MINOS errors of parameter k (0 until MINOS has found them), its parabolic error and

@@ -98,4 +98,40 @@ Vector global_correlations(const Matrix& v, int n) {
     return g;
 }
 
+Vector symmetric_eigenvalues(Matrix a, int n) {
+    // Cyclic Jacobi rotations until the off-diagonal part is negligible.
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0.0;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) off += at(a, n, i, j) * at(a, n, i, j);
+        if (off < 1e-30) break;
+        for (int p = 0; p < n; ++p) {
+            for (int q = p + 1; q < n; ++q) {
+                const double apq = at(a, n, p, q);
+                if (apq == 0.0) continue;
+                const double theta = (at(a, n, q, q) - at(a, n, p, p)) / (2.0 * apq);
+                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double sn = t * c;
+                for (int k = 0; k < n; ++k) {
+                    const double akp = at(a, n, k, p);
+                    const double akq = at(a, n, k, q);
+                    at(a, n, k, p) = c * akp - sn * akq;
+                    at(a, n, k, q) = sn * akp + c * akq;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double apk = at(a, n, p, k);
+                    const double aqk = at(a, n, q, k);
+                    at(a, n, p, k) = c * apk - sn * aqk;
+                    at(a, n, q, k) = sn * apk + c * aqk;
+                }
+            }
+        }
+    }
+    Vector e(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) e[static_cast<std::size_t>(i)] = at(a, n, i, i);
+    std::sort(e.begin(), e.end());
+    return e;
+}
+
 }  // namespace minuit

@@ -3,6 +3,9 @@
 // one state, and abandoning it when the function fails. Called by the MINUIT command.
 #include "platform/minuit/minuit_internal.h"
 
+#include "platform/format_edit.h"
+#include "platform/recio.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,7 +18,10 @@ namespace {
 
 constexpr double default_tolerance = 0.1;
 
-enum class Kind { Migrad, Minimize, Minos, Simplex, Hesse, Fix, Release, Set, Show, Call, Help, Leave };
+enum class Kind {
+    Migrad, Minimize, Minos, Simplex, Hesse, Improve, Seek, Scan, Contour, Save,
+    Fix, Release, Restore, Set, Show, Call, Help, Leave
+};
 
 struct Keyword {
     std::string_view name;
@@ -24,11 +30,15 @@ struct Keyword {
 
 // In this order a three-letter "MIN" is MINIMIZE.
 constexpr Keyword commands[] = {
-    {"MIGRAD", Kind::Migrad}, {"MINIMIZE", Kind::Minimize}, {"MINOS", Kind::Minos},  {"SIMPLEX", Kind::Simplex},
-    {"HESSE", Kind::Hesse},   {"FIX", Kind::Fix},           {"RELEASE", Kind::Release}, {"SET", Kind::Set},
-    {"SHOW", Kind::Show},     {"CALL", Kind::Call},         {"HELP", Kind::Help},    {"RETURN", Kind::Leave},
-    {"END", Kind::Leave},     {"EXIT", Kind::Leave},        {"STOP", Kind::Leave},
+    {"MIGRAD", Kind::Migrad},   {"MINIMIZE", Kind::Minimize}, {"MINOS", Kind::Minos},     {"SIMPLEX", Kind::Simplex},
+    {"HESSE", Kind::Hesse},     {"IMPROVE", Kind::Improve},   {"SEEK", Kind::Seek},       {"SCAN", Kind::Scan},
+    {"CONTOUR", Kind::Contour}, {"SAVE", Kind::Save},         {"FIX", Kind::Fix},         {"RELEASE", Kind::Release},
+    {"RESTORE", Kind::Restore}, {"SET", Kind::Set},           {"SHOW", Kind::Show},       {"CALL", Kind::Call},
+    {"HELP", Kind::Help},       {"RETURN", Kind::Leave},      {"END", Kind::Leave},       {"EXIT", Kind::Leave},
+    {"STOP", Kind::Leave},
 };
+
+std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
 
 std::string upper(std::string_view text) {
     std::string s(text);
@@ -57,40 +67,8 @@ std::vector<std::string> split(std::string_view line) {
     return words;
 }
 
-bool to_number(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && *end == '\0' && std::isfinite(value);
-}
-
-// A whole number in [1, 1e9]: parameter numbers, call limits.
-bool to_count(const std::string& text, int& value) {
-    double v = 0.0;
-    if (!to_number(text, v) || v != std::floor(v) || std::abs(v) > 1e9) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-// One line saying what was wrong; the loop goes on.
-int refuse(std::string_view text) {
-    write(" " + std::string(text));
-    return 0;
-}
-
-MinuitParameter& parameter(int k) { return minuit_state.par[static_cast<std::size_t>(k)]; }
-
-bool defined_number(int k) { return k >= 1 && k <= minuit_state.npar && parameter(k - 1).defined; }
-
 void clear_minos() {
     for (MinuitParameter& p : minuit_state.par) p.minos_plus = p.minos_minus = 0.0;
-}
-
-// The function at the current point, when no command has evaluated it there yet.
-void ensure_fmin() {
-    MinuitState& st = minuit_state;
-    if (st.fmin_known) return;
-    st.fmin = call_fcn(current_point());
-    st.fmin_known = true;
 }
 
 // ---- the commands
@@ -101,64 +79,17 @@ struct Limits {
 };
 
 bool read_limits(std::span<const std::string> args, Limits& limits) {
-    if (!args.empty() && !to_count(args[0], limits.maxcalls)) return false;
+    if (!args.empty() && (!to_count(args[0], limits.maxcalls) || limits.maxcalls < 0)) return false;
     if (args.size() > 1 && !to_number(args[1], limits.tol)) return false;
     if (args.size() > 2) return false;
     if (limits.tol <= 0.0) limits.tol = default_tolerance;
     return true;
 }
 
-int calls_for(const Limits& limits, const Subspace& s) {
-    return limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(s.size());
-}
-
-void take_hesse(const Subspace& s) {
-    const Vector x = s.varied(s.base);
-    const double f0 = call_fcn(s.base);
-    minuit_state.fmin = f0;
-    minuit_state.fmin_known = true;
-    const HesseResult h = hesse_run(s, x, f0, error_estimates(s));
-    commit_matrix(s, h.w, h.g, h.steps, h.edm);
-    minuit_state.matrix_forced = h.forced;
-    if (h.forced)
-        write(" MATRIX FORCED POS-DEF BY ADDING " + real_field(h.added, 'E', 11, 4) + " TO DIAGONAL.");
-    else
-        write(" COVARIANCE MATRIX CALCULATED SUCCESSFULLY");
-}
-
-// MIGRAD, verified by HESSE. The convergence test is loose; while the fresh matrix shows
-// the minimum is not yet reached to a thousandth of it, one more step with that matrix
-// (which is then exact to second order) polishes the point. True when it converged.
-bool migrad(const Limits& limits) {
-    Subspace s = free_subspace();
-    const int maxcalls = calls_for(limits, s);
-    bool converged = false;
-    MigradResult r;
-    for (int round = 0; round < 3; ++round) {
-        r = migrad_run(s, s.varied(s.base), start_metric(s), error_estimates(s), maxcalls, limits.tol, round > 0 ? 1 : 0);
-        if (round > 0 && !(r.f <= minuit_state.fmin)) {
-            // The polishing step found nothing lower: keep the verified point and matrix.
-            s = free_subspace();
-            break;
-        }
-        commit_point(s, r);
-        s = free_subspace();
-        converged = r.converged;
-        if (!converged || s.size() == 0) break;
-        if (round == 0) write(" MIGRAD MINIMIZATION HAS CONVERGED.");
-        take_hesse(s);
-        if (minuit_state.edm < 1e-3 * threshold(limits.tol)) break;
-        s = free_subspace();
-    }
-    print_status("MIGRAD", converged ? "CONVERGED" : (r.hit_call_limit ? "CALL LIMIT" : "FAILED"));
-    print_parameters(1);
-    if (minuit_state.has_matrix) print_matrices();
-    return converged;
-}
-
 bool simplex(const Limits& limits) {
     const Subspace s = free_subspace();
-    const MigradResult r = simplex_run(s, s.varied(s.base), error_estimates(s), calls_for(limits, s), limits.tol);
+    const int maxcalls = limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(s.size());
+    const MigradResult r = simplex_run(s, s.varied(s.base), error_estimates(s), maxcalls, limits.tol);
     commit_point(s, r);
     print_status("SIMPLEX", r.converged ? "CONVERGED" : (r.hit_call_limit ? "CALL LIMIT" : "FAILED"));
     print_parameters(0);
@@ -166,9 +97,10 @@ bool simplex(const Limits& limits) {
 }
 
 void hesse() {
+    ensure_fmin();
     take_hesse(free_subspace());
     print_status("HESSE", minuit_state.matrix_forced ? "NOT POSDEF" : "OK");
-    print_parameters(1);
+    print_parameters(3);
     print_matrices();
 }
 
@@ -186,8 +118,8 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
             (side > 0 ? p.minos_plus : p.minos_minus) = found ? error : 0.0;
             if (!found) {
                 all_found = false;
-                write(" MINOS ERROR NOT FOUND FOR PARAMETER " + std::to_string(k) + (side > 0 ? ", POSITIVE" : ", NEGATIVE") +
-                      " SIDE");
+                say(1, " MINOS ERROR NOT FOUND FOR PARAMETER " + std::to_string(k) + (side > 0 ? ", POSITIVE" : ", NEGATIVE") +
+                           " SIDE");
             }
         }
     }
@@ -199,6 +131,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
 void fix(int k) {
     MinuitState& st = minuit_state;
     parameter(k).fixed = true;
+    st.fix_order.push_back(k);
     if (!st.has_matrix) return;
     const int n = st.npar;
     auto c = [&](int i, int j) -> double& { return st.cov[static_cast<std::size_t>(i * n + j)]; };
@@ -213,12 +146,19 @@ void fix(int k) {
         if (c(i, i) > 0.0) parameter(i).error = std::sqrt(c(i, i));
 }
 
+void release(int k) {
+    MinuitState& st = minuit_state;
+    parameter(k).fixed = false;
+    std::erase(st.fix_order, k);
+    st.has_matrix = false;
+}
+
 // The parameter numbers of FIX and RELEASE, each defined and fixed or free as wanted.
 bool read_numbers(std::span<const std::string> args, bool want_fixed, std::vector<int>& numbers) {
     for (const std::string& a : args) {
         int k = 0;
         if (!to_count(a, k) || !defined_number(k) || parameter(k - 1).fixed != want_fixed) return false;
-        numbers.push_back(k);
+        if (std::find(numbers.begin(), numbers.end(), k) == numbers.end()) numbers.push_back(k);
     }
     return !numbers.empty();
 }
@@ -233,6 +173,21 @@ void set_errdef(double up) {
     clear_minos();
 }
 
+// Limits of parameter k (0-based): the error keeps its size in the parameter's units, a
+// value outside moves to the middle, and the error matrix and MINOS errors are dropped.
+void apply_limits(int k, bool limited, double lower, double upper) {
+    MinuitParameter& p = parameter(k);
+    const double error = external_error(k);
+    p.limited = limited;
+    p.lower = limited ? lower : 0.0;
+    p.upper = limited ? upper : 0.0;
+    if (limited && (p.value < lower || p.value > upper)) {
+        p.value = 0.5 * (lower + upper);
+        minuit_state.fmin_known = false;
+    }
+    p.error = internal_error(k, error);
+}
+
 void help() {
     constexpr std::string_view lines[] = {
         " MIGRAD [maxcalls [tolerance]]   variable metric minimisation, then HESSE",
@@ -240,13 +195,22 @@ void help() {
         " MINIMIZE [maxcalls [tolerance]] MIGRAD, falling back to SIMPLEX and MIGRAD",
         " HESSE                           error matrix from second derivatives",
         " MINOS [maxcalls [k ...]]        errors where the profile rises by ERRDEF",
+        " IMPROVE [maxcalls]              MIGRAD from points around the minimum",
+        " SEEK [maxcalls [devs]]          random points within devs errors",
+        " SCAN [k [n [from to]]]          the function along one parameter",
+        " CONTOUR k1 k2 [n]               n points where the profile rises by ERRDEF",
         " FIX k ...  RELEASE k ...        hold parameters still, let them vary again",
-        " SET PARAMETER k value  SET ERRDEF up",
-        " SHOW PARAMETERS | COVARIANCE | CORRELATIONS",
+        " RESTORE [0|1]                   release all fixed, or the last fixed",
+        " SET PARAMETER k value  SET LIMITS [k [lower upper]]  SET ERRDEF up",
+        " SET STRATEGY 0-2  SET PRINTOUT -1-3  SET EPS accuracy",
+        " SHOW PARAMETERS | COVARIANCE | CORRELATIONS | LIMITS | FCN | EIGENVALUES",
+        "      | ERRDEF | STRATEGY | PRINTOUT | EPS",
+        " SAVE [file]                     the commands that set up this point again",
         " CALL FCN iflag                  one call of the function",
         " RETURN, END, EXIT, STOP         leave the minimiser",
         " Commands may be cut to three letters or more.",
     };
+    const Showing showing;
     for (const std::string_view l : lines) write(l);
 }
 
@@ -264,28 +228,15 @@ struct Line {
     std::span<const std::string> args() const { return std::span<const std::string>(words).subspan(1); }
 };
 
-void start_command(const Line& line) {
-    MinuitState& st = minuit_state;
-    ++st.command_number;
-    st.command_calls = 0;
-    st.best_known = st.fmin_known;
-    st.best_f = st.fmin;
-    st.best_x = current_point();
-    std::string shown = line.text;
-    shown.erase(0, shown.find_first_not_of(" \t"));
-    shown.erase(shown.find_last_not_of(" \t") + 1);
-    print_banner(upper(shown));
-}
-
 int run_limits_command(const Line& line, Kind kind) {
     Limits limits;
     if (!read_limits(line.args(), limits)) return refuse("expected: [maxcalls [tolerance]]");
-    start_command(line);
-    if (kind == Kind::Migrad) (void)migrad(limits);
+    begin_command(line.text);
+    if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol, false);
     if (kind == Kind::Simplex) (void)simplex(limits);
-    if (kind == Kind::Minimize && !migrad(limits)) {
+    if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol, false)) {
         (void)simplex(limits);
-        (void)migrad(limits);
+        (void)migrad_command(limits.maxcalls, limits.tol, false);
     }
     return 0;
 }
@@ -293,78 +244,209 @@ int run_limits_command(const Line& line, Kind kind) {
 int run_minos(const Line& line) {
     const auto args = line.args();
     int maxcalls = 0;
-    if (!args.empty() && !to_count(args[0], maxcalls)) return refuse("expected: [maxcalls [parameter numbers]]");
+    if (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0))
+        return refuse("expected: [maxcalls [parameter numbers]]");
     std::vector<int> numbers;
     if (args.size() > 1 && !read_numbers(args.subspan(1), false, numbers))
         return refuse("parameter numbers must be those of free parameters");
     if (numbers.empty())
         for (int k = 1; k <= minuit_state.npar; ++k)
             if (defined_number(k) && !parameter(k - 1).fixed) numbers.push_back(k);
-    start_command(line);
+    begin_command(line.text);
     minos(maxcalls, numbers);
     return 0;
 }
 
-int run_fix_release(const Line& line, bool release) {
-    std::vector<int> numbers;
-    if (!read_numbers(line.args(), release, numbers))
-        return refuse(release ? "expected: numbers of fixed parameters" : "expected: numbers of free parameters");
-    start_command(line);
-    for (const int k : numbers) {
-        if (release) {
-            parameter(k - 1).fixed = false;
-            minuit_state.has_matrix = false;
-        } else {
-            fix(k - 1);
-        }
-    }
+void after_fix_release() {
     clear_minos();
     minuit_state.edm = -1.0;
     print_parameters(0);
+}
+
+int run_fix_release(const Line& line, bool releasing) {
+    std::vector<int> numbers;
+    if (!read_numbers(line.args(), releasing, numbers))
+        return refuse(releasing ? "expected: numbers of fixed parameters" : "expected: numbers of free parameters");
+    begin_command(line.text);
+    for (const int k : numbers) {
+        if (releasing)
+            release(k - 1);
+        else
+            fix(k - 1);
+    }
+    after_fix_release();
+    return 0;
+}
+
+// RESTORE 0 (or alone) releases every fixed parameter, RESTORE 1 the last one fixed.
+int run_restore(const Line& line) {
+    const auto args = line.args();
+    int which = 0;
+    if (args.size() > 1 || (!args.empty() && (!to_count(args[0], which) || which < 0 || which > 1)))
+        return refuse("expected: RESTORE [0|1]");
+    if (minuit_state.fix_order.empty()) return refuse("no parameter is fixed");
+    begin_command(line.text);
+    if (which == 1) {
+        release(minuit_state.fix_order.back());
+    } else {
+        while (!minuit_state.fix_order.empty()) release(minuit_state.fix_order.back());
+    }
+    after_fix_release();
+    return 0;
+}
+
+int set_parameter(const Line& line, std::span<const std::string> args) {
+    int k = 0;
+    double value = 0.0;
+    if (args.size() != 3 || !to_count(args[1], k) || !defined_number(k) || !to_number(args[2], value))
+        return refuse("expected: SET PARAMETER k value");
+    const MinuitParameter& p = parameter(k - 1);
+    if (p.limited && (value < p.lower || value > p.upper))
+        return refuse("value outside the limits of parameter " + std::to_string(k));
+    begin_command(line.text);
+    MinuitState& st = minuit_state;
+    parameter(k - 1).value = value;
+    st.fmin_known = false;
+    st.edm = -1.0;
+    clear_minos();
+    print_parameters(0);
+    return 0;
+}
+
+int set_limits(const Line& line, std::span<const std::string> args) {
+    constexpr std::string_view usage = "expected: SET LIMITS [k [lower upper]] with lower < upper";
+    int k = 0;
+    double lower = 0.0;
+    double upper = 0.0;
+    if (args.size() == 3 || args.size() > 4) return refuse(usage);
+    if (args.size() >= 2 && (!to_count(args[1], k) || !defined_number(k))) return refuse(usage);
+    if (args.size() == 4 && (!to_number(args[2], lower) || !to_number(args[3], upper) || !(lower < upper)))
+        return refuse(usage);
+    begin_command(line.text);
+    MinuitState& st = minuit_state;
+    for (int i = 1; i <= st.npar; ++i)
+        if (defined_number(i) && (k == 0 || i == k)) apply_limits(i - 1, args.size() == 4, lower, upper);
+    st.has_matrix = false;
+    st.edm = -1.0;
+    clear_minos();
+    print_definitions();
+    return 0;
+}
+
+// SET STRATEGY, PRINTOUT: a whole number within [low, high].
+int set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
+    int v = 0;
+    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high)
+        return refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
+    begin_command(line.text);
+    level = v;
     return 0;
 }
 
 int run_set(const Line& line) {
     const auto args = line.args();
     MinuitState& st = minuit_state;
-    if (!args.empty() && abbreviates(args[0], "PARAMETER")) {
-        int k = 0;
-        double value = 0.0;
-        if (args.size() != 3 || !to_count(args[1], k) || !defined_number(k) || !to_number(args[2], value))
-            return refuse("expected: SET PARAMETER k value");
-        start_command(line);
-        parameter(k - 1).value = value;
-        st.fmin_known = false;
-        st.edm = -1.0;
-        clear_minos();
-        print_parameters(0);
+    if (args.empty()) return refuse("expected: SET PARAMETER, LIMITS, ERRDEF, STRATEGY, PRINTOUT or EPS");
+    const std::string& what = args[0];
+    if (abbreviates(what, "PARAMETER")) return set_parameter(line, args);
+    if (abbreviates(what, "LIMITS")) return set_limits(line, args);
+    if (abbreviates(what, "STRATEGY")) return set_level(line, args, 0, 2, st.strategy);
+    if (abbreviates(what, "PRINTOUT")) return set_level(line, args, -1, 3, st.printout);
+    if (abbreviates(what, "EPS")) {
+        double eps = 0.0;
+        if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
+            return refuse("expected: SET EPS accuracy (0 < accuracy < 0.1)");
+        begin_command(line.text);
+        st.eps = eps;
         return 0;
     }
-    if (!args.empty() && (abbreviates(args[0], "ERRDEF") || abbreviates(args[0], "ERRORDEF"))) {
+    if (abbreviates(what, "ERRDEF") || abbreviates(what, "ERRORDEF")) {
         double up = 0.0;
         if (args.size() != 2 || !to_number(args[1], up) || up <= 0.0) return refuse("expected: SET ERRDEF up (up > 0)");
-        start_command(line);
+        begin_command(line.text);
         set_errdef(up);
         return 0;
     }
-    return refuse("expected: SET PARAMETER k value, or SET ERRDEF up");
+    return refuse("expected: SET PARAMETER, LIMITS, ERRDEF, STRATEGY, PRINTOUT or EPS");
+}
+
+enum class ShowWhat { Parameters, Covariance, Correlations, Limits, Fcn, Eigenvalues, Errdef, Strategy, Printout, Eps };
+
+constexpr std::pair<std::string_view, ShowWhat> show_words[] = {
+    {"PARAMETERS", ShowWhat::Parameters}, {"COVARIANCE", ShowWhat::Covariance}, {"CORRELATIONS", ShowWhat::Correlations},
+    {"LIMITS", ShowWhat::Limits},         {"FCN", ShowWhat::Fcn},               {"EIGENVALUES", ShowWhat::Eigenvalues},
+    {"ERRDEF", ShowWhat::Errdef},         {"STRATEGY", ShowWhat::Strategy},     {"PRINTOUT", ShowWhat::Printout},
+    {"EPS", ShowWhat::Eps},
+};
+
+void show(ShowWhat what) {
+    const MinuitState& st = minuit_state;
+    switch (what) {
+        case ShowWhat::Parameters: print_parameters(0); break;
+        case ShowWhat::Covariance: print_covariance(); break;
+        case ShowWhat::Correlations: print_correlations(); break;
+        case ShowWhat::Limits: print_definitions(); break;
+        case ShowWhat::Fcn: print_status(std::string(st.last_method), std::string(st.last_status)); break;
+        case ShowWhat::Eigenvalues: print_eigenvalues(); break;
+        case ShowWhat::Errdef: write(" ERRORS CORRESPOND TO FUNCTION CHANGE OF" + real_field(st.up, 'G', 14, 5)); break;
+        case ShowWhat::Strategy: write(" NOW USING STRATEGY" + integer_field(st.strategy, 2)); break;
+        case ShowWhat::Printout: write(" PRINTOUT LEVEL IS" + integer_field(st.printout, 3)); break;
+        case ShowWhat::Eps: write(" FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 11, 3)); break;
+    }
 }
 
 int run_show(const Line& line) {
     const auto args = line.args();
-    if (args.size() != 1) return refuse("expected: SHOW PARAMETERS, COVARIANCE or CORRELATIONS");
-    if (abbreviates(args[0], "PARAMETERS")) {
-        start_command(line);
-        print_parameters(0);
-    } else if (abbreviates(args[0], "COVARIANCE")) {
-        start_command(line);
-        print_covariance();
-    } else if (abbreviates(args[0], "CORRELATIONS")) {
-        start_command(line);
-        print_correlations();
-    } else {
-        return refuse("expected: SHOW PARAMETERS, COVARIANCE or CORRELATIONS");
+    if (args.size() == 1) {
+        for (const auto& [word, what] : show_words) {
+            if (abbreviates(args[0], word)) {
+                begin_command(line.text);
+                const Showing showing;
+                show(what);
+                return 0;
+            }
+        }
     }
+    return refuse("expected: SHOW PARAMETERS, COVARIANCE, CORRELATIONS, LIMITS, FCN, EIGENVALUES, ERRDEF, STRATEGY, "
+                  "PRINTOUT or EPS");
+}
+
+// The commands that set up the present point again: to the printout, or to a new file.
+int run_save(const Line& line) {
+    const auto args = line.args();
+    if (args.size() > 1) return refuse("expected: SAVE [file]");
+    const MinuitState& st = minuit_state;
+    if (!args.empty() && st.save_unit <= 0) return refuse("SAVE has no unit to write a file on");
+    if (!args.empty() && recio::file_exists(args[0]))
+        return refuse("SAVE will not write over an existing file: " + args[0]);
+    std::vector<std::string> lines;
+    lines.push_back("SET ERRDEF " + shortest(st.up));
+    lines.push_back("SET STRATEGY " + std::to_string(st.strategy));
+    for (int k = 1; k <= st.npar; ++k) {
+        if (!defined_number(k)) continue;
+        const MinuitParameter& p = parameter(k - 1);
+        if (p.limited) lines.push_back("SET LIMITS " + std::to_string(k) + " " + shortest(p.lower) + " " + shortest(p.upper));
+        lines.push_back("SET PARAMETER " + std::to_string(k) + " " + shortest(p.value));
+    }
+    if (!st.fix_order.empty()) {
+        std::string fixed = "FIX";
+        for (const int k : st.fix_order) fixed += " " + std::to_string(k + 1);
+        lines.push_back(fixed);
+    }
+    if (args.empty()) {
+        begin_command(line.text);
+        const Showing showing;
+        for (const std::string& l : lines) write(" " + l);
+        return 0;
+    }
+    if (recio::open_unit(st.save_unit, args[0], recio::Status::New, recio::Form::Formatted) != 0)
+        return refuse("SAVE cannot create the file: " + args[0]);
+    begin_command(line.text);
+    bool written = true;
+    for (const std::string& l : lines) written = written && recio::write_record(st.save_unit, l) == 0;
+    recio::close_unit(st.save_unit);
+    const Showing showing;
+    write(written ? " SAVED ON FILE " + args[0] : " SAVE could not write the file: " + args[0]);
     return 0;
 }
 
@@ -373,11 +455,11 @@ int run_call(const Line& line) {
     int iflag = 0;
     if (args.size() != 2 || !abbreviates(args[0], "FCN") || !to_count(args[1], iflag))
         return refuse("expected: CALL FCN iflag");
-    start_command(line);
+    begin_command(line.text);
     MinuitState& st = minuit_state;
     st.fmin = call_fcn(current_point(), iflag);
     st.fmin_known = true;
-    write(" FCN=" + real_field(st.fmin, 'G', 15, 7));
+    say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7));
     return 0;
 }
 
@@ -389,19 +471,26 @@ int dispatch(const Line& line, Kind kind) {
         case Kind::Simplex: return run_limits_command(line, kind);
         case Kind::Minos: return run_minos(line);
         case Kind::Hesse:
-            start_command(line);
+            if (!line.args().empty()) return refuse("expected: HESSE");
+            begin_command(line.text);
             hesse();
             return 0;
+        case Kind::Improve: return run_improve(line.text, line.args());
+        case Kind::Seek: return run_seek(line.text, line.args());
+        case Kind::Scan: return run_scan(line.text, line.args());
+        case Kind::Contour: return run_contour(line.text, line.args());
+        case Kind::Save: return run_save(line);
         case Kind::Fix: return run_fix_release(line, false);
         case Kind::Release: return run_fix_release(line, true);
+        case Kind::Restore: return run_restore(line);
         case Kind::Set: return run_set(line);
         case Kind::Show: return run_show(line);
         case Kind::Call: return run_call(line);
         case Kind::Help:
-            start_command(line);
+            begin_command(line.text);
             help();
             return 0;
-        case Kind::Leave: start_command(line); return 1;
+        case Kind::Leave: begin_command(line.text); return 1;
     }
     return 0;
 }
@@ -417,18 +506,162 @@ void abandon() {
 }
 
 void leave() {
-    write("");
-    write(" CALL TO USER FUNCTION WITH IFLAG = 3");
+    say(0, "");
+    say(0, " CALL TO USER FUNCTION WITH IFLAG = 3");
     try {
         minuit_state.fmin = call_fcn(current_point(), 3);
     } catch (const FcnFailed&) {
         write(" function evaluation failed");
     }
-    write("");
-    write(" END OF MINIMISER COMMAND INPUT.    RETURN TO CALLING PROGRAM.");
+    say(0, "");
+    say(0, " END OF MINIMISER COMMAND INPUT.    RETURN TO CALLING PROGRAM.");
+}
+
+// SplitMix64: the generator of SEEK, seeded at every start of the minimiser.
+std::uint64_t next_random(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
 }
 
 }  // namespace
+
+// ---- what the commands share
+
+bool to_number(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && std::isfinite(value);
+}
+
+// A whole number within +-1e9: parameter numbers, call limits, levels.
+bool to_count(const std::string& text, int& value) {
+    double v = 0.0;
+    if (!to_number(text, v) || v != std::floor(v) || std::abs(v) > 1e9) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// One line saying what was wrong, at every printout level; the loop goes on.
+int refuse(std::string_view text) {
+    write(" " + std::string(text));
+    return 0;
+}
+
+MinuitParameter& parameter(int k) { return minuit_state.par[static_cast<std::size_t>(k)]; }
+
+bool defined_number(int k) { return k >= 1 && k <= minuit_state.npar && parameter(k - 1).defined; }
+
+// The function at the current point, when no command has evaluated it there yet.
+void ensure_fmin() {
+    MinuitState& st = minuit_state;
+    if (st.fmin_known) return;
+    st.fmin = call_fcn(current_point());
+    st.fmin_known = true;
+}
+
+void begin_command(std::string_view text) {
+    MinuitState& st = minuit_state;
+    ++st.command_number;
+    st.command_calls = 0;
+    st.best_known = st.fmin_known;
+    st.best_f = st.fmin;
+    st.best_x = current_point();
+    std::string shown(text);
+    shown.erase(0, shown.find_first_not_of(" \t"));
+    shown.erase(shown.find_last_not_of(" \t") + 1);
+    print_banner(upper(shown));
+}
+
+double uniform_draw() {
+    return static_cast<double>(next_random(minuit_state.random_state) >> 11) * 0x1.0p-53;
+}
+
+void take_hesse(const Subspace& s, bool quiet) {
+    const Vector x = s.varied(s.base);
+    const double f0 = call_fcn(s.base);
+    minuit_state.fmin = f0;
+    minuit_state.fmin_known = true;
+    const HesseResult h = hesse_run(s, x, f0, error_estimates(s));
+    commit_matrix(s, h.w, h.g, h.steps, h.edm);
+    minuit_state.matrix_forced = h.forced;
+    if (quiet) return;
+    if (h.forced)
+        say(1, " MATRIX FORCED POS-DEF BY ADDING " + real_field(h.added, 'E', 11, 4) + " TO DIAGONAL.");
+    else
+        say(1, " COVARIANCE MATRIX CALCULATED SUCCESSFULLY");
+}
+
+// MIGRAD, verified by HESSE (strategy 1 and 2; strategy 2 also starts from a HESSE
+// matrix). The convergence test is loose; while the fresh matrix shows the minimum is not
+// yet reached to a billionth of it, one more step with that matrix (which is then exact to
+// second order) polishes the point. Strategy 0 keeps MIGRAD's own matrix.
+bool migrad_command(int maxcalls_given, double tol, bool quiet) {
+    MinuitState& st = minuit_state;
+    struct KeepLevel {
+        int saved = minuit_state.printout;
+        ~KeepLevel() { minuit_state.printout = saved; }
+    } const keep;
+    if (quiet) st.printout = -1;
+    if (!st.fmin_known) {
+        say(1, "");
+        say(1, " FIRST CALL TO USER FUNCTION AT NEW START POINT, WITH IFLAG=4.");
+        ensure_fmin();
+        --st.command_calls;
+    }
+    Subspace s = free_subspace();
+    const int maxcalls = maxcalls_given > 0 ? maxcalls_given : default_maxcalls(s.size());
+    say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
+               real_field(threshold(tol), 'E', 9, 2));
+    if (st.strategy == 2 && !st.has_matrix && s.size() > 0) take_hesse(s);
+    auto announce = [&](const MigradResult& r) {
+        if (st.printout < 1) return;
+        commit_point(s, r);
+        st.edm = -1.0;
+        const bool had = st.has_matrix;
+        st.has_matrix = false;
+        print_status("MIGRAD", "INITIATE");
+        print_parameters(4);
+        st.has_matrix = had;
+    };
+    bool converged = false;
+    MigradResult r;
+    for (int round = 0; round < 3; ++round) {
+        r = migrad_run(s, s.varied(s.base), start_metric(s), error_estimates(s), maxcalls, tol, round > 0 ? 1 : 0,
+                       round == 0 ? announce : std::function<void(const MigradResult&)>{});
+        if (round > 0 && !(r.f <= st.fmin)) {
+            // The polishing step found nothing lower: keep the verified point and matrix.
+            s = free_subspace();
+            break;
+        }
+        commit_point(s, r);
+        converged = r.converged;
+        if (!converged || s.size() == 0) break;
+        if (round == 0) {
+            say(1, "");
+            say(1, " MIGRAD MINIMIZATION HAS CONVERGED.");
+        }
+        if (st.strategy == 0) {
+            commit_matrix(s, r.w, r.g, r.steps, r.edm);
+            st.matrix_forced = false;
+            st.matrix_approximate = true;
+            break;
+        }
+        if (round == 0) {
+            say(1, "");
+            say(1, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
+        }
+        s = free_subspace();
+        take_hesse(s, round > 0);
+        if (st.edm < 1e-9 * threshold(tol)) break;
+        s = free_subspace();
+    }
+    print_status("MIGRAD", converged ? "CONVERGED" : (r.hit_call_limit ? "CALL LIMIT" : "FAILED"));
+    print_parameters(1);
+    if (st.has_matrix) print_matrices();
+    return converged;
+}
 
 // ---- state shared by the methods
 
@@ -452,7 +685,7 @@ double threshold(double tol) { return 0.001 * tol * minuit_state.up; }
 
 void commit_point(const Subspace& s, const MigradResult& r) {
     MinuitState& st = minuit_state;
-    for (std::size_t i = 0; i < s.index.size(); ++i) parameter(s.index[i]).value = r.x[i];
+    for (std::size_t i = 0; i < s.index.size(); ++i) parameter(s.index[i]).value = to_external(s.index[i], r.x[i]);
     st.fmin = r.f;
     st.fmin_known = true;
     st.edm = r.edm;
@@ -474,6 +707,7 @@ void commit_matrix(const Subspace& s, const Matrix& w, const Vector& g, const Ve
             st.cov[static_cast<std::size_t>(s.index[i]) * np + static_cast<std::size_t>(s.index[j])] =
                 2.0 * st.up * w[i * n + j];
     st.has_matrix = true;
+    st.matrix_approximate = false;
     st.edm = edm;
     st.deriv.assign(np, 0.0);
     st.gstep.assign(np, 0.0);
@@ -508,10 +742,13 @@ Matrix start_metric(const Subspace& s) {
 
 // ---- entry points
 
-void mninit(LineReader reader, LineWriter writer, int /*save_unit: never used*/) {
+void mninit(LineReader reader, LineWriter writer, int save_unit, ContourPlotter plotter) {
     minuit_state = MinuitState{};
     minuit_state.reader = std::move(reader);
     minuit_state.writer = std::move(writer);
+    minuit_state.plotter = std::move(plotter);
+    minuit_state.save_unit = save_unit;
+    minuit_state.random_state = 0x4d696e756974ULL;
     write("  ORVANDA MINIMISER: MIGRAD, SIMPLEX, HESSE AND MINOS.  TYPE HELP FOR COMMANDS.");
 }
 
@@ -519,26 +756,28 @@ void mnparm(int k, std::string_view name, double value, double step, double lowe
     ierflg = 1;
     MinuitState& st = minuit_state;
     if (k < 1 || k > max_parameters) return (void)refuse("parameter number out of range: " + std::to_string(k));
-    if (lower != 0.0 || upper != 0.0) return (void)refuse("parameter limits are not supported");
-    if (!(step > 0.0) || !std::isfinite(value)) return (void)refuse("parameter start value or step is not usable");
-    if (st.npar == 0) {
-        write("");
-        write(" PARAMETER DEFINITIONS:");
-        write("    NO.   NAME         VALUE      STEP SIZE      LIMITS");
-    }
+    const bool limited = lower != 0.0 || upper != 0.0;
+    if (limited && !(lower < upper && std::isfinite(lower) && std::isfinite(upper)))
+        return (void)refuse("parameter limits must have lower < upper, or both 0 for none");
+    if (!(step > 0.0) || !std::isfinite(value) || !std::isfinite(step))
+        return (void)refuse("parameter start value or step is not usable");
+    if (st.npar == 0) print_definition_header();
     MinuitParameter& p = parameter(k - 1);
     p = MinuitParameter{};
     p.name = std::string(name.substr(0, name_length));
     p.name.resize(name_length, ' ');
     p.value = value;
     p.start_step = step;
-    p.error = step;
+    p.limited = limited;
+    p.lower = lower;
+    p.upper = upper;
+    if (limited && (value < lower || value > upper)) p.value = 0.5 * (lower + upper);
+    p.error = internal_error(k - 1, step);
     p.defined = true;
     st.npar = std::max(st.npar, k);
     st.has_matrix = false;
     st.fmin_known = false;
-    write(std::string(" ") + (k < 10 ? "    " : "   ") + std::to_string(k) + " '" + p.name + "'" +
-          real_field(value, 'G', 13, 5) + real_field(step, 'G', 13, 5) + "     no limits");
+    print_definition_row(k - 1);
     ierflg = 0;
 }
 
@@ -567,11 +806,12 @@ void mnintr(Fcn fcn, void* futil) {
 
 void mnemat(double* emat, int ndim) {
     const MinuitState& st = minuit_state;
+    const Matrix v = external_covariance();
     for (int i = 0; i < ndim; ++i)
         for (int j = 0; j < ndim; ++j) {
             const bool inside = st.has_matrix && i < st.npar && j < st.npar;
             emat[static_cast<std::size_t>(j) * static_cast<std::size_t>(ndim) + static_cast<std::size_t>(i)] =
-                inside ? st.cov[static_cast<std::size_t>(i * st.npar + j)] : 0.0;
+                inside ? v[static_cast<std::size_t>(i * st.npar + j)] : 0.0;
         }
 }
 
@@ -584,6 +824,8 @@ void mnpout(int k, std::string& name, double& value, double& error, double& lowe
     const MinuitParameter& p = parameter(k - 1);
     name = p.name;
     value = p.value;
+    lower = p.lower;
+    upper = p.upper;
     if (p.fixed) {
         internal = 0;
         return;
@@ -591,7 +833,7 @@ void mnpout(int k, std::string& name, double& value, double& error, double& lowe
     internal = 0;
     for (int i = 1; i <= k; ++i)
         if (defined_number(i) && !parameter(i - 1).fixed) ++internal;
-    error = p.error;
+    error = external_error(k - 1);
 }
 
 void mnerrs(int k, double& eplus, double& eminus, double& eparab, double& globcc) {
@@ -602,7 +844,7 @@ void mnerrs(int k, double& eplus, double& eminus, double& eparab, double& globcc
     eminus = p.minos_minus;
     const MinuitState& st = minuit_state;
     if (!st.has_matrix) return;
-    eparab = p.error;
+    eparab = external_error(k - 1);
     const Subspace s = free_subspace();
     const auto n = s.index.size();
     Matrix v(n * n, 0.0);

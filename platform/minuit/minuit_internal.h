@@ -6,6 +6,9 @@
 #include "platform/minuit/minuit.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,9 +18,12 @@ struct MinuitParameter {
     std::string name;          // blank padded to name_length
     double value = 0.0;
     double start_step = 0.1;
-    double error = 0.1;        // the latest error estimate: the start step until a matrix exists
+    double error = 0.1;        // the latest error estimate in internal units (theta when limited)
     bool defined = false;
     bool fixed = false;
+    bool limited = false;      // then value = lower + (upper - lower)(sin theta + 1)/2
+    double lower = 0.0;
+    double upper = 0.0;
     double minos_plus = 0.0;   // 0 until MINOS has found it
     double minos_minus = 0.0;
 };
@@ -25,17 +31,28 @@ struct MinuitParameter {
 struct MinuitState {
     LineReader reader;
     LineWriter writer;
+    ContourPlotter plotter;
+    int save_unit = 0;
     std::array<MinuitParameter, max_parameters> par;
     int npar = 0;  // the highest parameter number defined
     Fcn fcn = nullptr;
     void* futil = nullptr;
     double up = 1.0;  // ERRDEF: the function change that defines one standard error
+    int strategy = 1;
+    int printout = 1;
+    double eps = 8.88e-16;  // the relative accuracy of a function value
+    std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
+    std::string last_method = "NONE";
+    std::string last_status;
+    std::uint64_t random_state = 0;
     double fmin = 0.0;
     bool fmin_known = false;
     double edm = -1.0;  // negative: unknown
     bool has_matrix = false;
     bool matrix_forced = false;
-    std::vector<double> cov;    // npar x npar by external numbers, zero rows for fixed ones
+    bool matrix_approximate = false;  // from MIGRAD's own updates, not verified by HESSE
+    bool showing = false;             // SHOW, SCAN, CONTOUR, SAVE: printed at every printout level
+    std::vector<double> cov;    // npar x npar by external numbers in internal units, zero rows for fixed ones
     std::vector<double> deriv;  // first derivatives by external numbers
     std::vector<double> gstep;  // the last derivative steps by external numbers
     int total_calls = 0;
@@ -67,6 +84,20 @@ struct Subspace {
     [[nodiscard]] Vector varied(const Vector& full) const;
 };
 
+// The transformation of a limited parameter between its value P and its internal theta,
+// and dP/dtheta; the identity (and 1) for the others.
+double to_external(int k, double internal);
+double to_internal(int k, double external);
+double external_slope(int k, double internal);
+// The error of parameter k in its own units, from its internal error.
+double external_error(int k);
+// An error in the parameter's own units, as an internal one at its value.
+double internal_error(int k, double external);
+// The error matrix in the parameters' own units (npar x npar).
+Matrix external_covariance();
+// A difference step for x: fraction of the error, never below the function's accuracy.
+double step_for(double x, double error, double fraction);
+
 // The free parameters at their current values.
 Subspace free_subspace();
 Vector current_point();
@@ -93,8 +124,9 @@ struct MigradResult {
 // Variable metric minimisation over s from x. w0, when not empty, is the start inverse
 // second-derivative matrix; e0 the error estimates that set the derivative steps. At least
 // min_steps steps are tried before convergence is accepted.
+// When announce is given it is called once with the start point, its derivatives and value.
 MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vector& e0, int maxcalls, double tol,
-                        int min_steps = 0);
+                        int min_steps = 0, const std::function<void(const MigradResult&)>& announce = {});
 
 struct HesseResult {
     Matrix w;  // the inverse second-derivative matrix (forced positive-definite)
@@ -114,6 +146,14 @@ MigradResult simplex_run(const Subspace& s, Vector x, const Vector& e0, int maxc
 // The MINOS error of external parameter k on side +1 or -1; false when not found.
 bool minos_side(int k, int side, int maxcalls, double& error);
 
+// The distance u > 0 along a ray at which phi(u), the function minimised over the others,
+// has risen by UP above the minimum; u_start the first guess, u_max the end of the ray
+// (limits). False when not found.
+bool find_crossing(const std::function<double(double)>& phi, double u_start, double u_max, int maxcalls, double& u);
+// The function with the parameters in fixed (external numbers) held at the values of full
+// and the other free ones minimised from the error matrix's guess.
+double profile_value(const Vector& full, const std::vector<int>& fixed, int maxcalls);
+
 // ---- algebra (minuit_algebra.cpp)
 
 // Inverts a symmetric positive-definite matrix in place; false (a unchanged) when it is not.
@@ -124,12 +164,47 @@ double force_positive(Matrix& a, int n);
 double quadratic_form(const Matrix& a, const Vector& x);
 // The global correlation coefficients of a covariance matrix over n parameters.
 Vector global_correlations(const Matrix& v, int n);
+// The eigenvalues of a symmetric matrix, ascending (Jacobi rotations).
+Vector symmetric_eigenvalues(Matrix a, int n);
+
+// ---- exploring commands (minuit_explore.cpp): SCAN, CONTOUR, SEEK, IMPROVE
+
+// Each checks its arguments (refusing bad ones in one line), then begins the command with
+// the line's text and runs it.
+int run_scan(std::string_view text, std::span<const std::string> args);
+int run_contour(std::string_view text, std::span<const std::string> args);
+int run_seek(std::string_view text, std::span<const std::string> args);
+int run_improve(std::string_view text, std::span<const std::string> args);
+// The next uniform draw in [0, 1) of the minimiser's own generator.
+double uniform_draw();
+// What the commands share (minuit_commands.cpp): the banner and counters of a new command,
+// the argument readers, the one-line refusal.
+void begin_command(std::string_view text);
+void ensure_fmin();
+// The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
+struct Showing {
+    bool before = minuit_state.showing;
+    Showing() { minuit_state.showing = true; }
+    ~Showing() { minuit_state.showing = before; }
+    Showing(const Showing&) = delete;
+    Showing& operator=(const Showing&) = delete;
+};
+bool to_number(const std::string& text, double& value);
+bool to_count(const std::string& text, int& value);
+int refuse(std::string_view text);
+bool defined_number(int k);
+MinuitParameter& parameter(int k);  // 0-based
 
 // ---- state updates (minuit_commands.cpp)
 
 // The default call limit for n varied parameters.
 int default_maxcalls(int n);
 double threshold(double tol);
+// HESSE at the current point into the state; prints its one-line outcome unless quiet.
+void take_hesse(const Subspace& s, bool quiet = false);
+// MIGRAD as the command runs it, with the current strategy; true when it converged. quiet
+// leaves out the printout (IMPROVE's trials).
+bool migrad_command(int maxcalls, double tol, bool quiet);
 // Takes a minimisation's end point (and, with a matrix, the error matrix) into the state.
 void commit_point(const Subspace& s, const MigradResult& r);
 void commit_matrix(const Subspace& s, const Matrix& w, const Vector& g, const Vector& steps, double edm);
@@ -142,8 +217,15 @@ Matrix start_metric(const Subspace& s);
 
 void write(std::string_view line);
 void print_banner(std::string_view command);
+// Lines written at printout level at least level (SHOW, SCAN, ... and refusals use -1).
+void say(int level, std::string_view line);
 void print_status(std::string_view method, std::string_view status);
-void print_parameters(int kind);  // 0 current, 1 after MIGRAD/HESSE, 2 MINOS
+void print_parameters(int kind);  // 0 current, 1 after MIGRAD, 2 MINOS, 3 HESSE, 4 current guess
+void print_definitions();
+void print_definition_header();
+void print_definition_row(int k);
+void print_eigenvalues();
+std::string shortest(double x);
 void print_matrices();
 void print_covariance();
 void print_correlations();

@@ -17,6 +17,14 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 double eval(const Subspace& s, const Vector& x) { return call_fcn(s.point(x)); }
 
+// Strategy 2 takes finer difference steps.
+double finer() { return minuit_state.strategy == 2 ? 0.25 : 1.0; }
+
+// At printout level 2 and above, one line for each step of MIGRAD and SIMPLEX.
+void print_iteration(int n, double f, double edm) {
+    say(2, " ITERATION " + std::to_string(n) + "  FCN=" + real_field(f, 'G', 15, 7) + " EDM=" + real_field(edm, 'E', 10, 2));
+}
+
 Vector along(const Vector& x, double a, const Vector& d) {
     Vector y = x;
     for (std::size_t i = 0; i < y.size(); ++i) y[i] += a * d[i];
@@ -31,11 +39,6 @@ Vector times(const Matrix& w, const Vector& x) {
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j) y[i] += w[i * n + j] * x[j];
     return y;
-}
-
-// A difference step that is small beside the error estimate yet well above rounding.
-double step_for(double x, double error, double fraction) {
-    return std::max({fraction * std::abs(error), 1e-7 * std::abs(x), 1e-12});
 }
 
 struct Derivatives {
@@ -132,15 +135,70 @@ LineResult line_search(const Subspace& s, const Vector& x, double f0, const Vect
 
 }  // namespace
 
+// A difference step that is small beside the error estimate yet well above rounding.
+double step_for(double x, double error, double fraction) {
+    return std::max(fraction * std::abs(error), std::sqrt(minuit_state.eps) * std::max(std::abs(x), 1.0));
+}
+
+double to_external(int k, double internal) {
+    const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    if (!p.limited) return internal;
+    return p.lower + (p.upper - p.lower) * (std::sin(internal) + 1.0) / 2.0;
+}
+
+double to_internal(int k, double external) {
+    const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    if (!p.limited) return external;
+    return std::asin(std::clamp(2.0 * (external - p.lower) / (p.upper - p.lower) - 1.0, -1.0, 1.0));
+}
+
+double external_slope(int k, double internal) {
+    const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    return p.limited ? (p.upper - p.lower) / 2.0 * std::cos(internal) : 1.0;
+}
+
+double external_error(int k) {
+    const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    if (!p.limited) return p.error;
+    const double d = std::abs(p.error);
+    const double theta = to_internal(k, p.value);
+    const double up_side = d > 1.0 ? p.upper - p.lower : std::abs(to_external(k, theta + d) - p.value);
+    return 0.5 * (up_side + std::abs(to_external(k, theta - d) - p.value));
+}
+
+double internal_error(int k, double external) {
+    const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    if (!p.limited) return external;
+    // Half the internal span the error covers on both sides, at most a radian.
+    const double span =
+        to_internal(k, std::min(p.value + external, p.upper)) - to_internal(k, std::max(p.value - external, p.lower));
+    return std::clamp(0.5 * span, 1e-8, 1.0);
+}
+
+Matrix external_covariance() {
+    const MinuitState& st = minuit_state;
+    const auto n = static_cast<std::size_t>(st.npar);
+    Matrix v(n * n, 0.0);
+    if (!st.has_matrix) return v;
+    Vector j(n, 1.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const int ik = static_cast<int>(k);
+        j[k] = external_slope(ik, to_internal(ik, st.par[k].value));
+    }
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = 0; b < n; ++b) v[a * n + b] = j[a] * st.cov[a * n + b] * j[b];
+    return v;
+}
+
 Vector Subspace::point(const Vector& x) const {
     Vector full = base;
-    for (std::size_t i = 0; i < index.size(); ++i) full[static_cast<std::size_t>(index[i])] = x[i];
+    for (std::size_t i = 0; i < index.size(); ++i) full[static_cast<std::size_t>(index[i])] = to_external(index[i], x[i]);
     return full;
 }
 
 Vector Subspace::varied(const Vector& full) const {
     Vector x;
-    for (const int k : index) x.push_back(full[static_cast<std::size_t>(k)]);
+    for (const int k : index) x.push_back(to_internal(k, full[static_cast<std::size_t>(k)]));
     return x;
 }
 
@@ -163,7 +221,7 @@ double call_fcn(const Vector& full, int iflag) {
 }
 
 MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vector& e0, int maxcalls, double tol,
-                        int min_steps) {
+                        int min_steps, const std::function<void(const MigradResult&)>& announce) {
     const int first_call = minuit_state.command_calls;
     MigradResult r;
     r.f = eval(s, x);
@@ -174,12 +232,18 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
         return r;
     }
     Vector e = e0;
-    Derivatives d = derivatives(s, x, r.f, e, w0.empty() ? 1e-2 : 1e-3);
+    Derivatives d = derivatives(s, x, r.f, e, (w0.empty() ? 1e-2 : 1e-3) * finer());
     Matrix w = w0.empty() ? diagonal_metric(d.g2, e) : w0;
     bool diagonal = w0.empty();
     const double limit = threshold(tol);
+    if (announce) {
+        r.g = d.g;
+        r.steps = d.steps;
+        announce(r);
+    }
     for (int steps = 0;; ++steps) {
         r.edm = 0.5 * quadratic_form(w, d.g);
+        print_iteration(steps, r.f, r.edm);
         if (r.edm < limit && steps >= min_steps) {
             r.converged = true;
             break;
@@ -206,7 +270,7 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
         }
         const Vector xn = along(x, ls.alpha, step);
         update_errors(w, e);
-        Derivatives dn = derivatives(s, xn, ls.f, e, 1e-3);
+        Derivatives dn = derivatives(s, xn, ls.f, e, 1e-3 * finer());
         Vector delta(xn.size());
         Vector gamma(xn.size());
         for (std::size_t i = 0; i < xn.size(); ++i) {
@@ -235,12 +299,13 @@ HesseResult hesse_run(const Subspace& s, const Vector& x, double f0, const Vecto
     Vector fp(n, 0.0);
     Vector fm(n, 0.0);
     Vector g2(n, 0.0);
-    // The step follows the error it measures: a change of the function of a few thousandths
-    // of UP is far above rounding and close enough for the curvature.
+    // The step follows the error it measures: a change of the function of a few millionths
+    // of UP is still far above rounding, and small enough that a curved parameter
+    // transformation hardly spoils the curvature.
     for (int round = 0; round < 3; ++round) {
         bool settled = true;
         for (std::size_t i = 0; i < n; ++i) {
-            h[i] = step_for(x[i], e[i], 0.02);
+            h[i] = step_for(x[i], e[i], 0.002 * finer());
             Vector xp = x;
             Vector xm = x;
             xp[i] += h[i];
@@ -297,12 +362,14 @@ MigradResult simplex_run(const Subspace& s, Vector x, const Vector& e0, int maxc
     std::vector<std::size_t> order(n + 1);
     const double limit = threshold(tol);
     MigradResult r;
+    int iteration = 0;
     for (;;) {
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ranked(f[a]) < ranked(f[b]); });
         const std::size_t best = order.front();
         const std::size_t worst = order.back();
         r.edm = ranked(f[worst]) - ranked(f[best]);
+        print_iteration(iteration++, f[best], r.edm);
         if (n == 0 || r.edm < limit) {
             r.converged = true;
             break;

@@ -6,6 +6,8 @@
 #include "platform/format_edit.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace minuit {
@@ -29,31 +31,51 @@ std::vector<int> free_numbers() {
     return k;
 }
 
-double cov_at(int i, int j) {
-    return minuit_state.cov[static_cast<std::size_t>(i * minuit_state.npar + j)];
-}
-
 std::string matrix_status() {
     const MinuitState& st = minuit_state;
     if (!st.has_matrix) return "NO ERROR MATRIX";
-    return st.matrix_forced ? "ERR MATRIX NOT POS-DEF" : "ERROR MATRIX ACCURATE";
+    if (st.matrix_forced) return "ERR MATRIX NOT POS-DEF";
+    return st.matrix_approximate ? "ERROR MATRIX APPROXIMATE" : "ERROR MATRIX ACCURATE";
 }
 
+// Number, name and value: the value's field (G14.5) begins four columns into the name's,
+// so that a name of up to six letters leaves the columns of every row in place; a longer
+// name takes the value field's leading blanks, keeping at least one.
 std::string parameter_row(int k) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
-    return integer_field(k + 1, 4) + "      " + padded(p.name, name_length) + real_field(p.value, 'G', 14, 5);
+    std::string row = integer_field(k + 1, 4) + "      " + std::string(p.name.substr(0, p.name.find_last_not_of(' ') + 1));
+    std::string value = real_field(p.value, 'G', 14, 5);
+    if (row.size() <= 16) {
+        row.resize(16, ' ');
+    } else {
+        const std::size_t blanks = std::min(value.find_first_not_of(' '), value.size());
+        value.erase(0, std::min(row.size() - 16, blanks > 0 ? blanks - 1 : 0));
+    }
+    return row + value;
 }
 
 // The free parameters a matrix listing shows, after its blank line; false (with the line
 // saying so) when there is no matrix.
 bool start_matrix_listing(std::vector<int>& k) {
     if (!minuit_state.has_matrix) {
-        write(" NO ERROR MATRIX");
+        say(1, " NO ERROR MATRIX");
         return false;
     }
     k = free_numbers();
-    write("");
+    say(1, "");
     return true;
+}
+
+// The error matrix in the parameters' units over the free ones.
+Matrix free_covariance(const std::vector<int>& k) {
+    const Matrix all = external_covariance();
+    const auto np = static_cast<std::size_t>(minuit_state.npar);
+    const auto n = k.size();
+    Matrix v(n * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            v[i * n + j] = all[static_cast<std::size_t>(k[i]) * np + static_cast<std::size_t>(k[j])];
+    return v;
 }
 
 }  // namespace
@@ -73,46 +95,86 @@ void write(std::string_view line) {
     if (minuit_state.writer) minuit_state.writer(line);
 }
 
+void say(int level, std::string_view line) {
+    if (minuit_state.showing || minuit_state.printout >= level) write(line);
+}
+
 void print_banner(std::string_view command) {
-    write(" **********");
-    write(" **" + integer_field(minuit_state.command_number, 5) + " **" + std::string(command) + " ");
-    write(" **********");
+    say(0, " **********");
+    say(0, " **" + integer_field(minuit_state.command_number, 5) + " **" + std::string(command) + " ");
+    say(0, " **********");
 }
 
 void print_status(std::string_view method, std::string_view status) {
-    const MinuitState& st = minuit_state;
-    write("");
-    write(" FCN=" + real_field(st.fmin, 'G', 15, 7) + " FROM " + padded(method, 8) + "  STATUS=" + padded(status, 10) +
-          integer_field(st.command_calls, 6) + " CALLS" + integer_field(st.total_calls, 9) + " TOTAL");
+    MinuitState& st = minuit_state;
+    st.last_method = method;
+    st.last_status = status;
+    say(0, "");
+    say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7) + " FROM " + padded(method, 8) + "  STATUS=" + padded(status, 10) +
+               integer_field(st.command_calls, 6) + " CALLS" + integer_field(st.total_calls, 9) + " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
-    write(std::string(21, ' ') + "EDM=" + edm + "    ERR DEF=" + real_field(st.up, 'F', 6, 2) + "    " + matrix_status());
+    say(0, std::string(21, ' ') + "EDM=" + edm + "    STRATEGY=" + integer_field(st.strategy, 2) + "      " +
+               padded(matrix_status(), std::max<std::size_t>(matrix_status().size(), 22)));
+}
+
+void print_definition_header() {
+    say(1, "");
+    say(1, " PARAMETER DEFINITIONS:");
+    say(1, "    NO.   NAME         VALUE      STEP SIZE      LIMITS");
+}
+
+void print_definition_row(int k) {
+    const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    const std::string limits = p.limited ? real_field(p.lower, 'G', 13, 5) + real_field(p.upper, 'G', 13, 5)
+                                         : std::string("     no limits");
+    say(1, " " + integer_field(k + 1, 5) + " '" + padded(p.name, name_length) + "'" + real_field(p.value, 'G', 14, 5) +
+               real_field(p.start_step, 'G', 13, 5) + limits);
+}
+
+void print_definitions() {
+    print_definition_header();
+    for (int k = 0; k < minuit_state.npar; ++k)
+        if (minuit_state.par[static_cast<std::size_t>(k)].defined) print_definition_row(k);
+}
+
+std::string shortest(double x) {
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
+    return std::string(buffer.data(), result.ptr);
 }
 
 void print_parameters(int kind) {
     const MinuitState& st = minuit_state;
-    write("");
+    say(1, "");
     if (kind == 2) {
-        write("  EXT PARAMETER                  PARABOLIC         MINOS ERRORS");
-        write("  NO.   NAME        VALUE          ERROR      NEGATIVE      POSITIVE");
+        say(1, "  EXT PARAMETER                  PARABOLIC         MINOS ERRORS        ");
+        say(1, "  NO.   NAME        VALUE          ERROR      NEGATIVE      POSITIVE   ");
+    } else if (kind == 3) {
+        say(1, "  EXT PARAMETER                                INTERNAL      INTERNAL  ");
+        say(1, "  NO.   NAME        VALUE          ERROR       STEP SIZE       VALUE   ");
     } else {
-        write("  EXT PARAMETER                                   STEP         FIRST");
-        write("  NO.   NAME        VALUE          ERROR          SIZE      DERIVATIVE");
+        say(1, kind == 4 ? "  EXT PARAMETER               CURRENT GUESS       STEP         FIRST   "
+                         : "  EXT PARAMETER                                   STEP         FIRST   ");
+        say(1, "  NO.   NAME        VALUE          ERROR          SIZE      DERIVATIVE ");
     }
     for (int k = 0; k < st.npar; ++k) {
         const MinuitParameter& p = st.par[static_cast<std::size_t>(k)];
         if (!p.defined) continue;
         if (p.fixed) {
-            write(parameter_row(k) + "     fixed");
+            say(1, parameter_row(k) + "     fixed");
             continue;
         }
         const auto uk = static_cast<std::size_t>(k);
-        std::string row = parameter_row(k) + real_field(p.error, 'G', 14, 5);
+        std::string row = parameter_row(k) + real_field(external_error(k), 'G', 14, 5);
         if (kind == 2) {
             row += real_field(p.minos_minus, 'G', 14, 5) + real_field(p.minos_plus, 'G', 14, 5);
+        } else if (kind == 3) {
+            row += real_field(uk < st.gstep.size() ? st.gstep[uk] : 0.0, 'G', 14, 5) +
+                   real_field(to_internal(k, p.value), 'G', 14, 5);
         } else if (uk < st.gstep.size()) {
             row += real_field(st.gstep[uk], 'G', 14, 5) + real_field(st.deriv[uk], 'G', 14, 5);
         }
-        write(row);
+        say(1, row);
     }
 }
 
@@ -120,18 +182,20 @@ void print_covariance() {
     const MinuitState& st = minuit_state;
     std::vector<int> k;
     if (!start_matrix_listing(k)) return;
-    write(" EXTERNAL ERROR MATRIX.    NDIM=" + integer_field(max_parameters, 4) + "    NPAR=" +
-          integer_field(static_cast<int>(k.size()), 3) + "    ERR DEF=" + real_field(st.up, 'F', 6, 2));
-    for (const int i : k) {
+    const Matrix v = free_covariance(k);
+    const auto n = k.size();
+    say(1, " EXTERNAL ERROR MATRIX.    NDIM=" + integer_field(max_parameters, 4) + "    NPAR=" +
+               integer_field(static_cast<int>(n), 3) + "    ERR DEF=" + real_field(st.up, 'F', 6, 2) + "    ");
+    for (std::size_t i = 0; i < n; ++i) {
         std::string row = " ";
-        for (std::size_t j = 0; j < k.size(); ++j) {
+        for (std::size_t j = 0; j < n; ++j) {
             if (j > 0 && j % 10 == 0) {
-                write(row);
+                say(1, row);
                 row = " ";
             }
-            row += real_field(cov_at(i, k[j]), 'E', 10, 3);
+            row += real_field(v[i * n + j], 'E', 10, 3);
         }
-        write(row);
+        say(1, row);
     }
 }
 
@@ -139,22 +203,43 @@ void print_correlations() {
     std::vector<int> k;
     if (!start_matrix_listing(k)) return;
     const auto n = k.size();
-    Matrix v(n * n, 0.0);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) v[i * n + j] = cov_at(k[i], k[j]);
+    const Matrix v = free_covariance(k);
     const Vector global = global_correlations(v, static_cast<int>(n));
-    write(" PARAMETER  CORRELATION COEFFICIENTS");
+    say(1, " PARAMETER  CORRELATION COEFFICIENTS");
     std::string head = "       NO.  GLOBAL";
     for (const int i : k) head += integer_field(i + 1, 6);
-    write(head);
+    say(1, head);
     for (std::size_t i = 0; i < n; ++i) {
-        std::string row = integer_field(k[i] + 1, 9) + real_field(global[i], 'F', 9, 5);
+        std::string row = integer_field(k[i] + 1, 9) + real_field(global[i], 'F', 9, 5) + " ";
         for (std::size_t j = 0; j < n; ++j) {
             const double product = v[i * n + i] * v[j * n + j];
             const double r = product > 0.0 ? v[i * n + j] / std::sqrt(product) : 0.0;
             row += real_field(r, 'F', 6, 3);
         }
-        write(row);
+        say(1, row);
+    }
+}
+
+void print_eigenvalues() {
+    std::vector<int> k;
+    if (!start_matrix_listing(k)) return;
+    const auto n = k.size();
+    Matrix c = free_covariance(k);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            const double product = c[i * n + i] * c[j * n + j];
+            if (i != j) c[i * n + j] = product > 0.0 ? c[i * n + j] / std::sqrt(product) : 0.0;
+        }
+    for (std::size_t i = 0; i < n; ++i) c[i * n + i] = 1.0;
+    const Vector e = symmetric_eigenvalues(c, static_cast<int>(n));
+    say(1, " EIGENVALUES OF THE CORRELATION MATRIX:");
+    std::string row;
+    for (std::size_t i = 0; i < n; ++i) {
+        row += real_field(e[i], 'G', 14, 5);
+        if (i % 5 == 4 || i + 1 == n) {
+            say(1, row);
+            row.clear();
+        }
     }
 }
 

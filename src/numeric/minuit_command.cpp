@@ -5,11 +5,16 @@
 #include "numeric/numeric_commands.h"
 
 #include "core/sysutil.h"
+#include "core/attributes.h"
 #include "eval/compile_records.h"
 #include "eval/expr_records.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "graph/attribute_guard.h"
+#include "graph/data_drawing.h"
+#include "graph/replot_store.h"
+#include "graph/scalers.h"
 #include "interp/settings.h"
 #include "numeric/compiled_expression.h"
 #include "numeric/dlqf.h"
@@ -17,6 +22,7 @@
 #include "numeric/minuit_record.h"
 #include "numeric/qualifier_matcher.h"
 #include "platform/minuit/minuit.h"
+#include "platform/int_conv.h"
 #include "platform/recio.h"
 #include "store/command_line.h"
 #include "store/fetch.h"
@@ -139,6 +145,41 @@ int open_files(MinuitCommand& c, MinuitFiles& files) {
     return 0;
 }
 
+// CONTOUR's closed curve, drawn with axes as GRAPH draws a curve and kept for REPLOT.
+void draw_contour(const std::vector<double>& x, const std::vector<double>& y, std::string_view /*name_x*/,
+                  std::string_view /*name_y*/) {
+    std::int32_t n = 0;
+    if (checked_int(static_cast<double>(std::min(x.size(), y.size())), n) != 0 || n < 2) return;
+    const int mark = orvanda_temp_space.isave;
+    std::int32_t xs = 0;
+    std::int32_t ys = 0;
+    if (get_temp_space(xs, n, 8) != 0 || get_temp_space(ys, n, 8) != 0) {
+        delete_temp_space_from(mark);
+        return;
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        r8d(std::int64_t{xs} + 1 + i) = x[ui];
+        r8d(std::int64_t{ys} + 1 + i) = y[ui];
+    }
+    AttributeGuard guard({"MASK"});
+    guard.set_on_exit("ERRBAR", 0.0f);
+    (void)setnam("MASK", 0.0f);
+    (void)setnam("ERRBAR", 0.0f);
+    if (miscellaneous.iauto > 0) auto_axes();
+    if (miscellaneous.iauto == -1) commensurate(xs, ys, n);
+    CurveArrays curve;
+    curve.initx = xs;
+    curve.inity = ys;
+    curve.npt = n;
+    orvanda_vexel(curve, draw_axes_then_curve);
+    ReplotArrays r;
+    r.x = xs;
+    r.y = ys;
+    (void)replot_store(routine, 0, saturated_int(static_cast<double>(getnam("HISTYP"))), 0, 0, r, n);
+    delete_temp_space_from(mark);
+}
+
 // The minimiser's dialogue: the interpreter's own terminal reader, or the command file; the
 // terminal, or the output file. Neither reaches the journal.
 void start_minimiser(const MinuitFiles& files) {
@@ -150,7 +191,7 @@ void start_minimiser(const MinuitFiles& files) {
     }
     const int out = files.out != 0 ? files.out : recio::kStdout;
     minuit::LineWriter writer = [out](std::string_view line) { (void)recio::write_record(out, line); };
-    minuit::mninit(std::move(reader), std::move(writer), files.save);
+    minuit::mninit(std::move(reader), std::move(writer), files.save, draw_contour);
 }
 
 // ---- the fields

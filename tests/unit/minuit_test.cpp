@@ -37,7 +37,7 @@ int fcn(int npar, double*, double& fval, const double* x, int iflag, void*) {
 }
 
 // Defines the parameters at start values (steps 0.1) and runs the command lines.
-void run(Script& r, const std::vector<double>& start) {
+void run(Script& r, const std::vector<double>& start, minuit::ContourPlotter plotter = {}) {
     current = &r;
     std::size_t next = 0;
     minuit::mninit(
@@ -46,7 +46,7 @@ void run(Script& r, const std::vector<double>& start) {
             line = r.lines[next++];
             return 0;
         },
-        [&r](std::string_view line) { r.output.emplace_back(line); }, 7);
+        [&r](std::string_view line) { r.output.emplace_back(line); }, 7, std::move(plotter));
     for (std::size_t i = 0; i < start.size(); ++i) {
         int ierflg = 1;
         minuit::mnparm(static_cast<int>(i + 1), "P" + std::to_string(i + 1), start[i], 0.1, 0.0, 0.0, ierflg);
@@ -121,6 +121,41 @@ TEST(Minuit, RosenbrockReachesItsValley) {
     run(r, {-1.2, 1.0});
     EXPECT_NEAR(value(1), 1.0, 2e-4);
     EXPECT_NEAR(value(2), 1.0, 4e-4);
+}
+
+TEST(Minuit, ContourPointsLieOnTheErrorEllipse) {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    auto keep = [&](const std::vector<double>& x, const std::vector<double>& y, std::string_view, std::string_view) {
+        xs = x;
+        ys = y;
+    };
+    Script r{{"MIGRAD", "CONTOUR 1 2"}, quadratic};
+    run(r, {0.0, 0.0}, keep);
+    ASSERT_EQ(xs.size(), 21u);
+    ASSERT_EQ(ys.size(), 21u);
+    EXPECT_EQ(xs.front(), xs.back());
+    EXPECT_EQ(ys.front(), ys.back());
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double p[2] = {xs[i], ys[i]};
+        EXPECT_NEAR(quadratic(p), 1.0, 1e-6) << i;
+    }
+    // Counter-clockwise from the first parameter's positive side.
+    EXPECT_NEAR(xs[0], 2.0, 1e-6);
+    EXPECT_NEAR(ys[5], 2.0 + std::sqrt(0.1), 1e-6);
+}
+
+TEST(Minuit, CallsGrowWithTheStrategy) {
+    int previous = 0;
+    for (const std::string strategy : {"0", "1", "2"}) {
+        Script r{{"SET STRATEGY " + strategy, "MIGRAD"}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_NEAR(value(1), 1.0, 1e-5) << strategy;
+        EXPECT_NEAR(value(2), 2.0, 1e-5) << strategy;
+        EXPECT_NEAR(error(1), 1.0, 1e-3) << strategy;
+        EXPECT_GT(r.calls, previous) << strategy;
+        previous = r.calls;
+    }
 }
 
 TEST(Minuit, SimplexAndMinimizeFindTheMinimum) {
@@ -269,7 +304,10 @@ TEST(Minuit, ParameterDefinitionsRefused) {
     current = nullptr;
     minuit::mninit([](std::string&) { return 1; }, [](std::string_view) {}, 7);
     int ierflg = 0;
-    minuit::mnparm(1, "A", 0.0, 0.1, -1.0, 1.0, ierflg);
+    // Limits need lower < upper (both 0: none).
+    minuit::mnparm(1, "A", 0.0, 0.1, 1.0, -1.0, ierflg);
+    EXPECT_EQ(ierflg, 1);
+    minuit::mnparm(1, "A", 0.0, 0.1, 1.0, 1.0, ierflg);
     EXPECT_EQ(ierflg, 1);
     minuit::mnparm(51, "A", 0.0, 0.1, 0.0, 0.0, ierflg);
     EXPECT_EQ(ierflg, 1);
@@ -283,6 +321,14 @@ TEST(Minuit, ParameterDefinitionsRefused) {
     minuit::mnpout(1, name, v, e, lo, hi, internal);
     EXPECT_EQ(name, "ABCDEFGHIJ");
     EXPECT_EQ(internal, 1);
+    // A start value outside its limits moves to their middle; mnpout gives the limits.
+    minuit::mnparm(2, "B", 5.0, 0.1, -1.0, 3.0, ierflg);
+    EXPECT_EQ(ierflg, 0);
+    minuit::mnpout(2, name, v, e, lo, hi, internal);
+    EXPECT_EQ(v, 1.0);
+    EXPECT_EQ(lo, -1.0);
+    EXPECT_EQ(hi, 3.0);
+    EXPECT_NEAR(e, 0.1, 1e-3);
 }
 
 }  // namespace

@@ -1,0 +1,320 @@
+// The minimiser's exploring commands: SCAN (the function along one parameter, the others
+// held), CONTOUR (the points where the profile of two parameters rises by UP), SEEK (the
+// lowest of random points around the minimum) and IMPROVE (MIGRAD from points around the
+// minimum, looking for a lower one). Called by the command loop (minuit_commands.cpp).
+#include "platform/minuit/minuit_internal.h"
+
+#include "platform/format_edit.h"
+#include "platform/int_conv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace minuit {
+
+namespace {
+
+std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
+
+// The error of parameter k (0-based) in its units, or its start step when it has none.
+double working_error(int k) {
+    const double e = external_error(k);
+    return e > 0.0 ? e : parameter(k).start_step;
+}
+
+// The free parameters' numbers (0-based).
+std::vector<int> free_parameters() {
+    std::vector<int> k;
+    for (int i = 1; i <= minuit_state.npar; ++i)
+        if (defined_number(i) && !parameter(i - 1).fixed) k.push_back(i - 1);
+    return k;
+}
+
+// x kept within the limits of parameter k.
+double within_limits(int k, double x) {
+    const MinuitParameter& p = parameter(k);
+    return p.limited ? std::clamp(x, p.lower, p.upper) : x;
+}
+
+// Takes a lower point met by SCAN or SEEK: the old MINOS errors and EDM no longer hold.
+void take_point(const Vector& x, double f) {
+    MinuitState& st = minuit_state;
+    for (int k = 0; k < st.npar; ++k) parameter(k).value = x[static_cast<std::size_t>(k)];
+    st.fmin = f;
+    st.fmin_known = true;
+    st.edm = -1.0;
+    for (MinuitParameter& p : st.par) p.minos_plus = p.minos_minus = 0.0;
+}
+
+// ---- SCAN
+
+struct ScanRequest {
+    int k = 0;  // 0: every free parameter
+    int points = 41;
+    bool range = false;
+    double from = 0.0;
+    double to = 0.0;
+};
+
+bool read_scan(std::span<const std::string> args, ScanRequest& r) {
+    if (args.size() > 4 || args.size() == 3) return false;
+    if (!args.empty() && (!to_count(args[0], r.k) || (r.k != 0 && !defined_number(r.k)))) return false;
+    if (args.size() > 1 && (!to_count(args[1], r.points) || r.points < 2 || r.points > 100)) return false;
+    if (args.size() == 4) {
+        r.range = true;
+        if (!to_number(args[2], r.from) || !to_number(args[3], r.to) || r.from == r.to) return false;
+    }
+    return true;
+}
+
+// One parameter's scan; true when it met a point lower than the minimum.
+bool scan_one(int k, const ScanRequest& r) {
+    const MinuitParameter& p = parameter(k);
+    double from = r.from;
+    double to = r.to;
+    if (!r.range) {
+        from = p.value - 2.0 * working_error(k);
+        to = p.value + 2.0 * working_error(k);
+    }
+    from = within_limits(k, from);
+    to = within_limits(k, to);
+    write(" SCAN OF PARAMETER" + integer_field(k + 1, 4) + " '" + p.name + "' FROM" + real_field(from, 'G', 14, 5) + " TO" +
+          real_field(to, 'G', 14, 5) + integer_field(r.points, 5) + " POINTS");
+    write("    POINT     PARAMETER           FCN");
+    const Vector base = current_point();
+    Vector xs;
+    Vector fs;
+    for (int j = 0; j < r.points; ++j) {
+        Vector full = base;
+        const double x = from + (to - from) * j / (r.points - 1);
+        full[static_cast<std::size_t>(k)] = x;
+        xs.push_back(x);
+        fs.push_back(call_fcn(full));
+    }
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (const double f : fs)
+        if (is_finite(f)) lo = std::min(lo, f), hi = std::max(hi, f);
+    std::size_t best = 0;
+    for (int i = 0; i < r.points; ++i) {
+        const auto j = static_cast<std::size_t>(i);
+        std::string row = integer_field(i + 1, 8) + real_field(xs[j], 'G', 14, 5) + real_field(fs[j], 'G', 14, 5);
+        if (is_finite(fs[j])) {
+            const int column = hi > lo ? 1 + saturated_int(std::nearbyint(40.0 * (fs[j] - lo) / (hi - lo))) : 1;
+            row += "  " + std::string(static_cast<std::size_t>(column - 1), ' ') + "*";
+        }
+        write(row);
+        if (ranked(fs[j]) < ranked(fs[best])) best = j;
+    }
+    MinuitState& st = minuit_state;
+    if (!(is_finite(fs[best]) && fs[best] < st.fmin)) return false;
+    Vector full = base;
+    full[static_cast<std::size_t>(k)] = xs[best];
+    take_point(full, fs[best]);
+    return true;
+}
+
+// ---- CONTOUR
+
+struct ContourRequest {
+    int k1 = 0;
+    int k2 = 0;
+    int points = 20;
+};
+
+bool read_contour(std::span<const std::string> args, ContourRequest& r) {
+    if (args.size() < 2 || args.size() > 3) return false;
+    if (!to_count(args[0], r.k1) || !to_count(args[1], r.k2) || r.k1 == r.k2) return false;
+    for (const int k : {r.k1, r.k2})
+        if (!defined_number(k) || parameter(k - 1).fixed) return false;
+    if (args.size() == 3 && (!to_count(args[2], r.points) || r.points < 4 || r.points > 100)) return false;
+    return true;
+}
+
+// How far the ray from x along d may go before parameter k reaches a limit.
+double ray_room(int k, double x, double d) {
+    const MinuitParameter& p = parameter(k);
+    if (!p.limited || d == 0.0) return std::numeric_limits<double>::infinity();
+    return d > 0.0 ? (p.upper - x) / d : (p.lower - x) / d;
+}
+
+void contour(const ContourRequest& r) {
+    MinuitState& st = minuit_state;
+    ensure_fmin();
+    if (!st.has_matrix) take_hesse(free_subspace());
+    const int k1 = r.k1 - 1;
+    const int k2 = r.k2 - 1;
+    const double x1 = parameter(k1).value;
+    const double x2 = parameter(k2).value;
+    const double e1 = working_error(k1);
+    const double e2 = working_error(k2);
+    write(" CONTOUR OF PARAMETERS" + integer_field(r.k1, 4) + " '" + parameter(k1).name + "' AND" + integer_field(r.k2, 4) +
+          " '" + parameter(k2).name + "'  FCN=" + real_field(st.fmin + st.up, 'G', 14, 5));
+    const Vector base = current_point();
+    const int inner = default_maxcalls(static_cast<int>(free_parameters().size()));
+    Vector px;
+    Vector py;
+    for (int j = 0; j < r.points; ++j) {
+        const double angle = 2.0 * std::numbers::pi * j / r.points;
+        const double d1 = e1 * std::cos(angle);
+        const double d2 = e2 * std::sin(angle);
+        const double room = std::min(ray_room(k1, x1, d1), ray_room(k2, x2, d2));
+        auto phi = [&](double u) {
+            Vector full = base;
+            full[static_cast<std::size_t>(k1)] = x1 + u * d1;
+            full[static_cast<std::size_t>(k2)] = x2 + u * d2;
+            return profile_value(full, {k1, k2}, inner);
+        };
+        double u = 0.0;
+        if (!find_crossing(phi, 1.0, room, 4 * inner, u)) {
+            write(" CONTOUR POINT" + integer_field(j + 1, 4) + " NOT FOUND");
+            continue;
+        }
+        px.push_back(x1 + u * d1);
+        py.push_back(x2 + u * d2);
+        write(integer_field(j + 1, 8) + real_field(px.back(), 'G', 14, 5) + real_field(py.back(), 'G', 14, 5));
+    }
+    const bool enough = px.size() >= 4;
+    print_status("CONTOUR", enough ? "SUCCESSFUL" : "FAILURE");
+    if (!enough || !st.plotter) return;
+    px.push_back(px.front());
+    py.push_back(py.front());
+    st.plotter(px, py, parameter(k1).name, parameter(k2).name);
+}
+
+// ---- SEEK and IMPROVE
+
+// What IMPROVE puts back when its trials find nothing lower.
+struct Snapshot {
+    std::array<MinuitParameter, max_parameters> par;
+    double fmin;
+    bool fmin_known;
+    double edm;
+    bool has_matrix;
+    bool matrix_forced;
+    bool matrix_approximate;
+    Vector cov;
+    Vector deriv;
+    Vector gstep;
+};
+
+Snapshot snapshot() {
+    const MinuitState& st = minuit_state;
+    return {st.par, st.fmin, st.fmin_known, st.edm, st.has_matrix, st.matrix_forced, st.matrix_approximate,
+            st.cov, st.deriv, st.gstep};
+}
+
+void put_back(const Snapshot& s) {
+    MinuitState& st = minuit_state;
+    st.par = s.par;
+    st.fmin = s.fmin;
+    st.fmin_known = s.fmin_known;
+    st.edm = s.edm;
+    st.has_matrix = s.has_matrix;
+    st.matrix_forced = s.matrix_forced;
+    st.matrix_approximate = s.matrix_approximate;
+    st.cov = s.cov;
+    st.deriv = s.deriv;
+    st.gstep = s.gstep;
+}
+
+// MIGRAD from the minimum moved by 1, 2 and 3 errors either way along each free parameter;
+// the first minimum lower by more than a thousandth of UP is taken.
+bool improve(int maxcalls) {
+    MinuitState& st = minuit_state;
+    ensure_fmin();
+    const Snapshot original = snapshot();
+    for (const int k : free_parameters()) {
+        const double error = working_error(k);
+        for (const double m : {1.0, 2.0, 3.0}) {
+            for (const double side : {1.0, -1.0}) {
+                put_back(original);
+                const double x = original.par[static_cast<std::size_t>(k)].value + side * m * error;
+                if (within_limits(k, x) != x) continue;
+                parameter(k).value = x;
+                st.fmin_known = false;
+                const bool converged = migrad_command(maxcalls, 0.1, true);
+                if (converged && st.fmin < original.fmin - 1e-3 * st.up) return true;
+            }
+        }
+    }
+    put_back(original);
+    return false;
+}
+
+}  // namespace
+
+int run_scan(std::string_view text, std::span<const std::string> args) {
+    ScanRequest r;
+    if (!read_scan(args, r)) return refuse("expected: SCAN [k [n [from to]]], k a parameter, 2 <= n <= 100");
+    begin_command(text);
+    const Showing showing;
+    ensure_fmin();
+    bool improved = false;
+    for (const int k : r.k == 0 ? free_parameters() : std::vector<int>{r.k - 1}) improved = scan_one(k, r) || improved;
+    print_status("SCAN", improved ? "IMPROVED" : "OK");
+    print_parameters(0);
+    return 0;
+}
+
+int run_contour(std::string_view text, std::span<const std::string> args) {
+    ContourRequest r;
+    if (!read_contour(args, r))
+        return refuse("expected: CONTOUR k1 k2 [n], two different free parameters, 4 <= n <= 100");
+    begin_command(text);
+    const Showing showing;
+    contour(r);
+    return 0;
+}
+
+int run_seek(std::string_view text, std::span<const std::string> args) {
+    int maxcalls = 0;
+    double devs = 3.0;
+    if (args.size() > 2 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)) ||
+        (args.size() == 2 && (!to_number(args[1], devs) || !(devs > 0.0))))
+        return refuse("expected: SEEK [maxcalls [devs]], devs > 0");
+    begin_command(text);
+    MinuitState& st = minuit_state;
+    ensure_fmin();
+    const std::vector<int> free = free_parameters();
+    if (maxcalls == 0) maxcalls = default_maxcalls(static_cast<int>(free.size()));
+    const Vector centre = current_point();
+    Vector best = centre;
+    double best_f = st.fmin;
+    for (int draw = 0; draw < maxcalls && !free.empty(); ++draw) {
+        Vector x = centre;
+        for (const int k : free) {
+            const auto uk = static_cast<std::size_t>(k);
+            x[uk] = within_limits(k, centre[uk] + devs * working_error(k) * (2.0 * uniform_draw() - 1.0));
+        }
+        const double f = call_fcn(x);
+        if (is_finite(f) && f < best_f) {
+            best = x;
+            best_f = f;
+        }
+    }
+    const bool improved = best_f < st.fmin;
+    if (improved) take_point(best, best_f);
+    print_status("SEEK", improved ? "IMPROVED" : "OK");
+    print_parameters(0);
+    return 0;
+}
+
+int run_improve(std::string_view text, std::span<const std::string> args) {
+    int maxcalls = 0;
+    if (args.size() > 1 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)))
+        return refuse("expected: IMPROVE [maxcalls]");
+    if (!minuit_state.has_matrix) return refuse("IMPROVE needs an error matrix: run MIGRAD or HESSE first");
+    begin_command(text);
+    const bool found = improve(maxcalls);
+    say(1, "");
+    say(1, found ? " IMPROVE HAS FOUND A TRULY NEW MINIMUM" : " IMPROVE HAS RETURNED TO REGION OF ORIGINAL MINIMUM");
+    print_status("IMPROVE", found ? "IMPROVED" : "UNCHANGED");
+    print_parameters(1);
+    if (minuit_state.has_matrix) print_matrices();
+    return 0;
+}
+
+}  // namespace minuit

@@ -31,6 +31,8 @@ void dlgams(double x, double& dlgam, double& sgngam);
 double dgamr(double x);
 double d9lgmc(double x);
 void dgamlm(double& xmin, double& xmax);
+// sin(pi y) without the rounding of pi y: exact reduction to the nearest whole number first.
+double sin_pi(double y);
 
 // Beta, Pochhammer and helpers.
 double dlnrel(double x);

@@ -72,6 +72,36 @@ double random_fraction() {
     return static_cast<float>(static_cast<double>(std::rand()) * 0x1p-31);
 }
 
+// The inverse hyperbolic functions by their logarithmic formulas. Where a formula loses more
+// than about 1e-10 of its value (it cancels for a tiny or a large negative argument), or
+// overflows in its square (beyond 1e150), the C library's function of the same value takes
+// over; elsewhere the formula stands, bit for bit.
+constexpr double kHuge = 1e150;
+
+double arsinh(double x) {
+    const double ax = std::fabs(x);
+    if (ax >= 1e-5 && (x > 0.0 ? x < kHuge : ax <= 100.0)) return std::log(std::sqrt(x * x + 1.0) + x);
+    return std::asinh(x);
+}
+
+double arcosh(double x) {
+    if (x < kHuge) return std::log(std::sqrt(x * x - 1.0) + x);
+    return std::acosh(x);
+}
+
+double artanh(double x) {
+    if (std::fabs(x) >= 1e-5) return 0.5 * std::log((x + 1.0) / (1.0 - x));
+    return std::atanh(x);
+}
+
+// asinh(1/x); below 1e-300 the reciprocal could overflow, and asinh(1/x) = ln(2/|x|) there.
+double arcsch(double x) {
+    const double ax = std::fabs(x);
+    if (ax <= 1e5 && (x > 0.0 ? x >= 1.0 / kHuge : ax >= 0.01)) return std::log(std::sqrt(1.0 / (x * x) + 1.0) + 1.0 / x);
+    if (ax > 0.0 && ax < 1e-300) return std::copysign(std::log(2.0) - std::log(ax), x);
+    return std::asinh(1.0 / x);
+}
+
 // Functions computed from the C mathematics library and plain formulas.
 bool elementary(int ifunc, const Operands& arg, double& value) {
     const double x = arg[0];
@@ -96,12 +126,12 @@ bool elementary(int ifunc, const Operands& arg, double& value) {
     case FN_COT: value = 1.0 / std::tan(x); return true;
     case FN_SEC: value = 1.0 / std::cos(x); return true;
     case FN_CSC: value = 1.0 / std::sin(x); return true;
-    case FN_ASINH: case FN_ARSINH: value = std::log(std::sqrt(x * x + 1.0) + x); return true;
-    case FN_ARCOSH: case FN_ACOSH: value = std::log(std::sqrt(x * x - 1.0) + x); return true;
+    case FN_ASINH: case FN_ARSINH: value = arsinh(x); return true;
+    case FN_ARCOSH: case FN_ACOSH: value = arcosh(x); return true;
     case FN_ACOTH: case FN_ARCOTH: value = 0.5 * std::log((x + 1.0) / (x - 1.0)); return true;
-    case FN_ATANH: case FN_ARTANH: value = 0.5 * std::log((x + 1.0) / (1.0 - x)); return true;
+    case FN_ATANH: case FN_ARTANH: value = artanh(x); return true;
     case FN_ASECH: case FN_ARSECH: value = std::log(std::sqrt(1.0 / (x * x) - 1.0) + 1.0 / x); return true;
-    case FN_ACSCH: case FN_ARCSCH: value = std::log(std::sqrt(1.0 / (x * x) + 1.0) + 1.0 / x); return true;
+    case FN_ACSCH: case FN_ARCSCH: value = arcsch(x); return true;
     case FN_ARCOT: case FN_ACOT: value = std::atan(1.0 / x); return true;
     case FN_ARSEC: case FN_ASEC: value = std::acos(1.0 / x); return true;
     case FN_ARCSC: case FN_ACSC: value = std::asin(1.0 / x); return true;

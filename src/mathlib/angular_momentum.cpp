@@ -182,6 +182,34 @@ double finish(std::string_view entry, double value) {
     return value;
 }
 
+// True when the sum of the nine j is odd and an odd permutation of rows and columns (the
+// array possibly transposed) leaves the array as it is: that permutation changes the
+// symbol's sign, so the symbol is 0.
+bool odd_symmetric(const std::array<big, 9>& d) {
+    big total = 0;
+    for (big v : d) total += v;
+    if ((total % 4 + 4) % 4 != 2) return false;  // the doubled values: the sum of the j is odd
+    static constexpr std::array<std::array<std::size_t, 3>, 6> perms = {
+        {{0, 1, 2}, {1, 0, 2}, {0, 2, 1}, {2, 1, 0}, {1, 2, 0}, {2, 0, 1}}};
+    static constexpr std::array<int, 6> parity = {0, 1, 1, 1, 0, 0};
+    for (std::size_t r = 0; r < 6; ++r) {
+        for (std::size_t c = 0; c < 6; ++c) {
+            if ((parity[r] + parity[c]) % 2 == 0) continue;
+            for (bool transposed : {false, true}) {
+                bool same = true;
+                for (std::size_t i = 0; i < 3 && same; ++i) {
+                    for (std::size_t k = 0; k < 3 && same; ++k) {
+                        const std::size_t at = transposed ? perms[c][k] * 3 + perms[r][i] : perms[r][i] * 3 + perms[c][k];
+                        same = d[at] == d[i * 3 + k];
+                    }
+                }
+                if (same) return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 double clebsg(std::span<const double> j) {
@@ -245,6 +273,8 @@ double wign9j(std::span<const double, 9> j) {
     std::array<big, 9> d{};
     for (std::size_t i = 0; i < 9; ++i) d[i] = doubled(j[i]);
     if (coupling_call.too_large) return refused("WIGN9J");
+    // Exactly 0 by symmetry: the sum below would leave rounding noise.
+    if (odd_symmetric(d)) return finish("WIGN9J", 0.0);
     const big lo = std::max({std::llabs(d[0] - d[8]), std::llabs(d[3] - d[7]), std::llabs(d[1] - d[5])});
     const big hi = std::min({d[0] + d[8], d[3] + d[7], d[1] + d[5]});
     double sum = 0.0;

@@ -90,7 +90,12 @@ double beta(double a, double b) {
         math_message("  BETA -- BOTH ARGUMENTS MUST BE > 0");
         return 0.0;
     }
-    if (a + b < xmax) return dgamma(a) * dgamma(b) / dgamma(a + b);
+    if (a + b < xmax) {
+        // Near the top of the range a gamma value or the product overflows on its own; the
+        // logarithmic form below takes over.
+        const double r = dgamma(a) * dgamma(b) / dgamma(a + b);
+        if (std::isfinite(r)) return r;
+    }
     const double r = dlbeta(a, b);
     if (r < alnsml) {
         math_message("  BETA -- A AND/OR B SO BIG BETA UNDERFLOWS");
@@ -224,11 +229,11 @@ double psi(double x) {
             math_message("  PSI --  X IS A NEGATIVE INTEGER");
             return result;
         }
-        if (x < -0.5 && std::fabs((x - aint(x - 0.5)) / x) < dxrel) {
+        // The warning stands, but the value is still worked out: x + (i - 1) keeps the digits
+        // of x near a negative integer (and near 0), where (x + i) - 1 would lose them.
+        if (x < -0.5 && std::fabs((x - aint(x - 0.5)) / x) < dxrel)
             math_message(" PSI -- ANSWER < HALF PRECISION BECAUSE X TOO NEAR NEGATIVE INTEGER");
-            return result;
-        }
-        for (int i = 1; i <= n; ++i) result -= 1.0 / (x + i - 1);
+        for (int i = 1; i <= n; ++i) result -= 1.0 / (x + (i - 1));
         return result;
     }
     double aux = 0.0;
@@ -236,7 +241,13 @@ double psi(double x) {
         const double t = 10.0 / y;
         aux = dcsevl(2.0 * t * t - 1.0, tables::apsics, ntapsi);
     }
-    if (x < 0.0) return std::log(std::fabs(x)) - 0.5 / x + aux - pi * dcot(pi * x);
+    if (x < 0.0) {
+        double cot = dcot(pi * x);
+        // DCOT has warned that pi x lies too near a multiple of pi for its own reduction;
+        // the exactly reduced argument x - nearest(x) gives the same cotangent in full.
+        if (cot == 0.0) cot = dcot(pi * (x - std::nearbyint(x)));
+        return std::log(std::fabs(x)) - 0.5 / x + aux - pi * cot;
+    }
     return std::log(x) - 0.5 / x + aux;
 }
 

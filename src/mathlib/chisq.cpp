@@ -21,6 +21,8 @@ constexpr int max_exact_degrees = 100;
 // probability is 0. PROB uses the same sums with a later cut-off.
 constexpr double upper_cutoff = 170.0;
 
+double summed_tail(double x, int n, double cutoff);
+
 }  // namespace
 
 double freq(double x) {
@@ -32,7 +34,52 @@ double freq(double x) {
 
 double chisq(double x, int n) { return chi_square_tail(x, n, upper_cutoff); }
 
+void log_gamma_tails(double a, double y, double& lnp, double& lnq) {
+    // ln of y^a e^-y / Gamma(a), the factor both forms share.
+    const double lnfront = a * std::log(y) - y - std::lgamma(a);
+    constexpr double tiny = 1e-300;
+    constexpr double eps = 1e-16;
+    if (y < a + 1.0) {
+        // P by its series, Q as the complement.
+        double term = 1.0 / a, sum = term;
+        for (int k = 1; k <= 10000 && term > eps * sum; ++k) {
+            term *= y / (a + k);
+            sum += term;
+        }
+        lnp = lnfront + std::log(sum);
+        lnq = std::log1p(-std::exp(lnp));
+        return;
+    }
+    // Q by its continued fraction (modified Lentz), P as the complement.
+    double b = y + 1.0 - a, c = 1.0 / tiny, d = 1.0 / b, h = d;
+    for (int k = 1; k <= 10000; ++k) {
+        const double an = -k * (k - a);
+        b += 2.0;
+        d = an * d + b;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = b + an / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1.0 / d;
+        const double del = d * c;
+        h *= del;
+        if (std::fabs(del - 1.0) < eps) break;
+    }
+    lnq = lnfront + std::log(h);
+    lnp = std::log1p(-std::exp(lnq));
+}
+
 double chi_square_tail(double x, int n, double cutoff) {
+    const double value = summed_tail(x, n, cutoff);
+    if (value <= 1.0) return value;
+    // The sums have run a hair past 1: the upper tail is formed from the lower one instead.
+    double lnp = 0.0, lnq = 0.0;
+    log_gamma_tails(0.5 * n, 0.5 * x, lnp, lnq);
+    return -std::expm1(lnp);
+}
+
+namespace {
+
+double summed_tail(double x, int n, double cutoff) {
     if (n <= 0 || x < 0.0) return 0.0;
     if (n > max_exact_degrees) {
         const double anu = 1.0 / n;
@@ -62,5 +109,7 @@ double chi_square_tail(double x, int n, double cutoff) {
     }
     return factor * sum + value;
 }
+
+}  // namespace
 
 }  // namespace mathlib

@@ -5,6 +5,7 @@
 #include "mathlib/mathlib.h"
 #include "mathlib/mathlib_internal.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -13,6 +14,38 @@ namespace mathlib {
 namespace {
 
 enum class InverseEntry { Agauss, Aerfc, Aerf };
+
+// Below this the two correction steps lose more than 1e-8 of the root.
+constexpr double far_tail = 1e-130;
+
+// ln erfc(x) for x above 15 by its asymptotic series (the first term left out is below 1e-13).
+double log_erfc_far(double x) {
+    const double x2 = x * x;
+    double term = 1.0, sum = 1.0;
+    for (int k = 1; k <= 6; ++k) {
+        term *= -(2.0 * k - 1.0) / (2.0 * x2);
+        sum += term;
+    }
+    return -x2 - std::log(x * 1.7724538509055159) + std::log(sum);
+}
+
+// The root of erfc(x) = zbar for a tiny zbar, by Newton steps on ln erfc from the guess x;
+// the slope of ln erfc is -2 exp(-x^2) / (sqrt(pi) erfc(x)).
+double tail_root(double x, double zbar) {
+    const double target = std::log(zbar);
+    for (int step = 0; step < 6; ++step) {
+        x = std::max(x, 15.0);
+        const double x2 = x * x;
+        double term = 1.0, sum = 1.0;
+        for (int k = 1; k <= 6; ++k) {
+            term *= -(2.0 * k - 1.0) / (2.0 * x2);
+            sum += term;
+        }
+        const double slope = -2.0 * x / sum;
+        x -= (log_erfc_far(x) - target) / slope;
+    }
+    return x;
+}
 
 // Inverse erfc (or erf) by a first guess from two polynomials and two correction steps.
 double inverse_error(InverseEntry entry, double v) {
@@ -60,6 +93,9 @@ double inverse_error(InverseEntry entry, double v) {
         const double w1 = 1.0 / w;
         x = w * (b0 + w1 * (b1 + w1 * (b2 + w1 * (b3 + w1 * b4))));
     }
+    // Far out (zbar below 1e-130) the steps below lose digits, and soon overflow in exp(x^2):
+    // the same correction is made on ln erfc instead.
+    if (!central && zbar < far_tail) return sig * tail_root(x, zbar) * factor;
     const double rs = central ? 1.0 : -1.0;
     double rr = central ? std::erf(x) : std::erfc(x);
     for (int step = 0; step < 2; ++step) {
@@ -158,7 +194,10 @@ double gaussin(double p) {
 
 double prob(double x, double n) { return chi_square_tail(x, itrunc(n), 1300.0); }
 
-double chisqi(double p, int n) {
+namespace {
+
+// The approximate quantile of the steps above for n >= 3.
+double chisqi_approximation(double p, int n) {
     static const std::array<double, 21> c = {
         sp(0.001565326), sp(0.001060438), sp(-0.006950356), sp(-0.01323293), sp(0.02277679),
         sp(-0.008986007), sp(-0.01513904), sp(0.00253001), sp(-0.001450117), sp(0.005169654),
@@ -172,20 +211,6 @@ double chisqi(double p, int n) {
         sp(0.003292181), sp(-0.008729713), sp(0.4714045), sp(1.0)};
     auto C = [](int k) { return c[static_cast<std::size_t>(k - 1)]; };
     auto A = [](int k) { return a[static_cast<std::size_t>(k - 1)]; };
-    if (p == 0.0) return 0.0;
-    if (p < 0.0 || p >= 1.0) {
-        math_format("(/,10X,'ARGUMENT P=',E15.5,'IN CHISQINV -- ILLEGAL',/)", {p});
-        return 0.0;
-    }
-    if (n <= 0) {
-        illegal_degrees(n, "CHISQINV");
-        return 0.0;
-    }
-    if (n == 1) {
-        const double t = gaussin(p / 2.0);
-        return t * t;
-    }
-    if (n == 2) return -2.0 * std::log(p);
     const double q = 1.0 - p;
     const double f = n;
     const double f1 = 1.0 / f;
@@ -203,6 +228,79 @@ double chisqi(double p, int n) {
             f2 * (A(18) + f2 * f2 * (A(17) + f2 * (A(16) + f2 * (A(15) + f2 * (A(14) + A(13) * f2))))) + A(19);
     }
     return f * x * x * x;
+}
+
+// ln of the chi-square tail nearer 0 for quantile p (the upper one for p < 1/2) less its
+// target, and the slope of that logarithm at v.
+double tail_residual(double v, double p, int n, double& slope) {
+    const double a = 0.5 * n;
+    const double y = 0.5 * v;
+    double lnp = 0.0, lnq = 0.0;
+    log_gamma_tails(a, y, lnp, lnq);
+    const double lndensity = (a - 1.0) * std::log(y) - y - std::lgamma(a) - std::log(2.0);
+    if (p < 0.5) {
+        slope = -std::exp(lndensity - lnq);
+        return lnq - std::log(p);
+    }
+    slope = std::exp(lndensity - lnp);
+    return lnp - std::log1p(-p);
+}
+
+// The approximation x is kept when it is within its own accuracy (1e-3 relative); otherwise
+// Newton steps in ln x on the logarithm of the distribution function find the quantile. A
+// step changes x by at most a factor e^10 and stays inside the bracket the steps so far
+// have closed on the root (or halves it, in ln x, when it would leave it).
+double refined_quantile(double x, double p, int n) {
+    constexpr double kept = 1e-3;
+    // A start far beyond any quantile (the approximation can run wild in the far tails) is
+    // replaced by the leading term of the tail: 2 ln(1/p) + n above, 2 (Gamma(n/2 + 1)(1 - p))^(2/n)
+    // below.
+    const double a = 0.5 * n;
+    const double plausible = 4.0 * (n + 2.0 * std::fabs(std::log(p)) + 10.0);
+    double v = x;
+    if (!(x > 0.0 && x < plausible)) {
+        v = p < 0.5 ? n - 2.0 * std::log(p) : 2.0 * std::exp((std::lgamma(a + 1.0) + std::log1p(-p)) / a);
+    }
+    double slope = 0.0;
+    double g = tail_residual(v, p, n, slope);
+    if (v == x && std::fabs(g / (slope * v)) <= kept) return x;
+    double lo = 0.0, hi = HUGE_VAL;
+    const double rising = p < 0.5 ? -1.0 : 1.0;  // the sign of the residual's slope
+    for (int step = 0; step < 200; ++step) {
+        if (g * rising > 0.0) {
+            hi = v;
+        } else {
+            lo = v;
+        }
+        const double dw = std::clamp(-g / (slope * v), -10.0, 10.0);
+        double next = v * std::exp(dw);
+        if (!(next > lo && next < hi) && lo > 0.0 && std::isfinite(hi)) next = std::sqrt(lo * hi);
+        if (!(std::fabs(next - v) > 1e-15 * v) || !std::isfinite(next)) return next;
+        v = next;
+        g = tail_residual(v, p, n, slope);
+        if (g == 0.0) return v;
+    }
+    return v;
+}
+
+}  // namespace
+
+double chisqi(double p, int n) {
+    if (p == 0.0) return 0.0;
+    if (p < 0.0 || p >= 1.0) {
+        math_format("(/,10X,'ARGUMENT P=',E15.5,'IN CHISQINV -- ILLEGAL',/)", {p});
+        return 0.0;
+    }
+    if (n <= 0) {
+        illegal_degrees(n, "CHISQINV");
+        return 0.0;
+    }
+    if (n == 1) {
+        const double t = gaussin(p / 2.0);
+        return refined_quantile(t * t, p, n);
+    }
+    if (n == 2) return -2.0 * std::log(p);
+    return refined_quantile(chisqi_approximation(p, n), p, n);
 }
 
 double stud(double t, int n) {
@@ -247,9 +345,12 @@ double studin(double p, int n) {
     double d = 0.0;
     if (n == 1) {
         const double c = std::cos(pp * hp);
-        d = c / std::sqrt(1.0 - c * c);
+        // Near c = 1, 1 - c^2 cancels to nothing; the sine of the same angle does not.
+        d = 1.0 - c * c < 1e-6 ? c / std::sin(pp * hp) : c / std::sqrt(1.0 - c * c);
     } else if (n == 2) {
-        d = std::sqrt(2.0 / (pp * (2.0 - pp)) - 2.0);
+        // For a tiny pp, 2/(pp(2 - pp)) overflows; (1 - pp) sqrt(2/(pp(2 - pp))) is the same.
+        d = pp > 1e-300 ? std::sqrt(2.0 / (pp * (2.0 - pp)) - 2.0)
+                        : (1.0 - pp) * (1.4142135623730951 / std::sqrt(pp * (2.0 - pp)));
     } else {
         const double fn = n;
         const double a = 1.0 / (fn - 0.5);

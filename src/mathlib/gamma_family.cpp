@@ -39,6 +39,17 @@ constexpr std::array<double, 20> stirling = {
 
 int trunc_int(double x) { return itrunc(x); }
 
+}  // namespace
+
+double sin_pi(double y) {
+    // y - nearest(y) is exact, so the sine keeps every digit next to a whole y.
+    const double whole = std::nearbyint(y);
+    const double s = std::sin(pi * (y - whole));
+    return std::fmod(std::fabs(whole), 2.0) == 1.0 ? -s : s;
+}
+
+namespace {
+
 // The formatted block of GAMMA: five empty lines, the text after two blanks, five empty lines.
 void gamma_block(std::string_view text) { math_format("(/////,2X,A,/////)", {text}); }
 
@@ -47,13 +58,15 @@ double lanczos_log_gamma(double x) {
     static constexpr std::array<double, 6> cof = {76.18009173, -86.50532033, 24.01409822,
                                                   -1.231739516, 0.00120858003, -5.36382e-06};
     constexpr double stp = 2.50662827465;
-    double t = x - 1.0;
+    const double t = x - 1.0;
     double tmp = t + 5.5;
     tmp = (t + 0.5) * std::log(tmp) - tmp;
+    // The denominators x, x + 1, ... are formed from x itself: (x - 1) + 1 would lose a tiny x.
     double ser = 1.0;
+    double k = 0.0;
     for (double c : cof) {
-        t += 1.0;
-        ser += c / t;
+        ser += c / (x + k);
+        k += 1.0;
     }
     return tmp + std::log(stp * ser);
 }
@@ -148,11 +161,11 @@ double dgamma(double x) {
             math_message("  DGAMMA -- X IS A NEGATIVE INTEGER");
             return result;
         }
-        if (x < -0.5 && std::fabs((x - aint(x - 0.5)) / x) < dxrel) {
+        // The warning stands, but the value is still worked out: x + (i - 1) keeps the digits
+        // of x near a negative integer (and near 0), where (x + i) - 1 would lose them.
+        if (x < -0.5 && std::fabs((x - aint(x - 0.5)) / x) < dxrel)
             math_message(" DGAMMA -- ANSWER < HALF PRECISION BECAUSE X TOO NEAR NEGATIVE INTEGER");
-            return result;
-        }
-        for (int i = 1; i <= n; ++i) result = result / (x + i - 1);
+        for (int i = 1; i <= n; ++i) result = result / (x + (i - 1));
         return result;
     }
     if (x > xmax) {
@@ -166,8 +179,9 @@ double dgamma(double x) {
     result = std::exp((y - 0.5) * std::log(y) - y + sq2pil + d9lgmc(y));
     if (x > 0.0) return result;
     if (std::fabs((x - aint(x - 0.5)) / x) < dxrel) {
+        // Warned, and still worked out with the sine of the exactly reduced argument.
         math_message(" DGAMMA --  ANSWER < HALF PRECISION, X TOO NEAR NEGATIVE INTEGER");
-        return result;
+        return -pi / (y * sin_pi(y) * result);
     }
     const double sinpiy = std::sin(pi * y);
     if (sinpiy == 0.0) {
@@ -196,8 +210,9 @@ double dlngam(double x) {
         return 0.0;
     }
     if (std::fabs((x - aint(x - 0.5)) / x) < dxrel) {
+        // Warned, and still worked out with the sine of the exactly reduced argument.
         math_message(" DLNGAM -- ANSWER < HALF PRECISION BECAUSE X TOO NEAR NEGATIVE INTEGER");
-        return 0.0;
+        return sqpi2l + (x - 0.5) * std::log(y) - x - std::log(std::fabs(sin_pi(y))) - d9lgmc(y);
     }
     return sqpi2l + (x - 0.5) * std::log(y) - x - std::log(sinpiy) - d9lgmc(y);
 }

@@ -49,14 +49,10 @@ double chlogu_finite_sum(double a, double b, double x, double n, double beps, do
     return sum;
 }
 
-}  // namespace
-
-double d9chu(double a, double b, double z) {
-    static double eps = 0.0, sqeps = 0.0;
-    if (eps == 0.0) {
-        eps = 4.0 * d1mach(4);
-        sqeps = std::sqrt(d1mach(4));
-    }
+// Luke's rational approximation of z^a U(a, b, z); false when 300 terms do not converge.
+bool luke_rational(double a, double b, double z, double& result) {
+    static double eps = 0.0;
+    if (eps == 0.0) eps = 4.0 * d1mach(4);
     std::array<double, 4> aa{}, bb{};
     const double bp = 1.0 + a - b;
     const double ab = a * bp;
@@ -85,18 +81,38 @@ double d9chu(double a, double b, double z) {
         bb[3] = g1 * bb[2] + g2 * bb[1] + g3 * bb[0];
         aa[3] = g1 * aa[2] + g2 * aa[1] + g3 * aa[0];
         if (std::fabs(aa[3] * bb[0] - aa[0] * bb[3]) < eps * std::fabs(bb[3] * bb[0])) {
-            const double result = aa[3] / bb[3];
-            if (result < sqeps || result > 1.0 / sqeps) math_message("  D9CHU --  ANSWER < HALF PRECISION");
-            return result;
+            result = aa[3] / bb[3];
+            return true;
         }
         for (int j = 0; j < 3; ++j) {
             aa[static_cast<std::size_t>(j)] = aa[static_cast<std::size_t>(j + 1)];
             bb[static_cast<std::size_t>(j)] = bb[static_cast<std::size_t>(j + 1)];
         }
     }
-    math_message("  D9CHU --  NO CONVERGENCE IN 300 TERMS");
-    return 0.0;
+    return false;
 }
+
+}  // namespace
+
+double d9chu(double a, double b, double z) {
+    static double sqeps = 0.0;
+    if (sqeps == 0.0) sqeps = std::sqrt(d1mach(4));
+    double result = 0.0;
+    if (!luke_rational(a, b, z, result)) {
+        math_message("  D9CHU --  NO CONVERGENCE IN 300 TERMS");
+        return 0.0;
+    }
+    if (result < sqeps || result > 1.0 / sqeps) math_message("  D9CHU --  ANSWER < HALF PRECISION");
+    return result;
+}
+
+namespace {
+
+// The ascending series of U; largest is the largest term or partial sum met, so the caller
+// can tell how many digits cancelled.
+double chlogu_ascending(double a, double b, double x, double& largest);
+
+}  // namespace
 
 double chlogu(double a, double b, double x) {
     static double eps = 0.0;
@@ -111,12 +127,29 @@ double chlogu(double a, double b, double x) {
     }
     if (a < 0.0 && b < 0.0 && aint(a) == a && aint(b) == b && b > a) math_message(" CHLOGU -- A SIMPLE POLE");
     if (a == -1.0) return x - b;
+    if (a == 0.0) return 1.0;  // U(0, b, x) = 1, where the series below would meet 0/0
     if (std::max(std::fabs(a), 1.0) * std::max(std::fabs(1.0 + a - b), 1.0) < 0.99 * std::fabs(x))
         return std::pow(x, -a) * d9chu(a, b, x);
     if (std::fabs(1.0 + a - b) < std::sqrt(eps)) {
         math_message(" CHLOGU -  ALGORITHM IS BAD WHEN 1+A-B IS NEAR ZERO F OR SMALL X");
         return 0.0;
     }
+    double largest = 0.0;
+    const double result = chlogu_ascending(a, b, x, largest);
+    // Where the series has cancelled more than eight digits (a large x short of the
+    // rational branch), that branch, which converges there too, gives the value.
+    if (!(largest <= 1e8 * std::fabs(result))) {
+        double scaled = 0.0;
+        if (luke_rational(a, b, x, scaled)) return std::pow(x, -a) * scaled;
+    }
+    return result;
+}
+
+namespace {
+
+double chlogu_ascending(double a, double b, double x, double& largest) {
+    static double eps = 0.0;
+    if (eps == 0.0) eps = d1mach(3);
     const double aintb = b < 0.0 ? aint(b - 0.5) : aint(b + 0.5);
     const double beps = b - aintb;
     const double n = aintb;
@@ -141,6 +174,7 @@ double chlogu(double a, double b, double x) {
                     (-gamra1(b + xi, -beps) + pch1ai - pch1i + beps * pch1ai * pch1i);
         const double xeps1 = alnx * dexprl(-beps * alnx);
         result = sum + c0 + xeps1 * b0;
+        largest = std::max({std::fabs(sum), std::fabs(c0), std::fabs(xeps1 * b0)});
         const double xn = n;
         for (int i = 1; i <= 1000; ++i) {
             xi = istrt + i;
@@ -153,12 +187,14 @@ double chlogu(double a, double b, double x) {
                 c0 -= ((a - 1.0) * (xn + 2.0 * xi - 1.0) + xi * (xi - beps)) * b0 / (xi * (b + xi1) * (a + xi1 - beps));
             const double t = c0 + xeps1 * b0;
             result += t;
+            largest = std::max({largest, std::fabs(t), std::fabs(result)});
             if (std::fabs(t) < eps * std::fabs(result)) return result;
         }
     } else {
         double a0 = factor * pochai * dgamr(b + xi) * gamri1 / beps;
         b0 = xtoeps * b0 / beps;
         result = sum + a0 - b0;
+        largest = std::max({std::fabs(sum), std::fabs(a0), std::fabs(b0)});
         for (int i = 1; i <= 1000; ++i) {
             xi = istrt + i;
             const double xi1 = istrt + i - 1;
@@ -166,12 +202,15 @@ double chlogu(double a, double b, double x) {
             b0 = (a + xi1 - beps) * b0 * x / ((aintb + xi1) * (xi - beps));
             const double t = a0 - b0;
             result += t;
+            largest = std::max({largest, std::fabs(a0), std::fabs(b0), std::fabs(result)});
             if (std::fabs(t) < eps * std::fabs(result)) return result;
         }
     }
     math_message(" CHLOGU -- NO CONVERGENCE IN 1000 TERMS OF THE ASCENDING SERIES");
     return result;
 }
+
+}  // namespace
 
 double hypgeo(double a, double b, double c, double x) {
     double s = 1.0;

@@ -17,6 +17,87 @@ constexpr double euler = 0.5772156649015329;
 
 double sign_of(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
+// Terms of BETAI's finite sum that are run before the continued fraction takes over.
+constexpr std::int64_t finite_sum_cap = 50000;
+
+// ln(y^p (1 - y)^q / B(p, q)). For large p and q the terms are each of the order of p + q
+// and cancel; they are then taken relative to y0 = p/(p + q), with Stirling's form of B.
+double log_beta_front(double y, double p, double q) {
+    if (std::min(p, q) < 10.0) return p * std::log(y) + q * std::log1p(-y) - dlbeta(p, q);
+    const double y0 = p / (p + q);
+    const double corr = d9lgmc(p) + d9lgmc(q) - d9lgmc(p + q);
+    return 0.5 * std::log(p * (q / (p + q))) - 0.9189385332046728 - corr + p * std::log1p((y - y0) / y0) +
+           q * std::log1p((y0 - y) / (1.0 - y0));
+}
+
+// I_y(p, q) by its continued fraction (modified Lentz) for y < (p + 1)/(p + q + 2), where it
+// converges in about sqrt(max(p, q)) steps; false when a million steps are not enough.
+bool beta_fraction(double y, double p, double q, double& result) {
+    constexpr double tiny = 1e-300;
+    const double qab = p + q, qap = p + 1.0, qam = p - 1.0;
+    double c = 1.0, d = 1.0 - qab * y / qap;
+    if (std::fabs(d) < tiny) d = tiny;
+    d = 1.0 / d;
+    double h = d;
+    for (int m = 1; m <= 1000000; ++m) {
+        const double m2 = 2.0 * m;
+        double aa = m * (q - m) * y / ((qam + m2) * (p + m2));
+        d = 1.0 + aa * d;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = 1.0 + aa / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1.0 / d;
+        h *= d * c;
+        aa = -(p + m) * (qab + m) * y / ((p + m2) * (qap + m2));
+        d = 1.0 + aa * d;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = 1.0 + aa / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1.0 / d;
+        const double del = d * c;
+        h *= del;
+        if (std::fabs(del - 1.0) < 1e-15) {
+            result = std::exp(log_beta_front(y, p, q)) * h / p;
+            return true;
+        }
+    }
+    return false;
+}
+
+// BETAI for parameters so large that its finite sum would run for millions of terms.
+double betai_by_fraction(double x, double p, double q) {
+    double r = 0.0;
+    const bool direct = x < (p + 1.0) / (p + q + 2.0);
+    const double y = direct ? x : 1.0 - x;
+    const double a = direct ? p : q, b = direct ? q : p;
+    // Far from the mean the leading factor, and with it the tail, is below the smallest
+    // number: the fraction need not be run.
+    if (y > 0.0 && log_beta_front(y, a, b) > -745.0 && !beta_fraction(y, a, b, r))
+        math_message("  BETAI-- NO CONVERGENCE OF THE CONTINUED FRACTION");
+    if (!direct) r = 1.0 - r;
+    return std::clamp(r, 0.0, 1.0);
+}
+
+// Gamma(a, x) for x < 1 and a near a whole number -n <= 0, where Gamma(a) and gamma(a, x)
+// nearly cancel. With e = a + n: Gamma(e, x) = (Gamma(1 + e) - 1)/e - (x^e - 1)/e
+// - x^e sum_k>=1 (-x)^k/(k! (e + k)), each part free of cancellation; then n steps of
+// Gamma(a, x) = (Gamma(a + 1, x) - x^a e^-x)/a down to a.
+double upper_gamma_near_integer(double a, double x, double alx) {
+    const double n = std::nearbyint(-a);
+    const double e = a + n;
+    double sum = 0.0, term = 1.0;
+    for (int k = 1; k <= 200; ++k) {
+        term *= -x / k;
+        const double add = term / (e + k);
+        sum += add;
+        if (std::fabs(add) < 1e-17 * std::fabs(sum)) break;
+    }
+    const double power_less_one = e != 0.0 ? std::expm1(e * alx) / e : alx;
+    double g = gamra1(1.0, e) - power_less_one - std::exp(e * alx) * sum;
+    for (double b = e - 1.0; b >= a - 0.5; b -= 1.0) g = (g - std::exp(b * alx - x)) / b;
+    return g;
+}
+
 }  // namespace
 
 double gammai(double a, double x) {
@@ -29,8 +110,17 @@ double gammai(double a, double x) {
         return 0.0;
     }
     if (x == 0.0) return 0.0;
-    const double factor = std::exp(dlngam(a) + a * std::log(x));
-    return factor * gamait(a, x);
+    const double lnfactor = dlngam(a) + a * std::log(x);
+    const double factor = std::exp(lnfactor);
+    const double tricomi = gamait(a, x);
+    // Where the factor alone overflows, the value is Gamma(a) P(a, x), formed through
+    // logarithms (gamma*(a, x) itself may have underflowed).
+    if (std::isinf(factor)) {
+        double lnp = 0.0, lnq = 0.0;
+        log_gamma_tails(a, x, lnp, lnq);
+        return std::exp(dlngam(a) + lnp);
+    }
+    return factor * tricomi;
 }
 
 double gamait(double a, double x) {
@@ -132,8 +222,10 @@ double gamaic(double a, double x) {
         if (t > alneps) return -sgngs * sga * sgngam * std::exp(t + algap1 - std::log(std::fabs(a)));
         if (t > -alneps) h = 1.0 - sgngs * std::exp(t);
         if (std::fabs(h) < sqeps) {
+            // h has cancelled: warned, and for x below 1 (a below 1/2) worked out in a form that
+            // does not.
             math_message("  GAMAIC -- RESULT < HALF PRECISION");
-            return 0.0;
+            return x < 1.0 && a < 0.5 ? upper_gamma_near_integer(a, x, alx) : 0.0;
         }
     }
     return sign_of(h) * sga * sgngam * std::exp(std::log(std::fabs(h)) + algap1 - std::log(std::fabs(a)));
@@ -438,6 +530,7 @@ double betai(double x, double pin, double qin) {
         if (q == static_cast<double>(n)) --n;
         for (std::int64_t i = 1; i <= n; ++i) {
             if (p1 <= 1.0 && term / eps <= finsum) break;
+            if (i > finite_sum_cap) return betai_by_fraction(x, pin, qin);
             // Only terms met while ib is 0 count, and ib falls by at most one a term: once it
             // is negative, or larger than the terms left, or the terms have died out, the
             // rest of the loop would add nothing.

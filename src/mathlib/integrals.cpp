@@ -229,6 +229,8 @@ incomplete_elliptic elliptic_complementary(double k, double phi, double s, doubl
     }
     const double d = std::sqrt(ks2);
     const double t1 = std::log(4.0 / (ak * c + d));
+    // At k sin(phi) = 1 exactly F is infinite, and the t2 term of E, (1 - |k s|) t2, is 0.
+    if (d == 0.0) return {true, HUGE_VAL, std::copysign((s4 + 0.5) * kp2 * t1 + 1.0 + s2, phi)};
     const double t2 = ak * c / d;
     const double aks = std::fabs(k * s);
     double f = std::log(0.5 * aks + 0.5) * t2 + (s3 + 1.0) * t1 + s1;
@@ -240,11 +242,23 @@ incomplete_elliptic elliptic_complementary(double k, double phi, double s, doubl
     return {true, f, ee};
 }
 
-incomplete_elliptic incomplete(double k, double phi) {
+incomplete_elliptic incomplete_in_range(double k, double phi) {
     const double s = std::sin(phi), c = std::cos(phi);
     if (std::fabs(k * s) <= sp(0.7615942)) return elliptic_series(k, phi, s, c);
     if (std::fabs(k) <= 1.0 && std::fabs(phi) <= sp(1.5707964)) return elliptic_complementary(k, phi, s, c);
     return {};
+}
+
+incomplete_elliptic incomplete(double k, double phi) {
+    constexpr double pi = 3.141592653589793;
+    // The series in k^2 only converges to the integral within half a period: beyond it the
+    // amplitude is reduced by whole periods of pi, each adding twice the complete integral.
+    if (std::fabs(phi) <= 0.5 * pi || std::fabs(k * std::sin(phi)) > sp(0.7615942)) return incomplete_in_range(k, phi);
+    const double periods = std::nearbyint(phi / pi);
+    const incomplete_elliptic part = incomplete_in_range(k, phi - periods * pi);
+    const incomplete_elliptic complete = incomplete_in_range(k, 0.5 * pi);
+    if (!part.ok || !complete.ok) return {};
+    return {true, part.f + 2.0 * periods * complete.f, part.e + 2.0 * periods * complete.e};
 }
 
 // ---- Dilogarithm, Dawson, Fermi-Dirac -------------------------------------------------
@@ -431,7 +445,7 @@ double ellice(double k) {
 
 double finell(double k, double phi) {
     const incomplete_elliptic r = incomplete(k, phi);
-    if (!r.ok) {
+    if (!r.ok || std::isinf(r.f)) {
         math_message("  FINELLIC -- INTEGRAL IS INFINITY");
         return 1e10;
     }

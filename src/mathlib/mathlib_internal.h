@@ -31,6 +31,8 @@ void dlgams(double x, double& dlgam, double& sgngam);
 double dgamr(double x);
 double d9lgmc(double x);
 void dgamlm(double& xmin, double& xmax);
+// sin(pi y) without the rounding of pi y: exact reduction to the nearest whole number first.
+double sin_pi(double y);
 
 // Beta, Pochhammer and helpers.
 double dlnrel(double x);
@@ -53,5 +55,8 @@ double d9chu(double a, double b, double z);
 
 // P(chi-square > x) for n degrees of freedom, 0 above the cut-off (CHISQ and PROB).
 double chi_square_tail(double x, int n, double cutoff);
+// ln P(a, y) and ln Q(a, y), the regularised lower and upper incomplete gamma functions,
+// each formed directly where it is the smaller (a > 0, y > 0).
+void log_gamma_tails(double a, double y, double& lnp, double& lnq);
 
 }  // namespace mathlib

@@ -61,6 +61,41 @@ double product(std::int64_t from, std::int64_t to) {
     return p;
 }
 
+// The downward recurrence of aslegf for a large l, where its starting value (2l)!/(l! 2^l)
+// and the factorial ratios overflow: it starts from 1 and x instead (the two starting values
+// differ by the factor x), and the scale factors are applied through their logarithms.
+double scaled_legendre(std::int64_t ll, std::int64_t ma, int m, double x, bool normalised) {
+    const double dl = static_cast<double>(ll), dm = static_cast<double>(ma);
+    const double z2 = 1.0 - x * x;
+    double d2 = 1.0, d1 = x, d0 = ma == ll ? 1.0 : x;
+    double lnscale = 0.0;  // the terms are kept near 1 by powers of 2, counted here
+    for (std::int64_t r = ll - 2; r >= ma; --r) {
+        const double dr = static_cast<double>(r);
+        d0 = (2.0 * (dr + 1.0) * x * d1 - z2 * d2) / (static_cast<double>(ll - r) * static_cast<double>(ll + r + 1));
+        d2 = d1;
+        d1 = d0;
+        const double size = std::max(std::fabs(d1), std::fabs(d2));
+        if (size != 0.0 && (size < 1e-200 || size > 1e200)) {
+            const int e = std::ilogb(size);
+            d1 = std::ldexp(d1, -e);
+            d2 = std::ldexp(d2, -e);
+            d0 = d1;
+            lnscale += e * std::log(2.0);
+        }
+    }
+    // ln of (2l)!/(l! 2^l), of (1 - x^2)^(m/2) and of (l - m)!/(l + m)!.
+    const double lnstart = std::lgamma(2.0 * dl + 1.0) - std::lgamma(dl + 1.0) - dl * std::log(2.0);
+    const double lnz = 0.5 * dm * std::log(z2);
+    const double lnratio = std::lgamma(dl - dm + 1.0) - std::lgamma(dl + dm + 1.0);
+    double lnvalue = lnstart + lnz + lnscale + std::log(std::fabs(d0));
+    if (normalised) {
+        lnvalue += 0.5 * (std::log((2.0 * dl + 1.0) / 2.0) + lnratio);
+    } else if (m < 0) {
+        lnvalue += lnratio;
+    }
+    return std::copysign(std::exp(lnvalue), d0);
+}
+
 void aslegf_message(std::string_view text, double value) { math_format("(1X,A,E10.4)", {text, value}); }
 
 double aslegf(int l, int m, double x, bool normalised) {
@@ -96,6 +131,7 @@ double aslegf(int l, int m, double x, bool normalised) {
         const double z2 = 1.0 - x * x;
         const double zh = std::pow(z2, static_cast<double>(ma) / 2.0);
         const double dl = std::ldexp(product(ll + 1, 2 * ll), -static_cast<int>(ll));
+        if (!std::isfinite(dl)) return scaled_legendre(ll, ma, m, x, normalised);
         const double dl1 = x * std::ldexp(product(ll, 2 * ll - 1), -static_cast<int>(ll - 1));
         if (ma == ll) {
             value = dl * zh * fact;
@@ -117,6 +153,8 @@ double aslegf(int l, int m, double x, bool normalised) {
     if (m != 0) {
         const double p = product(ll - ma + 1, ll + ma);
         f = m > 0 ? f / p : f * p;
+        // The factorial ratio has left the range of 8-byte reals: through logarithms.
+        if ((!std::isfinite(f) || f == 0.0) && ma >= 2) return scaled_legendre(ll, ma, m, x, normalised);
     }
     return value * std::sqrt(f);
 }
@@ -170,7 +208,19 @@ double dlague(int n, double x) {
         y0 = y1;
         y1 = y2;
     }
-    return y1 / factor(n);
+    const double value = y1 / factor(n);
+    // Beyond 170, FACTOR's refusal (its message, a value not finite) stands.
+    if (std::isfinite(value) || n > 170) return value;
+    // k! L_k has overflowed: the recurrence of L_k itself, which stays in range.
+    y0 = 1.0;
+    y1 = 1.0 - x;
+    for (int k = 1; k < n; ++k) {
+        const double dk = k;
+        const double y2 = ((2.0 * dk + 1.0 - x) * y1 - dk * y0) / (dk + 1.0);
+        y0 = y1;
+        y1 = y2;
+    }
+    return y1;
 }
 
 double djacob(double a, double b, int n, double x) {
@@ -201,6 +251,10 @@ double poica(double a, int n, double x) {
         t = -t * (n - j) * (x - j) / ((j + 1) * a);
         s += t;
         c = c * a / (j + 1);
+        // Once c has underflowed to 0 the result is 0 (or NaN for a sum gone infinite), and
+        // once it has overflowed the result is not finite: no later term changes that, so a
+        // degree near 2^31 need not run all its terms.
+        if ((c == 0.0 && (t == 0.0 || !std::isfinite(s))) || !std::isfinite(c)) break;
     }
     return std::sqrt(c) * s;
 }

@@ -756,7 +756,12 @@ int run(Contour& c, Ending& ending, bool& stop) {
         }
         if (c.sw.legend) contour_legend_heading(xr, c.sw.areas, c.sw.volumes);
         transparent_mode(0);
+        contour_carry.frame_xuaxis = getnam("%XUAXIS");
     } else {
+        // The lines go into the axis box of the plot's frame, which a legend's RESET has
+        // widened again since; the box is given back at the end.
+        ending.save_xuaxis(getnam("%XUAXIS"));
+        (void)setnam("%XUAXIS", contour_carry.frame_xuaxis);
         const double* z = r8_ptr(c.z.address);
         const std::int64_t size = std::int64_t{c.nrow} * c.ncol;
         c.holes = std::any_of(z, z + size, [](double v) { return !std::isfinite(v); });

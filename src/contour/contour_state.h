@@ -32,6 +32,7 @@ void reset_contour_plot();
 struct ContourCarry {
     double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0, zmin = 0.0, zmax = 0.0;
     double last_label = 0.0;  // label number of the last level drawn
+    float frame_xuaxis = 0.0f;  // right edge of the plot's axis box, percent of the window width
     // Legend position in plot units: left end and baseline of the last line, line and
     // heading heights, left ends of the heading words.
     float xll = 0.0f, yll = 0.0f, sizleg = 0.0f, ht = 0.0f;

@@ -803,7 +803,10 @@ int run(Contour& c, Ending& ending, bool& stop) {
         s.stcor = true;
     }
     if (c.continued) (void)setlab("FONT", "STANDARD");
-    if (s.cmode == contour_fresh) contour_carry.last_label = 0.0;
+    if (s.cmode == contour_fresh) {
+        contour_carry.last_label = 0.0;
+        contour_labels.boxes.clear();
+    }
     if (trace_levels(c, r, stop, totarea, totvolm) != 0) return 1;
     if (stop) return 0;
     s.stcor = false;

@@ -65,7 +65,8 @@ public:
     Tracer(const ContourGrid& g, double level, std::uint32_t* bits, std::int64_t nwords)
         : g_(g), level_(level), bits_(bits), nwords_(nwords) {}
 
-    void set_labels(float cntsepw, float labsiz, float xval, float xsep) {
+    void set_labels(float cntsepw, float labsiz, float labsizw, float xval, float xsep) {
+        labsizw_ = labsizw;
         cntsepw_ = cntsepw;
         labsiz_ = labsiz;
         xval_ = xval;
@@ -100,6 +101,7 @@ private:
     void cartesian(double xv, double yv, float& px, float& py) const;
     // Label gap handling of one point (plot units p); false when the point is skipped.
     bool label_gap(float px, float py);
+    bool label_clash(float gx, float gy) const;
     void pen(float x, float y, int code) {
         PolygonBuffer none;
         (void)orvanda_vexel_r(x, y, code, none, false);
@@ -111,11 +113,13 @@ private:
     std::int64_t nwords_;
     float cntsepw_ = 0.0f;
     float labsiz_ = 0.0f;
+    float labsizw_ = 0.0f;
     float xval_ = 0.0f;
     float xsep_ = 0.0f;
     int icnv_ = 1;
     int ipen_ = 3;
-    bool numin_ = false;  // inside a label gap
+    bool numin_ = false;     // inside a label gap
+    bool labelled_ = false;  // the line has a label
     float fx_ = 0.0f, fy_ = 0.0f;  // first point of the line, plot units
     float gx_ = 0.0f, gy_ = 0.0f;  // start of the last gap, plot units
     bool stopped_ = false;
@@ -155,19 +159,32 @@ void Tracer::cartesian(double xv, double yv, float& px, float& py) const {
     py = static_cast<float>(xv * static_cast<double>(s));
 }
 
+// A label whose gap starts at (gx, gy) lies inside gx - w .. gx + w and gy +- (w + h) / 2:
+// true when that could overlap a label already written.
+bool Tracer::label_clash(float gx, float gy) const {
+    const float w = xsep_;
+    const float hy = (w + labsizw_) / 2;
+    return std::any_of(contour_labels.boxes.begin(), contour_labels.boxes.end(), [&](const ContourLabelBox& b) {
+        return gx - w < b.x1 && b.x0 < gx + w && gy - hy < b.y1 && b.y0 < gy + hy;
+    });
+}
+
 bool Tracer::label_gap(float px, float py) {
     if (ipen_ == 3) {
         fx_ = gx_ = px;
         fy_ = gy_ = py;
-        numin_ = true;
+        numin_ = !label_clash(px, py);
+        labelled_ = false;
         return true;
     }
     const float dx = px - gx_;
     const float dy = py - gy_;
     if (!numin_) {
-        const bool near_gap = std::fabs(dx) < cntsepw_ && std::fabs(dy) < cntsepw_;
-        const bool near_first = std::fabs(px - fx_) < cntsepw_ && std::fabs(py - fy_) < cntsepw_;
-        if (!near_gap && !near_first) {
+        // A line whose first label would have covered another one takes the first free
+        // place along it instead.
+        const bool near_gap = labelled_ && std::fabs(dx) < cntsepw_ && std::fabs(dy) < cntsepw_;
+        const bool near_first = labelled_ && std::fabs(px - fx_) < cntsepw_ && std::fabs(py - fy_) < cntsepw_;
+        if (!near_gap && !near_first && !label_clash(px, py)) {
             gx_ = px;
             gy_ = py;
             numin_ = true;
@@ -189,7 +206,10 @@ bool Tracer::label_gap(float px, float py) {
     }
     float lx = 0.0f;
     float ly = 0.0f;
-    if (vexel_convert((gx_ + ex) / 2 - w / 2, (gy_ + ey) / 2, lx, ly, -2) == 0) {
+    const float bx = (gx_ + ex) / 2 - w / 2;
+    const float by = (gy_ + ey) / 2;
+    contour_labels.boxes.push_back({bx, by - labsizw_ / 2, bx + w, by + labsizw_ / 2});
+    if (vexel_convert(bx, by, lx, ly, -2) == 0) {
         const ContourNumberWriter write = contour_label_writer.write != nullptr ? contour_label_writer.write : vexel_number;
         write(lx, ly, labsiz_, xval_, 0.0f, -1);
     }
@@ -206,6 +226,7 @@ bool Tracer::label_gap(float px, float py) {
     }
     ipen_ = 2;
     numin_ = false;
+    labelled_ = true;
     return true;
 }
 
@@ -401,6 +422,6 @@ int cntour(const ContourGrid& grid, double level, double label) {
     float xval = 0.0f;
     float xsep = 0.0f;
     if (cntsepw > 0.0f) label_text(level, label, labsizw, xval, xsep);
-    tracer.set_labels(cntsepw, miscellaneous.labsiz, xval, xsep);
+    tracer.set_labels(cntsepw, miscellaneous.labsiz, labsizw, xval, xsep);
     return tracer.run();
 }

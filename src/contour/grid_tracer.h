@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Extent of the points drawn for one level; the caller sets it empty before each level.
 struct Tour1b {
@@ -24,6 +25,17 @@ struct ContourLabelWriter {
     ContourNumberWriter write = nullptr;  // nullptr: vexel_number
 };
 constinit inline ContourLabelWriter contour_label_writer;
+
+// The boxes (plot units) of the labels written so far in the plot: a gap for a new label
+// starts only where its number cannot overlap one of them. CONTOUR empties it for every
+// fresh plot.
+struct ContourLabelBox {
+    float x0, y0, x1, y1;
+};
+struct ContourLabels {
+    std::vector<ContourLabelBox> boxes;
+};
+constinit inline ContourLabels contour_labels;
 
 // One grid: nx columns at x(1..nx), ny rows at y(1..ny); z by columns with idimx rows. With
 // polar, x holds radii and y angles in degrees. holes: z has non-finite values somewhere;

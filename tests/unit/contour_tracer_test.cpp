@@ -37,6 +37,7 @@ protected:
         miscellaneous.labsiz = 1.5f;
         LabelSpy::values.clear();
         LabelSpy::interrupt = false;
+        contour_labels.boxes.clear();
         contour_label_writer.write = LabelSpy::write;
         OrvandaCntrs& c = orvanda_cntrs;
         c.mxplt = 64;
@@ -138,6 +139,21 @@ TEST_F(ContourTracer, LabelsWriteWholeNumbersOrLeadingDigits) {
     (void)trace(x, {0, 0.1}, z, 0.05, 7.0);  // a legend number
     ASSERT_FALSE(LabelSpy::values.empty());
     EXPECT_EQ(LabelSpy::values.front(), 7.0f);
+}
+
+// Lines close together: each takes its labels where they cover no earlier label.
+TEST_F(ContourTracer, LabelsOfNeighbouringLinesDoNotOverlap) {
+    miscellaneous.cntsep = 10.0f;
+    std::vector<double> z;
+    for (int i = 0; i < 11; ++i)
+        for (double yv : {0.0, 1.0}) z.push_back(yv);
+    const std::vector<double> x{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (double level : {0.30, 0.31, 0.32, 0.33}) (void)trace(x, {0, 1}, z, level);
+    const std::vector<ContourLabelBox>& b = contour_labels.boxes;
+    ASSERT_GE(b.size(), 4u);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        for (std::size_t j = i + 1; j < b.size(); ++j)
+            EXPECT_FALSE(b[i].x0 < b[j].x1 && b[j].x0 < b[i].x1 && b[i].y0 < b[j].y1 && b[j].y0 < b[i].y1) << i << " " << j;
 }
 
 TEST_F(ContourTracer, StoreGrowsBy64Points) {

@@ -60,8 +60,10 @@ if command -v gnuplot >/dev/null 2>&1; then
 else
     echo "gnuplot: not installed"
 fi
-if python3 -c "import matplotlib" >/dev/null 2>&1; then
-    echo "matplotlib contour EPS: $(median python3 plot.py) s"
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3  # the Debian interpreter that has the Debian matplotlib
+if "$py" -c "import matplotlib" >/dev/null 2>&1; then
+    echo "matplotlib contour EPS: $(median "$py" plot.py) s"
 else
     echo "matplotlib: not installed"
 fi

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "contour/contour_state.h"
 #include "devices/page.h"
 #include "devices/text_mode.h"
 #include "interp/commands_interp.h"
@@ -29,7 +30,7 @@ int exit_command(std::string& line) {
         const std::string_view q = p.qualifiers[0][j].view().substr(0, static_cast<std::size_t>(p.lenql[0][j]));
         if (!asks_for_clear(q)) continue;
         clear_plot();
-        // The contour drawing state's mode (cmode) goes back to 0 here once contours exist.
+        reset_contour_plot();
         transparent_mode(0);
         transparent_mode2(0);
         line += "\\CLEAR";

@@ -45,7 +45,7 @@ void resend_pen_speed() {
 // A new page on every output, with the state that belongs to a fresh page.
 void start_new_page() {
     clear_plot();
-    orvanda_cntrs.cmode = 0.0f;
+    reset_contour_plot();
     xvst_rep.istorex = miscellaneous.xvst_replay ? 1 : 0;
     resend_pen_speed();
 }
@@ -79,7 +79,7 @@ void reconfigure_outputs(Reconfiguration which) {
     }
     devices();
     clear_plot();
-    orvanda_cntrs.cmode = 0.0f;
+    reset_contour_plot();
     xvst_rep.istorex = m.xvst_replay ? 1 : 0;
     if (which != R::PngOpen) {
         resend_pen_speed();

@@ -1,0 +1,69 @@
+#!/bin/bash
+# Contour benchmark: whole-process times (median of five) of CONTOUR of a 500 x 500 matrix
+# (z = sin x . cos y on [0, 4 pi]^2, ten levels) written as EPS by orvanda, beside the same
+# contour plot made by gnuplot and by matplotlib when they are installed.
+# Usage: bench/contour_bench/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build/dev}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+bash "$here/../setup.sh"
+
+cat > "$work/c.in" <<'IN'
+x = [0:499]*4*PI/499
+M = COS(x) >< SIN(x)
+CONTOUR M -10
+HARDCOPY S c.eps
+EXIT
+IN
+cat > "$work/plot.gp" <<'IN'
+set terminal postscript eps
+set output "g.eps"
+set contour base
+set cntrparam levels 10
+unset surface
+set view map
+set samples 500
+set isosamples 500
+splot [0:4*pi] [0:4*pi] sin(x)*cos(y) notitle
+IN
+cat > "$work/plot.py" <<'IN'
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import numpy as np
+x = np.linspace(0.0, 4.0 * np.pi, 500)
+z = np.outer(np.cos(x), np.sin(x))
+plt.contour(x, x, z, 10)
+plt.savefig("m.eps")
+IN
+
+# Median of five wall-clock times of a command, in seconds.
+median() {
+    local times=() s e
+    for _ in 1 2 3 4 5; do
+        s=$(date +%s%N)
+        "$@" >/dev/null 2>&1 || true
+        e=$(date +%s%N)
+        times+=("$(( e - s ))")
+    done
+    printf '%s\n' "${times[@]}" | sort -n | sed -n 3p | awk '{ printf "%.3f", $1 / 1e9 }'
+}
+
+cd "$work"
+export HOME=$work KELVOR_TERMINAL_TYPE=NONGRAPHICS ORVANDA_DIR=$work
+orv() { "$build/orvanda" < c.in; }
+echo "orvanda CONTOUR EPS:    $(median orv) s  ($(wc -c < c.eps) bytes)"
+if command -v gnuplot >/dev/null 2>&1; then
+    echo "gnuplot contour EPS:    $(median gnuplot plot.gp) s"
+else
+    echo "gnuplot: not installed"
+fi
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3  # the Debian interpreter that has the Debian matplotlib
+if "$py" -c "import matplotlib" >/dev/null 2>&1; then
+    echo "matplotlib contour EPS: $(median "$py" plot.py) s"
+else
+    echo "matplotlib: not installed"
+fi

@@ -1,0 +1,427 @@
+// The grid contour tracer (see grid_tracer.h). A line keeps the higher values on its right
+// seen in the direction of increasing indices; each cell it enters is cut into four
+// triangles around its centre, whose value is the mean of the corners, and the line is
+// straight in each triangle. Open lines start where the values rise through the level as
+// the boundary is walked counter-clockwise (or, beside a hole, where a line enters the
+// valid cells); closed lines start on a horizontal edge with the low corner on the left
+// that no line has crossed yet, which one bit per grid point records.
+#include "contour/grid_tracer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "contour/contour_state.h"
+#include "core/attributes.h"
+#include "core/number_labels.h"
+#include "core/sysutil.h"
+#include "core/world_coords.h"
+#include "graph/polyline.h"
+#include "interp/degree_trig.h"
+#include "interp/messages.h"
+#include "interp/settings.h"
+#include "platform/int_conv.h"
+#include "store/pool.h"
+#include "store/temp_space.h"
+
+namespace {
+
+struct Corner {
+    int i = 0;  // column
+    int j = 0;  // row
+};
+
+// Frees the bit array of one level on every return.
+class BitArray {
+public:
+    BitArray() = default;
+    BitArray(const BitArray&) = delete;
+    BitArray& operator=(const BitArray&) = delete;
+    ~BitArray() {
+        if (address_ != 0) delete_one_temp_array(address_);
+    }
+    [[nodiscard]] int take(std::int64_t words) {
+        if (get_temp_space(address_, words, 4) != 0) {
+            address_ = 0;
+            return 1;
+        }
+        words_ = words;
+        std::memset(i4_ptr(address_), 0, static_cast<std::size_t>(words) * 4);
+        return 0;
+    }
+    std::uint32_t* words() const { return reinterpret_cast<std::uint32_t*>(i4_ptr(address_)); }
+    std::int64_t count() const { return words_; }
+
+private:
+    std::int32_t address_ = 0;
+    std::int64_t words_ = 0;
+};
+
+bool interrupted() { return ctrlc.ctrlc_called != 0; }
+
+class Tracer {
+public:
+    Tracer(const ContourGrid& g, double level, std::uint32_t* bits, std::int64_t nwords)
+        : g_(g), level_(level), bits_(bits), nwords_(nwords) {}
+
+    void set_labels(float cntsepw, float labsiz, float labsizw, float xval, float xsep) {
+        labsizw_ = labsizw;
+        cntsepw_ = cntsepw;
+        labsiz_ = labsiz;
+        xval_ = xval;
+        xsep_ = xsep;
+    }
+    // The search for start edges. 0, or 1 when a point could not be stored.
+    int run();
+    bool stopped() const { return stopped_; }
+
+private:
+    double z(int i, int j) const { return g_.z[(j - 1) + g_.idimx * (i - 1)]; }
+    double z(Corner c) const { return z(c.i, c.j); }
+    bool high(Corner c) const { return z(c) > level_; }
+    bool inside(Corner c) const { return c.i >= 1 && c.i <= g_.nx && c.j >= 1 && c.j <= g_.ny; }
+    // The cell whose lower left corner is (i, j): inside the grid, and without a hole.
+    bool cell_valid(int i, int j) const;
+    // The corner the line reaches next from the edge r-s: s turned 90 degrees
+    // counter-clockwise about itself from r.
+    static Corner next_corner(Corner r, Corner s) { return {s.i - (r.j - s.j), s.j + (r.i - s.i)}; }
+    // True when a line starting on r-s enters a valid cell.
+    bool enters_valid(Corner r, Corner s) const;
+    bool crossing(Corner r, Corner s) const { return z(r) > level_ && level_ >= z(s); }
+    int start(Corner r, Corner s) {
+        if (g_.holes && !enters_valid(r, s)) return 0;
+        return toura(r, s);
+    }
+    int ison(int i, int j, int mode);
+    int hole_starts();
+    int toura(Corner r, Corner s);
+    int tourb1(double xa, double ya, double za, double xb, double yb, double zb);
+    int corner_point(Corner a, Corner b) { return tourb1(g_.x[a.i - 1], g_.y[a.j - 1], z(a), g_.x[b.i - 1], g_.y[b.j - 1], z(b)); }
+    void cartesian(double xv, double yv, float& px, float& py) const;
+    // Label gap handling of one point (plot units p); false when the point is skipped.
+    bool label_gap(float px, float py);
+    bool label_clash(float gx, float gy) const;
+    void pen(float x, float y, int code) {
+        PolygonBuffer none;
+        (void)orvanda_vexel_r(x, y, code, none, false);
+    }
+
+    const ContourGrid& g_;
+    double level_;
+    std::uint32_t* bits_;
+    std::int64_t nwords_;
+    float cntsepw_ = 0.0f;
+    float labsiz_ = 0.0f;
+    float labsizw_ = 0.0f;
+    float xval_ = 0.0f;
+    float xsep_ = 0.0f;
+    int icnv_ = 1;
+    int ipen_ = 3;
+    bool numin_ = false;     // inside a label gap
+    bool labelled_ = false;  // the line has a label
+    float fx_ = 0.0f, fy_ = 0.0f;  // first point of the line, plot units
+    float gx_ = 0.0f, gy_ = 0.0f;  // start of the last gap, plot units
+    bool stopped_ = false;
+};
+
+bool Tracer::cell_valid(int i, int j) const {
+    if (i < 1 || j < 1 || i >= g_.nx || j >= g_.ny) return false;
+    if (!g_.holes) return true;
+    return std::isfinite(z(i, j)) && std::isfinite(z(i + 1, j)) && std::isfinite(z(i, j + 1)) &&
+           std::isfinite(z(i + 1, j + 1));
+}
+
+bool Tracer::enters_valid(Corner r, Corner s) const {
+    const Corner n = next_corner(r, s);
+    if (!inside(n)) return false;
+    return cell_valid(std::min({r.i, s.i, n.i}), std::min({r.j, s.j, n.j}));
+}
+
+int Tracer::ison(int i, int j, int mode) {
+    const std::int64_t p = std::int64_t{j - 1} * g_.nx + i;
+    const std::int64_t word = std::min(p / 32, nwords_ - 1);
+    const std::uint32_t bit = std::uint32_t{1} << (p % 32);
+    if ((bits_[word] & bit) != 0) return 1;
+    if (mode == 1) bits_[word] |= bit;
+    return 0;
+}
+
+void Tracer::cartesian(double xv, double yv, float& px, float& py) const {
+    if (!g_.polar) {
+        px = static_cast<float>(xv);
+        py = static_cast<float>(yv);
+        return;
+    }
+    const auto c = static_cast<float>(cosd(yv));
+    const auto s = static_cast<float>(sind(yv));
+    px = static_cast<float>(xv * static_cast<double>(c));
+    py = static_cast<float>(xv * static_cast<double>(s));
+}
+
+// A label whose gap starts at (gx, gy) lies inside gx - w .. gx + w and gy +- (w + h) / 2:
+// true when that could overlap a label already written.
+bool Tracer::label_clash(float gx, float gy) const {
+    const float w = xsep_;
+    const float hy = (w + labsizw_) / 2;
+    return std::any_of(contour_labels.boxes.begin(), contour_labels.boxes.end(), [&](const ContourLabelBox& b) {
+        return gx - w < b.x1 && b.x0 < gx + w && gy - hy < b.y1 && b.y0 < gy + hy;
+    });
+}
+
+bool Tracer::label_gap(float px, float py) {
+    if (ipen_ == 3) {
+        fx_ = gx_ = px;
+        fy_ = gy_ = py;
+        numin_ = !label_clash(px, py);
+        labelled_ = false;
+        return true;
+    }
+    const float dx = px - gx_;
+    const float dy = py - gy_;
+    if (!numin_) {
+        // A line whose first label would have covered another one takes the first free
+        // place along it instead.
+        const bool near_gap = labelled_ && std::fabs(dx) < cntsepw_ && std::fabs(dy) < cntsepw_;
+        const bool near_first = labelled_ && std::fabs(px - fx_) < cntsepw_ && std::fabs(py - fy_) < cntsepw_;
+        if (!near_gap && !near_first && !label_clash(px, py)) {
+            gx_ = px;
+            gy_ = py;
+            numin_ = true;
+        }
+        return true;
+    }
+    const float w = xsep_;
+    float ex = 0.0f;
+    float ey = 0.0f;
+    if (std::fabs(dy) >= w) {
+        if (dy == 0.0f) return false;
+        ex = gx_ + w * dx / std::fabs(dy);
+        ey = gy_ + std::copysign(w, dy);
+    } else if (std::fabs(dx) < w) {
+        return false;
+    } else {
+        ex = gx_ + std::copysign(w, dx);
+        ey = gy_ + w * dy / std::fabs(dx);
+    }
+    float lx = 0.0f;
+    float ly = 0.0f;
+    const float bx = (gx_ + ex) / 2 - w / 2;
+    const float by = (gy_ + ey) / 2;
+    contour_labels.boxes.push_back({bx, by - labsizw_ / 2, bx + w, by + labsizw_ / 2});
+    if (vexel_convert(bx, by, lx, ly, -2) == 0) {
+        const ContourNumberWriter write = contour_label_writer.write != nullptr ? contour_label_writer.write : vexel_number;
+        write(lx, ly, labsiz_, xval_, 0.0f, -1);
+    }
+    if (interrupted()) {
+        stopped_ = true;
+        return false;
+    }
+    float edx = 0.0f;
+    float edy = 0.0f;
+    if (vexel_convert(ex, ey, edx, edy, -2) == 0) pen(edx, edy, pen_move);
+    if (interrupted()) {
+        stopped_ = true;
+        return false;
+    }
+    ipen_ = 2;
+    numin_ = false;
+    labelled_ = true;
+    return true;
+}
+
+int Tracer::tourb1(double xa, double ya, double za, double xb, double yb, double zb) {
+    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+    cartesian(xa, ya, ax, ay);
+    cartesian(xb, yb, bx, by);
+    const auto frac = static_cast<float>((za - level_) / (za - zb));
+    float px = ax - frac * (ax - bx);
+    float py = ay - frac * (ay - by);
+    if (!std::isfinite(px) || !std::isfinite(py)) return 0;
+    if (cntsepw_ > 0.0f) {
+        float ppx = 0.0f;
+        float ppy = 0.0f;
+        const bool converted = vexel_convert(px, py, ppx, ppy, icnv_) == 0;
+        if (converted) icnv_ = -1;
+        if (interrupted()) {
+            stopped_ = true;
+            return 0;
+        }
+        if (converted && !label_gap(ppx, ppy)) return 0;
+    }
+    pen(px, py, ipen_);
+    if (interrupted()) {
+        stopped_ = true;
+        return 0;
+    }
+    if (append_contour_point(px, py) != 0) return 1;
+    Tour1b& e = tour1b;
+    e.xmin = std::min(e.xmin, px);
+    e.xmax = std::max(e.xmax, px);
+    e.ymin = std::min(e.ymin, py);
+    e.ymax = std::max(e.ymax, py);
+    ipen_ = 2;
+    return 0;
+}
+
+int Tracer::toura(Corner r, Corner s) {
+    ipen_ = 3;
+    // Every cell is entered at most once per direction; the bound only guards the loop.
+    const std::int64_t limit = 4 * std::int64_t{g_.nx} * g_.ny + 16;
+    for (std::int64_t step = 0; step < limit; ++step) {
+        if (corner_point(r, s) != 0) return 1;
+        if (stopped_) return 0;
+        const Corner n = next_corner(r, s);
+        if (!inside(n)) return 0;
+        if (r.i == s.i + 1 && ison(r.i, r.j, 1) != 0) return 0;
+        const Corner nn{r.i + (n.i - s.i), r.j + (n.j - s.j)};
+        if (g_.holes && !cell_valid(std::min(r.i, n.i), std::min(r.j, n.j))) return 0;
+        const double cx = (g_.x[r.i - 1] + g_.x[n.i - 1]) / 2;
+        const double cy = (g_.y[r.j - 1] + g_.y[n.j - 1]) / 2;
+        const double hc = (z(r) + z(s) + z(n) + z(nn)) / 4;
+        const auto to_centre = [&](Corner a) { return tourb1(g_.x[a.i - 1], g_.y[a.j - 1], z(a), cx, cy, hc); };
+        const auto from_centre = [&](Corner b) { return tourb1(cx, cy, hc, g_.x[b.i - 1], g_.y[b.j - 1], z(b)); };
+        const auto failed = [&](int result) { return result != 0 || stopped_; };
+        if (hc <= level_) {
+            if (failed(to_centre(r))) return stopped_ ? 0 : 1;
+            if (!high(nn)) {
+                s = nn;
+            } else {
+                if (failed(to_centre(nn))) return stopped_ ? 0 : 1;
+                if (high(n)) {
+                    if (failed(to_centre(n))) return stopped_ ? 0 : 1;
+                    r = n;
+                } else {
+                    r = nn;
+                    s = n;
+                }
+            }
+        } else {
+            if (failed(from_centre(s))) return stopped_ ? 0 : 1;
+            if (high(n)) {
+                r = n;
+            } else {
+                if (failed(from_centre(n))) return stopped_ ? 0 : 1;
+                if (high(nn)) {
+                    s = n;
+                    r = nn;
+                } else {
+                    if (failed(from_centre(nn))) return stopped_ ? 0 : 1;
+                    s = nn;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+// Lines that begin beside a hole: on an edge of a hole cell with both corners finite, where
+// the line enters the valid cell across that edge.
+int Tracer::hole_starts() {
+    for (int j = 1; j < g_.ny; ++j) {
+        for (int i = 1; i < g_.nx; ++i) {
+            if (cell_valid(i, j)) continue;
+            const Corner c[4] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+            for (int e = 0; e < 4; ++e) {
+                if (interrupted()) {
+                    stopped_ = true;
+                    return 0;
+                }
+                const Corner a = c[e];
+                const Corner b = c[(e + 1) % 4];
+                if (!std::isfinite(z(a)) || !std::isfinite(z(b))) continue;
+                Corner r = a;
+                Corner s = b;
+                if (crossing(b, a)) {
+                    r = b;
+                    s = a;
+                } else if (!crossing(a, b)) {
+                    continue;
+                }
+                if (!enters_valid(r, s)) continue;  // the line leaves the valid cells here
+                if (toura(r, s) != 0) return 1;
+                if (stopped_) return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+int Tracer::run() {
+    const int nx = g_.nx;
+    const int ny = g_.ny;
+    const auto attempt = [&](Corner r, Corner s) -> int {
+        if (interrupted()) {
+            stopped_ = true;
+            return 0;
+        }
+        if (!crossing(r, s)) return 0;
+        return start(r, s);
+    };
+    const auto done = [&](int result) { return result != 0 || stopped_; };
+    for (int i = 2; i <= nx; ++i)
+        if (int rc = attempt({i, 1}, {i - 1, 1}); done(rc)) return rc;
+    for (int j = 2; j <= ny; ++j)
+        if (int rc = attempt({nx, j}, {nx, j - 1}); done(rc)) return rc;
+    for (int i = nx - 1; i >= 1; --i)
+        if (int rc = attempt({i, ny}, {i + 1, ny}); done(rc)) return rc;
+    for (int j = ny - 1; j >= 1; --j)
+        if (int rc = attempt({1, j}, {1, j + 1}); done(rc)) return rc;
+    if (g_.holes)
+        if (int rc = hole_starts(); done(rc)) return rc;
+    for (int j = 2; j <= ny - 1; ++j) {
+        for (int i = 2; i <= nx; ++i) {
+            if (interrupted()) {
+                stopped_ = true;
+                return 0;
+            }
+            if (!crossing({i, j}, {i - 1, j}) || ison(i, j, 0) != 0) continue;
+            if (int rc = start({i, j}, {i - 1, j}); done(rc)) return rc;
+        }
+    }
+    return 0;
+}
+
+// The number written in the labels of a level and the width of their gaps.
+void label_text(double level, double label, float labsizw, float& xval, float& xsep) {
+    const double a = std::fabs(label);
+    if (a >= 1.0) {
+        const int nd = saturated_int(std::log10(a)) + 1;
+        if (nd <= 6) {
+            xval = static_cast<float>(label);
+            xsep = 1.2f * labsizw * static_cast<float>(label > 0 ? nd : nd + 1);
+            return;
+        }
+    }
+    xval = 0.0f;
+    xsep = 3.0f * labsizw;
+    if (level == 0.0 || !std::isfinite(level)) return;
+    auto t = static_cast<float>(std::log10(std::fabs(level)));
+    t = t - static_cast<float>(saturated_int(t)) + 2.0f;
+    if (t < 2.0f) t += 1.0f;
+    xval = static_cast<float>(saturated_int(std::pow(10.0, static_cast<double>(t)) + 0.5));
+    if (level < 0) {
+        xval = -xval;
+        xsep += 1.2f * labsizw;
+    }
+}
+
+}  // namespace
+
+int cntour(const ContourGrid& grid, double level, double label) {
+    if (grid.nx < 2 || grid.ny < 2) return 0;
+    const float height = getnam("YUWIND") - getnam("YLWIND");
+    const float cntsepw = miscellaneous.cntsep / 100.0f * height;
+    const float labsizw = miscellaneous.labsiz / 100.0f * height;
+    BitArray bits;
+    if (bits.take(std::int64_t{grid.nx} * grid.ny / 32 + 1) != 0) {
+        error_message("CONTOUR", "allocating dynamic array space: routine CNTOUR");
+        return 1;
+    }
+    Tracer tracer(grid, level, bits.words(), bits.count());
+    float xval = 0.0f;
+    float xsep = 0.0f;
+    if (cntsepw > 0.0f) label_text(level, label, labsizw, xval, xsep);
+    tracer.set_labels(cntsepw, miscellaneous.labsiz, labsizw, xval, xsep);
+    return tracer.run();
+}

@@ -1,0 +1,195 @@
+// The grid contour tracer on the recording device: lines read back from the coordinate
+// store, labels through a spy of the number writer; the growth of the store; an interrupt
+// during CONTOUR.
+#include "graph_test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "contour/contour_commands.h"
+#include "contour/contour_state.h"
+#include "contour/grid_tracer.h"
+#include "store/numeric_table.h"
+#include "store_test_support.h"
+
+namespace {
+
+using Point = std::pair<double, double>;
+
+struct LabelSpy {
+    static inline std::vector<float> values;
+    static inline bool interrupt = false;
+    static void write(float, float, float, float value, float, int) {
+        values.push_back(value);
+        if (interrupt) ctrlc.ctrlc_called = 1;
+    }
+};
+
+class ContourTracer : public graph_test::GraphCommandFixture {
+protected:
+    void SetUp() override {
+        GraphCommandFixture::SetUp();
+        start({{"XLAXIS", 1}, {"XUAXIS", 9}, {"YLAXIS", 1}, {"YUAXIS", 9}, {"XAUTO", 0}, {"YAUTO", 0},
+               {"XMIN", 0}, {"XMAX", 10}, {"YMIN", 0}, {"YMAX", 10}});
+        miscellaneous.cntsep = 0.0f;
+        miscellaneous.labsiz = 1.5f;
+        LabelSpy::values.clear();
+        LabelSpy::interrupt = false;
+        contour_labels.boxes.clear();
+        contour_label_writer.write = LabelSpy::write;
+        OrvandaCntrs& c = orvanda_cntrs;
+        c.mxplt = 64;
+        c.npltd = 0;
+        ASSERT_EQ(get_temp_space(c.ivx, c.mxplt, 8), 0);
+        ASSERT_EQ(get_temp_space(c.ivy, c.mxplt, 8), 0);
+        c.stcor = true;
+    }
+    void TearDown() override {
+        contour_label_writer.write = nullptr;
+        orvanda_cntrs = OrvandaCntrs{};
+        GraphCommandFixture::TearDown();
+    }
+    // Traces one level of z (by columns, x columns and y rows) and returns the stored points.
+    std::vector<Point> trace(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                             double level, double label = 0.0) {
+        orvanda_cntrs.npltd = 0;
+        ContourGrid g;
+        g.x = x.data();
+        g.nx = static_cast<int>(x.size());
+        g.y = y.data();
+        g.ny = static_cast<int>(y.size());
+        g.z = z.data();
+        g.idimx = g.ny;
+        g.holes = std::any_of(z.begin(), z.end(), [](double v) { return !std::isfinite(v); });
+        clear_tour_extent();
+        EXPECT_EQ(cntour(g, level, label == 0.0 ? level : label), 0);
+        std::vector<Point> p;
+        for (int k = 0; k < orvanda_cntrs.npltd; ++k) p.emplace_back(r8_ptr(orvanda_cntrs.ivx)[k], r8_ptr(orvanda_cntrs.ivy)[k]);
+        return p;
+    }
+};
+
+void expect_points(const std::vector<Point>& got, const std::vector<Point>& want) {
+    ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(got);
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_NEAR(got[k].first, want[k].first, 1e-6) << k;
+        EXPECT_NEAR(got[k].second, want[k].second, 1e-6) << k;
+    }
+}
+
+// High corners at (0,0) and (1,1) of a unit cell; the centre value is 0.5.
+TEST_F(ContourTracer, SaddleCentreDecidesWhichCornersJoin) {
+    const std::vector<double> x{0, 1}, y{0, 1}, z{1, 0, 0, 1};
+    // Centre at or below the level: two lines, each around one high corner.
+    expect_points(trace(x, y, z, 0.6), {{1, 0.6}, {0.6, 0.6}, {0.6, 1}, {0, 0.4}, {0.4, 0.4}, {0.4, 0}});
+    // Centre above the level: the high corners join, the lines go around the low corners.
+    expect_points(trace(x, y, z, 0.4), {{1, 0.4}, {0.6, 0.4}, {0.6, 0}, {0, 0.6}, {0.4, 0.6}, {0.4, 1}});
+}
+
+TEST_F(ContourTracer, CornerEqualToTheLevelCountsLow) {
+    EXPECT_TRUE(trace({0, 1}, {0, 1}, {1, 0, 0, 0}, 1.0).empty());
+    EXPECT_EQ(tour1b.xmin, 1e27f);
+    EXPECT_EQ(tour1b.ymax, -1e27f);
+}
+
+// A low point in column 3 of 4: the closed line's start edge has its high corner in the
+// last column; it is drawn once and ends where it began.
+TEST_F(ContourTracer, ClosedLineBesideTheRightBoundaryDrawnOnce) {
+    std::vector<double> z(12, 1.0);
+    z[(2 - 1) + 3 * (3 - 1)] = 0.0;
+    const std::vector<Point> p = trace({1, 2, 3, 4}, {1, 2, 3}, z, 0.5);
+    ASSERT_GE(p.size(), 5u);
+    EXPECT_EQ(p.front(), p.back());
+    std::vector<Point> distinct(p.begin(), p.end() - 1);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (const Point& q : p) EXPECT_LE(std::hypot(q.first - 3, q.second - 2), 0.5 + 1e-6);
+    EXPECT_FLOAT_EQ(tour1b.xmax, 3.5f);
+}
+
+// A NaN corner makes its four cells holes: the line of z = x ends at them and goes on
+// beyond them, and nothing non-finite is stored.
+TEST_F(ContourTracer, LinesEndAtHoles) {
+    std::vector<double> z;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 5; ++j) z.push_back(i);
+    z[(3 - 1) + 5 * (2 - 1)] = std::nan("");
+    const std::vector<Point> p = trace({1, 2, 3}, {1, 2, 3, 4, 5}, z, 1.5);
+    for (const Point& q : p) {
+        EXPECT_TRUE(std::isfinite(q.first) && std::isfinite(q.second));
+        EXPECT_NEAR(q.first, 1.5, 1e-6);
+        EXPECT_FALSE(q.second > 2 && q.second < 4) << q.second;
+    }
+    EXPECT_EQ(p.size(), 8u) << ::testing::PrintToString(p);  // two pieces of four points
+}
+
+TEST_F(ContourTracer, LabelsWriteWholeNumbersOrLeadingDigits) {
+    miscellaneous.cntsep = 10.0f;
+    // z = y on a wide grid: horizontal lines long enough for a gap.
+    std::vector<double> z;
+    for (int i = 0; i < 11; ++i)
+        for (double yv : {0.0, 0.1}) z.push_back(yv);
+    const std::vector<double> x{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    (void)trace(x, {0, 0.1}, z, 0.035);
+    ASSERT_FALSE(LabelSpy::values.empty());
+    EXPECT_EQ(LabelSpy::values.front(), 350.0f);
+    LabelSpy::values.clear();
+    (void)trace(x, {0, 0.1}, z, 0.05, 7.0);  // a legend number
+    ASSERT_FALSE(LabelSpy::values.empty());
+    EXPECT_EQ(LabelSpy::values.front(), 7.0f);
+}
+
+// Lines close together: each takes its labels where they cover no earlier label.
+TEST_F(ContourTracer, LabelsOfNeighbouringLinesDoNotOverlap) {
+    miscellaneous.cntsep = 10.0f;
+    std::vector<double> z;
+    for (int i = 0; i < 11; ++i)
+        for (double yv : {0.0, 1.0}) z.push_back(yv);
+    const std::vector<double> x{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (double level : {0.30, 0.31, 0.32, 0.33}) (void)trace(x, {0, 1}, z, level);
+    const std::vector<ContourLabelBox>& b = contour_labels.boxes;
+    ASSERT_GE(b.size(), 4u);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        for (std::size_t j = i + 1; j < b.size(); ++j)
+            EXPECT_FALSE(b[i].x0 < b[j].x1 && b[j].x0 < b[i].x1 && b[i].y0 < b[j].y1 && b[j].y0 < b[i].y1) << i << " " << j;
+}
+
+TEST_F(ContourTracer, StoreGrowsBy64Points) {
+    OrvandaCntrs& c = orvanda_cntrs;
+    for (int k = 0; k < 150; ++k) {
+        ASSERT_EQ(append_contour_point(k, -k), 0);
+        if (k == 64) {
+            EXPECT_EQ(c.mxplt, 128);
+        }
+    }
+    EXPECT_EQ(c.mxplt, 192);
+    EXPECT_EQ(c.npltd, 150);
+    EXPECT_EQ(r8_ptr(c.ivx)[149], 149.0);
+    EXPECT_EQ(r8_ptr(c.ivy)[0], 0.0);
+    c.stcor = false;
+    ASSERT_EQ(append_contour_point(1, 1), 0);
+    EXPECT_EQ(c.npltd, 150);
+}
+
+TEST_F(ContourTracer, InterruptDuringContourLeavesNoOutputs) {
+    miscellaneous.cntsep = 10.0f;
+    orvanda_cntrs = OrvandaCntrs{};
+    std::vector<double> z;
+    for (int i = 1; i <= 20; ++i)
+        for (int j = 1; j <= 20; ++j) z.push_back(i + j);
+    ASSERT_EQ(store_test::put_matrix("M", 20, 20, z), 0);
+    LabelSpy::interrupt = true;
+    (void)store_test::run_line("CONTOUR M 5", contour, 0);
+    EXPECT_FALSE(LabelSpy::values.empty());
+    EXPECT_EQ(find_numeric_variable("CCONT"), 0);
+    EXPECT_EQ(find_numeric_variable("CXMIN"), 0);
+    EXPECT_EQ(orvanda_cntrs.cmode, 0);
+    ctrlc.ctrlc_called = 0;
+    LabelSpy::interrupt = false;
+    (void)store_test::run_line("CONTOUR M 5", contour, 0);
+    EXPECT_GT(find_numeric_variable("CCONT"), 0);
+}
+
+}  // namespace

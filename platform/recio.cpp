@@ -60,6 +60,9 @@ FilePtr open_by_status(const std::string& path, Status status, bool& writable) {
         return FilePtr(std::fopen(path.c_str(), "w+x"));  // refuses an existing file, atomically
     case Status::Old:
         return open_existing(path, writable);
+    case Status::Input:
+        writable = false;
+        return FilePtr(std::fopen(path.c_str(), "r"));
     case Status::Unknown:
     case Status::Append:
         if (file_exists(path)) return open_existing(path, writable);
@@ -313,6 +316,8 @@ void set_interrupt_flag(const volatile std::sig_atomic_t* flag) { interrupt_flag
 
 namespace {
 
+bool interrupted() { return interrupt_flag != nullptr && *interrupt_flag != 0; }
+
 Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr) {
     record.clear();
     UnitEntry* u = open_entry(unit);
@@ -329,7 +334,16 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
     std::size_t scanned = 0;
     // The unlocked read: units are used by one thread, and a locked getc per character
     // costs more than the rest of a free-format read together.
-    while ((c = getc_unlocked(fp)) != EOF) {
+    for (;;) {
+        c = getc_unlocked(fp);
+        if (c == EOF) {
+            // A blocking read that a signal ended goes on, unless the interrupt came while
+            // reading a file: the command then ends. Standard input reads on as it always
+            // did: the interrupt key pressed at a prompt is taken up after the line.
+            if (std::ferror(fp) == 0 || errno != EINTR || (interrupted() && fp != stdin)) break;
+            std::clearerr(fp);
+            continue;
+        }
         any = true;
         if (c == '\n') break;
         if (++scanned % 65536 == 0) {
@@ -338,7 +352,7 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
                 errno = EFBIG;
                 return Read::Error;
             }
-            if (interrupt_flag != nullptr && *interrupt_flag != 0) {
+            if (interrupted()) {
                 errno = EINTR;
                 return Read::Error;
             }

@@ -15,7 +15,10 @@
 
 namespace recio {
 
-enum class Status { Old, New, Unknown, Append, Scratch };  // Append: UNKNOWN, positioned at the end
+// Append: UNKNOWN, positioned at the end. Input: OLD, opened for reading only, so that a FIFO
+// is read until its writer closes it (opened for writing too, the reader is itself a writer
+// and the end never comes).
+enum class Status { Old, New, Unknown, Append, Scratch, Input };
 enum class Form { Formatted, Unformatted };
 enum class Access { Sequential, Direct };
 

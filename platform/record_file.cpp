@@ -30,6 +30,8 @@ UnitEntry* unit_for(int unit, Access access) {
 }
 
 Read fail_read(std::FILE* fp, int error_number) {
+    // A read the interrupt ended says so, whatever the caller would have called the failure.
+    if (std::ferror(fp) != 0 && errno == EINTR) error_number = EINTR;
     std::clearerr(fp);
     errno = error_number;
     return Read::Error;

@@ -197,6 +197,10 @@ int read_records(TextRead& r, Ending& why) {
             why = Ending::EndOfFile;
             return 0;
         }
+        if (status == recio::Read::Error && ctrlc.ctrlc_called) {  // the interrupt ended a blocked read
+            why = Ending::Interrupt;
+            return 0;
+        }
         if (status == recio::Read::Error) {
             warning_message(routine, "reading record &" + std::to_string(r.irec) + ", file: " + s.fname);
             why = Ending::EndOfFile;

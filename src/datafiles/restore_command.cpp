@@ -183,7 +183,7 @@ int open_for_format(const RestoreCommand& c, int unit, int& handle) {
         opened = handle >= 0;
     } else {
         const recio::Form form = c.format == Format::xquamb ? recio::Form::Formatted : recio::Form::Unformatted;
-        opened = recio::open_unit(unit, c.file_name, recio::Status::Old, form) == 0;
+        opened = recio::open_unit(unit, c.file_name, recio::Status::Input, form) == 0;
     }
     if (opened) return 0;
     recio::close_unit(unit);

@@ -84,6 +84,23 @@ TEST_F(RecioRecords, FramedRecordsRoundTripWithPartialReadsSkipsAndAppend) {
     EXPECT_EQ(rec, std::vector<std::byte>{});  // cleared by the failed read
 }
 
+// A prescription may ask for gigabytes of a record; the reader takes only what the record
+// holds: a short record is refused with no buffer grown, and reading goes on after it.
+TEST_F(RecioRecords, PrefixOfARecordGrowsOnlyWithItsBytes) {
+    const std::string f = path("b.dat");
+    ASSERT_EQ(recio::open_unit(40, f, recio::Status::New, recio::Form::Unformatted), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("abcdef")), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("xyz")), 0);
+    recio::close_unit(40);
+    ASSERT_EQ(open_old(f, recio::Status::Input), 0);
+    std::vector<std::byte> head;
+    EXPECT_EQ(recio::read_unformatted_prefix(40, std::size_t{2000000000}, head), Read::Error);
+    EXPECT_EQ(head.capacity(), 0u);
+    EXPECT_EQ(recio::read_unformatted_prefix(40, 2, head), Read::Ok);
+    EXPECT_EQ(head, bytes_of("xy"));
+    EXPECT_EQ(recio::read_unformatted_prefix(40, 1, head), Read::EndOfFile);
+}
+
 TEST_F(RecioRecords, CorruptFramesAreReadErrors) {
     const std::string cases[] = {
         std::string("\3\0", 2),                          // a length cut short

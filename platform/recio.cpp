@@ -235,6 +235,60 @@ int rename_no_replace(const std::string& from, const std::string& to) {
     return 0;
 }
 
+namespace {
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int open_unit_unnamed(int unit, const std::string& path) {
+    connect_standard_units();
+    const std::string name = trimmed_path(path);
+    if (!unit_number_valid(unit) || name.empty()) {
+        errno = EINVAL;
+        return 1;
+    }
+    if (unit_table[unit].open) {
+        errno = EBUSY;
+        return 1;
+    }
+#ifdef O_TMPFILE
+    const int fd = ::open(folder_of(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return 1;
+    FilePtr f(::fdopen(fd, "w+"));
+    if (!f) {
+        ::close(fd);
+        return 1;
+    }
+    attach_unit(unit, std::move(f), std::string(), Form::Unformatted, Access::Sequential, 0, false, true);
+    return 0;
+#else
+    errno = EOPNOTSUPP;
+    return 1;
+#endif
+}
+
+int link_unit(int unit, const std::string& path) {
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr) return 1;
+    if (u->owned == nullptr || !u->path.empty()) {
+        errno = EINVAL;
+        return 1;
+    }
+    if (std::fflush(u->fp) != 0 || std::ferror(u->fp) != 0) return 1;
+    const std::string name = trimmed_path(path);
+    // The descriptor's entry under /proc names the open file itself, so the link is made to
+    // exactly what was written, and linkat refuses a name that is taken.
+    const std::string self = "/proc/self/fd/" + std::to_string(::fileno(u->fp));
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return 1;
+    u->path = name;
+    return 0;
+}
+
 int remove_file(const std::string& path) {
     const std::string name = trimmed_path(path);
     if (unit_of_file(name) >= 0) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,34 @@ TEST_F(RecioRecords, PrefixOfARecordGrowsOnlyWithItsBytes) {
     EXPECT_EQ(recio::read_unformatted_prefix(40, 2, head), Read::Ok);
     EXPECT_EQ(head, bytes_of("xy"));
     EXPECT_EQ(recio::read_unformatted_prefix(40, 1, head), Read::EndOfFile);
+}
+
+// SAVE's unnamed file: nothing under any name until it is linked, then exactly what was
+// written, and never over a file that already has the name.
+TEST_F(RecioRecords, UnnamedFileAppearsOnlyWhenLinked) {
+    const std::string f = path("s.sav");
+    const auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator());
+    };
+    ASSERT_EQ(recio::open_unit_unnamed(40, f), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("abc")), 0);
+    EXPECT_EQ(entries(), 0);
+    recio::close_unit(40);  // a SAVE that stops here leaves nothing
+    EXPECT_EQ(entries(), 0);
+
+    ASSERT_EQ(recio::open_unit_unnamed(40, f), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("abc")), 0);
+    ASSERT_EQ(recio::link_unit(40, f), 0);
+    recio::close_unit(40);
+    EXPECT_EQ(contents(f), std::string("\3\0\0\0abc\3\0\0\0", 11));
+
+    ASSERT_EQ(recio::open_unit_unnamed(40, f), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("new")), 0);
+    EXPECT_EQ(recio::link_unit(40, f), 1);
+    EXPECT_EQ(errno, EEXIST);
+    recio::close_unit(40);
+    EXPECT_EQ(contents(f), std::string("\3\0\0\0abc\3\0\0\0", 11));
+    EXPECT_EQ(entries(), 1);
 }
 
 TEST_F(RecioRecords, CorruptFramesAreReadErrors) {

@@ -74,7 +74,6 @@ def make_fixtures(folder, program, env):
         for k in range(7):
             body = struct.pack("<5i", *range(k, k + 5)) + b"abcdefg"
             f.write(struct.pack("<i", len(body)) + body + struct.pack("<i", len(body)))
-    os.mkfifo(os.path.join(folder, "ff"))
     # A save file of a small session, cut and bit-flipped.
     subprocess.run([program], input=b"X=[1:10]\nGRAPH X X\nSAVE good.sav\nEXIT\n", cwd=folder, env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
@@ -161,6 +160,7 @@ def main():
             folder = os.path.join(work, "run")
             shutil.rmtree(folder, ignore_errors=True)
             shutil.copytree(template, folder, symlinks=True)
+            os.mkfifo(os.path.join(folder, "ff"))
             with open(os.path.join(folder, "bad.sav"), "wb") as f:
                 f.write(damaged(save_data, rng))
             lines = session_lines(rng, k)

@@ -60,6 +60,9 @@ FilePtr open_by_status(const std::string& path, Status status, bool& writable) {
         return FilePtr(std::fopen(path.c_str(), "w+x"));  // refuses an existing file, atomically
     case Status::Old:
         return open_existing(path, writable);
+    case Status::Input:
+        writable = false;
+        return FilePtr(std::fopen(path.c_str(), "r"));
     case Status::Unknown:
     case Status::Append:
         if (file_exists(path)) return open_existing(path, writable);
@@ -232,6 +235,60 @@ int rename_no_replace(const std::string& from, const std::string& to) {
     return 0;
 }
 
+namespace {
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int open_unit_unnamed(int unit, const std::string& path) {
+    connect_standard_units();
+    const std::string name = trimmed_path(path);
+    if (!unit_number_valid(unit) || name.empty()) {
+        errno = EINVAL;
+        return 1;
+    }
+    if (unit_table[unit].open) {
+        errno = EBUSY;
+        return 1;
+    }
+#ifdef O_TMPFILE
+    const int fd = ::open(folder_of(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return 1;
+    FilePtr f(::fdopen(fd, "w+"));
+    if (!f) {
+        ::close(fd);
+        return 1;
+    }
+    attach_unit(unit, std::move(f), std::string(), Form::Unformatted, Access::Sequential, 0, false, true);
+    return 0;
+#else
+    errno = EOPNOTSUPP;
+    return 1;
+#endif
+}
+
+int link_unit(int unit, const std::string& path) {
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr) return 1;
+    if (u->owned == nullptr || !u->path.empty()) {
+        errno = EINVAL;
+        return 1;
+    }
+    if (std::fflush(u->fp) != 0 || std::ferror(u->fp) != 0) return 1;
+    const std::string name = trimmed_path(path);
+    // The descriptor's entry under /proc names the open file itself, so the link is made to
+    // exactly what was written, and linkat refuses a name that is taken.
+    const std::string self = "/proc/self/fd/" + std::to_string(::fileno(u->fp));
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return 1;
+    u->path = name;
+    return 0;
+}
+
 int remove_file(const std::string& path) {
     const std::string name = trimmed_path(path);
     if (unit_of_file(name) >= 0) {
@@ -313,6 +370,8 @@ void set_interrupt_flag(const volatile std::sig_atomic_t* flag) { interrupt_flag
 
 namespace {
 
+bool interrupted() { return interrupt_flag != nullptr && *interrupt_flag != 0; }
+
 Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr) {
     record.clear();
     UnitEntry* u = open_entry(unit);
@@ -329,7 +388,16 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
     std::size_t scanned = 0;
     // The unlocked read: units are used by one thread, and a locked getc per character
     // costs more than the rest of a free-format read together.
-    while ((c = getc_unlocked(fp)) != EOF) {
+    for (;;) {
+        c = getc_unlocked(fp);
+        if (c == EOF) {
+            // A blocking read that a signal ended goes on, unless the interrupt came while
+            // reading a file: the command then ends. Standard input reads on as it always
+            // did: the interrupt key pressed at a prompt is taken up after the line.
+            if (std::ferror(fp) == 0 || errno != EINTR || (interrupted() && fp != stdin)) break;
+            std::clearerr(fp);
+            continue;
+        }
         any = true;
         if (c == '\n') break;
         if (++scanned % 65536 == 0) {
@@ -338,7 +406,7 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
                 errno = EFBIG;
                 return Read::Error;
             }
-            if (interrupt_flag != nullptr && *interrupt_flag != 0) {
+            if (interrupted()) {
                 errno = EINTR;
                 return Read::Error;
             }

@@ -15,7 +15,10 @@
 
 namespace recio {
 
-enum class Status { Old, New, Unknown, Append, Scratch };  // Append: UNKNOWN, positioned at the end
+// Append: UNKNOWN, positioned at the end. Input: OLD, opened for reading only, so that a FIFO
+// is read until its writer closes it (opened for writing too, the reader is itself a writer
+// and the end never comes).
+enum class Status { Old, New, Unknown, Append, Scratch, Input };
 enum class Form { Formatted, Unformatted };
 enum class Access { Sequential, Direct };
 
@@ -45,6 +48,13 @@ bool file_exists(const std::string& path);
 // Gives the file from the name to (a name in the same folder) without ever replacing a file
 // of that name: 0, or 1 with errno (EEXIST when the name is taken).
 [[nodiscard]] int rename_no_replace(const std::string& from, const std::string& to);
+// Opens an unformatted sequential unit on a file without a name in the folder of path
+// (O_TMPFILE): until link_unit gives it a name, closing the unit or the end of the process
+// leaves nothing behind. 0, or 1 with errno (EOPNOTSUPP where the file system cannot).
+[[nodiscard]] int open_unit_unnamed(int unit, const std::string& path);
+// Writes out what the unit holds and gives its unnamed file the name path, never replacing
+// a file (EEXIST). 0, or 1 with errno.
+[[nodiscard]] int link_unit(int unit, const std::string& path);
 // Removes a file that is not open on any unit; 0, or 1 with errno.
 [[nodiscard]] int remove_file(const std::string& path);
 std::string unit_file_name(int unit);            // empty when not open

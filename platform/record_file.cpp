@@ -30,6 +30,8 @@ UnitEntry* unit_for(int unit, Access access) {
 }
 
 Read fail_read(std::FILE* fp, int error_number) {
+    // A read the interrupt ended says so, whatever the caller would have called the failure.
+    if (std::ferror(fp) != 0 && errno == EINTR) error_number = EINTR;
     std::clearerr(fp);
     errno = error_number;
     return Read::Error;
@@ -155,6 +157,34 @@ Read read_unformatted_head(int unit, std::span<std::byte> head) {
         return Read::Error;  // the record is shorter than what was asked for
     }
     return Read::Ok;
+}
+
+Read read_unformatted_prefix(int unit, std::size_t want, std::vector<std::byte>& head) {
+    head.clear();
+    UnitEntry* u = nullptr;
+    std::uint32_t length = 0;
+    const Read status = open_record(unit, u, length);
+    if (status != Read::Ok) return status;
+    if (length < want) {  // too short: passed over without reading a byte of it
+        if (!skip_bytes(u->fp, length)) return fail_read(u->fp, EIO);
+        const Read closed = close_record(u->fp, length);
+        if (closed != Read::Ok) return closed;
+        errno = EIO;
+        return Read::Error;
+    }
+    std::size_t left = want;
+    while (left > 0) {
+        const std::size_t n = std::min(left, kChunk);
+        const std::size_t at = head.size();
+        head.resize(at + n);
+        if (std::fread(head.data() + at, 1, n, u->fp) != n) {
+            head.clear();
+            return fail_read(u->fp, EIO);
+        }
+        left -= n;
+    }
+    if (!skip_bytes(u->fp, length - want)) return fail_read(u->fp, EIO);
+    return close_record(u->fp, length);
 }
 
 Read skip_unformatted(int unit) {

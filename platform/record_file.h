@@ -21,6 +21,10 @@ Read read_unformatted(int unit, std::vector<std::byte>& record);
 // Reads the first head.size() bytes of the next record and passes over the rest. A record
 // shorter than head is a read error (the file is still positioned after it).
 Read read_unformatted_head(int unit, std::span<std::byte> head);
+// Reads the first want bytes of the next record into head and passes over the rest. The
+// buffer grows only as the record's bytes arrive, so a record shorter than want (a read
+// error, the file still positioned after it) costs no more memory than the record holds.
+Read read_unformatted_prefix(int unit, std::size_t want, std::vector<std::byte>& head);
 // Passes over the next record.
 Read skip_unformatted(int unit);
 

@@ -152,7 +152,7 @@ int open_read_unit(const ReadSettings& s, int& unit) {
         return 1;
     }
     const recio::Form form = s.binary ? recio::Form::Unformatted : recio::Form::Formatted;
-    if (recio::open_unit(unit, s.fname, recio::Status::Old, form) == 0) return 0;
+    if (recio::open_unit(unit, s.fname, recio::Status::Input, form) == 0) return 0;
     unit = -1;
     return 1;
 }

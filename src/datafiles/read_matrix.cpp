@@ -184,15 +184,14 @@ int data_error(const MatrixRead& r) {
 
 // Reads the groups; on return ngroups holds the count read. 0, 1 failed, 2 no data.
 int read_prescription(MatrixRead& r) {
-    std::vector<std::byte> record(static_cast<std::size_t>(r.maxlen));
+    std::vector<std::byte> record;  // grows with each record's bytes, never ahead of them
     std::int64_t done = 0;
     for (;;) {
         if (done >= r.capacity) {
             if (!r.open_count) break;
             if (grow(r, done, 2) != 0) return 1;
         }
-        std::fill(record.begin(), record.end(), std::byte{' '});
-        const recio::Read status = recio::read_unformatted_head(r.unit, record);
+        const recio::Read status = recio::read_unformatted_prefix(r.unit, static_cast<std::size_t>(r.maxlen), record);
         if (status == recio::Read::EndOfFile) break;
         if (status == recio::Read::Error) return data_error(r);
         ++r.irec;

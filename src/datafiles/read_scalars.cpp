@@ -181,8 +181,8 @@ int data_end(const ScalarRead& r, recio::Read status) {
 int read_unformatted(ScalarRead& r) {
     const std::size_t n = r.entries.size();
     const std::size_t bytes = r.width != 0 ? n * static_cast<std::size_t>(r.width) : static_cast<std::size_t>(r.maxlen);
-    std::vector<std::byte> record(bytes, std::byte{' '});
-    const recio::Read status = recio::read_unformatted_head(r.unit, record);
+    std::vector<std::byte> record;  // a short record is refused before its size is allocated
+    const recio::Read status = recio::read_unformatted_prefix(r.unit, bytes, record);
     if (status != recio::Read::Ok) return data_end(r, status);
     for (std::size_t k = 0; k < n; ++k) {
         r.values[k] = r.width != 0 ? decode_width(record.data() + k * static_cast<std::size_t>(r.width), r.width)

@@ -139,8 +139,8 @@ bool skip_to(TextRead& r, std::int64_t count, Ending& why) {
 recio::Read next_text(TextRead& r, std::string& text) {
     recio::Read status = recio::Read::Ok;
     if (r.s->binary) {
-        std::vector<std::byte> record(r.width, std::byte{' '});
-        status = recio::read_unformatted_head(r.unit, record);
+        std::vector<std::byte> record;  // a short record is refused before its size is allocated
+        status = recio::read_unformatted_prefix(r.unit, r.width, record);
         text.assign(reinterpret_cast<const char*>(record.data()), record.size());
     } else if (r.s->frmtin) {
         std::string buffer(r.lrecl, ' ');
@@ -195,6 +195,10 @@ int read_records(TextRead& r, Ending& why) {
         if (status == recio::Read::EndOfFile) {
             if (s.messages) end_of_file_warning(r);
             why = Ending::EndOfFile;
+            return 0;
+        }
+        if (status == recio::Read::Error && ctrlc.ctrlc_called) {  // the interrupt ended a blocked read
+            why = Ending::Interrupt;
             return 0;
         }
         if (status == recio::Read::Error) {

@@ -152,12 +152,25 @@ void redraw(const SaveState& s) {
     if (replot_common.ireplot != 0 || replot_text.ireplotxt != 0) graph_replot(4, true);
 }
 
+// A file cannot put in place what SET refuses: a value outside SET's limits is reported by
+// the setting's name and nothing is restored. (The graph attributes have no limits in SET;
+// the drawing copes with any count.) 0, or 1 after the report.
+int check_limits(const SaveState& s, const std::string& file_name) {
+    const auto refuse = [&](std::string_view what) {
+        return fail("value of " + std::string(what) + " out of range, file: " + file_name);
+    };
+    if (s.iauto < -1 || s.iauto > 6) return refuse("AUTOSCALE");
+    if (s.have_symbols && (s.pchar.ipchar < -99 || s.pchar.ipchar > 99)) return refuse("PCHAR");
+    if (s.have_symbols && s.pchar.ipcol < 0) return refuse("PCHAR colour");
+    return 0;
+}
+
 int restore_save_file(int unit, const RestoreCommand& c) {
     auto state = capture_records();
     SaveState& s = *state;
     const int status = read_save_file(unit, c.file_name, c.buffers, s);
     recio::close_unit(unit);
-    if (status != 0 || commit_state(s) != 0) return 1;
+    if (status != 0 || check_limits(s, c.file_name) != 0 || commit_state(s) != 0) return 1;
     set_attribute_side_effects();
     if (s.have_devices) set_devices(s);
     redraw(s);
@@ -183,7 +196,7 @@ int open_for_format(const RestoreCommand& c, int unit, int& handle) {
         opened = handle >= 0;
     } else {
         const recio::Form form = c.format == Format::xquamb ? recio::Form::Formatted : recio::Form::Unformatted;
-        opened = recio::open_unit(unit, c.file_name, recio::Status::Old, form) == 0;
+        opened = recio::open_unit(unit, c.file_name, recio::Status::Input, form) == 0;
     }
     if (opened) return 0;
     recio::close_unit(unit);

@@ -1,6 +1,8 @@
-// SAVE: the whole working state into a new version 2.3 save file. The file is written under
-// a temporary name in the same folder and given its name only when complete, so a failed
-// SAVE leaves no file behind and never replaces one. Called by the dispatcher.
+// SAVE: the whole working state into a new version 2.3 save file. The file is written
+// without a name in the same folder and given its name only when complete, so a failed or
+// killed SAVE leaves no file behind and never replaces one; where the file system has no
+// unnamed files, a temporary name stands in (a killed SAVE may then leave it). Called by
+// the dispatcher.
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,10 +26,13 @@ int fail(std::string_view text) {
     return 1;
 }
 
-// Opens a new temporary file beside name on a free unit; -1 when none can be made.
+// Opens a new file without a name (temporary left empty), or else a new temporary file
+// beside name, on a free unit; -1 when none can be made.
 int open_temporary(const std::string& name, std::string& temporary) {
     const int unit = recio::find_unit();
     if (unit < 0) return -1;
+    temporary.clear();
+    if (recio::open_unit_unnamed(unit, name) == 0) return unit;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = name + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(attempt);
         if (recio::open_unit(unit, temporary, recio::Status::New, recio::Form::Unformatted) == 0) return unit;
@@ -38,7 +43,20 @@ int open_temporary(const std::string& name, std::string& temporary) {
 
 void discard(int unit, const std::string& temporary) {
     recio::close_unit(unit);
+    if (!temporary.empty()) (void)recio::remove_file(temporary);
+}
+
+// Gives the complete file its name. 0, or 1 (nothing left behind).
+int give_name(int unit, const std::string& temporary, const std::string& name) {
+    if (temporary.empty()) {
+        const int failed = recio::link_unit(unit, name);
+        recio::close_unit(unit);
+        return failed;
+    }
+    recio::close_unit(unit);
+    if (recio::rename_no_replace(temporary, name) == 0) return 0;
     (void)recio::remove_file(temporary);
+    return 1;
 }
 
 }  // namespace
@@ -76,10 +94,6 @@ int save() {
         discard(unit, temporary);
         return fail("error writing to file");
     }
-    recio::close_unit(unit);
-    if (recio::rename_no_replace(temporary, name) != 0) {
-        (void)recio::remove_file(temporary);
-        return fail("error opening file");
-    }
+    if (give_name(unit, temporary, name) != 0) return fail("error opening file");
     return 0;
 }

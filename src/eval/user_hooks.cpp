@@ -201,7 +201,7 @@ void sub5(sub_hook_arguments& args) {
     const std::string unable = "    unable to open file: " + name;
     const int unit = recio::find_unit();
     if (unit < 0) return fail(args, {header, unable});
-    if (recio::open_unit(unit, name, recio::Status::Old, recio::Form::Formatted) != 0) {
+    if (recio::open_unit(unit, name, recio::Status::Input, recio::Form::Formatted) != 0) {
         return fail(args, {header, unable});
     }
     double* x = args.values[1];

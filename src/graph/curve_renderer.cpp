@@ -3,8 +3,10 @@
 // histogram styles (histograms.cpp). Called by the data-drawing entry.
 #include "graph/curve_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/attributes.h"
@@ -51,7 +53,7 @@ FillMode lintyp_fill(int lintyp) {
 
 // The upper error-bar limit shortened to whole increments, as the axis drawing does.
 float shortened(float lower, float upper, int nl, int ns) {
-    const int n = nl * ns;
+    const std::int64_t n = std::int64_t{nl} * ns;  // two 32-bit counts: no overflow
     if (n == 0) return upper;
     const float whole = static_cast<float>(saturated_int(static_cast<double>((upper - lower) / static_cast<float>(n))));
     return lower + whole * static_cast<float>(n);
@@ -63,6 +65,8 @@ void set_angle(RenderState& s, float degrees) {
     s.cosang = std::cos(radians);
     s.sinang = std::sin(radians);
 }
+
+constexpr int max_fill_passes = 1000;
 
 void read_state(RenderState& s) {
     const float xbase = std::abs(getnam("XLOG"));
@@ -89,8 +93,9 @@ void read_state(RenderState& s) {
     s.pmode = saturated_int(std::round(static_cast<double>(getnam("PMODE"))));
     s.charsz = getnam("CHARSZ");
     set_angle(s, getnam("CHARA"));
-    s.nfill = saturated_int(static_cast<double>(s.charsz * 500.0f / dely)) + 1;
-    if (s.nfill < 10) s.nfill = 10;
+    // A window of no height (or a huge size) gives an endless count; the passes of a filled
+    // symbol are capped where they lie closer together than any device can show.
+    s.nfill = std::clamp(saturated_int(static_cast<double>(s.charsz * 500.0f / dely) + 1.0), 10, max_fill_passes);
     s.xlaxis = getnam("XLAXIS");
     s.xuaxis = getnam("XUAXIS");
     s.ylaxis = getnam("YLAXIS");

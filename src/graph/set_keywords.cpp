@@ -15,6 +15,7 @@
 #include "core/hatching.h"
 #include "core/pen.h"
 #include "core/sysutil.h"
+#include "devices/bitmap.h"
 #include "devices/kirn_drawing.h"
 #include "devices/plot_devices.h"
 #include "graph/page_services.h"
@@ -437,6 +438,10 @@ int set_png(const SetRequest& r) {
     const int height = integer_setting(y);
     if (width < 1) return warn("SET PNG", "xmax < 1");
     if (height < 1) return warn("SET PNG", "ymax < 1");
+    // Refused before the page image is made: a size the memory cannot hold would take
+    // minutes to fail, and nothing drawn on it could be seen.
+    if (static_cast<long long>(width) * height > png_page_max_pixels)
+        return warn("SET PNG", "page image larger than 268435456 pixels (16384 x 16384)");
     png_common.png_xmax = width;
     png_common.png_ymax = height;
     if (r.png_changed != nullptr) *r.png_changed = true;

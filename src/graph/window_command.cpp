@@ -117,8 +117,10 @@ int tile(bool messages, std::string& echo) {
     if (field_type(3) != field_empty &&
         fetch_count(3, "starting window number", "starting window number", echo, start) != 0)
         return 1;
-    // Each factor is checked before the product so that huge counts cannot wrap around.
-    if (nx > max_window || ny > max_window || nx * ny > max_window || nx * ny + start - 1 > max_window) {
+    // Each factor and the start are checked before the product and the sum, so that huge
+    // counts cannot wrap around: the whole range start .. start + nx*ny - 1 must lie in the table.
+    if (nx > max_window || ny > max_window || start > max_window || nx * ny > max_window ||
+        nx * ny + start - 1 > max_window) {
         too_many();
         return 1;
     }

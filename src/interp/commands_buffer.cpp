@@ -188,7 +188,7 @@ int copy_store(BufferRequest& req) {
         error_message(routine, "no free file unit for " + name);
         return 1;
     }
-    const recio::Status status = req.read ? recio::Status::Old : recio::Status::New;
+    const recio::Status status = req.read ? recio::Status::Input : recio::Status::New;
     if (recio::open_unit(unit, name, status, recio::Form::Formatted) != 0) {
         error_message(routine, "opening file: " + name);
         put_formsg();

@@ -60,13 +60,13 @@ std::string drop_leading_blanks(std::string_view text) {
 
 int open_library(std::string_view path) {
     const std::string index = std::string(path) + ".hli";
-    if (recio::open_unit(index_unit, index, recio::Status::Old, recio::Form::Formatted) != 0) {
+    if (recio::open_unit(index_unit, index, recio::Status::Input, recio::Form::Formatted) != 0) {
         out(" Error opening help library index file " + index);
         formsg();
         return 1;
     }
     const std::string text = std::string(path) + ".hlp";
-    if (recio::open_unit(text_unit, text, recio::Status::Old, recio::Form::Formatted) != 0) {
+    if (recio::open_unit(text_unit, text, recio::Status::Input, recio::Form::Formatted) != 0) {
         out(" Error opening help library file " + text);
         formsg();
         recio::close_unit(index_unit);

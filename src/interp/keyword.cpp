@@ -180,7 +180,7 @@ bool load_keywords(const std::string& file) {
     }
     t.text_size = 163840;
     const int unit = recio::find_unit();
-    if (unit < 0 || recio::open_unit(unit, file, recio::Status::Old, recio::Form::Formatted) != 0) {
+    if (unit < 0 || recio::open_unit(unit, file, recio::Status::Input, recio::Form::Formatted) != 0) {
         warning_message(routine, "unable to open keyword file");
         free_tables();
         reset_terminal();

@@ -186,7 +186,7 @@ void set_call_parameters(int level, const std::string& file, const std::vector<C
 int open_script(const std::string& path) {
     const int unit = recio::find_unit();
     if (unit < 0) return -1;
-    if (recio::open_unit(unit, path, recio::Status::Old, recio::Form::Formatted) != 0) return -1;
+    if (recio::open_unit(unit, path, recio::Status::Input, recio::Form::Formatted) != 0) return -1;
     return unit;
 }
 

@@ -209,7 +209,7 @@ FixedText<20> read_news_date() {
     }
     const std::string path = value.substr(0, static_cast<std::size_t>(lensig(value))) + "/orvanda.new";
     const int unit = recio::find_unit();
-    if (unit < 0 || recio::open_unit(unit, path, recio::Status::Old, recio::Form::Formatted) != 0) {
+    if (unit < 0 || recio::open_unit(unit, path, recio::Status::Input, recio::Form::Formatted) != 0) {
         say("*** Unable to open " + path);
         return unknown;
     }

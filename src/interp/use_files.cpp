@@ -59,7 +59,7 @@ int use_file() {
     }
     const std::string path = find_command_file(name);
     const int unit = path.empty() ? -1 : recio::find_unit();
-    if (unit < 0 || recio::open_unit(unit, path, recio::Status::Old, recio::Form::Formatted) != 0) {
+    if (unit < 0 || recio::open_unit(unit, path, recio::Status::Input, recio::Form::Formatted) != 0) {
         error_message(use_routine, "opening file " + name);
         return 0;
     }

@@ -123,7 +123,7 @@ int open_files(MinuitCommand& c, MinuitFiles& files) {
     if (c.options.infile) {
         if (file_name(c, "input filename not entered", name) != 0) return 1;
         const int unit = recio::find_unit();
-        if (unit < 0 || recio::open_unit(unit, name, recio::Status::Old, recio::Form::Formatted) != 0) {
+        if (unit < 0 || recio::open_unit(unit, name, recio::Status::Input, recio::Form::Formatted) != 0) {
             error_message(routine, "error opening input file: " + name);
             put_formsg();
             return 1;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,51 @@ TEST_F(RecioRecords, FramedRecordsRoundTripWithPartialReadsSkipsAndAppend) {
     while (recio::read_unformatted(40, rec) == Read::Ok) ++count;
     EXPECT_EQ(count, 5);
     EXPECT_EQ(rec, std::vector<std::byte>{});  // cleared by the failed read
+}
+
+// A prescription may ask for gigabytes of a record; the reader takes only what the record
+// holds: a short record is refused with no buffer grown, and reading goes on after it.
+TEST_F(RecioRecords, PrefixOfARecordGrowsOnlyWithItsBytes) {
+    const std::string f = path("b.dat");
+    ASSERT_EQ(recio::open_unit(40, f, recio::Status::New, recio::Form::Unformatted), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("abcdef")), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("xyz")), 0);
+    recio::close_unit(40);
+    ASSERT_EQ(open_old(f, recio::Status::Input), 0);
+    std::vector<std::byte> head;
+    EXPECT_EQ(recio::read_unformatted_prefix(40, std::size_t{2000000000}, head), Read::Error);
+    EXPECT_EQ(head.capacity(), 0u);
+    EXPECT_EQ(recio::read_unformatted_prefix(40, 2, head), Read::Ok);
+    EXPECT_EQ(head, bytes_of("xy"));
+    EXPECT_EQ(recio::read_unformatted_prefix(40, 1, head), Read::EndOfFile);
+}
+
+// SAVE's unnamed file: nothing under any name until it is linked, then exactly what was
+// written, and never over a file that already has the name.
+TEST_F(RecioRecords, UnnamedFileAppearsOnlyWhenLinked) {
+    const std::string f = path("s.sav");
+    const auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator());
+    };
+    ASSERT_EQ(recio::open_unit_unnamed(40, f), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("abc")), 0);
+    EXPECT_EQ(entries(), 0);
+    recio::close_unit(40);  // a SAVE that stops here leaves nothing
+    EXPECT_EQ(entries(), 0);
+
+    ASSERT_EQ(recio::open_unit_unnamed(40, f), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("abc")), 0);
+    ASSERT_EQ(recio::link_unit(40, f), 0);
+    recio::close_unit(40);
+    EXPECT_EQ(contents(f), std::string("\3\0\0\0abc\3\0\0\0", 11));
+
+    ASSERT_EQ(recio::open_unit_unnamed(40, f), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("new")), 0);
+    EXPECT_EQ(recio::link_unit(40, f), 1);
+    EXPECT_EQ(errno, EEXIST);
+    recio::close_unit(40);
+    EXPECT_EQ(contents(f), std::string("\3\0\0\0abc\3\0\0\0", 11));
+    EXPECT_EQ(entries(), 1);
 }
 
 TEST_F(RecioRecords, CorruptFramesAreReadErrors) {

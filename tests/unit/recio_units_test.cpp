@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -30,6 +34,28 @@ TEST_F(RecioUnits, StatusesDecideWhetherAnOpenSucceeds) {
     }
     EXPECT_EQ(recio::open_unit(30, f, Status::Old, Form::Unformatted, recio::Access::Direct, 0), 1);
     EXPECT_EQ(recio::open_unit(5, f, Status::Old, Form::Formatted), 1);  // standard input is connected
+}
+
+// An input unit reads only: a FIFO is read to the end its writer gives it (opened for
+// writing too, the reader would be a writer itself and never see the end).
+TEST_F(RecioUnits, InputUnitsReadOnlyAndReadAFifoToItsEnd) {
+    const std::string f = path("a.dat");
+    put(f, "x\n");
+    ASSERT_EQ(recio::open_unit(30, f, recio::Status::Input, recio::Form::Formatted), 0);
+    EXPECT_EQ(recio::write_record(30, "y"), 1);
+    recio::close_unit(30);
+    EXPECT_EQ(contents(f), "x\n");
+    EXPECT_EQ(recio::open_unit(30, path("none"), recio::Status::Input, recio::Form::Formatted), 1);
+
+    const std::string fifo = path("ff");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo) << "1 2\n"; });
+    ASSERT_EQ(recio::open_unit(30, fifo, recio::Status::Input, recio::Form::Formatted), 0);
+    std::string record;
+    EXPECT_EQ(recio::read_record(30, record), recio::Read::Ok);
+    EXPECT_EQ(record, "1 2");
+    writer.join();
+    EXPECT_EQ(recio::read_record(30, record), recio::Read::EndOfFile);
 }
 
 TEST_F(RecioUnits, InquiryAndFindUnit) {

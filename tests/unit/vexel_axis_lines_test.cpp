@@ -132,6 +132,20 @@ TEST(VexelAxisLines, NegativeRequestedCountLeavesTheEndsUnnumbered) {
     EXPECT_EQ(d.strings, (std::vector<std::string>{"2", "4", "6", "8"}));
 }
 
+// Huge counts draw at most one tick per device pixel (here the floor of a thousand, the
+// maps being the identity), and every long tick keeps its number.
+TEST(VexelAxisLines, HugeTickCountsAreCappedAtTheAxisPixels) {
+    AxlineArgs a = horizontal_axis();
+    a.nlinc = 5;
+    a.nsinc = 2147483647;
+    const Drawn many = run_axline(a);
+    EXPECT_EQ(many.strings.size(), 6u);
+    EXPECT_GT(many.pens.size(), 2000u);  // a thousand ticks of two moves each
+    EXPECT_LT(many.pens.size(), 2200u);
+    a.nlinc = 2147483647;
+    EXPECT_EQ(run_axline(a).strings.size(), 1001u);
+}
+
 TEST(VexelAxisLines, ModulusOffsetAndLeadingZeros) {
     AxlineArgs a = horizontal_axis();
     a.vmin = a.vlo = -20;

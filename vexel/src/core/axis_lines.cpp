@@ -5,6 +5,7 @@
 #include "core/axis_lines.h"
 
 #include "core/attributes.h"
+#include "core/device_ranges.h"
 #include "core/pen.h"
 #include "core/number_text.h"
 #include "core/stroke_text.h"
@@ -17,6 +18,25 @@
 #include <cstdint>
 
 namespace {
+
+// Tick counts up to this are drawn as asked, whatever the devices.
+constexpr double ticks_always_drawn = 1000.0;
+
+// The number of device pixels an axis of length slen (plot units) in direction (c, s)
+// covers on the finest of the outputs (page bitmap, monitor, plot work file); never below
+// ticks_always_drawn.
+std::int64_t axis_pixels(float slen, float c, float s) {
+    double most = ticks_always_drawn;
+    for (const AffineMap* m : {&plot_to_hardcopy, &plot_to_monitor, &plot_to_monitor2}) {
+        const double dx = static_cast<double>(m->r[0]) * c + static_cast<double>(m->r[2]) * s;
+        const double dy = static_cast<double>(m->r[1]) * c + static_cast<double>(m->r[3]) * s;
+        const double pixels = std::abs(static_cast<double>(slen)) * std::hypot(dx, dy);
+        if (pixels > most) most = pixels;  // NaN never wins
+    }
+    std::int64_t n = 0;
+    if (checked_int64(std::ceil(std::min(most, 1e9)), n) != 0) n = static_cast<std::int64_t>(ticks_always_drawn);
+    return n;
+}
 
 constexpr float dtor = 0.017453292f;
 
@@ -196,8 +216,12 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
     const float cosa = std::cos(m.tic_angle * dtor);
     const float sina = std::sin(m.tic_angle * dtor);
 
-    const std::int64_t nl = std::max(g.nlinc, 1);
-    const std::int64_t ns = std::max(g.nsinc, 1);
+    // Ticks closer together than a device pixel cannot be seen: at most one per pixel of the
+    // axis is drawn, whatever the counts asked for (a huge count would draw for hours).
+    const std::int64_t most_ticks = axis_pixels(g.slen, cost, sint);
+    const std::int64_t nl = std::min<std::int64_t>(std::max(g.nlinc, 1), most_ticks);
+    std::int64_t ns = std::max(g.nsinc, 1);
+    if (nl * ns > most_ticks) ns = std::max<std::int64_t>(most_ticks / nl, 1);
     const int npos = m.height <= 0.0f ? 0 : std::clamp(g.npos, 0, 20);
     if (m.number_type < 0) ipow = 0;
 

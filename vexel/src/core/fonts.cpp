@@ -185,7 +185,7 @@ std::string font_file_path() {
 
 void open_font_file() {
     if (font_file_open) return;
-    if (recio::open_unit(kFontUnit, font_file_path(), recio::Status::Old, recio::Form::Unformatted,
+    if (recio::open_unit(kFontUnit, font_file_path(), recio::Status::Input, recio::Form::Unformatted,
                          recio::Access::Direct, kFontFileRecordBytes) != 0) {
         transparent_mode(0);
         (void)recio::write_record(recio::kStdout, " vaxfont.dat file not found.");

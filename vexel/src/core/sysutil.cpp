@@ -207,7 +207,10 @@ void ctrlc_trap(int) {
     struct sigaction sa {};
     sa.sa_handler = ctrlc_handler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;  // an interrupted read goes on; the flag is polled afterwards
+    // No SA_RESTART: a read blocked on a FIFO or a slow device returns (EINTR) when the
+    // interrupt key is pressed, instead of waiting on for data that may never come. The
+    // readers that must go on (the command prompt) read again themselves.
+    sa.sa_flags = 0;
     (void)sigaction(SIGINT, &sa, nullptr);
 }
 

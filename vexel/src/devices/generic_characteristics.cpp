@@ -82,7 +82,7 @@ bool open_characteristics(int unit) {
     const char* env = std::getenv("KELVOR_GENTERM");
     std::string name = env != nullptr ? std::string(env).substr(0, 132) : std::string();
     name.resize(static_cast<std::size_t>(lensig(name)));
-    if (recio::open_unit(unit, name, recio::Status::Old, recio::Form::Formatted) == 0) return true;
+    if (recio::open_unit(unit, name, recio::Status::Input, recio::Form::Formatted) == 0) return true;
     rite("*** Unable to open terminal characteristics file");
     rite("*** associated with logical name KELVOR_GENTERM");
     for (;;) {
@@ -91,7 +91,7 @@ bool open_characteristics(int unit) {
         // A read error would come back at once for ever: it ends the asking like end of input.
         if (recio::read_record(recio::kStdin, name, 1024) != recio::Read::Ok) return false;
         name.resize(static_cast<std::size_t>(lensig(name)));
-        if (recio::open_unit(unit, name, recio::Status::Old, recio::Form::Formatted) == 0) return true;
+        if (recio::open_unit(unit, name, recio::Status::Input, recio::Form::Formatted) == 0) return true;
         rite("*** Unable to open file: " + name);
     }
 }

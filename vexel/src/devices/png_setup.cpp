@@ -109,6 +109,7 @@ Image read_png(const std::string& path) {
 void gd_setup(int width, int height) {
     gd_free();
     if (width < 1 || height < 1 || gd() == nullptr) return;
+    if (static_cast<long long>(width) * height > png_page_max_pixels) return;
     gd_page.image.reset(gd()->create_true_color(width, height));
     if (gd_page.image == nullptr) return;
     gd()->filled_rectangle(gd_page.image.get(), 0, 0, width, height, 0xFFFFFF);

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Hostile-input sessions for orvanda: a user's mistakes and hostile files, many at a time.
+
+Each session is a few command lines drawn from the templates below, their numbers replaced
+by extreme values, run in a fresh folder holding small data files, a binary file, a FIFO
+and a damaged save file. A session fails when it crashes, takes longer than the time limit,
+grows beyond the memory limit, or makes a sanitizer speak; each failure is kept as
+FAILDIR/NNNN.in with what it printed.
+
+    tools/fuzz_sessions.py build/test-asan/orvanda --runs 500 --seed 1
+
+Figures printed at the end: sessions run, failures by kind, slowest session, largest
+resident size.
+"""
+import argparse
+import os
+import random
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+NUMBERS = ["0", "-1", "1", "3", "1e30", "-1e30", "1e308", "-1e308", "1e-300", "2147483647",
+           "2147483648", "-2147483649", "1000000000", "9223372036854775807", "32767", "0.5"]
+
+# {n} is a hostile number; the rest is typed as it stands.
+TEMPLATES = [
+    "WINDOW\\TILE {n} {n} {n}",
+    "WINDOW\\NOCONFIRM {n} 10 10 20 20",
+    "WINDOW {n}",
+    "READ s.dat x",
+    "READ\\SCALARS s.dat a b",
+    "READ\\MATRIX s.dat m {n}",
+    "READ\\TEXT s.dat t",
+    "READ\\TEXT\\BINARY b.dat (A1,2X{n}) t",
+    "READ\\SCALARS\\BINARY b.dat (I4,2X{n},I4) p q",
+    "READ\\MATRIX\\BINARY b.dat (I4,X{n},I4) mm 2",
+    "READ\\BINARY b.dat (I4,X{n},I4) u v",
+    "READ\\FORMAT s.dat ({n}F10.2) x",
+    "SET NSXINC {n}",
+    "SET NLXINC {n}",
+    "SET NSYINC {n}",
+    "SET YLWIND {n}",
+    "SET XMIN {n}",
+    "SET CHARSZ {n}",
+    "SET PCHAR {n}",
+    "SET PNG {n} {n}",
+    "X=[1:10]",
+    "Y=[{n};-{n};0]",
+    "GRAPH X X",
+    "GRAPH X Y ,, E",
+    "REPLOT",
+    "DEVICE PNG",
+    "SAVE o{k}.sav",
+    "RESTORE o{k}.sav",
+    "RESTORE bad.sav",
+    "HELP {n}",
+    # FIFOs: no writer and the interrupt key a moment later, or a writer that closes.
+    "%(sleep 0.3; kill -INT $PPID) &\nREAD ff y",
+    "%(sleep 0.3; kill -INT $PPID) &\nRESTORE ff",
+    "%(sleep 0.3; kill -INT $PPID) &\nUSE ff",
+    "%(printf '1 2\\n' > ff) &\nREAD ff y",
+]
+
+
+def make_fixtures(folder, program, env):
+    with open(os.path.join(folder, "s.dat"), "w") as f:
+        f.write("1 2 3\n4 5 6\n7 8 9\n")
+    # Unformatted records framed by their length before and after: 187 bytes in all.
+    with open(os.path.join(folder, "b.dat"), "wb") as f:
+        for k in range(7):
+            body = struct.pack("<5i", *range(k, k + 5)) + b"abcdefg"
+            f.write(struct.pack("<i", len(body)) + body + struct.pack("<i", len(body)))
+    # A save file of a small session, cut and bit-flipped.
+    subprocess.run([program], input=b"X=[1:10]\nGRAPH X X\nSAVE good.sav\nEXIT\n", cwd=folder, env=env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    good = os.path.join(folder, "good.sav")
+    data = bytearray(open(good, "rb").read()) if os.path.exists(good) else bytearray(64)
+    return data
+
+
+def damaged(data, rng):
+    data = bytearray(data)
+    for _ in range(rng.randint(1, 8)):
+        data[rng.randrange(len(data))] ^= 1 << rng.randrange(8)
+    if rng.random() < 0.3:
+        del data[rng.randrange(len(data)):]
+    return bytes(data)
+
+
+def session_lines(rng, k):
+    lines = []
+    for _ in range(rng.randint(2, 8)):
+        line = rng.choice(TEMPLATES)
+        while "{n}" in line:
+            line = line.replace("{n}", rng.choice(NUMBERS), 1)
+        lines.append(line.replace("{k}", str(k)))
+    return lines + ["EXIT"]
+
+
+def run_one(program, folder, lines, env, limit_s):
+    """(kind, seconds, peak resident kB, output): kind is None for a good session."""
+    with open(os.path.join(folder, "stdin.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    started = time.monotonic()
+    with open(os.path.join(folder, "stdin.txt")) as stdin, open(os.path.join(folder, "out.txt"), "wb") as out:
+        proc = subprocess.Popen([program], cwd=folder, env=env, stdin=stdin, stdout=out, stderr=subprocess.STDOUT,
+                                start_new_session=True)
+    status, usage, kind = None, None, None
+    while status is None:
+        pid, wstatus, ru = os.wait4(proc.pid, os.WNOHANG)
+        if pid != 0:
+            status, usage = wstatus, ru
+        elif time.monotonic() - started > limit_s:
+            os.killpg(proc.pid, signal.SIGKILL)
+            _, status, usage = os.wait4(proc.pid, 0)
+            kind = "timeout"
+        else:
+            time.sleep(0.01)
+    proc.returncode = 0  # reaped here: keeps Popen from waiting again
+    seconds = time.monotonic() - started
+    output = open(os.path.join(folder, "out.txt"), "rb").read()
+    text = output.decode(errors="replace")
+    if kind is None and (os.WIFSIGNALED(status) or os.WEXITSTATUS(status) >= 128):
+        kind = "crash"
+    if kind is None and ("runtime error:" in text or "Sanitizer" in text):
+        kind = "sanitizer"
+    return kind, seconds, usage.ru_maxrss, output
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("program")
+    ap.add_argument("--runs", type=int, default=200)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--time-limit", type=float, default=2.0, help="seconds a session may take")
+    ap.add_argument("--memory-mb", type=int, default=200, help="peak resident size a session may reach")
+    ap.add_argument("--faildir", default="fuzz-failures")
+    args = ap.parse_args()
+    program = os.path.abspath(args.program)
+    rng = random.Random(args.seed)
+    work = tempfile.mkdtemp(prefix="orvanda-fuzz.")
+    os.makedirs(args.faildir, exist_ok=True)
+    env = {"HOME": work, "USER": "fuzz", "LOGNAME": "fuzz", "KELVOR_TERMINAL_TYPE": "NONGRAPHICS",
+           "ORVANDA_DIR": work, "TERM": "dumb", "LANG": "C", "LC_ALL": "C", "TZ": "UTC",
+           "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+           "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "detect_leaks=0"),
+           "UBSAN_OPTIONS": os.environ.get("UBSAN_OPTIONS", "print_stacktrace=1")}
+    kinds = {}
+    slowest = 0.0
+    peak_kb = 0
+    try:
+        template = os.path.join(work, "template")
+        os.mkdir(template)
+        save_data = make_fixtures(template, program, env)
+        for k in range(args.runs):
+            folder = os.path.join(work, "run")
+            shutil.rmtree(folder, ignore_errors=True)
+            shutil.copytree(template, folder, symlinks=True)
+            os.mkfifo(os.path.join(folder, "ff"))
+            with open(os.path.join(folder, "bad.sav"), "wb") as f:
+                f.write(damaged(save_data, rng))
+            lines = session_lines(rng, k)
+            kind, seconds, peak, out = run_one(program, folder, lines, env, args.time_limit)
+            slowest = max(slowest, seconds)
+            peak_kb = max(peak_kb, peak)
+            if kind is None and peak > args.memory_mb * 1024:
+                kind = "memory"
+            if kind is not None:
+                kinds[kind] = kinds.get(kind, 0) + 1
+                base = os.path.join(args.faildir, "%04d" % k)
+                with open(base + ".in", "w") as f:
+                    f.write("\n".join(lines) + "\n")
+                with open(base + ".txt", "wb") as f:
+                    f.write(out)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("sessions: %d, failures: %s, slowest: %.2f s, peak resident: %d MB"
+          % (args.runs, kinds or "none", slowest, peak_kb // 1024))
+    return 1 if kinds else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run.sh as a new user starts it: twice, from a folder of the user's own. The first session
 # reads the folder's data file, fits, plots, writes a hardcopy and saves; the second restores
-# and replots. The files must all be in that folder.
+# and replots. The files must all be in that folder, the first journal kept as version 1.
 # Argument: the build folder of the program under test, which run.sh starts as it is.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd -P)
@@ -51,5 +51,7 @@ check "restored result" test "$(grep -A1 -F '= ABS(B-1.98)' second.out | tail -1
 check "no error" test -z "$(grep -i -e error -e unable first.out second.out)"
 check "hardcopy of the first session" grep -q showpage fit.eps
 check "hardcopy of the replot" grep -q showpage again.eps
+check "first journal kept" grep -q "READ decay.dat x y" orvanda.journal.1
 check "second journal" grep -q "RESTORE fit.sav" orvanda.journal
+check "nothing else kept" test ! -e orvanda.journal.2
 exit $fail

@@ -9,6 +9,7 @@
 #include "devices/plot_devices.h"
 #include "devices/text_mode.h"
 #include "interp/dispatch.h"
+#include "interp/history_file.h"
 #include "interp/messages.h"
 #include "interp/parser.h"
 #include "interp/scripts.h"
@@ -76,6 +77,7 @@ bool read_use_piece(const Prompt& prompt, std::string& piece) {
 bool read_edited_piece(const Prompt& prompt, std::string& piece) {
     if (is_terminal(STDIN_FILENO) && is_terminal(STDOUT_FILENO)) {
         (void)readline_wrapper(prompt.significant(), piece);
+        history_file::note(piece);  // command lines only: answers to prompts are not kept
         return true;
     }
     write_partial(prompt.significant());

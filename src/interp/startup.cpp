@@ -9,6 +9,7 @@
 #include "devices/plot_devices.h"
 #include "devices/x11_window.h"
 #include "interp/dispatch.h"
+#include "interp/history_file.h"
 #include "interp/line_input.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
@@ -282,6 +283,7 @@ int monitor_code_from_answer(int field_type, double number, std::string_view tex
 void orvanda_stop(std::string_view text, int status) {
     std::fflush(stdout);
     restore_terminal_modes();
+    history_file::save();
     if (!text.empty()) std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(text.size()), text.data());
     recio::close_all_units();
     std::fflush(nullptr);
@@ -304,6 +306,7 @@ void orvanda_main() {
     clear_plot();
     xvst_open_policy.stop_on_failure = false;
     initialize_orvanda(0);
+    history_file::load();
     run_startup_script();
     for (;;) {
         std::string line;

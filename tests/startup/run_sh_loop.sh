@@ -54,4 +54,5 @@ check "hardcopy of the replot" grep -q showpage again.eps
 check "first journal kept" grep -q "READ decay.dat x y" orvanda.journal.1
 check "second journal" grep -q "RESTORE fit.sav" orvanda.journal
 check "nothing else kept" test ! -e orvanda.journal.2
+check "no history kept from a pipe" test ! -e "$work/home/.orvanda_history"
 exit $fail

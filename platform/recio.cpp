@@ -477,7 +477,8 @@ int write_list_text(int unit, std::string_view text) {
     return write_record(unit, line);
 }
 
-Copy copy_rest(int from_unit, int to_unit) {
+namespace {
+Copy copy_rest_of(int from_unit, int to_unit) {
     UnitEntry* from = open_entry(from_unit);
     if (from == nullptr || !from->readable || from->form != Form::Formatted || from->access != Access::Sequential) {
         errno = EBADF;
@@ -504,6 +505,13 @@ Copy copy_rest(int from_unit, int to_unit) {
     std::clearerr(from->fp);  // like read_record: the end is not kept as a state of the unit
     if (failed) return Copy::ReadError;
     return std::ferror(to->fp) != 0 ? Copy::WriteError : Copy::Ok;
+}
+}  // namespace
+
+Copy copy_rest(int from_unit, int to_unit) {
+    const Copy copied = copy_rest_of(from_unit, to_unit);
+    (void)noted(copied == Copy::ReadError ? from_unit : to_unit, copied == Copy::Ok ? 0 : 1);
+    return copied;
 }
 
 int flush_unit(int unit) {

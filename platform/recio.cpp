@@ -76,6 +76,27 @@ FilePtr open_by_status(const std::string& path, Status status, bool& writable) {
 void attach_unit(int unit, FilePtr f, const std::string& name, Form form, Access access, int recl, bool append,
                  bool writable);
 
+namespace {
+int saved_error = 0;
+}
+
+int last_error() { return saved_error; }
+
+void set_last_error(int error) { saved_error = error; }
+
+int noted(int unit, int status) {
+    if (status != 0)
+        saved_error = errno != 0 ? errno : EIO;
+    else if (unit != kStdin && unit != kStdout)
+        saved_error = 0;
+    return status;
+}
+
+Read noted(int unit, Read status) {
+    (void)noted(unit, status == Read::Error ? 1 : 0);
+    return status;
+}
+
 bool unit_number_valid(int unit) {
     return unit == 1 || unit == 2 || unit == 5 || unit == 6 || unit == 7 || unit == 19 ||
            (unit >= 30 && unit <= kMaxUnit);
@@ -131,7 +152,8 @@ void begin_read(UnitEntry& u) {
     u.writing = false;
 }
 
-int open_unit(int unit, const std::string& path, Status status, Form form, Access access, int recl) {
+namespace {
+int open_unit_as_asked(int unit, const std::string& path, Status status, Form form, Access access, int recl) {
     connect_standard_units();
     if (!unit_number_valid(unit) || (access == Access::Direct && recl <= 0)) {
         errno = EINVAL;
@@ -164,6 +186,11 @@ int open_unit(int unit, const std::string& path, Status status, Form form, Acces
     if (status == Status::Append && std::fseek(f.get(), 0, SEEK_END) != 0) return 1;
     attach_unit(unit, std::move(f), name, form, access, recl, status == Status::Append, writable);
     return 0;
+}
+}  // namespace
+
+int open_unit(int unit, const std::string& path, Status status, Form form, Access access, int recl) {
+    return noted(unit, open_unit_as_asked(unit, path, status, form, access, recl));
 }
 
 int open_unit_no_links(int unit, const std::string& path) {
@@ -214,7 +241,13 @@ void attach_unit(int unit, FilePtr f, const std::string& name, Form form, Access
 
 void close_unit(int unit) {
     if (unit == kStdin || unit == kStdout || !unit_number_valid(unit)) return;
-    unit_table[unit] = UnitEntry{};  // the FilePtr closes the file
+    UnitEntry& u = unit_table[unit];
+    if (u.owned != nullptr) {
+        // The closer keeps the stream's buffer until the stream is closed.
+        const FileCloser closer = std::move(u.owned.get_deleter());
+        (void)noted(unit, std::fclose(u.owned.release()) == 0 ? 0 : 1);
+    }
+    u = UnitEntry{};
 }
 
 void close_all_units() {
@@ -298,7 +331,8 @@ int remove_file(const std::string& path) {
     return ::unlink(name.c_str()) == 0 ? 0 : 1;
 }
 
-int rewind_unit(int unit) {
+namespace {
+int rewind_stream(int unit) {
     UnitEntry* u = open_entry(unit);
     if (u == nullptr) return 1;
     if (u->owned == nullptr) return 0;  // standard input and output have nothing to rewind
@@ -310,6 +344,9 @@ int rewind_unit(int unit) {
     u->writing = false;
     return lost ? 1 : 0;
 }
+}  // namespace
+
+int rewind_unit(int unit) { return noted(unit, rewind_stream(unit)); }
 
 bool unit_is_open(int unit) {
     connect_standard_units();
@@ -430,9 +467,11 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
 
 }  // namespace
 
-Read read_record(int unit, std::string& record, std::size_t max_len) { return read_line(unit, record, max_len, false); }
+Read read_record(int unit, std::string& record, std::size_t max_len) {
+    return noted(unit, read_line(unit, record, max_len, false));
+}
 
-Read read_record_bytes(int unit, std::string& record) { return read_line(unit, record, max_record_scan, true); }
+Read read_record_bytes(int unit, std::string& record) { return noted(unit, read_line(unit, record, max_record_scan, true)); }
 
 namespace {
 
@@ -489,14 +528,14 @@ bool copied_by_kernel(UnitEntry& from, UnitEntry& to) {
 
 }  // namespace
 
-int write_record(int unit, std::string_view text) { return put_text(unit, text, Ending::record); }
+int write_record(int unit, std::string_view text) { return noted(unit, put_text(unit, text, Ending::record)); }
 
 int write_ended_record(int unit, std::string_view line) {
     assert(!line.empty() && line.back() == '\n');
-    return put_text(unit, line, Ending::given);
+    return noted(unit, put_text(unit, line, Ending::given));
 }
 
-int write_no_advance(int unit, std::string_view text) { return put_text(unit, text, Ending::prompt); }
+int write_no_advance(int unit, std::string_view text) { return noted(unit, put_text(unit, text, Ending::prompt)); }
 
 int write_list_text(int unit, std::string_view text) {
     std::string line;
@@ -506,7 +545,8 @@ int write_list_text(int unit, std::string_view text) {
     return write_record(unit, line);
 }
 
-Copy copy_rest(int from_unit, int to_unit) {
+namespace {
+Copy copy_rest_of(int from_unit, int to_unit) {
     UnitEntry* from = open_entry(from_unit);
     if (from == nullptr || !from->readable || from->form != Form::Formatted || from->access != Access::Sequential) {
         errno = EBADF;
@@ -534,6 +574,13 @@ Copy copy_rest(int from_unit, int to_unit) {
     if (failed) return Copy::ReadError;
     return std::ferror(to->fp) != 0 ? Copy::WriteError : Copy::Ok;
 }
+}  // namespace
+
+Copy copy_rest(int from_unit, int to_unit) {
+    const Copy copied = copy_rest_of(from_unit, to_unit);
+    (void)noted(copied == Copy::ReadError ? from_unit : to_unit, copied == Copy::Ok ? 0 : 1);
+    return copied;
+}
 
 int flush_unit(int unit) {
     UnitEntry* u = open_entry(unit);
@@ -541,7 +588,7 @@ int flush_unit(int unit) {
     // Records of an own file may have been lost earlier, when a full buffer went out (or when
     // something flushed every stream): the error flag is all that remembers it.
     const bool lost = u->owned != nullptr && std::ferror(u->fp) != 0;
-    return std::fflush(u->fp) == 0 && !lost ? 0 : 1;
+    return noted(unit, std::fflush(u->fp) == 0 && !lost ? 0 : 1);
 }
 
 }  // namespace recio

@@ -102,7 +102,10 @@ std::FILE* direct_stream(int unit, int rec, std::size_t size, bool for_write) {
 
 }  // namespace
 
-int write_unformatted(int unit, std::span<const std::byte> record) {
+namespace {
+
+// The transfers themselves; the entries below keep their outcome for last_error.
+int write_unformatted_record(int unit, std::span<const std::byte> record) {
     UnitEntry* u = unit_for(unit, Access::Sequential);
     if (u == nullptr) return 1;
     if (record.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -118,7 +121,7 @@ int write_unformatted(int unit, std::span<const std::byte> record) {
     return std::ferror(fp) != 0 ? 1 : 0;
 }
 
-Read read_unformatted(int unit, std::vector<std::byte>& record) {
+Read read_unformatted_record(int unit, std::vector<std::byte>& record) {
     record.clear();
     UnitEntry* u = nullptr;
     std::uint32_t length = 0;
@@ -142,7 +145,7 @@ Read read_unformatted(int unit, std::vector<std::byte>& record) {
     return status;
 }
 
-Read read_unformatted_head(int unit, std::span<std::byte> head) {
+Read read_record_head(int unit, std::span<std::byte> head) {
     UnitEntry* u = nullptr;
     std::uint32_t length = 0;
     const Read status = open_record(unit, u, length);
@@ -159,7 +162,7 @@ Read read_unformatted_head(int unit, std::span<std::byte> head) {
     return Read::Ok;
 }
 
-Read read_unformatted_prefix(int unit, std::size_t want, std::vector<std::byte>& head) {
+Read read_record_prefix(int unit, std::size_t want, std::vector<std::byte>& head) {
     head.clear();
     UnitEntry* u = nullptr;
     std::uint32_t length = 0;
@@ -187,7 +190,7 @@ Read read_unformatted_prefix(int unit, std::size_t want, std::vector<std::byte>&
     return close_record(u->fp, length);
 }
 
-Read skip_unformatted(int unit) {
+Read skip_record(int unit) {
     UnitEntry* u = nullptr;
     std::uint32_t length = 0;
     const Read status = open_record(unit, u, length);
@@ -196,7 +199,7 @@ Read skip_unformatted(int unit) {
     return close_record(u->fp, length);
 }
 
-Read read_direct(int unit, int rec, std::span<std::byte> data) {
+Read read_direct_record(int unit, int rec, std::span<std::byte> data) {
     std::FILE* fp = direct_stream(unit, rec, data.size(), false);
     if (fp == nullptr) return Read::Error;
     if (!data.empty() && std::fread(data.data(), 1, data.size(), fp) != data.size()) {
@@ -205,7 +208,7 @@ Read read_direct(int unit, int rec, std::span<std::byte> data) {
     return Read::Ok;
 }
 
-int write_direct(int unit, int rec, std::span<const std::byte> data) {
+int write_direct_record(int unit, int rec, std::span<const std::byte> data) {
     UnitEntry* u = unit_for(unit, Access::Direct);
     std::FILE* fp = direct_stream(unit, rec, data.size(), true);
     if (u == nullptr || fp == nullptr) return 1;
@@ -214,5 +217,23 @@ int write_direct(int unit, int rec, std::span<const std::byte> data) {
     if (!zeros.empty() && std::fwrite(zeros.data(), 1, zeros.size(), fp) != zeros.size()) return 1;
     return std::ferror(fp) != 0 ? 1 : 0;
 }
+
+}  // namespace
+
+int write_unformatted(int unit, std::span<const std::byte> record) { return noted(unit, write_unformatted_record(unit, record)); }
+
+Read read_unformatted(int unit, std::vector<std::byte>& record) { return noted(unit, read_unformatted_record(unit, record)); }
+
+Read read_unformatted_head(int unit, std::span<std::byte> head) { return noted(unit, read_record_head(unit, head)); }
+
+Read read_unformatted_prefix(int unit, std::size_t want, std::vector<std::byte>& head) {
+    return noted(unit, read_record_prefix(unit, want, head));
+}
+
+Read skip_unformatted(int unit) { return noted(unit, skip_record(unit)); }
+
+Read read_direct(int unit, int rec, std::span<std::byte> data) { return noted(unit, read_direct_record(unit, rec, data)); }
+
+int write_direct(int unit, int rec, std::span<const std::byte> data) { return noted(unit, write_direct_record(unit, rec, data)); }
 
 }  // namespace recio

@@ -3,6 +3,7 @@
 // this; everyone else goes through recio.h.
 #pragma once
 
+#include "platform/io_error.h"
 #include "platform/recio.h"
 
 #include <array>
@@ -44,6 +45,10 @@ bool unit_number_valid(int unit);
 void connect_standard_units();
 // The entry of an open unit, or nullptr (errno set) when the number is invalid or not open.
 UnitEntry* open_entry(int unit);
+// Keeps the outcome of an input/output call on unit for last_error: a failure's errno, or
+// 0 after a success on any unit but standard input and output. Returns the status.
+int noted(int unit, int status);
+Read noted(int unit, Read status);
 // Prepares a sequential unit for writing (cuts the file at the current position the first time).
 [[nodiscard]] int begin_write(UnitEntry& u);
 // Prepares a unit for reading after writes (a stream must be positioned between the two).

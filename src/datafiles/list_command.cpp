@@ -97,7 +97,7 @@ int ask_vector(Listed& v) {
         std::int32_t address = 0;
         if (get_variable(reply, ndim, value, address, n1, n2, n3) != 0) continue;
         if (ndim != 1) {
-            error_message(routine, upper(reply) + kind_word(ndim));
+            error_message(routine, reply + kind_word(ndim));
             continue;
         }
         v = {upper(reply), address, n1};
@@ -173,7 +173,7 @@ int list_vectors() {
         if (get_variable(text, ndim, value, address, n1, n2, n3) != 0) continue;
         if (ndim == 0) break;
         if (ndim != 1) {
-            warning_message(routine, upper(text) + kind_word(ndim));
+            warning_message(routine, text + kind_word(ndim));
             continue;
         }
         listed.push_back({upper(text), address, n1});

@@ -16,6 +16,7 @@
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 #include "store/fetch.h"
 #include "store/pool.h"
@@ -256,7 +257,6 @@ int read_orvanda() {
 
 void orvanda_close(int unit) {
     if (!recio::unit_is_open(unit)) return;
-    errno = 0;
     recio::close_unit(unit);
-    if (errno != 0 && errno != EBADF) put_formsg();
+    if (recio::last_error() != 0 && recio::last_error() != EBADF) put_formsg();
 }

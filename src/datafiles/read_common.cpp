@@ -14,6 +14,7 @@
 #include "interp/settings.h"
 #include "interp/startup.h"
 #include "datafiles/bindec.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 #include "platform/record_file.h"
 
@@ -138,7 +139,7 @@ int open_read_unit(const ReadSettings& s, int& unit) {
     unit = recio::unit_of_file(s.fname);
     if (unit >= 0 && held_by_the_program(unit)) {
         unit = -1;
-        errno = EBUSY;
+        recio::set_last_error(EBUSY);
         return 1;
     }
     if (unit >= 0 && s.fclose) {
@@ -148,7 +149,7 @@ int open_read_unit(const ReadSettings& s, int& unit) {
     if (unit >= 0) return 0;
     unit = recio::find_unit();
     if (unit < 0) {
-        errno = EMFILE;
+        recio::set_last_error(EMFILE);
         return 1;
     }
     const recio::Form form = s.binary ? recio::Form::Unformatted : recio::Form::Formatted;

@@ -136,6 +136,30 @@ int advance(int l, int& restart_level) {
     return 0;
 }
 
+// The result of a loop function is cleared as the passes reach it, in stretches of this many
+// elements, the interrupt flag polled before each: a LOOP of a thousand million passes neither
+// takes its gigabytes before the first pass nor keeps Ctrl-C waiting while it clears them.
+constexpr std::int64_t clear_stretch = std::int64_t{1} << 16;
+
+// Zeroes the result of loop l (item w) up to element `upto` (0-based, exclusive).
+int clear_result(int w, int l, std::int64_t upto) {
+    const EngineItem& item = engine_state.items[w];
+    double* out = item_data(w);
+    std::int64_t& cleared = engine_loops.cleared[l];
+    upto = std::min(upto, item.oldsize);
+    if (out == nullptr) return 0;
+    while (cleared < upto) {
+        if (ctrlc.ctrlc_called != 0) return engine_fail("evaluation interrupted");
+        const std::int64_t end = std::min(item.oldsize, cleared + clear_stretch);
+        std::fill(out + cleared, out + end, 0.0);
+        cleared = end;
+    }
+    return 0;
+}
+
+// Loop l has made its last pass: what no pass reached is zero as well.
+int clear_rest(int w, int l) { return clear_result(w, l, engine_state.items[w].oldsize); }
+
 // Folds b into the result of pass j of a loop with function fn.
 int combine(int w, int fn, std::int64_t j, const OperandView& b) {
     EngineItem& item = engine_state.items[w];
@@ -155,6 +179,7 @@ int combine(int w, int fn, std::int64_t j, const OperandView& b) {
     const std::int64_t previous = base - slab;
     if (r > rows || (b.nd >= 2 && c > cols) || base + (c - 1) * rows + r > item.oldsize || out == nullptr)
         return engine_fail("loop body changed its size from one pass to the next");
+    if (clear_result(w, loop_of(w), base + slab) != 0) return 1;
     const bool add = fn == FN_SUM || fn == FN_RSUM;
     for (std::int64_t k = 0; k < c; ++k) {
         for (std::int64_t i = 0; i < r; ++i) {
@@ -240,7 +265,7 @@ int run_all_passes(int w, int l, int fn, int body) {
         if (bad_dummy != 0) return engine_fail("loop range value is not a whole number within the integer range");
     }
     engine_loops.jcnt[l] = total + 1;
-    return 0;
+    return clear_rest(w, l);
 }
 
 }  // namespace
@@ -343,18 +368,17 @@ int run_loop_function(int w, int& restart_level) {
         std::int64_t n = 0;
         if (range_length(l, n) != 0) return 1;
         s.jloop[l] = n;
-        double* out = item_data(w);
-        const std::int64_t clear = slab_per_pass(fn) ? item.oldsize : std::min(item.lnwork, item.oldsize);
-        if (out != nullptr && clear > 0) std::fill(out, out + clear, 0.0);
+        // The result is cleared a stretch ahead of the passes (combine) and at the end.
+        s.cleared[l] = 0;
         item.works = fn == FN_PROD ? 1.0 : 0.0;
         if (n > 1) {
             if (const int body = vector_body(w, l); body != 0) return run_all_passes(w, l, fn, body);
         }
     }
-    if (j > s.jloop[l]) return 0;
+    if (j > s.jloop[l]) return clear_rest(w, l);
     OperandView body;
-    if (body_shape(w, body) != 0 || combine(w, fn, j, body) != 0) return 1;
-    return advance(l, restart_level);
+    if (body_shape(w, body) != 0 || combine(w, fn, j, body) != 0 || advance(l, restart_level) != 0) return 1;
+    return s.jcnt[l] > s.jloop[l] ? clear_rest(w, l) : 0;
 }
 
 int end_loop_level(int n, int& restart_level) {

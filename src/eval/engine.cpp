@@ -65,8 +65,9 @@ int new_array(int w, std::int64_t count, std::int32_t& address, std::int64_t zer
     return 0;
 }
 
-// An element-wise item writes every element of its result before anything reads it.
-bool written_whole(int w) { return wrktab.cdwork[w] == ITEM_ELEMENTWISE; }
+// An element-wise item writes every element of its result before anything reads it; a loop
+// function clears its result itself, a stretch ahead of the pass that fills it.
+bool written_whole(int w) { return wrktab.cdwork[w] == ITEM_ELEMENTWISE || is_loop_function_item(w); }
 
 // Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
 // so that an item run again keeps its array.

@@ -100,6 +100,7 @@ struct EngineLoops {
     std::array<std::int64_t, max_loop_functions + 1> iargsz{};  // largest range length met
     std::array<int, max_loop_functions + 1> ntop{};             // level a new pass starts at
     std::array<std::int32_t, max_loop_functions + 1> dummy{};   // current dummy value
+    std::array<std::int64_t, max_loop_functions + 1> cleared{}; // result elements zeroed so far
     std::array<bool, max_loop_functions + 1> active{};          // belongs to this conversion
     bool any = false;                                           // some loop is active
     bool first_pass_done = false;                               // sizing pass over

@@ -18,6 +18,7 @@
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 
 #include <unistd.h>
@@ -331,9 +332,11 @@ int write_hardcopy_file(int n, const std::string& path) {
     const int result = write_plot_file(n, plotmonitor2.ioutm2, unit);
     // The imPRESS and GKS writers close their file themselves.
     const bool flushed = !recio::unit_is_open(unit) || recio::flush_unit(unit) == 0;
+    const int write_error = recio::last_error();  // the close may succeed all the same
     recio::close_unit(unit);
     if (result == 0 && !flushed) {
         (void)recio::write_list_text(recio::kStdout, "Error writing PostScript plot file on unit " + std::to_string(unit));
+        recio::set_last_error(write_error);
         put_formsg();
         return 1;
     }

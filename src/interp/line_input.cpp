@@ -10,6 +10,7 @@
 #include "devices/text_mode.h"
 #include "devices/x11_window.h"
 #include "interp/dispatch.h"
+#include "interp/history_file.h"
 #include "interp/messages.h"
 #include "interp/parser.h"
 #include "interp/scripts.h"
@@ -95,6 +96,7 @@ bool read_use_piece(const Prompt& prompt, std::string& piece) {
 bool read_edited_piece(const Prompt& prompt, std::string& piece) {
     if (is_terminal(STDIN_FILENO) && is_terminal(STDOUT_FILENO)) {
         (void)readline_wrapper(prompt.significant(), piece);
+        history_file::note(piece);  // command lines only: answers to prompts are not kept
         return true;
     }
     write_partial(prompt.significant());

@@ -7,6 +7,7 @@
 #include "interp/script_state.h"
 #include "interp/settings.h"
 #include "interp/startup.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 
 #include <algorithm>
@@ -26,7 +27,12 @@ int write_piece(const std::string& record) {
         (void)recio::write_list_text(recio::kStdout, " ERROR writing to monitor screen");
         return 1;
     }
-    if (journal.journal && recio::write_record(journal.ijrnl, record) != 0) {
+    // The copy in the journal is no input/output of the command: put_formsg still shows the
+    // failure the command reports.
+    const int reported = recio::last_error();
+    const int copied = journal.journal ? recio::write_record(journal.ijrnl, record) : 0;
+    recio::set_last_error(reported);
+    if (copied != 0) {
         (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
         return 1;
     }
@@ -79,14 +85,15 @@ void warning_message(std::string_view routine, std::string_view text) {
 }
 
 void put_formsg() {
-    const int err = errno;
+    const int err = recio::last_error();
     std::fflush(stdout);  // keep the order of the two streams on a terminal
-    std::fprintf(stderr, " : %s\n", std::strerror(err));
+    if (err == 0)
+        std::fputs(" :\n", stderr);  // the failure was no input/output call's
+    else
+        std::fprintf(stderr, " : %s\n", std::strerror(err));
 }
 
 void put_sysmsg(int) {
-    const int err = errno;  // rite may touch errno
     rite(" ");
-    errno = err;
     put_formsg();
 }

@@ -12,7 +12,8 @@ void rite(std::string_view text);
 void error_message(std::string_view routine, std::string_view text);
 // Reports a warning in the same places; never quotes the script line.
 void warning_message(std::string_view routine, std::string_view text);
-// The system's text for the last failed input or output operation, on standard error.
+// On standard error: " : " and the system's text for the last failed input or output call
+// (recio::last_error, platform/io_error.h), or " :" alone when the last call succeeded.
 void put_formsg();
 // A blank line through rite, then put_formsg.
 void put_sysmsg(int status);

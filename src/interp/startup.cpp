@@ -9,6 +9,7 @@
 #include "devices/plot_devices.h"
 #include "devices/x11_window.h"
 #include "interp/dispatch.h"
+#include "interp/history_file.h"
 #include "interp/line_input.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
@@ -19,10 +20,13 @@
 #include "platform/int_conv.h"
 #include "platform/recio.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -106,11 +110,36 @@ void write_banner(const FixedText<20>& news_date) {
 
 // ---- journal ---------------------------------------------------------------------------
 
+bool is_regular_file(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The journals of earlier sessions are kept: the journal becomes version 1, version 1
+// becomes 2, and so on up to the oldest kept, which is dropped. Only regular files move, and
+// only by renaming: a link under any of the names is never followed, just replaced. A rename
+// that fails is told in one line and the versions before it stay where they are.
+void keep_earlier_journals(const std::string& name) {
+    constexpr int versions_kept = 9;
+    if (!is_regular_file(name)) return;
+    const auto version = [&](int k) { return k == 0 ? name : name + "." + std::to_string(k); };
+    for (int k = versions_kept - 1; k >= 0; --k) {
+        const std::string from = version(k);
+        if (!is_regular_file(from)) continue;
+        const std::string to = version(k + 1);
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            say("*** Unable to keep the earlier journal " + from + " as " + to + ": " + std::strerror(errno));
+            return;
+        }
+    }
+}
+
 void open_journal() {
     journal.jfile = "orvanda.journal";
     journal.lnj = 15;
     journal.ijrnl = recio::find_unit();
     const std::string name = journal.jfile.str();
+    keep_earlier_journals(name);
     // The current folder may belong to someone else: a link planted under the journal's name
     // must not make start-up overwrite the file it points to.
     if (journal.ijrnl < 0 || recio::open_unit_no_links(journal.ijrnl, name) != 0) {
@@ -254,6 +283,7 @@ int monitor_code_from_answer(int field_type, double number, std::string_view tex
 void orvanda_stop(std::string_view text, int status) {
     std::fflush(stdout);
     restore_terminal_modes();
+    history_file::save();
     if (!text.empty()) std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(text.size()), text.data());
     recio::close_all_units();
     std::fflush(nullptr);
@@ -276,6 +306,7 @@ void orvanda_main() {
     clear_plot();
     xvst_open_policy.stop_on_failure = false;
     initialize_orvanda(0);
+    history_file::load();
     run_startup_script();
     for (;;) {
         std::string line;

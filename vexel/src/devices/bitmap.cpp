@@ -10,6 +10,7 @@
 #include "devices/text_mode.h"
 #include "interp/messages.h"
 #include "platform/int_conv.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ int bitmap_get_vm() {
     if (dyn.block == nullptr) {
         transparent_mode(0);
         (void)recio::write_list_text(recio::kStdout, "Error allocating space for bitmap");
-        errno = ENOMEM;
+        recio::set_last_error(ENOMEM);
         put_formsg();
         return 0;
     }

@@ -13,8 +13,10 @@
 #include "devices/recording_device.h"
 #include "devices/text_mode.h"
 #include "platform/int_conv.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -133,7 +135,10 @@ void start_bitmap(bool every_path) {
 int plot_work_directory(std::string& directory) {
     if (work_files.directory.empty()) {
         std::string pattern = scratch_base() + "/orvandaXXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return 1;
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            recio::set_last_error(errno);  // shown by the caller's report
+            return 1;
+        }
         // Kept absolute, so that a change of the working directory cannot lose it.
         std::error_code ignored;
         const std::filesystem::path absolute = std::filesystem::absolute(pattern, ignored);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "core/device_ranges.h"
 #include "core/fonts.h"
@@ -116,13 +118,55 @@ FixedText<8> work_name(std::string_view name) {
     return w;
 }
 
-int find_entry(const FixedText<8>& w) {
-    const bool with_percent = w[0] == '%';
+// Whether table entry k answers the name w: a name with '%' matches the stored name whole, one
+// without matches it less its first character.
+bool entry_matches(int k, const FixedText<8>& w) {
+    const FixedText<8>& stored = gnames.names[static_cast<std::size_t>(k - 1)];
+    return w[0] == '%' ? stored == w : FixedText<8>(stored.view().substr(1)) == w;
+}
+
+int scan_entries(const FixedText<8>& w) {
     for (int k = 1; k <= gnames.nnames; ++k) {
-        const FixedText<8>& stored = gnames.names[static_cast<std::size_t>(k - 1)];
-        if (with_percent ? stored == w : FixedText<8>(stored.view().substr(1)) == w) return k;
+        if (entry_matches(k, w)) return k;
     }
     return 0;
+}
+
+// The table's names hashed, so that the attribute reads of every drawn line do not walk the
+// table: the first entry under each spelling, as the scan finds it. An answer is checked against
+// the table before it is used, and a table that changed is indexed again.
+struct NameIndex {
+    std::unordered_map<std::string, int> whole;  // names with '%', as stored
+    std::unordered_map<std::string, int> tail;   // names without it: the stored name less its first character
+    int indexed = -1;                            // gnames.nnames when indexed
+
+    void rebuild() {
+        whole.clear();
+        tail.clear();
+        for (int k = 1; k <= gnames.nnames; ++k) {
+            const FixedText<8>& stored = gnames.names[static_cast<std::size_t>(k - 1)];
+            whole.emplace(std::string(stored.view()), k);
+            tail.emplace(std::string(FixedText<8>(stored.view().substr(1)).view()), k);
+        }
+        indexed = gnames.nnames;
+    }
+
+    int find(const FixedText<8>& w) const {
+        const auto& map = w[0] == '%' ? whole : tail;
+        const auto it = map.find(std::string(w.view()));
+        return it == map.end() ? 0 : it->second;
+    }
+};
+NameIndex name_index;
+
+int find_entry(const FixedText<8>& w) {
+    if (name_index.indexed != gnames.nnames) name_index.rebuild();
+    const int k = name_index.find(w);
+    if (k != 0 && entry_matches(k, w)) return k;
+    // Not indexed, or the table changed under the index: the scan answers, and indexes again.
+    const int scanned = scan_entries(w);
+    if (scanned != 0) name_index.rebuild();
+    return scanned;
 }
 
 void side_effect(int k, float v) {
@@ -207,6 +251,7 @@ void vexeli() {
                                               " YPTR", " YLEN", " TPTR", " TLEN"};
     gdynam.dynam.fill(false);
     gnames.nnames = kAttributeCount;
+    name_index.indexed = -1;  // the names are written again below
     for (int k = 1; k <= 9; ++k) store_entry(k, {layout_names[k - 1], layout[k - 1]});
     for (int i = 0; i < 16; ++i) {
         store_entry(kGptr + i, kGeneral[i]);

@@ -12,6 +12,7 @@
 #include "contour/scattered_layout.h"
 #include "contour/scattered_sort.h"
 #include "contour/triangulation.h"
+#include "core/sysutil.h"
 
 namespace {
 
@@ -206,6 +207,14 @@ TEST(Triangulation, LocationOnBoundaryArcAndAtNode) {
     // A point at the start node itself is still located.
     const Located at_node = trfind(4, 1.0, 1.0, m.x, m.y, m.iadj, m.iend);
     EXPECT_NE(at_node.i1, 0);
+}
+
+// An interrupt stops the build with status 0: the callers test the flag themselves.
+TEST(Triangulation, InterruptReturnsZeroEarly) {
+    ctrlc.ctrlc_called = 1;
+    const Mesh m = triangulate({0, 1, 2, 3}, {0, 0, 0, 0});
+    ctrlc.ctrlc_called = 0;
+    EXPECT_EQ(m.ier, 0);
 }
 
 }  // namespace

@@ -27,4 +27,3 @@ int restore_hbook(int, std::string_view, bool, std::string_view, bool, bool, boo
 int fzub_openread(std::string_view) { return 0; }
 int restore_zub(int, std::string_view, bool) { return not_available("ZUB"); }
 void fzub_closeread(int) {}
-int restore_zuno(bool, bool, bool, std::string_view) { return not_available("ZUNO"); }

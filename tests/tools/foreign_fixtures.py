@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Builds the fixture files of the foreign-format session tests from the byte layouts of the
+other programs' files, independently of the readers.
+
+    foreign_fixtures.py write DIR   writes every fixture under DIR/NAME.fix/
+    foreign_fixtures.py check DIR   exits 1 when a fixture under DIR differs or is missing
+"""
+import pathlib
+import struct
+import sys
+
+
+def record(payload):
+    """One sequential unformatted record: the length before and after."""
+    n = struct.pack('<i', len(payload))
+    return n + payload + n
+
+
+def i4(*v):
+    return struct.pack('<%di' % len(v), *v)
+
+
+def r4(*v):
+    return struct.pack('<%df' % len(v), *v)
+
+
+def text(s, n):
+    return s.encode('latin-1').ljust(n, b' ')[:n]
+
+
+# ---- vorta
+def vorta(version=111, h=2, c=5, names=None, stop_after=10):
+    names = names or [('ALPHA', 'first histogram'), ('', 'T' * 32)]
+    recs = [i4(version), r4(12.0, 30.0), r4(14.0, 12.0, 2026.0), i4(4711), i4(1),
+            r4(*[0.5 * i for i in range(200)]), i4(h, c)]
+    recs.append(b''.join(r4(-1.0 - k, 10.0 + k, 0.0, 0.0, 100.0 + k, 1.0 + 100 * k) for k in range(h)))
+    recs.append(b''.join(text(nm, 32) + text(tt, 32) + b' ' * 128 for nm, tt in names[:h]))
+    recs.append(i4(*range(10, 10 + c)))
+    return b''.join(record(r) for r in recs[:stop_after])
+
+
+# ---- KWT
+def kwt_run(run, h, title='RUN TITLE'):
+    p = bytearray(512)
+    struct.pack_into('<hh', p, 0, run, h)
+    p[256:296] = text(title, 40)
+    return record(bytes(p))
+
+
+def kwt_hist(n, code, title, counts, events=1000, t=(1, 2, 65535)):
+    """The header record and the data records of one histogram."""
+    head = bytearray(512)
+    struct.pack_into('<hHih', head, 0, 0, n, events, code)
+    struct.pack_into('<HHH', head, 14, *t)
+    head[20:32] = text(title, 12)
+    first = counts[:224]
+    struct.pack_into('<%dH' % len(first), head, 64, *first)
+    out = record(bytes(head))
+    rest = counts[224:]
+    while rest:
+        part = bytearray(512)
+        chunk = rest[:256]
+        struct.pack_into('<%dH' % len(chunk), part, 0, *chunk)
+        out += record(bytes(part))
+        rest = rest[256:]
+    return out
+
+
+def kwt(run=40000, codes=(-1,), n=3, titles=('H_ONE',), counts=None):
+    run = run - 65536 if run > 32767 else run
+    body = kwt_run(run, len(codes))
+    for k, code in enumerate(codes):
+        c = counts[k] if counts else [k * 10 + i for i in range(n)]
+        body += kwt_hist(n, code, titles[k], c)
+    return body
+
+
+FIXTURES = {
+    'vorta': {
+        'v.dat': vorta(),
+        'v112.dat': vorta(version=112),
+        'vlist.dat': vorta(stop_after=9),
+        'vcut.dat': vorta()[:-7],
+        'vempty.dat': vorta(h=0, c=0),
+    },
+    'kwt': {
+        'k1.dat': kwt(codes=(-1, -2), n=225, titles=('HIST_A', '__'),
+                      counts=[[65535] + [1] * 223 + [7], [32768] * 224 + [9]]),
+        'k2.dat': kwt(run=12, codes=(-4,), n=2, titles=('\x01AB\x7f',)),
+        'klen.dat': kwt_run(5, 2) +
+                    kwt_hist(3, -1, 'A', [1, 2, 3]) + kwt_hist(4, -1, 'B', [1, 2, 3, 4]),
+        'kzero.dat': kwt_run(5, 0),
+        'kcut.dat': kwt(codes=(-1,), n=225, titles=('A',))[:-20],
+    },
+}
+
+
+def main():
+    mode, base = sys.argv[1], pathlib.Path(sys.argv[2])
+    bad = 0
+    for test, files in FIXTURES.items():
+        for name, data in files.items():
+            path = base / (test + '.fix') / name
+            if mode == 'write':
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_bytes(data)
+            elif not path.exists() or path.read_bytes() != data:
+                print('fixture differs:', path)
+                bad = 1
+    return bad
+
+
+if __name__ == '__main__':
+    sys.exit(main())

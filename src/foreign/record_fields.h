@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/messages.h"
+#include "platform/record_file.h"
+
 class RecordFields {
 public:
     explicit RecordFields(const std::vector<std::byte>& record) : record_(record) {}
@@ -30,3 +33,16 @@ private:
     }
     const std::vector<std::byte>& record_;
 };
+
+// Reads the first `want` bytes of the next record of unit into record (a shorter record is
+// an error). A failure is reported under routine, as the end of the file or as a read
+// error, and gives false.
+inline bool read_record_head(int unit, std::size_t want, std::vector<std::byte>& record, std::string_view routine,
+                             std::string_view file) {
+    const recio::Read r = recio::read_unformatted_prefix(unit, want, record);
+    if (r == recio::Read::Ok) return true;
+    error_message(routine, std::string(r == recio::Read::EndOfFile ? "end of file while reading "
+                                                                    : "error reading file ") +
+                               std::string(file));
+    return false;
+}

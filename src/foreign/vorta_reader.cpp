@@ -30,13 +30,8 @@ struct VortaFile {
     std::vector<double> hist;
 };
 
-// Reads `want` bytes of the next record; a failure is reported and gives false.
 bool read_head(int unit, std::size_t want, std::vector<std::byte>& record, std::string_view file) {
-    const recio::Read r = recio::read_unformatted_prefix(unit, want, record);
-    if (r == recio::Read::Ok) return true;
-    error_message(routine, std::string(r == recio::Read::EndOfFile ? "end of file while reading " : "error reading file ") +
-                               std::string(file));
-    return false;
+    return read_record_head(unit, want, record, routine, file);
 }
 
 std::string list_line(std::string_view text, std::int32_t value) {

@@ -89,6 +89,7 @@ FIXTURES = {
         'k2.dat': kwt(run=12, codes=(-4,), n=2, titles=('\x01AB\x7f',)),
         'klen.dat': kwt_run(5, 2) +
                     kwt_hist(3, -1, 'A', [1, 2, 3]) + kwt_hist(4, -1, 'B', [1, 2, 3, 4]),
+        'k3.dat': kwt(run=1, codes=(-2,), n=1, titles=('C',)),
         'kzero.dat': kwt_run(5, 0),
         'kcut.dat': kwt(codes=(-1,), n=225, titles=('A',))[:-20],
     },

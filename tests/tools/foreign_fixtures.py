@@ -75,6 +75,38 @@ def kwt(run=40000, codes=(-1,), n=3, titles=('H_ONE',), counts=None):
     return body
 
 
+# ---- quamb
+def quamb_parts(nh=2, ns=1, ntotal=5, htitles=None, stitles=None, nsum=3):
+    htitles = htitles if htitles is not None else [('FIRST ONE', 'XLAB'), ('', '')][:nh]
+    stitles = stitles if stitles is not None else [('SCAT', 'SX', 'SY')][:ns]
+    lh, ls = 4 + 64 * nh, 4 + 224 * ns
+    hist = i4(nh)
+    fields = [i4(*[1 + 100 * k for k in range(nh)]), i4(*[100 + 100 * k for k in range(nh)])]
+    fields += [r4(*[float(j * 10 + k) for k in range(nh)]) for j in range(2, 16)]
+    hist += b''.join(fields)
+    scat = i4(ns) + b''.join(i4(*[j * 10 + k + 1 for k in range(ns)]) for j in range(14))
+    scat += r4(*[0.0] * (5 * ns)) + r4(*[float(i) for i in range(8 * ns)]) + i4(*[0] * ns)
+    scat += b'\0' * (8 * ns) + b'\0' * (4 * 10 * ns) + b'\0' * (4 * 16 * ns)
+    return [
+        b'QUAMB IDENT     ',
+        b'\0' * 4 + i4(ntotal, nsum, 0, 0, lh, ls, 90 * nh, 100 * ns, 0, 0),
+        i4(1, 1, 1) + r4(*[0.5 + i for i in range(ntotal)]),
+        hist, scat, i4(*[0] * (nsum // 2)), i4(*[0] * (nsum // 2)),
+        b''.join(text(t, 80) + text(x, 10) for t, x in htitles),
+        b''.join(text(t, 80) + text(x, 10) + text(y, 10) for t, x, y in stitles),
+    ]
+
+
+def quamb(**kw):
+    return b''.join(record(r) for r in quamb_parts(**kw))
+
+
+def quamb_bad_nhist():
+    parts = quamb_parts()
+    parts[3] = i4(3) + parts[3][4:]
+    return b''.join(record(r) for r in parts)
+
+
 FIXTURES = {
     'vorta': {
         'v.dat': vorta(),
@@ -82,6 +114,12 @@ FIXTURES = {
         'vlist.dat': vorta(stop_after=9),
         'vcut.dat': vorta()[:-7],
         'vempty.dat': vorta(h=0, c=0),
+    },
+    'quamb': {
+        'q.dat': quamb(),
+        'qempty.dat': quamb(nh=0, ns=0, ntotal=0, nsum=0),
+        'qnhist.dat': quamb_bad_nhist(),
+        'qcut.dat': quamb()[:-50],
     },
     'kwt': {
         'k1.dat': kwt(codes=(-1, -2), n=225, titles=('HIST_A', '__'),

@@ -16,7 +16,6 @@ int not_available(std::string_view format) {
 
 }  // namespace
 
-int restore_xquamb(int, std::string_view, bool) { return not_available("XQUAMB"); }
 int restore_hbook(int, std::string_view, bool, std::string_view, bool, bool, bool, bool, int) {
     return not_available("HBOOK");
 }

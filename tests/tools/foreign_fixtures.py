@@ -107,6 +107,32 @@ def quamb_bad_nhist():
     return b''.join(record(r) for r in parts)
 
 
+# ---- expanded quamb (text)
+def xquamb(marker='X*QUAMB EXPANDED*', nh=2, ns=1, ntotal=3, nsum=1, pair_line=False):
+    lines = ['', 'X', marker, 'XIDENT', 'T T F F F', '%d %d' % (ntotal, nsum), '0 0 %d %d' % (nh, ns),
+             '0,0,0,0,', '0,0,0,0', '0 0 0 0']
+    lines += ['%g' % (1.25 * (i + 1)) for i in range(ntotal)]
+    if pair_line:  # two values on the line of a one-value group: the second is ignored
+        lines[-1] += ' 99'
+    lines.append(str(nh))
+    titles = [('HIST ONE', 'XL'), ('', '')]
+    for k in range(nh):
+        t, x = titles[k % 2]
+        lines.append('junk X' + t.ljust(80) + x)
+        lines += [str(1 + 100 * k), str(100 * (k + 1))]
+        lines += [str(j) if j in (4, 5, 8) else '%d.5' % j for j in range(2, 16)]
+    lines.append(str(ns))
+    for k in range(ns):
+        lines.append('X' + 'SC TITLE'.ljust(80) + 'SXL'.ljust(10) + 'SYL')
+        lines += ['X'] * 4
+        lines += ['7', '3', '4'] + ['1.5'] * 4 + ['0', '1.0', '1.0', '0', '0', '0', '0', '0']
+        lines += ['T'] * 8 + ['0.0'] * 8 + ['0', '0'] + ['0.0'] * 5
+        lines += ['%d.0' % (10 + i) for i in range(8)] + ['0.0'] * 16
+    for i in range(nsum):
+        lines += ['1.0', '2.0']
+    return ('\n'.join(lines) + '\n').encode()
+
+
 FIXTURES = {
     'vorta': {
         'v.dat': vorta(),
@@ -120,6 +146,12 @@ FIXTURES = {
         'qempty.dat': quamb(nh=0, ns=0, ntotal=0, nsum=0),
         'qnhist.dat': quamb_bad_nhist(),
         'qcut.dat': quamb()[:-50],
+    },
+    'xquamb': {
+        'x.txt': xquamb(),
+        'xpair.txt': xquamb(pair_line=True),
+        'xnox.txt': xquamb(marker='*QUAMB EXPANDED*'),
+        'xcut.txt': xquamb()[:-30],
     },
     'kwt': {
         'k1.dat': kwt(codes=(-1, -2), n=225, titles=('HIST_A', '__'),

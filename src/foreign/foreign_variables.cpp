@@ -73,6 +73,11 @@ void StagedVariables::text_array(std::string name, std::vector<std::string> elem
     staged_.push_back(std::move(s));
 }
 
+void StagedVariables::text_elements(std::string name, std::vector<std::string> elements) {
+    text_array(std::move(name), std::move(elements));
+    staged_.back().kind = 5;
+}
+
 int StagedVariables::commit(std::string_view history, std::string_view routine, std::string_view alloc_message) {
     // Every array first, so that a refusal leaves the tables as they were.
     std::vector<std::int32_t> taken;
@@ -118,7 +123,7 @@ int StagedVariables::commit(std::string_view history, std::string_view routine, 
             const std::int32_t a = s.kind == 0 ? 0 : s.addresses[0];
             status = put_quamb_variable(s.name, s.kind, s.value, a, s.rows, s.columns, history, "RESTORE");
         } else {
-            status = delete_namesakes(s.name);
+            status = s.kind == 5 ? 0 : delete_namesakes(s.name);
             IndexSpec none;
             std::int32_t at = s.addresses[0];
             for (std::size_t k = 0; status == 0 && k < s.texts.size(); ++k) {

@@ -24,6 +24,8 @@ public:
     void matrix(std::string name, std::vector<double> values, std::int32_t rows, std::int32_t columns);
     void text(std::string name, std::string value);
     void text_array(std::string name, std::vector<std::string> elements);
+    // Elements 1 to n stored one by one over an existing text array: its elements beyond n stay.
+    void text_elements(std::string name, std::vector<std::string> elements);
 
     // Takes the pool arrays (on a refusal: alloc_message under routine, nothing made), then
     // makes the variables in the order staged. 0, or 1 after a message.
@@ -32,7 +34,7 @@ public:
 private:
     struct Staged {
         std::string name;
-        int kind = 0;  // 0 scalar, 1 vector, 2 matrix, 3 text, 4 text array
+        int kind = 0;  // 0 scalar, 1 vector, 2 matrix, 3 text, 4 text array, 5 its elements only
         double value = 0.0;
         std::vector<double> values;
         std::int32_t rows = 0;

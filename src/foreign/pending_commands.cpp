@@ -19,7 +19,3 @@ int not_available(std::string_view format) {
 int restore_hbook(int, std::string_view, bool, std::string_view, bool, bool, bool, bool, int) {
     return not_available("HBOOK");
 }
-// Without the zub library every file "opens" on handle 0 and the reader reports.
-int fzub_openread(std::string_view) { return 0; }
-int restore_zub(int, std::string_view, bool) { return not_available("ZUB"); }
-void fzub_closeread(int) {}

@@ -133,6 +133,15 @@ def xquamb(marker='X*QUAMB EXPANDED*', nh=2, ns=1, ntotal=3, nsum=1, pair_line=F
     return ('\n'.join(lines) + '\n').encode()
 
 
+# ---- zub: groups of sections, each with a 12-byte core (size, secID, instanceID)
+def zub_scaler_file(c0=7, c1=-2, label=b'abc'):
+    scaler = struct.pack('<IIIiiH', 12 + 10 + len(label), 0x01020004, 1, c0, c1, len(label)) + label
+    group = struct.pack('<IIIII', 32, 0x01010003, 0x02010004, 1, len(scaler)) + struct.pack('<III', 0, 0x01020004, 1)
+    top = struct.pack('<IIIII', 32, 0x01010003, 0x02020000, 1, len(group) + len(scaler))
+    top += struct.pack('<III', 0, 0x01010003, 0x02010004)
+    return top + group + scaler + struct.pack('<III', 12, 0x01010004, 1)
+
+
 FIXTURES = {
     'vorta': {
         'v.dat': vorta(),
@@ -152,6 +161,10 @@ FIXTURES = {
         'xpair.txt': xquamb(pair_line=True),
         'xnox.txt': xquamb(marker='*QUAMB EXPANDED*'),
         'xcut.txt': xquamb()[:-30],
+    },
+    'zub': {
+        'scaler.zub': zub_scaler_file(),
+        'label.zub': zub_scaler_file(label=b'de\xe9f  '),
     },
     'kwt': {
         'k1.dat': kwt(codes=(-1, -2), n=225, titles=('HIST_A', '__'),

@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-FORMATS = {'vorta': 'VORTA', 'kwt': 'KWT', 'quamb': 'QUAMB', 'xquamb': 'XQUAMB'}
+FORMATS = {'vorta': 'VORTA', 'kwt': 'KWT', 'quamb': 'QUAMB', 'xquamb': 'XQUAMB', 'zub': 'ZUB'}
 
 
 def variants(data):

@@ -142,6 +142,34 @@ def zub_scaler_file(c0=7, c1=-2, label=b'abc'):
     return top + group + scaler + struct.pack('<III', 12, 0x01010004, 1)
 
 
+def zub_section(sec_id, instance, body):
+    return struct.pack('<III', 12 + len(body), sec_id, instance) + body
+
+
+def zub_group(instance, members):
+    """members: (secID, instanceID, whole bytes) in order."""
+    index, offset = b'', 0
+    for sec_id, inst, data in members:
+        index += struct.pack('<III', offset, sec_id, inst)
+        offset += len(data)
+    head = struct.pack('<IIIII', 20 + len(index), 0x01010003, instance, len(members), offset) + index
+    return head + b''.join(m[2] for m in members)
+
+
+def zub_hist_file(lengths, codes):
+    """A file of type 0x02020000 with one histogram group: bins k*1000 + i of 4 bytes each."""
+    members = []
+    for k, (n, code) in enumerate(zip(lengths, codes), start=1):
+        data = struct.pack('<%dI' % n, *[k * 1000 + i for i in range(n)])
+        title = ('H%d' % k).encode()
+        hdr = struct.pack('<12I', 0x1234, len(data), n, 4, code & 0xFFFFFFFF, 5, 6, 7, 8, 9, 10, 11)
+        members.append((0x01020002, k, zub_section(0x01020002, k, hdr + struct.pack('<H', len(title)) + title)))
+        members.append((0x01020003, k, zub_section(0x01020003, k, struct.pack('<I', len(data)) + data)))
+    hists = zub_group(0x02020002, members)
+    top = zub_group(0x02020000, [(0x01010003, 0x02020002, hists)])
+    return top + zub_section(0x01010004, 1, b'')
+
+
 FIXTURES = {
     'vorta': {
         'v.dat': vorta(),
@@ -165,6 +193,9 @@ FIXTURES = {
     'zub': {
         'scaler.zub': zub_scaler_file(),
         'label.zub': zub_scaler_file(label=b'de\xe9f  '),
+        'h2.zub': zub_hist_file([100, 200], [0, 15]),
+        'h3.zub': zub_hist_file([1024, 1024, 1024], [16, 31, 32]),
+        'h1.zub': zub_hist_file([3], [-1]),
     },
     'kwt': {
         'k1.dat': kwt(codes=(-1, -2), n=225, titles=('HIST_A', '__'),

@@ -31,6 +31,7 @@ bool read_part(int unit, std::size_t want, std::vector<std::byte>& rec, std::str
 }
 
 void take_words(const RecordFields& r, std::size_t at, std::size_t count, bool real, std::vector<double>& out) {
+    out.reserve(out.size() + count);  // the record holds them all
     for (std::size_t i = 0; i < count; ++i)
         out.push_back(real ? static_cast<double>(r.r4(at + 4 * i)) : static_cast<double>(r.i4(at + 4 * i)));
 }

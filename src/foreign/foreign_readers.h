@@ -17,4 +17,8 @@
 [[nodiscard]] int fzub_openread(std::string_view file_name);
 [[nodiscard]] int restore_zub(int handle, std::string_view file_name, bool title);
 void fzub_closeread(int handle);
+// Prints the three lines saying zuno is not built in (standard output only) and returns 0.
 [[nodiscard]] int restore_zuno(bool histogram, bool scatter, bool list, std::string_view command);
+void map_zuno();  // the same three lines
+// The IKWT reader: two lines through rite and 1 (RESTORE answers IKWT before reaching it).
+[[nodiscard]] int restore_ikwt(int unit, std::string_view file_name);

@@ -5,6 +5,6 @@
 #include "interp/messages.h"
 
 int map_hbook(std::string_view) {
-    warning_message("MAP\\HBOOK", "HBOOK mapping not supported on this machine");
+    error_message("MAP\\HBOOK", "HBOOK mapping not supported on this machine");
     return 1;
 }

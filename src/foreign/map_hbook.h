@@ -3,5 +3,5 @@
 
 #include <string_view>
 
-// Reports that mapping is not supported here and returns 1.
+// Reports the error that mapping is not supported here and returns 1.
 int map_hbook(std::string_view name);

@@ -16,15 +16,6 @@ int not_available(std::string_view format) {
 
 }  // namespace
 
-int restore_quamb(int, std::string_view, bool) { return not_available("QUAMB"); }
-int restore_xquamb(int, std::string_view, bool) { return not_available("XQUAMB"); }
-int restore_vorta(int, std::string_view, bool) { return not_available("VORTA"); }
-int restore_kwt(int, std::string_view) { return not_available("KWT"); }
 int restore_hbook(int, std::string_view, bool, std::string_view, bool, bool, bool, bool, int) {
     return not_available("HBOOK");
 }
-// Without the zub library every file "opens" on handle 0 and the reader reports.
-int fzub_openread(std::string_view) { return 0; }
-int restore_zub(int, std::string_view, bool) { return not_available("ZUB"); }
-void fzub_closeread(int) {}
-int restore_zuno(bool, bool, bool, std::string_view) { return not_available("ZUNO"); }

@@ -407,6 +407,19 @@ Parsed parse_rwn(const Bank& top, Ntuple& n) {
     return Parsed::Ok;
 }
 
+// A column-wise ntuple: only its column and event counts are read (its tags stay blank); its
+// rows are refused by hgnf.
+Parsed parse_cwn(const Bank& top, Ntuple& n) {
+    if (top.nd < 9) return Parsed::Bad;
+    const Word nvar = top.data(2);
+    const Word nev = top.data(3);
+    if (nvar < 1 || nvar > top.nd || nev < 0) return Parsed::Skip;
+    n.column_wise = true;
+    n.tags.assign(static_cast<std::size_t>(nvar), std::string(8, ' '));
+    n.events = nev;
+    return Parsed::Ok;
+}
+
 // Reads one object into the store (or into the listing). 0, or 1 when it does not hold together.
 int read_object(const Key& key, Listed* listed) {
     Image image;
@@ -433,10 +446,10 @@ int read_object(const Key& key, Listed* listed) {
         else if (result == Parsed::Ok) g_hbook.ntuples[key.id] = std::move(n);
     } else if (top->name == kHidt) {
         Ntuple n;
-        n.column_wise = true;
-        result = Parsed::Ok;
-        if (listed) *listed = {key.id, 'N', std::string()};
-        else g_hbook.ntuples[key.id] = std::move(n);
+        result = parse_cwn(*top, n);
+        const Word title_at = top->nd >= 9 ? top->data(9) : 0;
+        if (listed) *listed = {key.id, 'N', title_at >= 1 ? bank_text(*top, title_at, top->nd) : std::string()};
+        else if (result == Parsed::Ok) g_hbook.ntuples[key.id] = std::move(n);
     }
     if (result == Parsed::Bad) return 1;
     if (result == Parsed::Skip && !listed)

@@ -59,7 +59,8 @@ int hunpak(int id, std::span<float> out);
 int hunpke(int id, std::span<float> out);
 
 // Row-wise ntuples. hgiven: the column count (at most max_columns, 0 when there is no such
-// ntuple) and the tags. hlattr: 0 with type 'N', the column and event counts, or -1.
+// ntuple) and the tags (blank for a column-wise ntuple, whose rows hgnf refuses).
+// hlattr: 0 with type 'N', the column and event counts, or -1.
 int hgiven(int id, int max_columns, std::vector<std::string>& tags);
 int hlattr(int id, char& type, int& columns, int& events);
 void hgnpar(int id);

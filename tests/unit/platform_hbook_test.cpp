@@ -153,14 +153,27 @@ TEST(HbookReader, RowWiseNtuple) {
         EXPECT_EQ(row, (std::vector<float>{static_cast<float>(i), 10.0f * i + 0.5f, -0.25f * i}));
     }
     EXPECT_NE(hbook::hgnf(10, 6, row), 0);
+    std::vector<std::string> lines;
+    ASSERT_EQ(hbook::hldir([&](const std::string& s) { lines.push_back(s); }), 0);
+    EXPECT_EQ(lines.back(), "         10 (N)   rwn test");
     hbook::hrend();
 }
 
 TEST(HbookReader, ColumnWiseNtupleRowsAreRefused) {
     SKIP_WITHOUT_SHARED_DATA();
     ASSERT_EQ(open_and_read(shared_file("cwn.hbook")), 0);
+    std::vector<std::string> tags;
+    EXPECT_EQ(hbook::hgiven(1, 200, tags), 3);
+    char type = ' ';
+    int nx = 0, ny = 0;
+    ASSERT_EQ(hbook::hlattr(1, type, nx, ny), 0);
+    EXPECT_EQ(nx, 3);
+    EXPECT_EQ(ny, 4);
     std::vector<float> row(3);
     EXPECT_NE(hbook::hgnf(1, 1, row), 0);
+    std::vector<std::string> lines;
+    ASSERT_EQ(hbook::hldir([&](const std::string& s) { lines.push_back(s); }), 0);
+    EXPECT_EQ(lines.back(), "          1 (N)   cwn test");
     hbook::hrend();
 }
 
@@ -197,6 +210,21 @@ TEST(HbookReader, BadFilesFailTheProbe) {
     one.resize(3000);
     f.write(one);
     EXPECT_NE(hbook::rzopen(kUnit, f.path(), lrecl), 0);
+}
+
+TEST(HbookReader, PackedChannelsAreSkippedWithAWarning) {
+    SKIP_WITHOUT_SHARED_DATA();
+    ScratchFile f("packed");
+    auto bytes = file_bytes(shared_file("one.hbook"));
+    bytes[(3 * 1024 + 18) * 4 + 3] = 16;  // the contents bank's bits per channel: 32 -> 16
+    f.write(bytes);
+    ASSERT_EQ(open_and_read(f.path()), 0);
+    int n1 = -1, n2 = -1;
+    hbook::hid12(n1, n2);
+    EXPECT_EQ(n1 + n2, 0);
+    ASSERT_EQ(hbook::warnings().size(), 1u);
+    EXPECT_NE(hbook::warnings()[0].find("10"), std::string::npos);
+    hbook::hrend();
 }
 
 // Reads a damaged copy through every call the reader makes: it must not crash or hang.

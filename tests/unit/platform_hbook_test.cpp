@@ -279,6 +279,16 @@ TEST(HbookReaderFuzz, FlippedBitsAndExtremeWords) {
                 f.write(copy);
                 read_everything(f.path());
             }
+        // Every bit of the key area and the cycles (the non-zero words of the third record).
+        for (std::size_t byte = 8192; byte < 12288; ++byte)
+            if (bytes[byte & ~std::size_t{3}] != 0 || bytes[(byte & ~std::size_t{3}) + 1] != 0 ||
+                bytes[(byte & ~std::size_t{3}) + 2] != 0 || bytes[(byte & ~std::size_t{3}) + 3] != 0)
+                for (int bit = 0; bit < 8; ++bit) {
+                    auto copy = bytes;
+                    copy[byte] = static_cast<char>(copy[byte] ^ (1 << bit));
+                    f.write(copy);
+                    read_everything(f.path());
+                }
         // Each word of the directory head, the key area and the head of each later record set
         // to the extremes.
         std::vector<std::size_t> words;

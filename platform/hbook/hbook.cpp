@@ -149,17 +149,16 @@ private:
 
 int probe_length(int unit, int& lrecl) {
     ProbeReader file(unit);
-    const auto probe_word = [&file](int, std::int64_t n) { return file.word(n); };
     for (int j = kMinRecordLength; j <= kMaxRecordLength; ++j) {
-        const auto lb = probe_word(unit, std::int64_t{j} + 25);
+        const auto lb = file.word(std::int64_t{j} + 25);
         if (!lb) return 1;  // the file ends before this directory could: so for every longer one
         if (*lb < 1 || *lb > j) continue;
-        const auto len = probe_word(unit, std::int64_t{j} + *lb + 1);
+        const auto len = file.word(std::int64_t{j} + *lb + 1);
         if (!len || *len != j) continue;
-        const auto ld = probe_word(unit, std::int64_t{j} + 24);
-        const auto end = probe_word(unit, std::int64_t{j} + 30);
+        const auto ld = file.word(std::int64_t{j} + 24);
+        const auto end = file.word(std::int64_t{j} + 30);
         if (!ld || !end || *ld < 1 || *ld > j) continue;
-        const auto nrec = probe_word(unit, std::int64_t{j} + *ld);
+        const auto nrec = file.word(std::int64_t{j} + *ld);
         if (!nrec || std::int64_t{*nrec} * j != *end) continue;
         lrecl = j;
         return 0;

@@ -182,7 +182,10 @@ public:
     explicit ScratchFile(const std::string& tag)
         : path_((std::filesystem::temp_directory_path() / ("orvanda_hbook_" + tag + "_" + std::to_string(getpid()))).string()) {}
     ~ScratchFile() { std::remove(path_.c_str()); }
+    // A new file each time: truncating one in place makes some file systems write it out
+    // at once, which the fuzz pays thousands of times.
     void write(const std::vector<char>& bytes) const {
+        std::remove(path_.c_str());
         std::ofstream out(path_, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
@@ -305,7 +308,7 @@ TEST(HbookReaderFuzz, FlippedBitsAndExtremeWords) {
                 read_everything(f.path());
             }
         std::mt19937 rng(12345);
-        for (int n = 0; n < 300; ++n) {
+        for (int n = 0; n < 2500; ++n) {  // 10^4 seeded flips over the four files
             auto copy = bytes;
             const std::size_t byte = rng() % copy.size();
             copy[byte] = static_cast<char>(copy[byte] ^ (1 << (rng() % 8)));

@@ -1,0 +1,70 @@
+// A read-only stand-in for the few HBOOK calls that RESTORE\HBOOK makes: it opens an HBOOK
+// direct-access (RZ) file written in exchange mode (32-bit big-endian words), walks its top
+// directory and answers from the 1-D and 2-D histograms and row-wise ntuples it finds.
+// Everything read is checked against its record and the file before use; an object it does
+// not understand is skipped with a warning naming its identifier, never read as numbers.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hbook {
+
+using LineWriter = std::function<void(const std::string&)>;
+
+// Empties the store of objects read (the size in words is accepted for the call's sake).
+void hlimit(int nwords);
+// Record-length probe: opens the file on unit, finds the record length in words, closes the
+// unit again. 0 with lrecl set, or non-zero when the file is missing or no length fits.
+int rzopen(int unit, const std::string& file, int& lrecl);
+// Opens the file on unit with records of lrecl words and reads its top directory as //TOP.
+// 0, or 1 when the file cannot be opened or its top directory does not hold together.
+int hropen(int unit, const std::string& file, int lrecl);
+// Makes the named directory ("//TOP" followed by a name) current: 0, or 1 when unknown.
+int hcdir(const std::string& path);
+// Lists the current directory through write, one line a call.
+int hldir(const LineWriter& write);
+// Reads every object of the current directory (highest cycle) into the store: 0, or 1 when a
+// directory or a bank does not hold together. Skipped objects give warnings (see warnings()).
+int hrin();
+// Warnings since the last hlimit, one a line, naming the identifiers of skipped objects.
+const std::vector<std::string>& warnings();
+// Releases the file: the unit is closed. Nothing happens when no file is open.
+void hrend();
+
+// The numbers of 1-D and 2-D histograms in the store, and their identifiers, ascending.
+void hid12(int& n1, int& n2);
+std::vector<int> hid1();
+std::vector<int> hid2();
+
+struct Axes {
+    std::string title;  // blank padded as stored
+    int nx = 0;
+    float xmin = 0, xmax = 0;
+    int ny = 0;
+    float ymin = 0, ymax = 0;
+};
+// 0 with the histogram's title, bins and edges, or 1 when there is no such histogram.
+int hgive(int id, Axes& axes);
+int hnoent(int id);
+// Case 1 mean, 2 standard deviation, 3 the number of entries.
+float hstati(int id, int icase);
+float hi(int id, int i);
+float hij(int id, int i, int j);
+// Bin contents (nx, or nx*ny with x fastest) and their errors into out, which must hold them:
+// 0, or 1 when there is no such histogram or out is too short.
+int hunpak(int id, std::span<float> out);
+int hunpke(int id, std::span<float> out);
+
+// Row-wise ntuples. hgiven: the column count (at most max_columns, 0 when there is no such
+// ntuple) and the tags (blank for a column-wise ntuple, whose rows hgnf refuses).
+// hlattr: 0 with type 'N', the column and event counts, or -1.
+int hgiven(int id, int max_columns, std::vector<std::string>& tags);
+int hlattr(int id, char& type, int& columns, int& events);
+void hgnpar(int id);
+// The values of event number event (from 1) into row: error code 0, or 1.
+int hgnf(int id, int event, std::span<float> row);
+
+}  // namespace hbook

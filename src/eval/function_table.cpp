@@ -3,6 +3,8 @@
 #include "eval/function_table.h"
 
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -252,6 +254,32 @@ const OperatorRow operator_rows[operator_count] = {
 
 }  // namespace
 
+namespace {
+
+std::string_view without_trailing_blanks(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// The function names hashed: the lexer asks for every name it reads, and most of them are
+// variables, so a walk of the table would cost each of them 216 comparisons. A name matches
+// as it would in a field of the table's width, that is without its trailing blanks; the first
+// row of a name answers. Only exfnx writes the names, and it drops the index.
+struct FunctionIndex {
+    std::unordered_map<std::string, int> by_name;
+    int indexed = -1;  // expfun.nfun when indexed
+
+    void rebuild() {
+        by_name.clear();
+        for (int n = 1; n <= expfun.nfun; ++n)
+            by_name.emplace(std::string(without_trailing_blanks(expfun.functn[n].view())), n);
+        indexed = expfun.nfun;
+    }
+};
+FunctionIndex function_index;
+
+}  // namespace
+
 void exfnx() {
     expfun.nfun = function_count;
     for (int n = 1; n <= expfun_capacity; ++n) {
@@ -266,6 +294,7 @@ void exfnx() {
         for (int kind : row.arg_kinds) expfun.argtyp[n][position++] = kind;
         expfun.functn[n] = row.name;
     }
+    function_index.indexed = -1;
 }
 
 void exopx() {
@@ -285,11 +314,12 @@ void ensure_expression_tables() {
     if (expopr.noper == 0) exopx();
 }
 
+
 int find_function(std::string_view name) {
     if (name.empty() || name.size() > 32) return 0;
-    for (int n = 1; n <= expfun.nfun; ++n)
-        if (expfun.functn[n] == name) return n;
-    return 0;
+    if (function_index.indexed != expfun.nfun) function_index.rebuild();
+    const auto it = function_index.by_name.find(std::string(without_trailing_blanks(name)));
+    return it == function_index.by_name.end() ? 0 : it->second;
 }
 
 int find_operator(std::string_view spelling) {

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Foreign-format read benchmark: whole-process times (median of five) of RESTORE\QUAMB of a
-# quamb file of 10^7 reals and RESTORE\ZUB of a zub file of 100 histograms of 10^5 4-byte
-# bins, each beside a plain C++ floor that reads the same bytes with fread and widens them
+# quamb file of 10^7 reals and RESTORE\ZUB of zub files of 100 histograms of 10^5 bins (stored
+# 4 bytes a bin, and run-packed), each beside a plain C++ floor that reads the same bytes with fread and widens them
 # to 8-byte reals. The files come from the test-side fixture writer.
 # Usage: bench/foreign_read/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
@@ -16,6 +16,8 @@ sys.path.insert(0, sys.argv[1])
 import foreign_fixtures as f
 open(sys.argv[2] + '/big.quamb', 'wb').write(f.quamb(ntotal=10**7))
 open(sys.argv[2] + '/big.zub', 'wb').write(f.zub_hist_file([100000] * 100, [0] * 100))
+open(sys.argv[2] + '/packed.zub', 'wb').write(
+    f.zub_hist_file([100000] * 100, [0] * 100, packed=True, bins=f.packed_bins))
 PY
 cat > "$work/floor.cpp" <<'CPP'
 // Reads a whole file with fread and widens its 4-byte values (from byte `skip`) to doubles.
@@ -59,6 +61,7 @@ cd "$work"
 export HOME=$work KELVOR_TERMINAL_TYPE=NONGRAPHICS ORVANDA_DIR=$work
 printf 'RESTORE\\QUAMB big.quamb\nEXIT\n' > q.in
 printf 'RESTORE\\ZUB big.zub\nEXIT\n' > z.in
+printf 'RESTORE\\ZUB packed.zub\nEXIT\n' > p.in
 printf 'EXIT\n' > e.in
 orv() { "$build/orvanda" < "$1"; }
 echo "orvanda start and EXIT:     $(median orv e.in) s"
@@ -66,3 +69,5 @@ echo "orvanda RESTORE\\QUAMB 1e7:  $(median orv q.in) s"
 echo "fread-and-widen, quamb:     $(median ./floor big.quamb r) s"
 echo "orvanda RESTORE\\ZUB 100x1e5: $(median orv z.in) s"
 echo "fread-and-widen, zub:       $(median ./floor big.zub i) s"
+echo "orvanda RESTORE\\ZUB packed:  $(median orv p.in) s   ($(stat -c %s packed.zub) bytes)"
+echo "fread-and-widen, packed:    $(median ./floor packed.zub i) s"

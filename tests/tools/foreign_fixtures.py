@@ -156,18 +156,44 @@ def zub_group(instance, members):
     return head + b''.join(m[2] for m in members)
 
 
-def zub_hist_file(lengths, codes):
-    """A file of type 0x02020000 with one histogram group: bins k*1000 + i of 4 bytes each."""
+def zub_runs(bins):
+    """The packed form of bins: runs of (2-byte count, 1-byte size, count bins of that size),
+    a new run where the bytes a bin needs change and after 65535 bins; zero bins take size 0."""
+    def need(v):
+        return 0 if v == 0 else 1 if v < 256 else 2 if v < 65536 else 4
+    out, i = b'', 0
+    while i < len(bins):
+        size, j = need(bins[i]), i
+        while j < len(bins) and j - i < 65535 and need(bins[j]) == size:
+            j += 1
+        out += struct.pack('<HB', j - i, size)
+        if size:
+            out += struct.pack('<%d%s' % (j - i, {1: 'B', 2: 'H', 4: 'I'}[size]), *bins[i:j])
+        i = j
+    return out
+
+
+def zub_hist_file(lengths, codes, packed=False, bins=None):
+    """A file of type 0x02020000 with one histogram group: bins k*1000 + i of 4 bytes each, or
+    the bins bins(k, i) in the packed form."""
     members = []
     for k, (n, code) in enumerate(zip(lengths, codes), start=1):
-        data = struct.pack('<%dI' % n, *[k * 1000 + i for i in range(n)])
+        if packed:
+            data, width = zub_runs([bins(k, i) for i in range(n)]), 0
+        else:
+            data, width = struct.pack('<%dI' % n, *[k * 1000 + i for i in range(n)]), 4
         title = ('H%d' % k).encode()
-        hdr = struct.pack('<12I', 0x1234, len(data), n, 4, code & 0xFFFFFFFF, 5, 6, 7, 8, 9, 10, 11)
+        hdr = struct.pack('<12I', 0x1234, len(data), n, width, code & 0xFFFFFFFF, 5, 6, 7, 8, 9, 10, 11)
         members.append((0x01020002, k, zub_section(0x01020002, k, hdr + struct.pack('<H', len(title)) + title)))
         members.append((0x01020003, k, zub_section(0x01020003, k, struct.pack('<I', len(data)) + data)))
     hists = zub_group(0x02020002, members)
     top = zub_group(0x02020000, [(0x01010003, 0x02020002, hists)])
     return top + zub_section(0x01010004, 1, b'')
+
+
+def packed_bins(k, i):
+    """Zeros, 1-, 2- and 4-byte stretches: bin i of histogram k."""
+    return 0 if i % 50 < 10 else (i % 200) if i % 50 < 30 else k * 70000 + i if i % 100 < 60 else 300 + i
 
 
 FIXTURES = {
@@ -196,6 +222,7 @@ FIXTURES = {
         'h2.zub': zub_hist_file([100, 200], [0, 15]),
         'h3.zub': zub_hist_file([1024, 1024, 1024], [16, 31, 32]),
         'h1.zub': zub_hist_file([3], [-1]),
+        'hpacked.zub': zub_hist_file([400, 120], [0, 0], packed=True, bins=packed_bins),
     },
     'kwt': {
         'k1.dat': kwt(codes=(-1, -2), n=225, titles=('HIST_A', '__'),

@@ -2,7 +2,10 @@
 """Damaged copies of the foreign-format fixtures, restored one after another in one run of
 the program (best under the sanitizer build): every fixture cut at every byte, with one
 bit flipped at every byte, and with every aligned word set to -1 and 0x7FFFFFFF. Each
-RESTORE must end in a message or a restore, never a crash, sanitizer report or hang.
+RESTORE must end in a message or a restore, never a crash, sanitizer report or hang. The
+sound fixtures are restored first; after every damaged RESTORE, SHOW lists the variables:
+a RESTORE that printed a message (the readers print nothing else without LIST) must leave
+them exactly as the previous SHOW listed them.
 
     foreign_fuzz.py ORVANDA [FIXTURE_ROOT]
 """
@@ -26,6 +29,25 @@ def variants(data):
             yield data[:i] + struct.pack('<i', v) + data[i + 4:]
 
 
+def kept_after_failures(out):
+    """(the first damaged file whose failed RESTORE changed what SHOW lists, or None; the
+    number of failed restores checked)."""
+    chunks = out.split('ORVANDA:')
+    listed, checked = None, 0
+    for i, chunk in enumerate(chunks):
+        if not chunk.startswith('SHOW'):
+            continue
+        before = chunks[i - 1]
+        if before.startswith('RESTORE') and ' f' in before.split('\n', 1)[0]:
+            printed = before.split('\n', 1)[1].strip() if '\n' in before else ''
+            if printed and listed is not None:
+                checked += 1
+                if chunk != listed:
+                    return before.split('\n', 1)[0].split()[-1], checked
+        listed = chunk
+    return None, checked
+
+
 def main():
     program = sys.argv[1]
     root = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else
@@ -35,12 +57,16 @@ def main():
         fixtures = sorted((root / (test + '.fix')).glob('*'))
         with tempfile.TemporaryDirectory() as work:
             lines = ['SENTINEL = 42']
+            for k, f in enumerate(fixtures):
+                pathlib.Path(work, 'good%d' % k).write_bytes(f.read_bytes())
+                lines.append('RESTORE\\%s good%d' % (fmt, k))
+            lines.append('SHOW')
             count = 0
             for f in fixtures:
                 for v in variants(f.read_bytes()):
                     name = 'f%d' % count
                     pathlib.Path(work, name).write_bytes(v)
-                    lines.append('RESTORE\\%s %s' % (fmt, name))
+                    lines += ['RESTORE\\%s %s' % (fmt, name), 'SHOW']
                     count += 1
             lines += ['=SENTINEL', 'EXIT']
             env = dict(os.environ, KELVOR_TERMINAL_TYPE='NONGRAPHICS', HOME=work, ORVANDA_DIR=work)
@@ -54,8 +80,13 @@ def main():
             bad = r.returncode != 0 or 'Sanitizer' in r.stderr or 'runtime error' in r.stderr
             tail = r.stdout[r.stdout.rfind('ORVANDA:=SENTINEL'):].split('\n')
             bad = bad or len(tail) < 2 or tail[1].strip() != '42'
+            lost, checked = kept_after_failures(r.stdout)
+            if lost:
+                print('%s: variables changed by a failed RESTORE of %s' % (test, lost))
+                bad = True
             messages = r.stdout.count("ORVANDA:RESTORE")
-            print("%s: %d damaged files, %d restores run, %s" % (test, count, messages, "FAILED" if bad else "ok"))
+            print("%s: %d damaged files, %d restores run, %d failures kept the variables, %s"
+                  % (test, count, messages, checked, "FAILED" if bad else "ok"))
             if bad:
                 print(r.stderr[-3000:])
                 failed = 1

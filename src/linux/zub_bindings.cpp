@@ -203,8 +203,10 @@ int fzub_gethistdata(const int& handle, const int& k, std::vector<std::int32_t>&
     std::uint8_t* block = nullptr;
     if (ZUB_getHistpData(handle, k, &block) == 0) return 0;
     std::uint32_t bytes = 0;
+    std::uint64_t held = 0;
     // Stored bins must all be in the block before any room is made for them.
     if (stored != 0 && (ZUB_getHistNumBytes(handle, k, &bytes) == 0 || bytes / stored < n)) return 0;
+    if (ZUB_getHistStoredBins(handle, k, &held) == 0 || held < n) return 0;
     const std::size_t width = stored == 0 ? 4 : stored;
     std::vector<std::uint8_t> raw(std::size_t{n} * width);
     if (ZUB_getHistData(handle, k, raw) == 0) return 0;

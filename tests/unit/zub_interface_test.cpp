@@ -303,6 +303,9 @@ TEST(ZubInterface, StoredDataIsMeasuredAndChecked) {
     std::vector<std::uint32_t> back(174);
     EXPECT_EQ(ZUB_getHistData(slot, 1, writable_bytes_of(back)), 1);
     EXPECT_EQ(back, awkward);
+    std::uint64_t held = 0;
+    EXPECT_EQ(ZUB_getHistStoredBins(slot, 1, &held), 1);
+    EXPECT_EQ(held, 174u);
     // Input shorter than nBins: refused, the stored data kept.
     EXPECT_EQ(ZUB_setHistData(slot, 1, bytes_of(std::vector<std::uint32_t>(173, 1))), 0);
     EXPECT_EQ(ZUB_getHistData(slot, 1, writable_bytes_of(back)), 1);
@@ -315,6 +318,11 @@ TEST(ZubInterface, StoredDataIsMeasuredAndChecked) {
     EXPECT_EQ(ZUB_setHistpData(slot, 1, {1, 0, 1}), 1);
     EXPECT_EQ(ZUB_setHistBytesPerBin(slot, 1, 0), 1);
     EXPECT_EQ(ZUB_getHistData(slot, 1, writable_bytes_of(wide)), 0);  // a run cut short
+    EXPECT_EQ(ZUB_getHistStoredBins(slot, 1, &held), 1);
+    EXPECT_EQ(held, 0u);
+    EXPECT_EQ(ZUB_setHistpData(slot, 1, {0xFF, 0xFF, 0, 2, 0, 1, 7, 8, 1, 0, 4, 9}), 1);  // 65535 zeros, 2 bins, a cut run
+    EXPECT_EQ(ZUB_getHistStoredBins(slot, 1, &held), 1);
+    EXPECT_EQ(held, 65537u);
     EXPECT_EQ(ZUB_closeWrite(slot), 1);
 }
 

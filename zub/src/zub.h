@@ -396,6 +396,10 @@ int ZUB_getIndVarHasTime(int slot, int k, std::uint32_t* value);
 int ZUB_getHistpData(int slot, int k, std::uint8_t** data);
 int ZUB_setHistpData(int slot, int k, std::vector<std::uint8_t> block);
 int ZUB_getHistData(int slot, int k, std::span<std::uint8_t> bins);
+// The number of bins the stored block of histogram k can deliver (its bytes over the bin width,
+// or the counts of its whole runs when packed), without converting any: a reader sizes nothing
+// from the header's bin count before this agrees with it.
+int ZUB_getHistStoredBins(int slot, int k, std::uint64_t* bins);
 int ZUB_setHistData(int slot, int k, std::span<const std::uint8_t> bins);
 int ZUB_getHistpTimeData(int slot, int k, std::uint32_t** times);
 int ZUB_getHistTimeData(int slot, int k, std::span<std::uint32_t> times);

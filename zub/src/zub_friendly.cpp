@@ -544,6 +544,29 @@ int ZUB_getHistData(int slot, int k, std::span<std::uint8_t> bins) {
     return load_values(hdr->nBins, hdr->bytesPerBin, dat->pData, bins) ? 1 : 0;
 }
 
+int ZUB_getHistStoredBins(int slot, int k, std::uint64_t* bins) {
+    ZUB_SEC_GEN_HIST_HDR* hdr = find_item<ZUB_SEC_GEN_HIST_HDR>(slot, k);
+    ZUB_SEC_GEN_HIST_DAT* dat = find_item<ZUB_SEC_GEN_HIST_DAT>(slot, k);
+    if (!hdr || !dat || !bins || !fits_int(hdr->bytesPerBin)) return 0;
+    const std::vector<std::uint8_t>& block = dat->pData;
+    if (hdr->bytesPerBin != 0) {
+        *bins = block.size() / hdr->bytesPerBin;
+        return 1;
+    }
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+    while (block.size() - at >= 3) {  // a run: 2-byte count, 1-byte size, count x size bytes
+        const std::uint64_t n = block[at] | (std::uint64_t{block[at + 1]} << 8);
+        const std::uint64_t size = block[at + 2];
+        at += 3;
+        if (n * size > block.size() - at) break;
+        at += static_cast<std::size_t>(n * size);
+        count += n;
+    }
+    *bins = count;
+    return 1;
+}
+
 int ZUB_setHistData(int slot, int k, std::span<const std::uint8_t> bins) {
     ZUB_SEC_GEN_HIST_HDR* hdr = find_item<ZUB_SEC_GEN_HIST_HDR>(slot, k);
     ZUB_SEC_GEN_HIST_DAT* dat = find_item<ZUB_SEC_GEN_HIST_DAT>(slot, k);

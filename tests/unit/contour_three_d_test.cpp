@@ -244,6 +244,17 @@ TEST_F(ThreeDPlot, SaveDrawsOnTheHardcopyPathsOnly) {
     EXPECT_EQ(getnam("COLOUR"), 3.0f);
 }
 
+// An answer that is no number is asked for again; at the end of the answers the value
+// stays and nothing is redrawn; a key that is no command only redraws.
+TEST_F(ThreeDPlot, AnswersAskedAgainOrKeptAtTheEnd) {
+    const std::string out = run("AAHx", {"abc", "7"});
+    EXPECT_NE(out.find(" angle increment (   5.0) >>  angle increment (   5.0) >>  angle increment (   7.0) >> "
+                       " axis number height ("),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(pictures().size(), 2u);
+}
+
 // Answers no picture may choke on: the eye inside or beyond the cloud, huge and negative
 // heights and sizes, increments too small or too large to turn by.
 TEST_F(ThreeDPlot, OddAnswersStillDrawAPicture) {

@@ -261,7 +261,8 @@ TEST_F(ThreeDPlot, OddAnswersStillDrawAPicture) {
     points({0, 1000, 500}, {0, 1000, 0}, {0, 0, 1000}, {2, 2, -3});
     const std::vector<std::pair<const char*, const char*>> cases{
         {"E", "0.5"}, {"E", "-100"}, {"E", "0"}, {"E", "1e300"}, {"H", "1e30"}, {"H", "-3"}, {"Z", "1e30"},
-        {"Z", "-1"},  {"A>", "1e308"}, {"A>", "1e-300"}, {"AR", "1e-300"}, {"I", ""}};
+        {"Z", "-1"},  {"A>", "1e308"}, {"A>", "1e-300"}, {"AR", "1e-300"}, {"H", "1e50"}, {"Z", "inf"},
+        {"E", "nan"}, {"A>", "nan"},  {"I", ""}};
     for (const auto& [keys, answer] : cases) {
         run(std::string(keys) + "I", {answer});
         EXPECT_GE(pictures().size(), 2u) << keys << " " << answer;

@@ -306,7 +306,7 @@ void draw_labels(const ThreeDScene& s) {
         const float bottom = at.y - s.h / 2.0f;
         if (!std::isfinite(left) || !std::isfinite(bottom)) continue;
         const std::string& text = s.sout[i];
-        (void)psym(left, bottom, s.h, text, 0.0f, static_cast<int>(text.size()));
+        (void)psym(left, bottom, s.h, text, 0.0f, saturated_narrow<int>(text.size()));
     }
 }
 
@@ -332,7 +332,7 @@ int three_d_build(ThreeDScene& s) {
 
 void three_d_label_offsets(ThreeDScene& s) {
     for (std::size_t i = 0; i < s.sout.size(); ++i)
-        s.fl[i] = 1.1f * psmlen(s.sout[i], static_cast<int>(s.sout[i].size()), s.h);
+        s.fl[i] = 1.1f * psmlen(s.sout[i], saturated_narrow<int>(s.sout[i].size()), s.h);
 }
 
 void three_d_rebuild(ThreeDScene& s) {

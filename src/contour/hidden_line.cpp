@@ -36,14 +36,13 @@ struct Horizon {
     std::span<std::int32_t> mask;
     std::int32_t& upper(std::int32_t c) const { return mask[static_cast<std::size_t>(2 * c - 2)]; }
     std::int32_t& lower(std::int32_t c) const { return mask[static_cast<std::size_t>(2 * c - 1)]; }
-    // Raises the upper or lowers the lower horizon to r as its sight says.
+    // A visible row widens the column's horizon to take it in: above raises the upper one,
+    // below lowers the lower one. A point tested against the values read before the last
+    // update (a line staying in one column) may be both, and keeps the span it drew.
     void update(std::int32_t c, std::int32_t r, Sight s) const {
-        if (s == Sight::above) {
-            upper(c) = std::max(upper(c), r);
-            if (lower(c) == horizon_unset) lower(c) = r;
-        } else if (s == Sight::below) {
-            lower(c) = std::min(lower(c), r);
-        }
+        if (s == Sight::hidden) return;
+        upper(c) = std::max(upper(c), r);
+        lower(c) = lower(c) == horizon_unset ? r : std::min(lower(c), r);
     }
 };
 
@@ -331,7 +330,6 @@ void hide(const double* xdata, const double* ydata, const double* zdata, double 
     if (pl3d.limitx < 1) return;
     const Horizon h{mask};
     const Profile prof{xdata, ydata, zdata, xscale, yscale, zscale, nline};
-    const auto row_of = [](double y) { return std::clamp(raster(y), 10, pl3d.nypi); };
     const auto raise = [&h](std::int32_t c, std::int32_t r) {
         if (r >= h.upper(c))
             h.update(c, r, Sight::above);
@@ -346,9 +344,9 @@ void hide(const double* xdata, const double* ydata, const double* zdata, double 
         const Projected p1 = project(x, y, z, xref, yref);
         const Projected p2 = project(x + dx, y, z + dz, xref, yref);
         const std::int32_t c1 = column_of(p1.x);
-        const std::int32_t r1 = row_of(p1.y);
+        const std::int32_t r1 = raster(p1.y);
         const std::int32_t c2 = column_of(p2.x);
-        const std::int32_t r2 = row_of(p2.y);
+        const std::int32_t r2 = raster(p2.y);
         if (c1 == c2) {
             raise(c1, r1);
             continue;

@@ -11,7 +11,8 @@
 
 // The view rotation and the raster: page point (X, Y) = (a11 x + a13 z, a21 x + a22 h + a23 z)
 // plus the offsets; pipi raster units per drawing unit; the coordinate modes of the profile
-// in hand (1 start-and-step, 2 array); nypi the highest row hide uses; limitx the columns.
+// in hand (1 start-and-step, 2 array); nypi the nominal top row of the raster (the horizons
+// are not held below it, so tall boxes hide what is behind them); limitx the columns.
 struct Pl3d {
     double a11 = 0.0, a13 = 0.0, a21 = 0.0, a23 = 0.0, a22 = 0.0;
     double pipi = 400.0;

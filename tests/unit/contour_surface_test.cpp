@@ -47,6 +47,13 @@ TEST(SurfaceView, CellSizeAndTraversal) {
     EXPECT_EQ(turned.jdx, 1);
 }
 
+// Scaled heights spread over the whole range.
+std::vector<std::int32_t> ramp(int n) {
+    std::vector<std::int32_t> a;
+    for (int i = 0; i < n; ++i) a.push_back((i * 7919) % 32766 - 16000);
+    return a;
+}
+
 class HiddenLine : public graph_test::GraphCommandFixture {
 protected:
     void SetUp() override {
@@ -162,6 +169,31 @@ TEST_F(HiddenLine, RunAcrossLevelsIsDrawnInPiecesOfEachColour) {
     }
 }
 
+TEST_F(HiddenLine, LevelColourIsSelectedByThePairOfDeviceColours) {
+    bitmap_device.ibit = 6;
+    plot_colours = PlotColours{2, 4};  // level 1 on a PNG page: bitmap colour 4
+    hst2d_common.hcolour = true;
+    pl3dc.armin = 0.0;
+    pl3dc.armax = 6.0;
+    pl3dc.first = true;
+    pl3dc.ydatanew = 3.5;  // level 4, whose number is the bitmap colour in hand
+    iplot(0, 0, 3);
+    EXPECT_EQ(colours(), std::vector<std::string>{"colour 1 2"});
+}
+
+TEST_F(HiddenLine, EveryDrawingColouredByHeightStartsUnflattened) {
+    std::vector<double> xd(8), yd(8);
+    hst2d_common.hcolour = true;
+    for (int run = 0; run < 2; ++run) {
+        clear_log();
+        ASSERT_EQ(hst2d(ramp(9), 3, 3, 1.0, -40.0, -40.0, surface_net, lines_both, mask, xd, yd), 0);
+        std::vector<std::string> c = colours();
+        std::sort(c.begin(), c.end());
+        c.erase(std::unique(c.begin(), c.end()), c.end());
+        EXPECT_GT(c.size(), 3u) << run;  // several levels, not the frame's colour alone
+    }
+}
+
 TEST_F(HiddenLine, EqualHeightsTakeTheColourOfLevelSix) {
     hst2d_common.hcolour = true;
     pl3dc.armin = pl3dc.armax = 2.0;
@@ -170,12 +202,6 @@ TEST_F(HiddenLine, EqualHeightsTakeTheColourOfLevelSix) {
     iplot(0, 0, 3);
     EXPECT_TRUE(pl3dc.flat);
     EXPECT_EQ(colours(), std::vector<std::string>{"colour 7 6"});
-}
-
-std::vector<std::int32_t> ramp(int n) {
-    std::vector<std::int32_t> a;
-    for (int i = 0; i < n; ++i) a.push_back((i * 7919) % 32766 - 16000);
-    return a;
 }
 
 TEST_F(HiddenLine, PedestalAtTheHeightRoomLiesFlat) {

@@ -82,7 +82,8 @@ int read_operands(Operands& o, std::string& echo) {
         return 1;
     const std::string text = store_cmd::field(2);
     echo += " " + text;
-    const std::span<const double> heights(r8_ptr(o.matrix), static_cast<std::size_t>(o.rows) * static_cast<std::size_t>(o.columns));
+    const auto cells = static_cast<std::size_t>(o.rows) * static_cast<std::size_t>(o.columns);
+    const std::span<const double> heights(r8_ptr(o.matrix), cells);
     for (const double a : heights) {
         if (!std::isfinite(a)) {
             error_message(routine, text + " holds a value that is not a finite number");

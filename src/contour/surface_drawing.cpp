@@ -39,7 +39,7 @@ struct Drawing {
     SurfaceView view;
 
     double height(int r, int c) const {
-        const std::size_t e = static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(nz) + static_cast<std::size_t>(r - 1);
+        const auto e = static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(nz) + static_cast<std::size_t>(r - 1);
         return array[e] * view.yscale + hst2d_common.pdstl;
     }
     void draw(int code, const double* x, const double* z, int nline, int n) const {

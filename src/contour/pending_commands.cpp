@@ -17,5 +17,3 @@ int not_available(std::string_view command) {
 
 int density_plot() { return not_available("DENSITY"); }
 int grid() { return not_available("GRID"); }
-int my_hist2d() { return not_available("SURFACE"); }
-int plot_slices() { return not_available("SLICES"); }

@@ -41,6 +41,8 @@ int density_gridding(double* x, double* y, double* z, int npts, bool polar, Dens
         check_finite(routine, "z vector", zs) != 0)
         return 1;
     if (polar) polar_to_cartesian(xs, ys);
+    if (check_coordinate_size(routine, "x vector", xs) != 0 || check_coordinate_size(routine, "y vector", ys) != 0)
+        return 1;
     const auto [xlo, xhi] = std::minmax_element(xs.begin(), xs.end());
     const auto [ylo, yhi] = std::minmax_element(ys.begin(), ys.end());
 

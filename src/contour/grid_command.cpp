@@ -57,6 +57,7 @@ struct Grid {
     int npts = 0;
     std::vector<int> origin;  // input position of each point after CHECKDUP removed some
     Target m, xout, yout;
+    std::string xtext, ytext;  // the x and y operands as typed
 };
 
 // The result: nrow x ncol by columns, and the column and row coordinates.
@@ -204,6 +205,8 @@ int read_points(Grid& g) {
     // modes carry a NaN in z into the matrix as data.
     if (check_finite(routine, xtext, g.x) != 0 || check_finite(routine, ytext, g.y) != 0) return 1;
     if (interpolating(g) && check_finite(routine, ztext, g.z) != 0) return 1;
+    g.xtext = xtext;
+    g.ytext = ytext;
     return 0;
 }
 
@@ -422,6 +425,9 @@ int read_bounds(Grid& g, Bounds& b) {
 }
 
 int interpolation_mode(Grid& g) {
+    // After the polar conversion, which can make a coordinate small.
+    if (check_coordinate_size(routine, g.xtext, g.x) != 0 || check_coordinate_size(routine, g.ytext, g.y) != 0)
+        return 1;
     const std::int64_t n64 =
         g.sw.size ? truncated_count(g.size) : static_cast<std::int64_t>(5.0 * std::sqrt(static_cast<double>(g.npts)));
     if (stopped()) return 0;

@@ -54,6 +54,15 @@ int check_finite(std::string_view routine, std::string_view text, std::span<cons
     return 1;
 }
 
+int check_coordinate_size(std::string_view routine, std::string_view text, std::span<const double> v) {
+    const auto inside = [](double a) {
+        return a == 0.0 || (std::abs(a) >= smallest_coordinate && std::abs(a) <= largest_coordinate);
+    };
+    if (std::all_of(v.begin(), v.end(), inside)) return 0;
+    error_message(routine, std::string(text) + " holds a value too large or too small to triangulate");
+    return 1;
+}
+
 void polar_to_cartesian(std::span<double> x, std::span<double> y) {
     const std::size_t n = std::min(x.size(), y.size());
     for (std::size_t i = 0; i < n; ++i) {

@@ -28,6 +28,16 @@ private:
 // infinity; 1 then, else 0.
 [[nodiscard]] int check_finite(std::string_view routine, std::string_view text, std::span<const double> v);
 
+// Coordinates the triangulation takes: 0, or sizes from 1E-100 to 1E100. Beyond them the
+// products of the orientation tests overflow or underflow, and a point's location can walk
+// round the boundary forever.
+inline constexpr double smallest_coordinate = 1e-100;
+inline constexpr double largest_coordinate = 1e100;
+
+// "<text> holds a value too large or too small to triangulate" under routine when some value
+// of v lies outside that range (NaN included); 1 then, else 0.
+[[nodiscard]] int check_coordinate_size(std::string_view routine, std::string_view text, std::span<const double> v);
+
 // x := r cosd(t), y := r sind(t), r the x value and t the y value in degrees.
 void polar_to_cartesian(std::span<double> x, std::span<double> y);
 

@@ -98,6 +98,8 @@ int scattered_volume(bool polar, std::string echo) {
         echo += " " + store_cmd::field(5);
     }
     if (polar && !convert_polar(v[0], v[1])) return 0;
+    for (std::size_t k = 0; k < 2; ++k)
+        if (check_coordinate_size(routine, text[k], v[k]) != 0) return 1;
 
     const TrapGuard guard;
     if (guard.raised()) {

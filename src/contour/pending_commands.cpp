@@ -16,4 +16,3 @@ int not_available(std::string_view command) {
 }  // namespace
 
 int density_plot() { return not_available("DENSITY"); }
-int grid() { return not_available("GRID"); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
 
 #include "contour/scattered_layout.h"
 #include "core/sysutil.h"
@@ -15,6 +16,12 @@ bool stopped() { return ctrlc.ctrlc_called != 0; }
 // P on or left of the directed line A->B; no tolerance, a point on the line counts as left.
 bool left(double xa, double ya, double xb, double yb, double xp, double yp) {
     return (xb - xa) * (yp - ya) >= (xp - xa) * (yb - ya);
+}
+
+// p = u * v kept its size: neither overflowed nor fell below the normal range.
+bool in_range(double p, double u, double v) {
+    if (p == 0.0) return u == 0.0 || v == 0.0;
+    return std::isnormal(p);
 }
 
 struct Mesh {
@@ -148,7 +155,15 @@ bool swptst(int in1, int in2, int io1, int io2, std::span<const double> x, std::
     if (cos1 < 0.0 && cos2 < 0.0) return true;
     const double sin1 = dx11 * dy12 - dx12 * dy11;
     const double sin2 = dx22 * dy21 - dx21 * dy22;
-    return sin1 * cos2 + cos1 * sin2 < 0.0;
+    const double a = sin1 * cos2;
+    const double b = cos1 * sin2;
+    if (in_range(a, sin1, cos2) && in_range(b, cos1, sin2)) return a + b < 0.0;
+    // The products of four coordinate differences left the range of 8-byte reals (points
+    // very close together or far apart): decided in the wider type, whose range they never
+    // leave, since a decision made from zeros or infinities can swap an arc back and forth
+    // and break the lists.
+    const long double wide = static_cast<long double>(sin1) * cos2 + static_cast<long double>(cos1) * sin2;
+    return wide < 0.0L;
 }
 
 void swap(int nin1, int nin2, int nout1, int nout2, std::span<int> iadj, std::span<int> iend) {

@@ -1,7 +1,6 @@
 // VOLUME: the volume under a surface given as a matrix of heights over a grid, with its
-// column and row coordinates or 1, 2, 3, ... Scattered points (\NOMATRIX) need the
-// triangulation of the contour routines and answer "not available yet". Called by the
-// dispatcher through numeric_commands.h.
+// column and row coordinates or 1, 2, 3, ..., or (\NOMATRIX) over scattered points
+// (volume_scattered.h). Called by the dispatcher through numeric_commands.h.
 #include "numeric/numeric_commands.h"
 
 #include "interp/dispatch.h"
@@ -9,6 +8,7 @@
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
 #include "numeric/qualifier_matcher.h"
+#include "numeric/volume_scattered.h"
 #include "store/command_line.h"
 #include "store/fetch.h"
 #include "store/numeric_table.h"
@@ -67,10 +67,7 @@ int volumecalc() {
         {"NOMATRIX", &matrix, false},
     }};
     numeric::read_switch_qualifiers(routine, table, echo);
-    if (!matrix) {
-        error_message("VOLUME\\NOMATRIX", "not available yet");
-        return 1;
-    }
+    if (!matrix) return scattered_volume(polar, echo);
     if (polar) {
         error_message(routine, "polar coordinates not recognized with a matrix");
         return 1;

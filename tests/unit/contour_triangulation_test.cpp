@@ -142,6 +142,24 @@ TEST(Triangulation, LatticeWithCocircularPointsAndPointsOnArcs) {
     EXPECT_EQ(triangles.size(), 2U * 11 * 8);
 }
 
+// A lattice scaled far from 1: the swap test's products of four coordinate differences leave
+// the range of 8-byte reals, and decisions made from zeros or infinities broke the lists.
+TEST(Triangulation, LatticeFarFromUnitScale) {
+    for (double scale : {1e-90, 1e-150, 1e90}) {
+        std::vector<double> x, y, z;
+        for (int k = 0; k < 60 * 60; ++k) {
+            x.push_back((k % 60) * scale);
+            y.push_back((k / 60) * scale);
+            z.push_back(0.0);
+        }
+        std::vector<int> ind(x.size());
+        reordr(static_cast<int>(x.size()), 3, x, y, z, ind);
+        const Mesh m = triangulate(x, y);
+        ASSERT_EQ(m.ier, 0) << scale;
+        EXPECT_EQ(check_structure(m).size(), 2U * 59 * 59) << scale;
+    }
+}
+
 TEST(Triangulation, ThreePoints) {
     for (const auto& [x, y] : {std::pair<std::vector<double>, std::vector<double>>{{0, 1, 0}, {0, 0, 1}},
                                {{0, 0, 1}, {0, 1, 0}}}) {

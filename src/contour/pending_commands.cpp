@@ -16,7 +16,6 @@ int not_available(std::string_view command) {
 }  // namespace
 
 int three_d_plot() { return not_available("3DPLOT"); }
-int density_plot() { return not_available("DENSITY"); }
 int grid() { return not_available("GRID"); }
 int my_hist2d() { return not_available("SURFACE"); }
 int plot_slices() { return not_available("SLICES"); }

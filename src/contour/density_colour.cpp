@@ -215,7 +215,8 @@ private:
     std::int64_t count_ = 0;
 };
 
-// The runs of equal level of one buffered row, drawn from column js to je.
+// The runs of equal level of one buffered row: a run of pixel columns js to je is one line
+// from the first pixel's position to the last's, each pixel where the frame puts it.
 void draw_runs(DensityPass p, const PixelGrid& g, const unsigned char* buf, int jstrt, int jend, float y, int& last) {
     const float x0 = hardcopyrange.xminhp;
     for (int js = jstrt; js <= jend;) {
@@ -225,8 +226,8 @@ void draw_runs(DensityPass p, const PixelGrid& g, const unsigned char* buf, int 
         if (level > 1) {
             if (level != last || p == DensityPass::bitmap) set_level_colour(p, level);
             last = level;
-            plot_r(x0 + static_cast<float>(g.nxmin + js) * g.xinc, y, 3);
-            plot_r(x0 + static_cast<float>(g.nxmin + je) * g.xinc, y, 2);
+            plot_r(x0 + static_cast<float>(g.nxmin + js - 2) * g.xinc, y, 3);
+            plot_r(x0 + static_cast<float>(g.nxmin + je - 2) * g.xinc, y, 2);
         }
         js = je + 1;
     }
@@ -256,7 +257,7 @@ int colour_pass(DensityPass p, const Sampler& sample, RowBuffer& buffer, bool& s
             if (jstrt == 0) jstrt = j;
             jend = j;
         }
-        const float y = hardcopyrange.yminhp + static_cast<float>(g.nymin + i - 1) * g.yinc;
+        const float y = hardcopyrange.yminhp + static_cast<float>(g.nymin + i - 2) * g.yinc;
         if (jstrt > 0) draw_runs(p, g, buf, jstrt, jend, y, last);
     }
     return 0;

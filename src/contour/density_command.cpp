@@ -154,7 +154,8 @@ void read_switches(Density& d) {
 
 bool dither_style(const Switches& s) { return s.points && !s.random && !s.boxes && !s.diffusion; }
 
-// The style checks; the styles whose renderers are still to come fail here.
+// The style checks; the box and diffusion styles, whose renderers are still to come, fail
+// here (the dot-pattern style once its tables are read).
 int check_style(Density& d) {
     const Switches& s = d.sw;
     if (!(s.points && !s.random)) {
@@ -168,7 +169,7 @@ int check_style(Density& d) {
         }
     }
     d.points_flag = s.random;
-    const char* pending = s.boxes ? "BOXES" : s.diffusion ? "DIFFUSION" : dither_style(s) ? "POINTS" : nullptr;
+    const char* pending = s.boxes ? "BOXES" : s.diffusion ? "DIFFUSION" : nullptr;
     if (pending != nullptr) {
         error_message(routine, std::string(pending) + " not available yet");
         return 1;
@@ -415,6 +416,32 @@ int grid_scattered(Density& d) {
     return 0;
 }
 
+// The extents of scattered points drawn as boxes (polar: over every pair of a radius and
+// an angle). 0; stop on an interrupt.
+int box_extents(Density& d, bool& stop) {
+    d.npts = std::min({d.x.n1, d.y.n1, d.z.n1});
+    const double* x = r8_ptr(d.x.address);
+    const double* y = r8_ptr(d.y.address);
+    d.xmin = d.ymin = HUGE_VAL;
+    d.xmax = d.ymax = -HUGE_VAL;
+    for (int i = 0; i < d.npts; ++i) {
+        if (interrupted()) {
+            stop = true;
+            return 0;
+        }
+        if (!d.sw.polar) {
+            widen(x[i], d.xmin, d.xmax);
+            widen(y[i], d.ymin, d.ymax);
+            continue;
+        }
+        for (int j = 0; j < d.npts; ++j) {
+            widen(x[i] * cosd(y[j]), d.xmin, d.xmax);
+            widen(x[i] * sind(y[j]), d.ymin, d.ymax);
+        }
+    }
+    return 0;
+}
+
 void room_for_legend_and_profiles(const Switches& s) {
     if (s.legend) (void)setnam("%XUAXIS", 75.0f);
     if (s.profile == 2 || s.profile == 3) (void)setnam("%XUAXIS", s.legend ? 65.0f : 85.0f);
@@ -428,7 +455,7 @@ int outline(const Density& d, std::vector<double>& ox, std::vector<double>& oy, 
         oy.push_back(r * sind(t));
     };
     inner = 0;
-    if (!d.sw.polar) {
+    if (!d.sw.polar || d.scattered) {
         ox = {d.xmin, d.xmax, d.xmax, d.xmin, d.xmin};
         oy = {d.ymax, d.ymax, d.ymin, d.ymin, d.ymax};
         return 0;
@@ -602,17 +629,17 @@ int run(Density& d, Ending& ending, bool& stop) {
     const float xuaxis = std::fabs(getnam("XUAXIS") - xlwind) / std::fabs(xuwind - xlwind) * 100.0f;
     const float yuaxis = std::fabs(getnam("YUAXIS") - ylwind) / std::fabs(yuwind - ylwind) * 100.0f;
     ending.save(d.sw, xuaxis, yuaxis);
-    if (dither_style(d.sw) && read_dither_tables(d) != 0) return 1;
+    if (dither_style(d.sw)) {
+        if (read_dither_tables(d) != 0) return 1;
+        error_message(routine, "POINTS not available yet");
+        return 1;
+    }
     if (read_operands(d) != 0) return 1;
     if (read_scalars(d) != 0) return 1;
     store_cmd::set_echo_line(d.echo);
     if (d.scattered) {
-        if (!d.sw.boxes && grid_scattered(d) != 0) return 1;
-        if (d.sw.boxes) {
-            d.npts = std::min({d.x.n1, d.y.n1, d.z.n1});
-            error_message(routine, "BOXES not available yet");
-            return 1;
-        }
+        if (d.sw.boxes ? box_extents(d, stop) != 0 : grid_scattered(d) != 0) return 1;
+        if (stop) return 0;
     } else {
         if (matrix_extents(d, stop) != 0) return 1;
         if (stop) return 0;

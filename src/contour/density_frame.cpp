@@ -204,9 +204,12 @@ void normalise(double* sums, int first, int last) {
     for (int k = first; k <= last; ++k) sums[k - 1] = hi > lo ? (sums[k - 1] - lo) / (hi - lo) : 1.0;
 }
 
-constexpr std::array<const char*, 15> profile_attributes{"XMIN",   "XMAX",   "YMIN",   "YMAX",   "HISTYP",
-                                                        "YAXIS",  "XAXIS",  "NLXINC", "NLYINC", "NSXINC",
-                                                        "NSYINC", "BOX",    "MASK",   "XNUMSZ", "YNUMSZ"};
+// What the profiles change, put back afterwards: the number sizes (the last two) in percent
+// of the window. The number formats that drawing the profile axes chooses are put back too,
+// or the next plot on these axes would number them in the profiles' format.
+constexpr std::array<const char*, 21> profile_attributes{
+    "XMIN",   "XMAX",  "YMIN",  "YMAX",  "HISTYP", "YAXIS", "XAXIS",  "NLXINC", "NLYINC", "NSXINC", "NSYINC",
+    "BOX",    "MASK",  "NXDIG", "NXDEC", "NYDIG",  "NYDEC", "XPOW",   "YPOW",   "XNUMSZ", "YNUMSZ"};
 
 }  // namespace
 
@@ -254,8 +257,8 @@ bool density_profiles(const DensitySurface& s, const DensityFrame& f) {
     for (std::size_t k = 0; k + 2 < saved.size(); ++k) (void)setnam(profile_attributes[k], saved[k]);
     const float h = f.yuwind - f.ylwind;
     const float w = f.xuwind - f.xlwind;
-    (void)setnam("%XNUMSZ", 100.0f * saved[13] / h);
-    (void)setnam("%YNUMSZ", 100.0f * saved[14] / h);
+    (void)setnam("%XNUMSZ", 100.0f * saved[saved.size() - 2] / h);
+    (void)setnam("%YNUMSZ", 100.0f * saved[saved.size() - 1] / h);
     (void)setnam("%YLAXIS", 100.0f * (f.ylaxis - f.ylwind) / h);
     (void)setnam("%YUAXIS", 100.0f * (f.yuaxis - f.ylwind) / h);
     (void)setnam("%XLAXIS", 100.0f * (f.xlaxis - f.xlwind) / w);

@@ -63,6 +63,7 @@ struct Scale {
     int iamin = 0, iamax = 0;
     double alow = 0.0, ahi = 0.0;
     bool nearly_flat = false;  // every pixel takes the middle of the scale
+    double amax = 0.0;         // the data's largest value
 };
 
 // The texts of the nlevels labels of the colour bar, bottom to top. 0, or 1 after "error
@@ -179,6 +180,9 @@ struct Sampler {
             v = f.a[(il - 1) + std::int64_t{f.n} * (jl - 1)];
         }
         if (!std::isfinite(v)) return false;
+        // The decades end at the rounded maximum: data above it belong to the top band,
+        // they do not wrap round to the bottom.
+        if (sc.log && v > sc.ahi && v <= sc.amax) v = sc.ahi;
         dij = (v - sc.alow) / (sc.ahi - sc.alow);
         return true;
     }
@@ -317,6 +321,7 @@ int render(const DensitySurface& s, bool legend, bool linear, bool points, bool 
     Scale sc;
     sc.alow = f.alow;
     sc.ahi = f.ahi;
+    sc.amax = f.amax;
     if (logrthm) {
         sc.log = true;
         sc.iamin = saturated_int(std::round(f.amin));

@@ -449,7 +449,7 @@ void room_for_legend_and_profiles(const Switches& s) {
 }
 
 // The outline of the data region: its points and, for two circles, where the inner begins.
-int outline(const Density& d, std::vector<double>& ox, std::vector<double>& oy, std::size_t& inner) {
+void outline(const Density& d, std::vector<double>& ox, std::vector<double>& oy, std::size_t& inner) {
     const auto add = [&](double r, double t) {
         ox.push_back(r * cosd(t));
         oy.push_back(r * sind(t));
@@ -458,7 +458,7 @@ int outline(const Density& d, std::vector<double>& ox, std::vector<double>& oy, 
     if (!d.sw.polar || d.scattered) {
         ox = {d.xmin, d.xmax, d.xmax, d.xmin, d.xmin};
         oy = {d.ymax, d.ymax, d.ymin, d.ymin, d.ymax};
-        return 0;
+        return;
     }
     const double* y = r8_ptr(d.y.address);
     const bool full = d.delang >= 360.0;
@@ -472,14 +472,13 @@ int outline(const Density& d, std::vector<double>& ox, std::vector<double>& oy, 
             ox.push_back(0.0);
             oy.push_back(0.0);
         }
-        return 0;
+        return;
     }
     if (!full) add(d.radmin, d.angmin);
     for (int j = 0; j < d.nrow; ++j) add(d.radmax, y[j]);
     if (full) inner = ox.size();
     if (!full) add(d.radmin, d.angmax);
     for (int j = d.nrow - 1; j >= 0; --j) add(d.radmin, y[full ? d.nrow - 1 - j : j]);
-    return 0;
 }
 
 int to_pool(const std::vector<double>& v, std::size_t first, std::size_t count, std::int32_t& address) {
@@ -492,7 +491,7 @@ int to_pool(const std::vector<double>& v, std::size_t first, std::size_t count, 
 int draw_frame(const Density& d) {
     std::vector<double> ox, oy;
     std::size_t inner = 0;
-    (void)outline(d, ox, oy, inner);
+    outline(d, ox, oy, inner);
     const std::size_t outer = inner > 0 ? inner : ox.size();
     std::int32_t bx = 0, by = 0;
     if (to_pool(ox, 0, outer, bx) != 0 || to_pool(oy, 0, outer, by) != 0) return 1;

@@ -7,6 +7,7 @@
 Colours are named after the PNG page's table (white, black, red, green, blue, yellow,
 cyan, magenta, orange, orange-red, green-cyan, blue-cyan), else written as r,g,b.
 """
+import collections
 import struct
 import sys
 import zlib
@@ -42,7 +43,7 @@ def read_png(path):
     for _ in range(height):
         kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
         pos += 1 + stride
-        for i in range(stride):
+        for i in range(stride if kind != 0 else 0):
             a = line[i - bpp] if i >= bpp else 0
             b = prev[i]
             c = prev[i - bpp] if i >= bpp else 0
@@ -67,7 +68,17 @@ def read_png(path):
             return palette[px[0]]
         return tuple(px[:3])
 
-    return width, height, colour
+    def counts():
+        tally = collections.Counter()
+        for line in rows:
+            if ctype in (2, 6):
+                tally.update(zip(line[0::bpp], line[1::bpp], line[2::bpp]))
+            else:
+                for x in range(width):
+                    tally[tuple(palette[line[x]]) if ctype == 3 else (line[x],) * 3] += 1
+        return tally
+
+    return width, height, colour, counts
 
 
 def name(rgb):
@@ -75,14 +86,9 @@ def name(rgb):
 
 
 def main():
-    width, height, colour = read_png(sys.argv[1])
+    width, height, colour, counts = read_png(sys.argv[1])
     if sys.argv[2:] == ["colours"]:
-        counts = {}
-        for y in range(height):
-            for x in range(width):
-                rgb = colour(x, y)
-                counts[rgb] = counts.get(rgb, 0) + 1
-        for rgb, n in sorted(counts.items(), key=lambda kv: name(kv[0])):
+        for rgb, n in sorted(counts().items(), key=lambda kv: name(kv[0])):
             print(name(rgb), n)
         return
     args = [int(v) for v in sys.argv[2:]]

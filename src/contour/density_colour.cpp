@@ -99,7 +99,7 @@ int bar_labels(const Scale& sc, std::vector<std::string>& labels) {
 }
 
 void label(const DensityStrip& st, float y, const std::string& text) {
-    (void)psym(st.xll, y - st.hgt / 2.0f, st.hgt, text, 0.0f, static_cast<int>(text.size()));
+    (void)psym(st.xll, y - st.hgt / 2.0f, st.hgt, text, 0.0f, saturated_narrow<int>(text.size()));
 }
 
 // One pass of the colour bar. False when interrupted.
@@ -257,7 +257,7 @@ int colour_pass(DensityPass p, const Sampler& sample, RowBuffer& buffer, bool& s
             buf[j - 1] = 1;
             double dij = 0.0;
             if (!sample(i, j, nrows, ncols, dij)) continue;
-            if (dij > 0.0) buf[j - 1] = static_cast<unsigned char>(colour_band(dij, levels));
+            if (dij > 0.0) buf[j - 1] = saturated_narrow<unsigned char>(colour_band(dij, levels));
             if (jstrt == 0) jstrt = j;
             jend = j;
         }

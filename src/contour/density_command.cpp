@@ -269,7 +269,7 @@ int read_data(Density& d, std::string_view missing, std::string_view what, Opera
     }
     const std::string_view cut = std::string_view(text).substr(0, std::min<std::size_t>(text.size(), field_width));
     parseinputline.strings[i] = cut;
-    parseinputline.lenst[i] = static_cast<int>(cut.size());
+    parseinputline.lenst[i] = saturated_narrow<int>(cut.size());
     parseinputline.itype[i] = field_text;
     o.text = text;
     add_field(d);
@@ -497,7 +497,7 @@ int draw_frame(const Density& d) {
     if (to_pool(ox, 0, outer, bx) != 0 || to_pool(oy, 0, outer, by) != 0) return 1;
     const AttributeGuard guard{"MASK"};
     (void)setnam("MASK", 0.0f);
-    const int npl = static_cast<int>(outer);
+    const int npl = saturated_narrow<int>(outer);
     if (d.sw.axes) {
         const int mode = miscellaneous.iauto;
         if (mode > 0)
@@ -515,7 +515,7 @@ int draw_frame(const Density& d) {
     if (inner > 0 && d.sw.border) {
         const std::size_t count = ox.size() - inner;
         if (to_pool(ox, inner, count, curve.initx) != 0 || to_pool(oy, inner, count, curve.inity) != 0) return 1;
-        curve.npt = static_cast<int>(count);
+        curve.npt = saturated_narrow<int>(count);
         orvanda_vexel(curve, draw_curve_only);
     }
     return 0;

@@ -67,3 +67,46 @@ if "$py" -c "import matplotlib" >/dev/null 2>&1; then
 else
     echo "matplotlib: not installed"
 fi
+
+# DENSITY: a 1000 x 1000 matrix (one outer product) as colour bands on the PNG page beside
+# matplotlib's imshow written as PNG, both timed in the same rounds (median of five).
+cat > "$work/d.in" <<'IN'
+DEVICE PNG
+x = [0:999]*4*PI/999
+M = COS(x) >< SIN(x)
+DENSITY M
+HARDCOPY S d.png
+EXIT
+IN
+cat > "$work/dens.py" <<'IN'
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import numpy as np
+x = np.linspace(0.0, 4.0 * np.pi, 1000)
+z = np.outer(np.cos(x), np.sin(x))
+plt.imshow(z, origin="lower", extent=(0.0, 4.0 * np.pi, 0.0, 4.0 * np.pi), cmap="jet")
+plt.savefig("d2.png")
+IN
+orv_density() { "$build/orvanda" < d.in; }
+mpl_density() { "$py" dens.py; }
+elapsed() {
+    local s e
+    s=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    e=$(date +%s%N)
+    echo $(( e - s ))
+}
+if "$py" -c "import matplotlib" >/dev/null 2>&1; then
+    o_times=() m_times=()
+    for _ in 1 2 3 4 5; do
+        o_times+=("$(elapsed orv_density)")
+        m_times+=("$(elapsed mpl_density)")
+    done
+    mid() { printf '%s\n' "$@" | sort -n | sed -n 3p; }
+    o=$(mid "${o_times[@]}")
+    m=$(mid "${m_times[@]}")
+    awk -v o="$o" -v m="$m" 'BEGIN { printf "orvanda DENSITY PNG:    %.3f s\nmatplotlib imshow PNG:  %.3f s\nratio orvanda/matplotlib: %.2f\n", o / 1e9, m / 1e9, o / m }'
+else
+    echo "orvanda DENSITY PNG:    $(median orv_density) s  (matplotlib: not installed)"
+fi

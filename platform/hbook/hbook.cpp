@@ -91,6 +91,7 @@ struct HbookState {
     int unit = -1;
     int lrecl = 0;
     std::vector<Word> dir;      // the current directory, its records end to end
+    std::string path;           // and its name, "//TOP" for the top
     std::map<int, Histogram> histograms;
     std::map<int, Ntuple> ntuples;
     std::vector<std::string> warnings;
@@ -168,23 +169,64 @@ int probe_length(int unit, int& lrecl) {
 
 // ---- directories and keys ----------------------------------------------------------------
 
-// Reads the top directory: record 2 and the records its list names.
-int read_top_directory() {
+// Reads the directory that begins in record first: that record and the records its list
+// names (word LD: their count, then their numbers). 0, or 1 when it does not hold together.
+int read_directory(int first_record, std::vector<Word>& dir) {
     std::vector<Word> first;
-    if (read_record(2, first) != 0) return 1;
+    if (read_record(first_record, first) != 0) return 1;
     const Word ld = first[23];
     if (ld < 1 || ld >= g_hbook.lrecl) return 1;
     const Word nrec = first[static_cast<std::size_t>(ld - 1)];
     if (nrec < 1 || nrec > g_hbook.lrecl - ld) return 1;
-    std::vector<Word> dir;
+    dir.clear();
     std::vector<Word> rec;
     for (Word k = 1; k <= nrec; ++k) {
         const Word r = first[static_cast<std::size_t>(ld - 1 + k)];
         if (read_record(r, rec) != 0) return 1;
         dir.insert(dir.end(), rec.begin(), rec.end());
     }
-    g_hbook.dir = std::move(dir);
     return 0;
+}
+
+int read_top_directory() {
+    std::vector<Word> dir;
+    if (read_directory(2, dir) != 0) return 1;
+    g_hbook.dir = std::move(dir);
+    g_hbook.path = "//TOP";
+    return 0;
+}
+
+// Subdirectories: word NSD (23) of a directory counts them, word LS (26) is where their list
+// begins; each entry has kSubdirectoryWords words: the name in the first four (16 characters,
+// blank padded) and the record where the subdirectory begins in the sixth.
+constexpr int kSubdirectoryWords = 7;
+constexpr int kSubdirectoryNameWords = 4;
+
+enum class Found { Yes, No, Bad };
+
+// Makes the subdirectory name (upper case) of the current directory current.
+Found enter_subdirectory(const std::string& name) {
+    const auto nsd = dir_word(23);
+    const auto ls = dir_word(26);
+    if (!nsd || !ls || *nsd < 0 || *ls < 1) return Found::Bad;
+    const std::int64_t end = *ls + std::int64_t{*nsd} * kSubdirectoryWords - 1;
+    if (*nsd > 0 && end > static_cast<std::int64_t>(g_hbook.dir.size())) return Found::Bad;
+    for (Word k = 0; k < *nsd; ++k) {
+        const std::int64_t at = *ls + std::int64_t{k} * kSubdirectoryWords;
+        std::vector<Word> words;
+        for (int w = 0; w < kSubdirectoryNameWords; ++w) words.push_back(*dir_word(at + w));
+        std::string stored = words_text(words);
+        while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\0')) stored.pop_back();
+        for (char& c : stored) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (stored != name) continue;
+        const Word record = *dir_word(at + 5);
+        std::vector<Word> dir;
+        if (record < 2 || read_directory(record, dir) != 0) return Found::Bad;
+        g_hbook.dir = std::move(dir);
+        g_hbook.path += "/" + name;
+        return Found::Yes;
+    }
+    return Found::No;
 }
 
 struct Key {
@@ -199,7 +241,7 @@ struct Key {
 // 0, or 1 when the key area or a cycle does not hold together.
 int directory_keys(std::vector<Key>& keys) {
     keys.clear();
-    const auto start = dir_word(26);
+    const auto start = dir_word(27);
     const auto count = dir_word(31);
     const auto nwkey = dir_word(32);
     if (!start || !count || !nwkey) return 1;
@@ -499,7 +541,7 @@ int hropen(int unit, const std::string& file, int lrecl) {
     g_hbook.lrecl = lrecl;
     if (read_top_directory() != 0) {
         hrend();
-        return 1;
+        return 2;
     }
     return 0;
 }
@@ -508,8 +550,26 @@ int hcdir(const std::string& path) {
     if (g_hbook.unit < 0) return 1;
     std::string upper;
     for (char c : path) upper.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-    if (upper == "//TOP" || upper == "//TOP/") return read_top_directory();
-    return 1;  // the files read here have no subdirectories we know how to find
+    if (!upper.starts_with("//TOP")) return 1;
+    std::vector<std::string> names;
+    std::string rest = upper.substr(5);
+    if (!rest.empty() && rest.front() != '/') return 1;
+    for (std::size_t at = 0; at < rest.size();) {
+        const std::size_t slash = rest.find('/', at);
+        const std::size_t end = slash == std::string::npos ? rest.size() : slash;
+        if (end > at) names.push_back(rest.substr(at, end - at));
+        at = end + 1;
+    }
+    if (read_top_directory() != 0) return 2;
+    for (const std::string& name : names) {
+        const Found found = enter_subdirectory(name);
+        if (found != Found::Yes) {
+            // The top stays current after a failed change.
+            if (read_top_directory() != 0) return 2;
+            return found == Found::No ? 1 : 2;
+        }
+    }
+    return 0;
 }
 
 int hldir(const LineWriter& write) {
@@ -517,7 +577,7 @@ int hldir(const LineWriter& write) {
     if (directory_keys(keys) != 0) return 1;
     write("");
     write("");
-    write(" ===> Directory : //TOP");
+    write(" ===> Directory : " + g_hbook.path);
     for (const Key& key : keys) {
         Listed listed;
         if (read_object(key, &listed) != 0) return 1;
@@ -550,6 +610,7 @@ void hrend() {
     if (g_hbook.unit >= 0) recio::close_unit(g_hbook.unit);
     g_hbook.unit = -1;
     g_hbook.dir.clear();
+    g_hbook.path.clear();
 }
 
 void hid12(int& n1, int& n2) {

@@ -531,6 +531,8 @@ int rzopen(int unit, const std::string& file, int& lrecl) {
     return status;
 }
 
+void rzclos(int unit) { recio::close_unit(unit); }
+
 int hropen(int unit, const std::string& file, int lrecl) {
     hrend();
     if (lrecl < kMinRecordLength || lrecl > kMaxRecordLength) return 1;

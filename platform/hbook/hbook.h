@@ -19,6 +19,8 @@ void hlimit(int nwords);
 // Record-length probe: opens the file on unit, finds the record length in words, closes the
 // unit again. 0 with lrecl set, or non-zero when the file is missing or no length fits.
 int rzopen(int unit, const std::string& file, int& lrecl);
+// Closes the unit of the probe: nothing more, as rzopen has closed it already.
+void rzclos(int unit);
 // Opens the file on unit with records of lrecl words and reads its top directory as //TOP.
 // 0; 1 when the file cannot be opened; 2 when its top directory does not hold together.
 int hropen(int unit, const std::string& file, int lrecl);

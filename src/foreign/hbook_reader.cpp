@@ -282,7 +282,9 @@ int open_and_read(int unit, std::string_view file_name, bool directory_flag, std
                   bool& listed) {
     const std::string file(file_name);
     int lrecl = 0;
-    if (hbook::rzopen(unit, file, lrecl) != 0) return fail(routine, "RZOPEN error while opening file: " + file);
+    const int probed = hbook::rzopen(unit, file, lrecl);
+    hbook::rzclos(unit);
+    if (probed != 0) return fail(routine, "RZOPEN error while opening file: " + file);
     const int opened = hbook::hropen(unit, file, lrecl);
     if (opened == 1) return fail(routine, "error opening file: " + file);
     if (opened != 0) return fail(routine, "error reading file: " + file);

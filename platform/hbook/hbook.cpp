@@ -117,7 +117,7 @@ std::optional<Word> dir_word(std::int64_t n) {
 // ---- the record-length probe -------------------------------------------------------------
 
 // The probe reads the file in blocks of kProbeBlock words (a unit opened with records of that
-// length), each once, and the words of a short last block one by one.
+// length), each once; of a short last block, the words the file holds, found by halving.
 constexpr int kProbeBlock = 1024;
 
 class ProbeReader {
@@ -130,13 +130,26 @@ public:
         const auto k = static_cast<std::size_t>((n - 1) % kProbeBlock);
         int rec = 0;
         if (checked_narrow(block, rec) != 0) return std::nullopt;
-        std::vector<Word>& have = blocks_[block];
-        if (have.size() <= k && !(have.empty() && read(rec, kProbeBlock, have) == 0))
-            if (read(rec, static_cast<int>(k) + 1, have) != 0) return std::nullopt;
-        return have[k];
+        const auto [it, fresh] = blocks_.try_emplace(block);
+        if (fresh) load(rec, it->second);
+        if (k >= it->second.size()) return std::nullopt;
+        return it->second[k];
     }
 
 private:
+    void load(int rec, std::vector<Word>& out) {
+        if (read(rec, kProbeBlock, out) == 0) return;
+        int held = 0;  // words known to be there
+        int short_of = kProbeBlock;  // words known not to be
+        while (short_of - held > 1) {
+            const int mid = held + (short_of - held) / 2;
+            std::vector<Word> probe;
+            if (read(rec, mid, probe) == 0) held = mid;
+            else short_of = mid;
+        }
+        out.clear();
+        if (held > 0) (void)read(rec, held, out);
+    }
     int read(int rec, int words, std::vector<Word>& out) {
         std::vector<std::byte> bytes(static_cast<std::size_t>(words) * 4);
         if (recio::read_direct(unit_, rec, bytes) != recio::Read::Ok) return 1;

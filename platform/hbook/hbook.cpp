@@ -130,10 +130,17 @@ public:
         const auto k = static_cast<std::size_t>((n - 1) % kProbeBlock);
         int rec = 0;
         if (checked_narrow(block, rec) != 0) return std::nullopt;
-        const auto [it, fresh] = blocks_.try_emplace(block);
-        if (fresh) load(rec, it->second);
-        if (k >= it->second.size()) return std::nullopt;
-        return it->second[k];
+        const auto at = static_cast<std::size_t>(block - 1);
+        if (at >= blocks_.size()) {
+            blocks_.resize(at + 1);
+            loaded_.resize(at + 1, false);
+        }
+        if (!loaded_[at]) {
+            load(rec, blocks_[at]);
+            loaded_[at] = true;
+        }
+        if (k >= blocks_[at].size()) return std::nullopt;
+        return blocks_[at][k];
     }
 
 private:
@@ -158,7 +165,8 @@ private:
         return 0;
     }
     int unit_;
-    std::map<std::int64_t, std::vector<Word>> blocks_;
+    std::vector<std::vector<Word>> blocks_;  // block b at b - 1; the probe asks for at most ~130
+    std::vector<bool> loaded_;
 };
 
 int probe_length(int unit, int& lrecl) {

@@ -158,15 +158,16 @@ private:
         if (held > 0) (void)read(rec, held, out);
     }
     int read(int rec, int words, std::vector<Word>& out) {
-        std::vector<std::byte> bytes(static_cast<std::size_t>(words) * 4);
-        if (recio::read_direct(unit_, rec, bytes) != recio::Read::Ok) return 1;
+        bytes_.resize(static_cast<std::size_t>(words) * 4);
+        if (recio::read_direct(unit_, rec, bytes_) != recio::Read::Ok) return 1;
         out.resize(static_cast<std::size_t>(words));
-        for (std::size_t k = 0; k < out.size(); ++k) out[k] = from_bytes(bytes.data() + 4 * k);
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = from_bytes(bytes_.data() + 4 * k);
         return 0;
     }
     int unit_;
     std::vector<std::vector<Word>> blocks_;  // block b at b - 1; the probe asks for at most ~130
     std::vector<bool> loaded_;
+    std::vector<std::byte> bytes_;  // one buffer for every read
 };
 
 int probe_length(int unit, int& lrecl) {

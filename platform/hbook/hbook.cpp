@@ -91,6 +91,7 @@ struct HbookState {
     int unit = -1;
     int lrecl = 0;
     std::vector<Word> dir;      // the current directory, its records end to end
+    std::string path;           // and its name, "//TOP" for the top
     std::map<int, Histogram> histograms;
     std::map<int, Ntuple> ntuples;
     std::vector<std::string> warnings;
@@ -116,7 +117,7 @@ std::optional<Word> dir_word(std::int64_t n) {
 // ---- the record-length probe -------------------------------------------------------------
 
 // The probe reads the file in blocks of kProbeBlock words (a unit opened with records of that
-// length), each once, and the words of a short last block one by one.
+// length), each once; of a short last block, the words the file holds, found by halving.
 constexpr int kProbeBlock = 1024;
 
 class ProbeReader {
@@ -129,22 +130,44 @@ public:
         const auto k = static_cast<std::size_t>((n - 1) % kProbeBlock);
         int rec = 0;
         if (checked_narrow(block, rec) != 0) return std::nullopt;
-        std::vector<Word>& have = blocks_[block];
-        if (have.size() <= k && !(have.empty() && read(rec, kProbeBlock, have) == 0))
-            if (read(rec, static_cast<int>(k) + 1, have) != 0) return std::nullopt;
-        return have[k];
+        const auto at = static_cast<std::size_t>(block - 1);
+        if (at >= blocks_.size()) {
+            blocks_.resize(at + 1);
+            loaded_.resize(at + 1, false);
+        }
+        if (!loaded_[at]) {
+            load(rec, blocks_[at]);
+            loaded_[at] = true;
+        }
+        if (k >= blocks_[at].size()) return std::nullopt;
+        return blocks_[at][k];
     }
 
 private:
+    void load(int rec, std::vector<Word>& out) {
+        if (read(rec, kProbeBlock, out) == 0) return;
+        int held = 0;  // words known to be there
+        int short_of = kProbeBlock;  // words known not to be
+        while (short_of - held > 1) {
+            const int mid = held + (short_of - held) / 2;
+            std::vector<Word> probe;
+            if (read(rec, mid, probe) == 0) held = mid;
+            else short_of = mid;
+        }
+        out.clear();
+        if (held > 0) (void)read(rec, held, out);
+    }
     int read(int rec, int words, std::vector<Word>& out) {
-        std::vector<std::byte> bytes(static_cast<std::size_t>(words) * 4);
-        if (recio::read_direct(unit_, rec, bytes) != recio::Read::Ok) return 1;
+        bytes_.resize(static_cast<std::size_t>(words) * 4);
+        if (recio::read_direct(unit_, rec, bytes_) != recio::Read::Ok) return 1;
         out.resize(static_cast<std::size_t>(words));
-        for (std::size_t k = 0; k < out.size(); ++k) out[k] = from_bytes(bytes.data() + 4 * k);
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = from_bytes(bytes_.data() + 4 * k);
         return 0;
     }
     int unit_;
-    std::map<std::int64_t, std::vector<Word>> blocks_;
+    std::vector<std::vector<Word>> blocks_;  // block b at b - 1; the probe asks for at most ~130
+    std::vector<bool> loaded_;
+    std::vector<std::byte> bytes_;  // one buffer for every read
 };
 
 int probe_length(int unit, int& lrecl) {
@@ -168,23 +191,64 @@ int probe_length(int unit, int& lrecl) {
 
 // ---- directories and keys ----------------------------------------------------------------
 
-// Reads the top directory: record 2 and the records its list names.
-int read_top_directory() {
+// Reads the directory that begins in record first: that record and the records its list
+// names (word LD: their count, then their numbers). 0, or 1 when it does not hold together.
+int read_directory(int first_record, std::vector<Word>& dir) {
     std::vector<Word> first;
-    if (read_record(2, first) != 0) return 1;
+    if (read_record(first_record, first) != 0) return 1;
     const Word ld = first[23];
     if (ld < 1 || ld >= g_hbook.lrecl) return 1;
     const Word nrec = first[static_cast<std::size_t>(ld - 1)];
     if (nrec < 1 || nrec > g_hbook.lrecl - ld) return 1;
-    std::vector<Word> dir;
+    dir.clear();
     std::vector<Word> rec;
     for (Word k = 1; k <= nrec; ++k) {
         const Word r = first[static_cast<std::size_t>(ld - 1 + k)];
         if (read_record(r, rec) != 0) return 1;
         dir.insert(dir.end(), rec.begin(), rec.end());
     }
-    g_hbook.dir = std::move(dir);
     return 0;
+}
+
+int read_top_directory() {
+    std::vector<Word> dir;
+    if (read_directory(2, dir) != 0) return 1;
+    g_hbook.dir = std::move(dir);
+    g_hbook.path = "//TOP";
+    return 0;
+}
+
+// Subdirectories: word NSD (23) of a directory counts them, word LS (26) is where their list
+// begins; each entry has kSubdirectoryWords words: the name in the first four (16 characters,
+// blank padded) and the record where the subdirectory begins in the sixth.
+constexpr int kSubdirectoryWords = 7;
+constexpr int kSubdirectoryNameWords = 4;
+
+enum class Found { Yes, No, Bad };
+
+// Makes the subdirectory name (upper case) of the current directory current.
+Found enter_subdirectory(const std::string& name) {
+    const auto nsd = dir_word(23);
+    const auto ls = dir_word(26);
+    if (!nsd || !ls || *nsd < 0 || *ls < 1) return Found::Bad;
+    const std::int64_t end = *ls + std::int64_t{*nsd} * kSubdirectoryWords - 1;
+    if (*nsd > 0 && end > static_cast<std::int64_t>(g_hbook.dir.size())) return Found::Bad;
+    for (Word k = 0; k < *nsd; ++k) {
+        const std::int64_t at = *ls + std::int64_t{k} * kSubdirectoryWords;
+        std::vector<Word> words;
+        for (int w = 0; w < kSubdirectoryNameWords; ++w) words.push_back(*dir_word(at + w));
+        std::string stored = words_text(words);
+        while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\0')) stored.pop_back();
+        for (char& c : stored) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (stored != name) continue;
+        const Word record = *dir_word(at + 5);
+        std::vector<Word> dir;
+        if (record < 2 || read_directory(record, dir) != 0) return Found::Bad;
+        g_hbook.dir = std::move(dir);
+        g_hbook.path += "/" + name;
+        return Found::Yes;
+    }
+    return Found::No;
 }
 
 struct Key {
@@ -199,7 +263,7 @@ struct Key {
 // 0, or 1 when the key area or a cycle does not hold together.
 int directory_keys(std::vector<Key>& keys) {
     keys.clear();
-    const auto start = dir_word(26);
+    const auto start = dir_word(27);
     const auto count = dir_word(31);
     const auto nwkey = dir_word(32);
     if (!start || !count || !nwkey) return 1;
@@ -489,6 +553,8 @@ int rzopen(int unit, const std::string& file, int& lrecl) {
     return status;
 }
 
+void rzclos(int unit) { recio::close_unit(unit); }
+
 int hropen(int unit, const std::string& file, int lrecl) {
     hrend();
     if (lrecl < kMinRecordLength || lrecl > kMaxRecordLength) return 1;
@@ -499,7 +565,7 @@ int hropen(int unit, const std::string& file, int lrecl) {
     g_hbook.lrecl = lrecl;
     if (read_top_directory() != 0) {
         hrend();
-        return 1;
+        return 2;
     }
     return 0;
 }
@@ -508,8 +574,26 @@ int hcdir(const std::string& path) {
     if (g_hbook.unit < 0) return 1;
     std::string upper;
     for (char c : path) upper.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-    if (upper == "//TOP" || upper == "//TOP/") return read_top_directory();
-    return 1;  // the files read here have no subdirectories we know how to find
+    if (!upper.starts_with("//TOP")) return 1;
+    std::vector<std::string> names;
+    std::string rest = upper.substr(5);
+    if (!rest.empty() && rest.front() != '/') return 1;
+    for (std::size_t at = 0; at < rest.size();) {
+        const std::size_t slash = rest.find('/', at);
+        const std::size_t end = slash == std::string::npos ? rest.size() : slash;
+        if (end > at) names.push_back(rest.substr(at, end - at));
+        at = end + 1;
+    }
+    if (read_top_directory() != 0) return 2;
+    for (const std::string& name : names) {
+        const Found found = enter_subdirectory(name);
+        if (found != Found::Yes) {
+            // The top stays current after a failed change.
+            if (read_top_directory() != 0) return 2;
+            return found == Found::No ? 1 : 2;
+        }
+    }
+    return 0;
 }
 
 int hldir(const LineWriter& write) {
@@ -517,7 +601,7 @@ int hldir(const LineWriter& write) {
     if (directory_keys(keys) != 0) return 1;
     write("");
     write("");
-    write(" ===> Directory : //TOP");
+    write(" ===> Directory : " + g_hbook.path);
     for (const Key& key : keys) {
         Listed listed;
         if (read_object(key, &listed) != 0) return 1;
@@ -550,6 +634,7 @@ void hrend() {
     if (g_hbook.unit >= 0) recio::close_unit(g_hbook.unit);
     g_hbook.unit = -1;
     g_hbook.dir.clear();
+    g_hbook.path.clear();
 }
 
 void hid12(int& n1, int& n2) {

@@ -19,12 +19,17 @@ void hlimit(int nwords);
 // Record-length probe: opens the file on unit, finds the record length in words, closes the
 // unit again. 0 with lrecl set, or non-zero when the file is missing or no length fits.
 int rzopen(int unit, const std::string& file, int& lrecl);
+// Closes the unit of the probe: nothing more, as rzopen has closed it already.
+void rzclos(int unit);
 // Opens the file on unit with records of lrecl words and reads its top directory as //TOP.
-// 0, or 1 when the file cannot be opened or its top directory does not hold together.
+// 0; 1 when the file cannot be opened; 2 when its top directory does not hold together.
 int hropen(int unit, const std::string& file, int lrecl);
-// Makes the named directory ("//TOP" followed by a name) current: 0, or 1 when unknown.
+// Makes the named directory current: "//TOP", then subdirectory names each after a slash,
+// any case. 0; 1 when there is no such directory; 2 when a directory on the way does not hold
+// together. After a failure the top directory is current.
 int hcdir(const std::string& path);
-// Lists the current directory through write, one line a call.
+// Lists the current directory (not its subdirectories) through write, one line a call: 0, or 1
+// when the directory or an object does not hold together.
 int hldir(const LineWriter& write);
 // Reads every object of the current directory (highest cycle) into the store: 0, or 1 when a
 // directory or a bank does not hold together. Skipped objects give warnings (see warnings()).

@@ -14,6 +14,8 @@ mkdir -p "$work/home" "$work/orvanda_dir"
 [ -d "$base.fix" ] && cp -a "$base.fix/." "$work/"
 
 keep_banner=0
+# The shared folder beside the checkout (reference files written by other programs).
+shared=${ORVANDA_SHARED_DIR:-$(dirname "$(realpath "$0")")/../../../shared}
 want_status=0
 filters=()
 envs=(HOME="$work/home" USER=tester LOGNAME=tester KELVOR_TERMINAL_TYPE=NONGRAPHICS
@@ -26,6 +28,10 @@ while IFS= read -r line; do
     '#! status '*) want_status=${line#'#! status '} ;;
     '#! env '*) value=${line#'#! env '}; envs+=("${value//@BINDIR@/$(dirname "$bin")}") ;;
     '#! filter '*) filters+=(-e "${line#'#! filter '}") ;;
+    '#! shared '*)
+      wanted=${line#'#! shared '}
+      if [ ! -f "$shared/$wanted" ]; then echo "skipped: no shared file $wanted"; exit 77; fi
+      cp "$shared/$wanted" "$work/" && chmod u+w "$work/$(basename "$wanted")" ;;
   esac
 done < "$input"
 grep -v '^#! ' "$input" > "$work/stdin.txt"

@@ -1,0 +1,328 @@
+// RESTORE\HBOOK: an HBOOK histogram file into variables, through our read-only HBOOK layer
+// (platform/hbook). The file is opened, its directory chosen and read whole, and released
+// again before anything is made; the variables are then staged from what was read and
+// committed together, so a failure makes nothing.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foreign/foreign_readers.h"
+#include "foreign/foreign_variables.h"
+#include "interp/messages.h"
+#include "interp/numconv.h"
+#include "platform/hbook/hbook.h"
+#include "platform/int_conv.h"
+#include "platform/recio.h"
+#include "store/fetch.h"
+#include "store/output_target.h"
+
+namespace {
+
+constexpr std::string_view routine = "RESTORE\\HBOOK";
+constexpr std::string_view rwn_routine = "RESTORE\\HBOOK\\RWN";
+constexpr std::string_view alloc_message = "creating dynamic array space";
+constexpr int pawc_words = 7500000;
+constexpr int max_columns = 200;
+constexpr std::size_t max_title = 80;
+
+// Releases the HBOOK file on every way out: the layer's file, then the unit.
+class OpenHbook {
+public:
+    explicit OpenHbook(int unit) : unit_(unit) {}
+    OpenHbook(const OpenHbook&) = delete;
+    OpenHbook& operator=(const OpenHbook&) = delete;
+    ~OpenHbook() { release(); }
+    void release() {
+        hbook::hrend();
+        recio::close_unit(unit_);
+    }
+
+private:
+    int unit_;
+};
+
+int fail(std::string_view name, const std::string& text) {
+    error_message(name, text);
+    return 1;
+}
+
+// Stages the numeric variable name (kind 0 scalar, 1 vector, 2 matrix of rows by columns)
+// from 4-byte integers or 4-byte reals, each converted exactly.
+template <class T>
+void put_hbook_variable(StagedVariables& staged, std::string name, int kind, double value, std::span<const T> source,
+                        std::int32_t rows, std::int32_t columns) {
+    if (kind == 0) {
+        staged.scalar(std::move(name), value);
+        return;
+    }
+    std::vector<double> values(source.begin(), source.end());
+    if (kind == 1) staged.vector(std::move(name), std::move(values));
+    else staged.matrix(std::move(name), std::move(values), rows, columns);
+}
+
+template <class T>
+void put_hbook_vector(StagedVariables& staged, std::string name, const std::vector<T>& source) {
+    put_hbook_variable(staged, std::move(name), 1, 0.0, std::span<const T>(source), saturated_narrow<std::int32_t>(source.size()), 0);
+}
+
+// A title cut to at most 80 characters, then after its last character that is neither a
+// blank nor a NUL; at least one character.
+std::string stored_title(const std::string& title) {
+    return trimmed_or_blank(std::string_view(title).substr(0, std::min(title.size(), max_title)));
+}
+
+// The titles of one dimension end to end, with each one's start and length.
+struct Titles {
+    std::string text;
+    std::vector<std::int32_t> start, length;
+    void add(const std::string& title) {
+        const std::string t = stored_title(title);
+        start.push_back(saturated_narrow<std::int32_t>(text.size() + 1));
+        length.push_back(saturated_narrow<std::int32_t>(t.size()));
+        text += t;
+    }
+};
+
+// ---- histograms --------------------------------------------------------------------------
+
+struct OneD {
+    std::vector<std::int32_t> id, nbins, noent, start;
+    std::vector<float> mean, std, equiv, xlo, xinc, lo, hi;
+    Titles titles;
+};
+
+struct TwoD {
+    std::vector<std::int32_t> id, nx, noent, ny, start;
+    std::vector<float> xlo, xinc, ylo, yinc, outside;
+    Titles titles;
+};
+
+// The eight contents outside a 2-D histogram's range, as the rows of OUTSID take them.
+void add_outside(int id, int nx, int ny, std::vector<float>& out) {
+    float right = 0, top = 0, left = 0, bottom = 0;
+    for (int j = 1; j <= ny; ++j) right += hbook::hij(id, nx + 1, j);
+    for (int i = 1; i <= nx; ++i) top += hbook::hij(id, i, ny + 1);
+    for (int j = 1; j <= ny; ++j) left += hbook::hij(id, 0, j);
+    for (int i = 1; i <= nx; ++i) bottom += hbook::hij(id, i, 0);
+    const float cells[] = {right, hbook::hij(id, nx + 1, ny + 1), top, hbook::hij(id, 0, ny + 1),
+                           left,  hbook::hij(id, 0, 0),           bottom, hbook::hij(id, nx + 1, 0)};
+    out.insert(out.end(), std::begin(cells), std::end(cells));
+}
+
+// Appends the bins of id (contents or errors) to out: 0, or 1 when the layer refuses.
+int append_bins(int id, std::int64_t count, bool errors, std::vector<float>& out) {
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(count));
+    const std::span<float> into(out.data() + at, static_cast<std::size_t>(count));
+    return errors ? hbook::hunpke(id, into) : hbook::hunpak(id, into);
+}
+
+int stage_histograms(StagedVariables& s, std::string_view file) {
+    int n1 = 0;
+    int n2 = 0;
+    hbook::hid12(n1, n2);
+    if (n1 <= 0) warning_message(routine, "There are no histograms in " + std::string(file));
+    if (n2 <= 0 && n1 == 0) warning_message(routine, "There are also no 2d histograms in " + std::string(file));
+    std::int64_t total = 0;
+    std::vector<std::pair<int, std::int64_t>> bins;  // identifier and bin count, DATA's order
+    OneD a;
+    for (const int id : hbook::hid1()) {
+        hbook::Axes axes;
+        if (hbook::hgive(id, axes) != 0 || axes.nx < 1) return fail(routine, "error reading file: " + std::string(file));
+        a.id.push_back(id);
+        a.nbins.push_back(axes.nx);
+        a.noent.push_back(hbook::hnoent(id));
+        a.mean.push_back(hbook::hstati(id, 1));
+        a.std.push_back(hbook::hstati(id, 2));
+        a.equiv.push_back(hbook::hstati(id, 3));
+        a.xlo.push_back(axes.xmin);
+        a.xinc.push_back((axes.xmax - axes.xmin) / static_cast<float>(axes.nx));
+        a.lo.push_back(hbook::hi(id, 0));
+        a.hi.push_back(hbook::hi(id, axes.nx + 1));
+        a.start.push_back(saturated_narrow<std::int32_t>(total + 1));
+        total += axes.nx;
+        bins.emplace_back(id, axes.nx);
+        a.titles.add(axes.title);
+    }
+    TwoD b;
+    for (const int id : hbook::hid2()) {
+        hbook::Axes axes;
+        if (hbook::hgive(id, axes) != 0 || axes.nx < 1 || axes.ny < 1)
+            return fail(routine, "error reading file: " + std::string(file));
+        b.id.push_back(id);
+        b.nx.push_back(axes.nx);
+        b.noent.push_back(hbook::hnoent(id));
+        b.ny.push_back(axes.ny);
+        b.xlo.push_back(axes.xmin);
+        b.xinc.push_back((axes.xmax - axes.xmin) / static_cast<float>(axes.nx));
+        b.ylo.push_back(axes.ymin);
+        b.yinc.push_back((axes.ymax - axes.ymin) / static_cast<float>(axes.ny));
+        add_outside(id, axes.nx, axes.ny, b.outside);
+        b.start.push_back(saturated_narrow<std::int32_t>(total + 1));
+        const std::int64_t cells = std::int64_t{axes.nx} * axes.ny;
+        total += cells;
+        bins.emplace_back(id, cells);
+        b.titles.add(axes.title);
+    }
+    // The layer holds every bin it counts, so DATA is no larger than what the file gave.
+    std::vector<float> data, errors;
+    for (const auto& [id, count] : bins)
+        if (append_bins(id, count, false, data) != 0 || append_bins(id, count, true, errors) != 0)
+            return fail(routine, "error reading file: " + std::string(file));
+
+    const std::span<const float> none;
+    put_hbook_variable(s, "NHIST", 0, static_cast<double>(a.id.size()), none, 0, 0);
+    if (!a.id.empty()) {
+        put_hbook_vector(s, "ID1", a.id);
+        put_hbook_vector(s, "NBINS", a.nbins);
+        put_hbook_vector(s, "NOENT", a.noent);
+        put_hbook_vector(s, "HMEAN", a.mean);
+        put_hbook_vector(s, "HSTD", a.std);
+        put_hbook_vector(s, "HEQUIV", a.equiv);
+        put_hbook_vector(s, "HSTART", a.start);
+        put_hbook_vector(s, "HXLO", a.xlo);
+        put_hbook_vector(s, "HXINC", a.xinc);
+        put_hbook_vector(s, "HLO", a.lo);
+        put_hbook_vector(s, "HHI", a.hi);
+        put_hbook_vector(s, "STRTHT", a.titles.start);
+        put_hbook_vector(s, "LENHT", a.titles.length);
+        s.text("HTITLE", a.titles.text);
+    }
+    put_hbook_variable(s, "NSCAT", 0, static_cast<double>(b.id.size()), none, 0, 0);
+    if (!b.id.empty()) {
+        put_hbook_vector(s, "ID2", b.id);
+        put_hbook_vector(s, "NSBINX", b.nx);
+        put_hbook_vector(s, "SNOENT", b.noent);
+        put_hbook_vector(s, "NSBINY", b.ny);
+        put_hbook_vector(s, "ISCAT", b.start);
+        put_hbook_vector(s, "SXLO", b.xlo);
+        put_hbook_vector(s, "SXINC", b.xinc);
+        put_hbook_vector(s, "SYLO", b.ylo);
+        put_hbook_vector(s, "SYINC", b.yinc);
+        put_hbook_variable(s, "OUTSID", 2, 0.0, std::span<const float>(b.outside), 8,
+                           saturated_narrow<std::int32_t>(b.id.size()));
+        put_hbook_vector(s, "STRTST", b.titles.start);
+        put_hbook_vector(s, "LENST", b.titles.length);
+        s.text("STITLE", b.titles.text);
+    }
+    if (!data.empty()) {
+        put_hbook_vector(s, "DATA", data);
+        put_hbook_vector(s, "HERROR", errors);
+    }
+    return 0;
+}
+
+// ---- row-wise ntuples --------------------------------------------------------------------
+
+// A tag without trailing blanks and NULs.
+std::string trimmed_tag(std::string tag) {
+    while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\0')) tag.pop_back();
+    return tag;
+}
+
+// Whether name (upper case) is a whole variable name a command could make.
+bool valid_name(const std::string& name) {
+    int ier = 0;
+    get_output_variable_name(name, saturated_narrow<int>(name.size()), ier);
+    return ier == 0 && getvariableerror.lng == saturated_narrow<std::int32_t>(name.size());
+}
+
+int stage_ntuple(StagedVariables& s, std::string_view file, bool vectors, int id) {
+    std::vector<std::string> tags;
+    const int nvar = hbook::hgiven(id, max_columns, tags);
+    if (nvar <= 0)
+        return fail(rwn_routine, "RWN identifier " + integer_to_char(id) + " not found in " + std::string(file));
+    char type = ' ';
+    int nx = 0;
+    int nev = 0;
+    const int ier = hbook::hlattr(id, type, nx, nev);
+    if (ier == -1) return fail(rwn_routine, "HLATTR error return, IER = " + integer_to_char(ier));
+    if (type != 'N') return fail(rwn_routine, std::string("HLATTR returns CHTYPE = ") + type);
+    if (nx != nvar) return fail(rwn_routine, "# of columns returned by HLATTR not equal to NVAR");
+    if (nev <= 0) return fail(rwn_routine, "there are no events");
+    hbook::hgnpar(id);
+    const auto columns = static_cast<std::size_t>(nvar);
+    const auto events = static_cast<std::size_t>(nev);
+    std::vector<float> values;
+    std::vector<float> row(columns);
+    for (int i = 1; i <= nev; ++i) {
+        if (hbook::hgnf(id, i, row) != 0)
+            return fail(rwn_routine, "error return from HGNF, event # " + integer_to_char(i));
+        if (i == 1) values.resize(columns * events);  // the layer holds every event it counts
+        for (std::size_t j = 0; j < columns; ++j) values[j * events + static_cast<std::size_t>(i - 1)] = row[j];
+    }
+    if (!vectors) {
+        const std::string digits = integer_to_char(id);
+        put_hbook_variable(s, "NTUPLE" + digits, 2, 0.0, std::span<const float>(values), nev, nvar);
+        std::vector<std::string> texts;
+        for (const std::string& tag : tags) texts.push_back(trimmed_or_blank(tag));
+        s.text_array("NTAGS" + digits, std::move(texts));
+        return 0;
+    }
+    for (std::size_t j = 0; j < columns; ++j) {
+        std::string name = trimmed_tag(tags[j]);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (!valid_name(name))
+            return fail(rwn_routine, "column " + integer_to_char(saturated_narrow<int>(j + 1)) +
+                                         " tag is not a valid variable name");
+        const std::span<const float> column(values.data() + j * events, events);
+        put_hbook_variable(s, std::move(name), 1, 0.0, column, nev, 0);
+    }
+    return 0;
+}
+
+// Opens the file, makes the directory current, then lists it or reads it whole. 0, or 1
+// after the message; the file is released by the caller's guard.
+int open_and_read(int unit, std::string_view file_name, bool directory_flag, std::string_view directory, bool list,
+                  bool& listed) {
+    const std::string file(file_name);
+    int lrecl = 0;
+    const int probed = hbook::rzopen(unit, file, lrecl);
+    hbook::rzclos(unit);
+    if (probed != 0) return fail(routine, "RZOPEN error while opening file: " + file);
+    const int opened = hbook::hropen(unit, file, lrecl);
+    if (opened == 1) return fail(routine, "error opening file: " + file);
+    if (opened != 0) return fail(routine, "error reading file: " + file);
+    if (directory_flag) {
+        const std::string path = "//TOP" + std::string(directory);
+        rite("restoring directory: " + path);
+        const int changed = hbook::hcdir(path);
+        if (changed == 1) return fail("RESTORE\\HBOOK\\DIR", "unknown directory: " + path);
+        if (changed != 0) return fail(routine, "error reading file: " + file);
+    }
+    if (list) {
+        listed = true;
+        const int status = hbook::hldir([](const std::string& line) { (void)recio::write_record(recio::kStdout, line); });
+        return status == 0 ? 0 : fail(routine, "error reading file: " + file);
+    }
+    if (hbook::hrin() != 0) return fail(routine, "error reading file: " + file);
+    return 0;
+}
+
+}  // namespace
+
+int restore_hbook(int unit, std::string_view file_name, bool directory_flag, std::string_view directory, bool list,
+                  bool row_wise, bool column_wise, bool vectors, int ntuple_id) {
+    hbook::hlimit(pawc_words);
+    bool listed = false;
+    {
+        OpenHbook file(unit);
+        if (open_and_read(unit, file_name, directory_flag, directory, list, listed) != 0) return 1;
+    }
+    if (listed) return 0;
+    for (const std::string& warning : hbook::warnings()) warning_message(routine, warning);
+    if (column_wise) return fail("RESTORE\\HBOOK\\CWN", "CWN type ntuples not supported yet");
+    StagedVariables staged;
+    const std::string file(file_name);
+    if (row_wise) {
+        if (stage_ntuple(staged, file, vectors, ntuple_id) != 0) return 1;
+        return staged.commit(std::string(rwn_routine) + " " + file, rwn_routine, alloc_message);
+    }
+    if (stage_histograms(staged, file) != 0) return 1;
+    return staged.commit(std::string(routine) + " " + file, routine, alloc_message);
+}

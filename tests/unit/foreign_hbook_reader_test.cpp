@@ -1,0 +1,190 @@
+// RESTORE\HBOOK over damaged copies of the shared reference files: each restore ends in the
+// file's own variables or in a message, and a failed one leaves the variables an earlier
+// command made exactly as they were. Best run under the sanitizer build.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "foreign/foreign_readers.h"
+#include "store_test_support.h"
+
+namespace {
+
+using namespace store_test;
+
+constexpr int kUnit = 48;
+
+std::string shared_file(const std::string& name) {
+    const char* env = std::getenv("ORVANDA_SHARED_DIR");
+    const std::string dir = env && *env ? env : ORVANDA_SHARED_DIR;
+    return dir + "/testdata/hbook/" + name;
+}
+
+std::vector<char> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every name a histogram or ntuple restore can make.
+const char* const kNames[] = {"NHIST",  "ID1",    "NBINS",    "NOENT",   "HMEAN",  "HSTD",  "HEQUIV", "HSTART",
+                              "HXLO",   "HXINC",  "HLO",      "HHI",     "STRTHT", "LENHT", "HTITLE", "NSCAT",
+                              "ID2",    "NSBINX", "SNOENT",   "NSBINY",  "ISCAT",  "SXLO",  "SXINC",  "SYLO",
+                              "SYINC",  "OUTSID", "STRTST",   "LENST",   "STITLE", "DATA",  "HERROR", "X",
+                              "Y",      "Z",      "NTUPLE10", "NTAGS10", "NTUPLE1", "NTAGS1"};
+
+// What the variables of those names hold: kind, sizes, values (texts as their characters).
+using Snapshot = std::map<std::string, std::vector<double>>;
+
+Snapshot snapshot() {
+    Snapshot s;
+    for (const char* name : kNames) {
+        if (const int slot = find_numeric_variable(name); slot > 0) {
+            const numeric_variable_entry& e = numeric_entry(slot);
+            std::vector<double> v{double(e.kind), double(e.size1), double(e.size2)};
+            if (e.kind == 0) v.push_back(scalar_value(e.data));
+            else {
+                const std::vector<double> d = data(name);
+                v.insert(v.end(), d.begin(), d.end());
+            }
+            s[name] = v;
+        }
+        if (const int k = find_text_variable(name); k > 0) {
+            const text_variable_entry& e = text_entry(k);
+            std::vector<double> v{-1.0, double(e.element_count), double(e.char_count)};
+            for (std::int32_t c = 1; c <= e.char_count; ++c) v.push_back(l1d(std::int64_t{e.chars} + c));
+            s[std::string(name) + "$text"] = v;
+        }
+    }
+    return s;
+}
+
+// Variables of the same names that no restore makes: what a failed restore must leave.
+void put_earlier_variables() {
+    for (const char* name : kNames) {
+        if (const int slot = find_numeric_variable(name); slot > 0) {
+            ASSERT_EQ(delete_variable(slot), 0);
+        }
+        if (const int k = find_text_variable(name); k > 0) {
+            ASSERT_EQ(delete_text_variable(k), 0);
+        }
+    }
+    ASSERT_EQ(put_scalar("NHIST", -7), 0);
+    ASSERT_EQ(put_vector("DATA", {-1, -2}), 0);
+    ASSERT_EQ(put_vector("X", {-3}), 0);
+    ASSERT_EQ(put_matrix("NTUPLE10", 1, 2, {-4, -5}), 0);
+    ASSERT_EQ(put_text("HTITLE", 0, "earlier"), 0);
+    ASSERT_EQ(put_text("NTAGS10", 1, "T"), 0);
+}
+
+struct Case {
+    const char* file;
+    bool row_wise;
+    int id;
+};
+const Case kCases[] = {{"one.hbook", false, 0}, {"one4096.hbook", false, 0}, {"two.hbook", false, 0},
+                       {"rwn.hbook", true, 10}, {"cwn.hbook", false, 0}};
+
+class HbookRestoreFuzz : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (!std::filesystem::exists(shared_file("one.hbook"))) GTEST_SKIP() << "no shared test data";
+        path_ = (std::filesystem::temp_directory_path() / ("orvanda_hbook_restore_" + std::to_string(getpid()))).string();
+    }
+    void TearDown() override {
+        std::remove(path_.c_str());
+        StoreTest::TearDown();
+    }
+    int restore(const std::string& path, const Case& c) {
+        const int status = restore_hbook(kUnit, path, false, "", false, c.row_wise, false, true, c.id);
+        delete_temp_space();
+        return status;
+    }
+    void write(const std::vector<char>& bytes) const {
+        std::remove(path_.c_str());
+        std::ofstream out(path_, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The variables a sound copy gives, the earlier ones set up again after.
+    Snapshot reference(const Case& c) {
+        EXPECT_EQ(restore(shared_file(c.file), c), 0) << c.file;
+        Snapshot s = snapshot();
+        put_earlier_variables();
+        return s;
+    }
+    // Restores the damaged bytes: the sound file's variables (when sound is given) or a
+    // failure that changed nothing. Returns false on a wrong outcome.
+    bool check(const std::vector<char>& bytes, const Case& c, const Snapshot& earlier, const Snapshot* sound) {
+        write(bytes);
+        if (restore(path_, c) != 0) return snapshot() == earlier;
+        const bool right = !sound || snapshot() == *sound;
+        put_earlier_variables();
+        return right;
+    }
+    std::string path_;
+};
+
+TEST_F(HbookRestoreFuzz, CutsGiveTheFileOrChangeNothing) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const auto bytes = file_bytes(shared_file(c.file));
+        int wrong = 0;
+        (void)output_of([&] {
+            const Snapshot sound = reference(c);
+            const Snapshot earlier = snapshot();
+            for (std::size_t cut = 0; cut < bytes.size(); cut += 4)
+                if (!check(std::vector<char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)), c, earlier,
+                           &sound))
+                    ++wrong;
+        });
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const auto bytes = file_bytes(shared_file(c.file));
+        const std::size_t record = c.file == std::string("one4096.hbook") ? 16384 : 4096;  // record 2
+        int wrong = 0;
+        (void)output_of([&] {
+            (void)reference(c);
+            const Snapshot earlier = snapshot();
+            // Every bit of the directory head, then each of its words at the extremes.
+            for (std::size_t byte = record; byte < record + 176; ++byte)
+                for (int bit = 0; bit < 8; ++bit) {
+                    auto copy = bytes;
+                    copy[byte] = static_cast<char>(copy[byte] ^ (1 << bit));
+                    if (!check(copy, c, earlier, nullptr)) ++wrong;
+                }
+            for (std::size_t word = record / 4; word < record / 4 + 44; ++word)
+                for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+                    auto copy = bytes;
+                    for (int k = 0; k < 4; ++k)
+                        copy[4 * word + static_cast<std::size_t>(k)] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
+                    if (!check(copy, c, earlier, nullptr)) ++wrong;
+                }
+            std::mt19937 rng(2024);
+            for (int n = 0; n < 2000; ++n) {  // 10^4 seeded flips over the five files
+                auto copy = bytes;
+                const std::size_t byte = rng() % copy.size();
+                copy[byte] = static_cast<char>(copy[byte] ^ (1 << (rng() % 8)));
+                if (!check(copy, c, earlier, nullptr)) ++wrong;
+            }
+        });
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace

@@ -10,12 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "contour/contour_commands.h"
 #include "contour/contour_state.h"
 #include "contour/contour_triangles.h"
 #include "contour/grid_tracer.h"
+#include "contour/scattered_work.h"
 #include "contour/triangle_follower.h"
 #include "contour/triangle_labels.h"
 #include "contour/triangle_quintic.h"
+#include "store/numeric_table.h"
 #include "store_test_support.h"
 
 namespace {
@@ -397,6 +400,76 @@ TEST_F(ContourFollower, PiecePastFiveHundredPointsIsAbandoned) {
     std::size_t starts = 0;
     for (const Point& q : p) starts += std::fabs(q.first) < 1e-6 || std::fabs(q.second) < 1e-6;
     EXPECT_EQ(starts, 2u);
+}
+
+// Samples of a bump: every stored point of a level lies in a triangle, on the quintic of
+// that triangle at the level (to within the position tolerance).
+TEST_F(ContourFollower, StoredPointsLieOnTheQuinticInsideTheHull) {
+    std::vector<double> x = uniform(200, 17), y = uniform(200, 29), z;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = 4 * x[i] - 2;
+        y[i] = 4 * y[i] - 2;
+        z.push_back(std::exp(-(x[i] * x[i] + y[i] * y[i])));
+    }
+    const std::size_t n = x.size();
+    std::vector<double> wk(5 * n);
+    std::vector<std::int32_t> iwk(31 * n);
+    const double level = 0.5;
+    ASSERT_EQ(tricp(x.data(), y.data(), z.data(), 200, level, level, wk, iwk, 0), 0);
+    const std::vector<Point> p = stored();
+    ASSERT_GT(p.size(), 20u);
+    const std::int32_t* ipt = iwk.data() + 1;
+    for (const Point& q : p) {
+        int found = 0;
+        for (int it = 1; it <= iwk[0] && found == 0; ++it) {
+            const int v[3] = {ipt[3 * it - 3] - 1, ipt[3 * it - 2] - 1, ipt[3 * it - 1] - 1};
+            bool inside = true;
+            for (int k = 0; k < 3; ++k) {
+                const int a = v[k], b = v[(k + 1) % 3];
+                const double c = (x[b] - x[a]) * (q.second - y[a]) - (y[b] - y[a]) * (q.first - x[a]);
+                inside = inside && c >= -1e-12;
+            }
+            if (inside) found = it;
+        }
+        ASSERT_NE(found, 0) << q.first << " " << q.second;
+        const int v[3] = {ipt[3 * found - 3] - 1, ipt[3 * found - 2] - 1, ipt[3 * found - 1] - 1};
+        load_triangle({x[v[0]], x[v[1]], x[v[2]]}, {y[v[0]], y[v[1]], y[v[2]]}, {z[v[0]], z[v[1]], z[v[2]]});
+        trp001(found, ipt, wk.data());
+        trp002();
+        const double zs = (z[v[0]] + z[v[1]] + z[v[2]]) / 3.0;
+        trpcof = Trpcof{6, 1, q.first - x[v[2]], q.second - y[v[2]], 0.0, 0.0, level - zs};
+        EXPECT_NEAR(tricpf(0.0), 0.0, 2e-3) << q.first << " " << q.second;
+    }
+}
+
+// CONTOUR\CONTINUE twice on the same points triangulates once and numbers its lines on;
+// other points are triangulated afresh; the reset of a new page gives the work arrays back.
+TEST_F(ContourFollower, ContinuedPlotReusesTheTriangulation) {
+    orvanda_cntrs = OrvandaCntrs{};
+    miscellaneous.legsiz = 1.6f;
+    miscellaneous.lgfrmt = "1PE10.3";
+    miscellaneous.nlgfrmt = 7;
+    std::vector<double> x = uniform(40, 3), y = uniform(40, 9), z;
+    for (std::size_t i = 0; i < x.size(); ++i) z.push_back(x[i] * x[i] + y[i]);
+    ASSERT_EQ(store_test::put_vector("X", x), 0);
+    ASSERT_EQ(store_test::put_vector("Y", y), 0);
+    ASSERT_EQ(store_test::put_vector("Z", z), 0);
+    const std::int64_t before = contour_triangulations.count;
+    (void)store_test::run_line("CONTOUR\\CONTINUE\\LEGEND\\SPECIFIC X Y Z [0.5;1]", contour, 0);
+    const std::size_t first = LabelSpy::values.size();
+    ASSERT_GT(first, 0u);
+    (void)store_test::run_line("CONTOUR\\CONTINUE\\LEGEND\\SPECIFIC X Y Z [0.75]", contour, 0);
+    EXPECT_EQ(contour_triangulations.count - before, 1);
+    ASSERT_GT(LabelSpy::values.size(), first);
+    EXPECT_EQ(LabelSpy::values.back(), 3.0f);
+    x[0] += 0.01;
+    ASSERT_EQ(store_test::put_vector("X", x), 0);
+    (void)store_test::run_line("CONTOUR\\CONTINUE\\SPECIFIC X Y Z [0.75]", contour, 0);
+    EXPECT_EQ(contour_triangulations.count - before, 2);
+    EXPECT_NE(contour_scattered_work.iwk, 0);
+    reset_contour_plot();
+    EXPECT_EQ(contour_scattered_work.iwk, 0);
+    EXPECT_EQ(contour_scattered_work.wk, 0);
 }
 
 }  // namespace

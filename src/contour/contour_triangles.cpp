@@ -10,6 +10,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/sysutil.h"
 #include "interp/messages.h"
@@ -75,6 +76,8 @@ private:
     int first_triangle(int ipmn1, int ipmn2);
     int add_point(int jp1);
     void improve();
+    // Sets the vertices of triangle it, keeping the triangles of every point up to date.
+    void set_triangle(std::int32_t it, std::int32_t a, std::int32_t b, std::int32_t c);
     void push_line(std::int32_t a, std::int32_t b) {
         if (std::int64_t{jwl_} + 2 > static_cast<std::int64_t>(iwl_.s.size())) return;
         jwl_ += 2;
@@ -89,31 +92,73 @@ private:
     std::int32_t nt0_ = 0;
     std::int32_t nl0_ = 0;
     std::int32_t jwl_ = 0;
+    // The triangles each point belongs to: the two triangles of a line are the two highest
+    // numbered ones holding both its ends, which a scan from the newest triangle backwards
+    // would meet first.
+    std::vector<std::vector<std::int32_t>> around_;
 };
 
+void Triangulator::set_triangle(std::int32_t it, std::int32_t a, std::int32_t b, std::int32_t c) {
+    const std::int64_t t3 = std::int64_t{it} * 3;
+    if (it <= nt0_ && ipt_(t3) != 0) {
+        for (std::int64_t k = t3 - 2; k <= t3; ++k) {
+            std::vector<std::int32_t>& v = around_[static_cast<std::size_t>(ipt_(k))];
+            const auto f = std::find(v.begin(), v.end(), it);
+            if (f != v.end()) v.erase(f);
+        }
+    }
+    ipt_(t3 - 2) = a;
+    ipt_(t3 - 1) = b;
+    ipt_(t3) = c;
+    for (const std::int32_t p : {a, b, c}) around_[static_cast<std::size_t>(p)].push_back(it);
+}
+
+// The closest pair: the first pair (i, j), i < j, in that order at the least distance. The
+// least distance is found by a sweep over the points in order of x, which only compares
+// points nearer in x than the best distance so far; then the first pair at exactly that
+// distance. Distance 0 is the failure of identical points.
 int Triangulator::closest_pair(int& ipmn1, int& ipmn2) {
-    double dsqmn = dsqf(p_.xd(1), p_.yd(1), p_.xd(2), p_.yd(2));
-    ipmn1 = 1;
-    ipmn2 = 2;
-    for (int ip1 = 1; ip1 < ndp_; ++ip1) {
-        if (interrupted()) return 2;
-        const double x1 = p_.xd(ip1);
-        const double y1 = p_.yd(ip1);
-        for (int ip2 = ip1 + 1; ip2 <= ndp_; ++ip2) {
-            const double d = dsqf(x1, y1, p_.xd(ip2), p_.yd(ip2));
-            if (d == 0.0) {
-                error_message(routine, "identical data points");
-                detail_line("('NDP =',I5,', IP1 =',I5,', IP2 =',I5,', XD =',E12.4,', YD =',E12.4)",
-                            {ndp_, ip1, ip2, x1, y1});
-                error_message(routine, "occured in routine IDTANG");
-                return 1;
-            }
-            if (d < dsqmn) {
-                dsqmn = d;
-                ipmn1 = ip1;
-                ipmn2 = ip2;
+    std::vector<std::int32_t> order(static_cast<std::size_t>(ndp_));
+    std::iota(order.begin(), order.end(), 1);
+    std::sort(order.begin(), order.end(), [this](std::int32_t a, std::int32_t b) {
+        return p_.xd(a) < p_.xd(b) || (p_.xd(a) == p_.xd(b) && a < b);
+    });
+    // Visits every pair nearer in x than limit (squared) allows; visit returns the new limit.
+    const auto sweep = [&](double limit, auto&& visit) {
+        for (std::size_t a = 0; a < order.size(); ++a) {
+            if ((a & 1023) == 0 && interrupted()) return false;
+            const std::int32_t i = order[a];
+            for (std::size_t b = a + 1; b < order.size(); ++b) {
+                const std::int32_t j = order[b];
+                const double dx = p_.xd(j) - p_.xd(i);
+                if (dx * dx > limit) break;
+                limit = visit(std::min(i, j), std::max(i, j), limit);
             }
         }
+        return true;
+    };
+    double best = dsqf(p_.xd(1), p_.yd(1), p_.xd(2), p_.yd(2));
+    if (!sweep(best, [&](int i, int j, double limit) {
+            best = std::min(best, dsqf(p_.xd(i), p_.yd(i), p_.xd(j), p_.yd(j)));
+            return std::min(limit, best);
+        }))
+        return 2;
+    ipmn1 = ndp_ + 1;
+    ipmn2 = ndp_ + 1;
+    if (!sweep(best, [&](int i, int j, double limit) {
+            if (dsqf(p_.xd(i), p_.yd(i), p_.xd(j), p_.yd(j)) == best && (i < ipmn1 || (i == ipmn1 && j < ipmn2))) {
+                ipmn1 = i;
+                ipmn2 = j;
+            }
+            return limit;
+        }))
+        return 2;
+    if (best == 0.0) {
+        error_message(routine, "identical data points");
+        detail_line("('NDP =',I5,', IP1 =',I5,', IP2 =',I5,', XD =',E12.4,', YD =',E12.4)",
+                    {ndp_, ipmn1, ipmn2, p_.xd(ipmn1), p_.yd(ipmn1)});
+        error_message(routine, "occured in routine IDTANG");
+        return 1;
     }
     return 0;
 }
@@ -160,10 +205,10 @@ int Triangulator::first_triangle(int ipmn1, int ipmn2) {
     int a = ipmn1;
     int b = ipmn2;
     if (side(p_.xd(a), p_.yd(a), p_.xd(b), p_.yd(b), p_.xd(ip), p_.yd(ip)) < 0.0) std::swap(a, b);
+    around_.assign(static_cast<std::size_t>(ndp_) + 1, {});
     nt0_ = 1;
-    ipt_(1) = a;
-    ipt_(2) = b;
-    ipt_(3) = ip;
+    ipt_(3) = 0;
+    set_triangle(1, a, b, ip);
     nl0_ = 3;
     const std::int32_t border[9] = {a, b, 1, b, ip, 1, ip, a, 1};
     for (int k = 0; k < 9; ++k) ipl_(k + 1) = border[k];
@@ -220,10 +265,8 @@ int Triangulator::add_point(int jp1) {
         const std::int32_t ipl2 = ipl_(jp2t3 - 1);
         const std::int32_t it = ipl_(jp2t3);
         ++nt0_;
-        const std::int64_t ntt3 = std::int64_t{nt0_} * 3;
-        ipt_(ntt3 - 2) = ipl2;
-        ipt_(ntt3 - 1) = ipl1;
-        ipt_(ntt3) = ip1;
+        ipt_(std::int64_t{nt0_} * 3) = 0;
+        set_triangle(nt0_, ipl2, ipl1, ip1);
         if (jp2 == jpmx) {
             ipl_(jp2t3 - 1) = ip1;
             ipl_(jp2t3) = nt0_;
@@ -235,13 +278,10 @@ int Triangulator::add_point(int jp1) {
             ipl_(nlnt3 - 1) = ipl_(1);
             ipl_(nlnt3) = nt0_;
         }
-        const std::int64_t itt3 = std::int64_t{it} * 3;
         const std::int32_t ipti = third_vertex(ipt_, it, ipl1, ipl2);
         if (idxchg(p_.x, p_.y, ip1, ipti, ipl1, ipl2) == 0) continue;
-        ipt_(itt3 - 2) = ipti;
-        ipt_(itt3 - 1) = ipl1;
-        ipt_(itt3) = ip1;
-        ipt_(ntt3 - 1) = ipti;
+        set_triangle(it, ipti, ipl1, ip1);
+        set_triangle(nt0_, ipl2, ipti, ip1);
         if (jp2 == jpmx) ipl_(jp2t3) = it;
         if (jp2 == nl0_ && ipl_(3) == it) ipl_(3) = nt0_;
         push_line(ipl1, ipti);
@@ -264,25 +304,23 @@ void Triangulator::improve() {
             const std::int32_t ipl2 = iwl_(std::int64_t{ilf} * 2);
             std::int32_t itf[2] = {0, 0};
             int ntf = 0;
-            for (std::int32_t it = nt0_; it >= 1 && ntf < 2; --it) {
+            for (const std::int32_t it : around_[static_cast<std::size_t>(ipl1)]) {
                 const std::int64_t t3 = std::int64_t{it} * 3;
-                const std::int32_t a = ipt_(t3 - 2), b = ipt_(t3 - 1), c = ipt_(t3);
-                if (ipl1 != a && ipl1 != b && ipl1 != c) continue;
-                if (ipl2 != a && ipl2 != b && ipl2 != c) continue;
-                itf[ntf++] = it;
+                if (ipl2 != ipt_(t3 - 2) && ipl2 != ipt_(t3 - 1) && ipl2 != ipt_(t3)) continue;
+                if (it > itf[0]) {
+                    itf[1] = itf[0];
+                    itf[0] = it;
+                } else if (it > itf[1]) {
+                    itf[1] = it;
+                }
+                ++ntf;
             }
             if (ntf < 2) continue;
             const std::int32_t ipti1 = third_vertex(ipt_, itf[0], ipl1, ipl2);
             const std::int32_t ipti2 = third_vertex(ipt_, itf[1], ipl1, ipl2);
             if (idxchg(p_.x, p_.y, ipti1, ipti2, ipl1, ipl2) == 0) continue;
-            const std::int64_t t1 = std::int64_t{itf[0]} * 3;
-            const std::int64_t t2 = std::int64_t{itf[1]} * 3;
-            ipt_(t1 - 2) = ipti1;
-            ipt_(t1 - 1) = ipti2;
-            ipt_(t1) = ipl1;
-            ipt_(t2 - 2) = ipti2;
-            ipt_(t2 - 1) = ipti1;
-            ipt_(t2) = ipl2;
+            set_triangle(itf[0], ipti1, ipti2, ipl1);
+            set_triangle(itf[1], ipti2, ipti1, ipl2);
             push_line(ipl1, ipti1);
             push_line(ipti1, ipl2);
             push_line(ipl2, ipti2);

@@ -351,6 +351,10 @@ int scattered_checks(Contour& c) {
     if (c.x.n1 != c.y.n1 || c.x.n1 != c.z.n1)
         warning_message(routine, "input vectors have different lengths, using minimum");
     c.npts = std::min({c.x.n1, c.y.n1, c.z.n1});
+    if (c.npts < 1) {
+        error_message(routine, "no data points");
+        return 1;
+    }
     const std::array<std::pair<const Operand*, const std::string*>, 3> operands{
         {{&c.x, &c.xtext}, {&c.y, &c.ytext}, {&c.z, &c.ztext}}};
     for (const auto& [o, text] : operands) {

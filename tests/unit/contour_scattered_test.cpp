@@ -264,9 +264,11 @@ using Point = std::pair<double, double>;
 struct LabelSpy {
     static inline std::vector<Point> at;
     static inline std::vector<float> values;
+    static inline bool interrupt = false;
     static void write(float x, float y, float, float value, float, int) {
         at.emplace_back(x, y);
         values.push_back(value);
+        if (interrupt) ctrlc.ctrlc_called = 1;
     }
 };
 
@@ -279,6 +281,7 @@ protected:
         miscellaneous.labsiz = 1.5f;
         LabelSpy::at.clear();
         LabelSpy::values.clear();
+        LabelSpy::interrupt = false;
         contour_label_writer.write = LabelSpy::write;
         label_contour_state = LabelContourState{};
         OrvandaCntrs& c = orvanda_cntrs;
@@ -470,6 +473,28 @@ TEST_F(ContourFollower, ContinuedPlotReusesTheTriangulation) {
     reset_contour_plot();
     EXPECT_EQ(contour_scattered_work.iwk, 0);
     EXPECT_EQ(contour_scattered_work.wk, 0);
+}
+
+// An interrupt while a level is drawn: CONTOUR returns 0 without output variables, and a
+// plot that is not continued gives its work arrays back.
+TEST_F(ContourFollower, InterruptLeavesNoOutputsAndNoWorkArrays) {
+    orvanda_cntrs = OrvandaCntrs{};
+    std::vector<double> x = uniform(40, 5), y = uniform(40, 13), z;
+    for (std::size_t i = 0; i < x.size(); ++i) z.push_back(x[i] + y[i] * y[i]);
+    ASSERT_EQ(store_test::put_vector("X", x), 0);
+    ASSERT_EQ(store_test::put_vector("Y", y), 0);
+    ASSERT_EQ(store_test::put_vector("Z", z), 0);
+    LabelSpy::interrupt = true;
+    (void)store_test::run_line("CONTOUR X Y Z 4", contour, 0);
+    EXPECT_FALSE(LabelSpy::values.empty());
+    EXPECT_EQ(find_numeric_variable("CCONT"), 0);
+    EXPECT_EQ(orvanda_cntrs.cmode, 0);
+    EXPECT_EQ(contour_scattered_work.iwk, 0);
+    ctrlc.ctrlc_called = 0;
+    LabelSpy::interrupt = false;
+    (void)store_test::run_line("CONTOUR X Y Z 4", contour, 0);
+    EXPECT_GT(find_numeric_variable("CCONT"), 0);
+    EXPECT_EQ(contour_scattered_work.iwk, 0);
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ void Follower::monotone_pieces() {
             int m = 1;
             for (int i = 0; i + 1 < n; ++i) {
                 const double f1 = fv[i], f2 = fv[i + 1];
-                if (f1 * f2 <= 0.0 && !(f1 == 0.0 && f2 == 0.0) && m < 5) next[m++] = tricpz(ts[i], ts[i + 1], f1, f2, tper_[j]);
+                if (f1 * f2 <= 0.0 && !(f1 == 0.0 && f2 == 0.0) && m < 5)
+                    next[m++] = tricpz(ts[i], ts[i + 1], f1, f2, tper_[j]);
             }
             next[m++] = 1.0;
             ts = next;

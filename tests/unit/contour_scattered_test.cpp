@@ -178,12 +178,12 @@ TEST(ContourQuintic, EdgesMatchValueAndTwoDerivativesAtBothEnds) {
     load_triangle(x, y, z);
     trp001(1, ipt.data(), pd.data());
     const Trpcot& t = trpcot;
+    // Edge j runs from vertex a to vertex b along side j, whose direction index is d.
     const int a[3] = {2, 2, 0}, b[3] = {1, 0, 1}, d[3] = {1, 0, 2};
     for (int e = 1; e <= 3; ++e) {
         const int j = e - 1;
-        // Along the edge the derivative in its parameter is the directional one along its side.
-        const auto zt = [&](int k) { return pd[5 * k] * t.dx[d[j] == 0 ? 1 : d[j] == 1 ? 0 : 2] +
-                                            pd[5 * k + 1] * t.dy[d[j] == 0 ? 1 : d[j] == 1 ? 0 : 2]; };
+        // The derivative in the edge's parameter is the directional one along its side.
+        const auto zt = [&](int k) { return pd[5 * k] * t.dx[j] + pd[5 * k + 1] * t.dy[j]; };
         EXPECT_NEAR(edge_at(e, 5, 0.0), t.z[a[j]], 1e-12) << e;
         EXPECT_NEAR(edge_at(e, 5, 1.0), t.z[b[j]], 1e-12) << e;
         EXPECT_NEAR(edge_at(e, 4, 0.0), zt(a[j]), 1e-12) << e;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Contour benchmark: whole-process times (median of five) of CONTOUR of a 500 x 500 matrix
 # (z = sin x . cos y on [0, 4 pi]^2, ten levels) written as EPS by orvanda, beside the same
-# contour plot made by gnuplot and by matplotlib when they are installed.
+# contour plot made by gnuplot and by matplotlib when they are installed; then CONTOUR of
+# 20,000 scattered points beside matplotlib's tricontour.
 # Usage: bench/contour_bench/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -109,4 +110,34 @@ if "$py" -c "import matplotlib" >/dev/null 2>&1; then
     awk -v o="$o" -v m="$m" 'BEGIN { printf "orvanda DENSITY PNG:    %.3f s\nmatplotlib imshow PNG:  %.3f s\nratio orvanda/matplotlib: %.2f\n", o / 1e9, m / 1e9, o / m }'
 else
     echo "orvanda DENSITY PNG:    $(median orv_density) s  (matplotlib: not installed)"
+fi
+
+# Scattered points: 20,000 samples of z = sin x . cos y at pseudo-random places on
+# [0, 4 pi]^2, ten levels, EPS; beside matplotlib's tricontour of the same points.
+cat > s.in <<'IN'
+k = [1:20000]
+x = 2*PI*(1+SIN(k*12.9898))
+y = 2*PI*(1+SIN(k*78.233))
+z = SIN(x)*COS(y)
+CONTOUR x y z -10
+HARDCOPY S s.eps
+EXIT
+IN
+cat > tri.py <<'IN'
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import numpy as np
+k = np.arange(1, 20001)
+x = 2.0 * np.pi * (1.0 + np.sin(k * 12.9898))
+y = 2.0 * np.pi * (1.0 + np.sin(k * 78.233))
+plt.tricontour(x, y, np.sin(x) * np.cos(y), 10)
+plt.savefig("t.eps")
+IN
+orvs() { "$build/orvanda" < s.in; }
+echo "orvanda CONTOUR scattered EPS:    $(median orvs) s  ($(wc -c < s.eps) bytes)"
+if "$py" -c "import matplotlib" >/dev/null 2>&1; then
+    echo "matplotlib tricontour EPS:        $(median "$py" tri.py) s"
+else
+    echo "matplotlib: not installed"
 fi

@@ -3,7 +3,8 @@
 // with the percentage of area and volume beyond each level, and plots continued from one
 // command to the next. Leaves the levels and the extent of each level's lines (CCONT,
 // CXMIN ... CYMAX), the measures (CAREA, CVOLM) and on request every drawn point (XCNT,
-// YCNT). Scattered data (three vectors) are read and checked; their contouring is not here.
+// YCNT). Scattered data (three vectors) are triangulated and contoured level by level over a
+// quintic surface on each triangle; a continued plot reuses the triangulation.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -19,6 +20,8 @@
 #include "contour/contour_legend.h"
 #include "contour/contour_state.h"
 #include "contour/grid_tracer.h"
+#include "contour/scattered_work.h"
+#include "contour/triangle_follower.h"
 #include "core/attributes.h"
 #include "core/number_labels.h"
 #include "core/sysutil.h"
@@ -91,6 +94,12 @@ struct Contour {
     double zmins = 0.0, zincs = 0.0;
     std::int32_t levels = 0;  // given levels (SPECIFIC) or the computed ones
     bool continued = false;   // CONTINUE meeting a plot in progress
+    // Scattered data: the operand texts, the number of points used, the points in cartesian
+    // units (copies with POLAR) and the mode of the next level's contouring.
+    std::string xtext, ytext, ztext;
+    int npts = 0;
+    std::int32_t xs = 0, ys = 0;
+    int scatter_mode = 0;
 };
 
 bool prompting_off() { return miscellaneous.batch_mode || miscellaneous.no_prompt; }
@@ -297,6 +306,7 @@ int counting_vector(int n, Operand& o) {
 
 int read_operands(Contour& c) {
     if (read_data(c, "no matrix or independent variable", "matrix or independent variable", c.x) != 0) return 1;
+    c.xtext = store_cmd::field(c.fld - 1);
     if (c.x.nd == 2) {
         c.z = c.x;
         c.nrow = c.z.n1;
@@ -310,8 +320,10 @@ int read_operands(Contour& c) {
     c.y.nd = 1;
     if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, "dependent vector", c.y.address, c.y.n1) != 0)
         return 1;
+    c.ytext = store_cmd::field(c.fld);
     add_field(c);
     if (read_data(c, "no matrix or z-vector", "matrix or z-vector", c.z) != 0) return 1;
+    c.ztext = store_cmd::field(c.fld - 1);
     c.scattered = c.z.nd == 1;
     if (c.scattered) return 0;
     c.nrow = c.z.n1;
@@ -330,16 +342,69 @@ int read_operands(Contour& c) {
     return 0;
 }
 
-// Scattered points: the checks and warnings of the data; their contouring is not built.
-int scattered_data(Contour& c) {
+// Scattered points: the checks and warnings of the data; N is the shortest length.
+int scattered_checks(Contour& c) {
     if (c.sw.areas) warning_message(routine, "area calculations not done for scattered data");
     if (c.sw.volumes) warning_message(routine, "volume calculations not done for scattered data");
     c.sw.areas = c.sw.volumes = false;
     if (c.sw.interpsize) warning_message(routine, "mesh interpolation size will be ignored");
     if (c.x.n1 != c.y.n1 || c.x.n1 != c.z.n1)
         warning_message(routine, "input vectors have different lengths, using minimum");
-    error_message(routine, "scattered data not available yet");
-    return 1;
+    c.npts = std::min({c.x.n1, c.y.n1, c.z.n1});
+    if (c.npts < 1) {
+        error_message(routine, "no data points");
+        return 1;
+    }
+    const std::array<std::pair<const Operand*, const std::string*>, 3> operands{
+        {{&c.x, &c.xtext}, {&c.y, &c.ytext}, {&c.z, &c.ztext}}};
+    for (const auto& [o, text] : operands) {
+        const double* v = r8_ptr(o->address);
+        if (!std::all_of(v, v + c.npts, [](double e) { return std::isfinite(e); })) {
+            error_message(routine, *text + " holds a value that is not a finite number");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The points in cartesian units (copies with POLAR), with fresh extents unless the plot is
+// continued, and the work arrays: those of the plot in progress when they were made for
+// the same points, else new ones. 0, or 1 after a message.
+int scattered_points(Contour& c) {
+    const int n = c.npts;
+    c.xs = c.x.address;
+    c.ys = c.y.address;
+    if (c.sw.polar) {
+        if (get_temp_space(c.xs, n, 8) != 0 || get_temp_space(c.ys, n, 8) != 0) return 1;
+        const double* r = r8_ptr(c.x.address);
+        const double* a = r8_ptr(c.y.address);
+        for (int i = 0; i < n; ++i) {
+            r8_ptr(c.xs)[i] = r[i] * static_cast<float>(cosd(a[i]));
+            r8_ptr(c.ys)[i] = r[i] * static_cast<float>(sind(a[i]));
+        }
+    }
+    const double* x = r8_ptr(c.xs);
+    const double* y = r8_ptr(c.ys);
+    if (!c.continued) {
+        ContourCarry& k = contour_carry;
+        k.xmin = *std::min_element(x, x + n);
+        k.xmax = *std::max_element(x, x + n);
+        k.ymin = *std::min_element(y, y + n);
+        k.ymax = *std::max_element(y, y + n);
+        const double* z = r8_ptr(c.z.address);
+        k.zmin = *std::min_element(z, z + n);
+        k.zmax = *std::max_element(z, z + n);
+    }
+    if (c.continued && contour_work_matches(x, y, n)) {
+        c.scatter_mode = contour_in_progress;
+        return 0;
+    }
+    c.scatter_mode = contour_fresh;
+    if (take_contour_work(x, y, n) != 0) {
+        error_message(routine, "allocating dynamic array space");
+        return 1;
+    }
+    return 0;
 }
 
 double z_at(const Contour& c, int i, int j) { return r8_ptr(c.z.address)[(j - 1) + std::int64_t{c.nrow} * (i - 1)]; }
@@ -447,9 +512,39 @@ int sub_grid(Contour& c) {
     return 0;
 }
 
+// The value range of scattered points: all of them, or with PARTIAL those inside the axis
+// limits. 0, 1 after a message.
+int scattered_range(const Contour& c, double& zmin, double& zmax) {
+    if (!c.sw.partial) {
+        zmin = contour_carry.zmin;
+        zmax = contour_carry.zmax;
+        return 0;
+    }
+    const double xlo = getnam("XMIN");
+    const double xhi = getnam("XMAX");
+    const double ylo = getnam("YMIN");
+    const double yhi = getnam("YMAX");
+    zmin = 1e30;
+    zmax = -1e30;
+    const double* x = r8_ptr(c.xs);
+    const double* y = r8_ptr(c.ys);
+    const double* z = r8_ptr(c.z.address);
+    for (int i = 0; i < c.npts; ++i) {
+        if (x[i] < xlo || x[i] > xhi || y[i] < ylo || y[i] > yhi) continue;
+        zmin = std::min(zmin, z[i]);
+        zmax = std::max(zmax, z[i]);
+    }
+    if (zmin > zmax) {
+        error_message(routine, "no data inside the axis limits");
+        return 1;
+    }
+    return 0;
+}
+
 // The value range of the sub-grid (finite values only). 0, 1 after a message; stop on an
 // interrupt.
 int value_range(Contour& c, double& zmin, double& zmax, bool& stop) {
+    if (c.scattered) return scattered_range(c, zmin, zmax);
     zmin = HUGE_VAL;
     zmax = -HUGE_VAL;
     for (int i = c.i1; i <= c.i2; ++i) {
@@ -660,12 +755,22 @@ int store_outputs(const Contour& c, const Results& r) {
         if (put_output("YCNT", r.yc, r.nr, c.numc, 2, h) != 0) return 1;
     }
     if (!c.sw.specific && put_output("CCONT", c.levels, c.numc, 0, 1, h) != 0) return 1;
+    if (c.scattered) return 0;
     if (c.sw.areas && put_output("CAREA", r.area, c.numc, 0, 1, h) != 0) return 1;
     if (c.sw.volumes && put_output("CVOLM", r.volume, c.numc, 0, 1, h) != 0) return 1;
     if (put_output("CXMIN", r.xmin, c.numc, 0, 1, h) != 0) return 1;
     if (put_output("CXMAX", r.xmax, c.numc, 0, 1, h) != 0) return 1;
     if (put_output("CYMIN", r.ymin, c.numc, 0, 1, h) != 0) return 1;
     return put_output("CYMAX", r.ymax, c.numc, 0, 1, h);
+}
+
+// One level of scattered data on the plot's work arrays.
+int contour_scattered(const Contour& c, double level, double label) {
+    const ContourScatteredWork& w = contour_scattered_work;
+    const auto n = static_cast<std::size_t>(w.n);
+    return tricp(r8_ptr(c.xs), r8_ptr(c.ys), r8_ptr(c.z.address), c.npts, level, label,
+                 std::span<double>(r8_ptr(w.wk), n * contour_wk_per_point),
+                 std::span<std::int32_t>(i4_ptr(w.iwk), n * contour_iwk_per_point), c.scatter_mode);
 }
 
 // The level loop. 0 when done, 1 on failure; stop on an interrupt.
@@ -701,6 +806,18 @@ int trace_levels(Contour& c, Results& r, bool& stop, double totarea, double totv
             std::fill_n(r8_ptr(s.ivx), s.mxplt, 0.0);
             std::fill_n(r8_ptr(s.ivy), s.mxplt, 0.0);
         }
+        if (c.scattered) {
+            if (contour_scattered(c, level, label) != 0) return 1;
+            if (interrupted()) {
+                stop = true;
+                return 0;
+            }
+            s.cmode = contour_in_progress;
+            c.scatter_mode = contour_in_progress;
+            contour_scattered_work.prepared = true;
+            if (c.sw.coordinates && store_column(c, r, k) != 0) return 1;
+            continue;
+        }
         clear_tour_extent();
         if (cntour(grid, level, label) != 0) return 1;
         if (interrupted()) {
@@ -735,9 +852,9 @@ int run(Contour& c, Ending& ending, bool& stop) {
     if (c.sw.colours && read_list(c, "expecting colour(s)", "expecting colour(s) scalar or vector", c.colours, c.numcl) != 0)
         return 1;
     if (read_operands(c) != 0) return 1;
-    if (c.scattered) return scattered_data(c);
+    if (c.scattered && scattered_checks(c) != 0) return 1;
     if (!c.continued) {
-        if (matrix_extents(c) != 0) return 1;
+        if ((c.scattered ? scattered_points(c) : matrix_extents(c)) != 0) return 1;
         if (interrupted()) {
             stop = true;
             return 0;
@@ -762,11 +879,15 @@ int run(Contour& c, Ending& ending, bool& stop) {
         // widened again since; the box is given back at the end.
         ending.save_xuaxis(getnam("%XUAXIS"));
         (void)setnam("%XUAXIS", contour_carry.frame_xuaxis);
-        const double* z = r8_ptr(c.z.address);
-        const std::int64_t size = std::int64_t{c.nrow} * c.ncol;
-        c.holes = std::any_of(z, z + size, [](double v) { return !std::isfinite(v); });
+        if (c.scattered) {
+            if (scattered_points(c) != 0) return 1;
+        } else {
+            const double* z = r8_ptr(c.z.address);
+            const std::int64_t size = std::int64_t{c.nrow} * c.ncol;
+            c.holes = std::any_of(z, z + size, [](double v) { return !std::isfinite(v); });
+        }
     }
-    if (sub_grid(c) != 0) return 1;
+    if (!c.scattered && sub_grid(c) != 0) return 1;
     if (choose_levels(c, stop) != 0) return 1;
     if (stop) return 0;
     if (c.sw.colours && c.numcl != c.numc) {

@@ -1,6 +1,8 @@
 // The coordinate store behind CONTOUR\COORDINATES and the reset of the continuation mode.
 #include "contour/contour_state.h"
 
+#include "contour/scattered_work.h"
+
 #include "store/pool.h"
 #include "store/temp_space.h"
 
@@ -8,7 +10,10 @@ namespace {
 constexpr std::int32_t store_step = 64;
 }
 
-void reset_contour_plot() { orvanda_cntrs.cmode = contour_fresh; }
+void reset_contour_plot() {
+    orvanda_cntrs.cmode = contour_fresh;
+    release_contour_work();
+}
 
 int append_contour_point(double x, double y) {
     OrvandaCntrs& c = orvanda_cntrs;

@@ -21,7 +21,6 @@
 #include "graph/attribute_guard.h"
 #include "graph/page_services.h"
 #include "interp/commands_support.h"
-#include "interp/line_input.h"
 #include "interp/messages.h"
 #include "interp/question.h"
 #include "interp/settings.h"
@@ -112,7 +111,7 @@ int read_type(Figure& f) {
     for (;;) {
         if (typed.empty()) {
             std::string reply;
-            if (readline_wrapper(" Box, Circle, Ellipse, Polygon, Arc, Wedge, or Arrow >> ", reply) != 0) return 1;
+            if (!read_answer("Box, Circle, Ellipse, Polygon, Arc, Wedge, or Arrow", reply)) return 1;
             if (reply.find_first_not_of(' ') == std::string::npos) return 1;
             typed = reply.substr(reply.find_first_not_of(' '));
             typed.erase(typed.find_last_not_of(' ') + 1);

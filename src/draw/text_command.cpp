@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "core/attributes.h"
 #include "core/sysutil.h"
 #include "core/text_placement.h"
@@ -34,6 +36,7 @@
 #include "interp/question.h"
 #include "interp/settings.h"
 #include "numeric/reduction_support.h"
+#include "platform/recio.h"
 #include "store/fetch.h"
 
 namespace {
@@ -211,6 +214,17 @@ struct Drawn {
     bool erasable = false, replot = false;              // the entries made
 };
 
+// One line after the prompt " >> ": the line editor at a terminal, else a plain read that
+// is echoed. False at the end of input.
+bool read_reply(std::string& reply) {
+    reply.clear();
+    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0) return readline_wrapper(" >> ", reply) == 0;
+    (void)recio::write_no_advance(recio::kStdout, " >> ");
+    const bool got = recio::read_record(recio::kStdin, reply, text_width) == recio::Read::Ok;
+    (void)recio::write_record(recio::kStdout, got ? reply : "");
+    return got;
+}
+
 // The string of field 2, or the last one, or one asked for. 0 with the text (empty: nothing
 // to do), 1 when the command fails.
 int string_to_draw(TextRequest& t, std::string& text) {
@@ -230,7 +244,7 @@ int string_to_draw(TextRequest& t, std::string& text) {
             return 1;
         }
         rite("Enter text string");
-        if (readline_wrapper(" >> ", typed) != 0 || typed.empty()) return 1;
+        if (!read_reply(typed) || typed.empty()) return 1;
         p.strings[1] = typed;
         p.lenst[1] = static_cast<int>(std::min(typed.size(), text_width));
         p.itype[1] = field_text;

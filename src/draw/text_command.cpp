@@ -383,9 +383,9 @@ private:
     bool restore_ = false;
 };
 
-// Draws the string; with confirmation asks whether it stays. 0 in every case the command
-// succeeds (kept is set when the string stays).
-void draw_string(TextRequest& t, const std::string& text, bool& kept) {
+// Draws the string; with confirmation asks whether it stays. A kept string is recorded in
+// both lists and written to the stack file.
+void draw_string(TextRequest& t, const std::string& text) {
     DrawGuard guard;
     if (t.confirm) guard.confirming();
     (void)setlab("TEXT", text);
@@ -416,7 +416,7 @@ void draw_string(TextRequest& t, const std::string& text, bool& kept) {
         flush_plot();
         plotmonitor.imonitor = guard.screen();
     }
-    kept = true;
+    dispcmd::set_echo_line(t.line);
     write_stack_block(t, w, guard.cursor_before());
 }
 
@@ -431,7 +431,6 @@ int text() {
     std::string string;
     if (string_to_draw(t, string) != 0) return 1;
     if (string.empty()) return 0;
-    bool kept = false;
-    draw_string(t, string, kept);
+    draw_string(t, string);
     return 0;
 }

@@ -1,6 +1,6 @@
 // The list of erasable texts of the text commands (slots 0..700; slot 0 the defaults): its
 // count is what a plain CLEAR resets. The member order and types are those of the save file,
-// which keeps slots 0..ndtxt.
+// which keeps slots 0..ndtxt (the serial numbers excepted).
 #pragma once
 
 #include <array>
@@ -18,5 +18,8 @@ struct DeleteText {
     Slots<std::int32_t> dtextlen{};
     Slots<FixedText<16>> dfont;  // font name
     Slots<float> dcursor{}, dxloc{}, dyloc{}, dtxthit{}, dtxtang{}, dtxtcolr{}, dlinthk{};
+    // The serial number TEXT gave the string, shared with its REPLOT entry (0 for none, as
+    // after RESTORE); kept in memory only, not in the save file.
+    Slots<std::uint32_t> dserial{};
 };
 constinit inline DeleteText delete_text;

@@ -15,9 +15,11 @@
 #include "devices/page.h"
 #include "devices/plot_devices.h"
 #include "graph/page_services.h"
+#include "interp/messages.h"
 #include "platform/int_conv.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -79,9 +81,7 @@ bool fill_row(const Polygon& p, const PixelGrid& g, float y, std::vector<float>&
 }
 
 // The rows of one grid; false when interrupted.
-bool scan(const Polygon& p, const PixelGrid& g) {
-    std::vector<float> xs;
-    xs.reserve(p.x.size() + 2);
+bool scan(const Polygon& p, const PixelGrid& g, std::vector<float>& xs) {
     for (int n = g.nymin; n <= g.nymax; ++n) {
         if (n % p.iy != 0) continue;
         if (interrupted()) return false;
@@ -112,8 +112,17 @@ private:
 void dither(const float* xpol, const float* ypol, int nvert, int ix, int iy, bool erase) {
     if (nvert < 1) return;
     Polygon p;
+    std::vector<float> crossings;  // of one row
     p.ix = std::clamp(ix, 1, 9);
     p.iy = std::clamp(iy, 1, 9);
+    try {
+        p.x.reserve(static_cast<std::size_t>(nvert) + 1);
+        p.y.reserve(static_cast<std::size_t>(nvert) + 1);
+        crossings.reserve(static_cast<std::size_t>(nvert) + 2);
+    } catch (const std::bad_alloc&) {
+        error_message("DITHER", "allocating dynamic array space");
+        return;
+    }
     p.x.assign(xpol, xpol + nvert);
     p.y.assign(ypol, ypol + nvert);
     if (p.x.back() != p.x.front() || p.y.back() != p.y.front()) {
@@ -137,15 +146,15 @@ void dither(const float* xpol, const float* ypol, int nvert, int ix, int iy, boo
     if (erase) plot_data_level(level_erase);
     plotmonitor2.imonitor2 = 0;
     to_bit_or_not.well = false;
-    if (saved.monitor1() != 0 && !scan(p, screen)) return;
+    if (saved.monitor1() != 0 && !scan(p, screen, crossings)) return;
     flush_plot();
 
     plotmonitor2.imonitor2 = pen_plotter(saved.monitor2()) ? 0 : saved.monitor2();
     plotmonitor.imonitor = 0;
     cdwg.dwgon = false;
-    if (plotmonitor2.imonitor2 != 0 && !scan(p, plot_file)) return;
+    if (plotmonitor2.imonitor2 != 0 && !scan(p, plot_file, crossings)) return;
 
     to_bit_or_not.well = saved.bitmap();
     plotmonitor2.imonitor2 = 0;
-    if (to_bit_or_not.well) (void)scan(p, bitmap);
+    if (to_bit_or_not.well) (void)scan(p, bitmap, crossings);
 }

@@ -17,9 +17,7 @@ int not_available(std::string_view command) {
 
 int digitize() { return not_available("DIGITIZE"); }
 int ellipse() { return not_available("ELLIPSE"); }
-int figure() { return not_available("FIGURE"); }
 int plot_line() { return not_available("LINE"); }
 int plottext() { return not_available("PLOTTEXT"); }
-int text() { return not_available("TEXT"); }
 int tile() { return not_available("TILE"); }
 int my_pick() { return not_available("PICK"); }

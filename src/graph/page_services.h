@@ -23,6 +23,7 @@ public:
     bool bitmap() const { return well_; }
     int monitor1() const { return m1_; }
     int monitor2() const { return m2_; }
+    bool recording() const { return recording_; }
 
 private:
     bool well_;

@@ -62,6 +62,9 @@ struct ReplotText {
     std::int32_t ireplotxt = 0;  // number of stored texts
     Slots<bool> txtgr_save{};
     Slots<FixedText<1024>> text_save;
+    // The serial number of the erasable-text entry drawn with it (0 for none); in memory
+    // only, not in the save file.
+    Slots<std::uint32_t> txtserial{};
 };
 constinit inline ReplotText replot_text;
 

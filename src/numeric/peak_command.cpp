@@ -175,44 +175,12 @@ struct Peak {
 // A result of a key that ends the dialogue.
 enum class Outcome { Go, Exit, Fail };
 
-// The X11 window's read-out shows the page corners in the units chosen for the cursor:
-// axis units (0), percent of the window (1) or plot units; the cross terms stay.
+// The X11 window's read-out shows the page corners in the units chosen for the cursor,
+// from the axes and window PEAK read.
 void set_readout(const Geometry& g) {
-    const HardcopyRange& h = hardcopyrange;
-    CursorReadout& r = cursor_readout;
-    const auto ratio = [](float v, float lo, float hi) { return (v - lo) / (hi - lo); };
-    const auto scx = [&](float x) { return g.xmin + ratio(x, g.xlaxis, g.xuaxis) * (g.xmax - g.xmin); };
-    const auto scy = [&](float y) { return g.ymin + ratio(y, g.ylaxis, g.yuaxis) * (g.ymax - g.ymin); };
-    const auto scxp = [&](float x) { return (x - g.xlwind) * 100.0f / (g.xuwind - g.xlwind); };
-    const auto scyp = [&](float y) { return (y - g.ylwind) * 100.0f / (g.yuwind - g.ylwind); };
-    switch (miscellaneous.crsrdout) {
-        case 0:
-            r.xcroff = scx(h.xminhp);
-            r.xcrscale = scx(h.xmaxhp) - r.xcroff;
-            r.ycroff = scy(h.yminhp);
-            r.ycrscale = (scy(h.ymaxhp) - r.ycroff) / 0.75f;
-            break;
-        case 1:
-            r.xcroff = scxp(h.xminhp);
-            r.xcrscale = scxp(h.xmaxhp) - r.xcroff;
-            r.ycroff = scyp(h.yminhp);
-            r.ycrscale = (scyp(h.ymaxhp) - r.ycroff) / 0.75f;
-            break;
-        default:
-            r.xcroff = h.xminhp;
-            r.xcrscale = h.xmaxhp - h.xminhp;
-            r.ycroff = h.yminhp;
-            r.ycrscale = (h.ymaxhp - h.yminhp) / 0.75f;
-            break;
-    }
-}
-
-bool screen_has_cursor() {
-    if (cursor_script.events != nullptr) return true;
-    switch (plotmonitor.imonitor) {
-        case 1: case 2: case 6: case 7: case 8: case 9: case 12: case 17: case 18: return true;
-        default: return false;
-    }
+    cross_hair_snapshot = {g.xlaxis, g.xuaxis, g.ylaxis, g.yuaxis, g.xmin,   g.xmax,
+                           g.ymin,   g.ymax,   g.xuwind, g.xlwind, g.yuwind, g.ylwind};
+    set_cursor_readout();
 }
 
 void draw_arrow(const Peak& p) {

@@ -260,13 +260,16 @@ TEST_F(PieGraph, InterruptStopsAfterTheCurrentWedge) {
 }
 
 TEST_F(PieGraph, PickedCentreOnTheScreenOnly) {
+    constexpr std::string_view keys =
+        " Q = quit                 / = clear alphanumerics\n K = keyboard entry       X = display coordinates\n";
     events_ = {{3, 4, 'A'}};
     cursor_script.events = &events_;
     const std::string out = run("PIEGRAPH\\WORLD v e f c o 2");
-    EXPECT_EQ(out, " Choose the location of the pie centre\n");
+    EXPECT_EQ(out, std::string(keys) + " Choose the location of the pie centre\n");
     ASSERT_EQ(outlines().size(), 3u);
     expect_arc(outlines()[0], {3, 4}, 2, 0, 90);
-    EXPECT_EQ(echo(), "PIEGRAPH\\WORLD v e f c o 2 3 4");
+    // The picked coordinates join the line only while commands are stacked.
+    EXPECT_EQ(echo(), "PIEGRAPH\\WORLD v e f c o 2");
     // The marker and its erasure reach the screen alone, before the pie.
     const Log all = log();
     std::size_t erased = 0, first_other = all.size();
@@ -282,12 +285,12 @@ TEST_F(PieGraph, PickedCentreOnTheScreenOnly) {
 
     // Only x typed: y is picked.
     events_ = {{7, 6, 'A'}};
-    EXPECT_EQ(run("PIEGRAPH\\WORLD v e f c o 2 3"), " Choose the y-coordinate of the pie centre\n");
+    EXPECT_EQ(run("PIEGRAPH\\WORLD v e f c o 2 3"), std::string(keys) + " Choose the y-coordinate of the pie centre\n");
     expect_arc(outlines().at(0), {3, 6}, 2, 0, 90);
 
     // Q quits: nothing drawn, nothing recorded, everything put back.
     events_ = {{5, 5, 'Q'}};
-    EXPECT_EQ(run("PIEGRAPH\\WORLD v e f c o 2"), " Choose the location of the pie centre\n");
+    EXPECT_EQ(run("PIEGRAPH\\WORLD v e f c o 2"), std::string(keys) + " Choose the location of the pie centre\n");
     EXPECT_FALSE(drawn());
     EXPECT_EQ(echo().find(" v "), std::string::npos);
     EXPECT_EQ(getnam("COLOUR"), 4.0f);

@@ -1,6 +1,7 @@
 // crosshair_r: the graphics cursor of the screen. The X11 window answers through its
 // cursor loop, the generic terminal through its own, and the other terminals through their
-// reports (terminal_cursor.cpp); the scripted cursor of the unit tests is played first.
+// reports (terminal_cursor.cpp); a scripted cursor (unit tests, ORVANDA_CURSOR_SCRIPT) is
+// played first.
 #include "devices/crosshair.h"
 
 #include "core/device_ranges.h"
@@ -14,13 +15,20 @@
 #include "platform/recio.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace {
 
 bool played_from_script(float& x, float& y, char& key, float x0, float y0) {
+    load_cursor_script_file();
     if (cursor_script.shown_at != nullptr) cursor_script.shown_at->push_back({x0, y0, ' '});
     if (cursor_script.events == nullptr) return false;
-    if (!cursor_script.events->empty()) {
+    if (cursor_script.events->empty()) {
+        if (cursor_script.quit_when_used_up) key = 'Q';
+    } else {
         const CursorEvent e = cursor_script.events->front();
         cursor_script.events->pop_front();
         x = e.x;
@@ -43,10 +51,54 @@ bool inside_screen(int ix, int iy) {
     return x >= m.xminmsize && x <= m.xmaxmsize && y >= m.yminmsize && y <= m.ymaxmsize;
 }
 
+// The events of the ORVANDA_CURSOR_SCRIPT file, kept for the whole run.
+std::deque<CursorEvent>& file_events() {
+    static std::deque<CursorEvent> events;
+    return events;
+}
+
 // NINT: nearest integer, halves away from zero.
 int nint(float v) { return saturated_int(std::round(v)); }
 
 }  // namespace
+
+std::deque<CursorEvent> parse_cursor_script(std::string_view text) {
+    std::deque<CursorEvent> events;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        CursorEvent e;
+        if (!(words >> e.x >> e.y)) continue;
+        std::string key;
+        e.key = (words >> key) ? key.front() : ' ';
+        events.push_back(e);
+    }
+    return events;
+}
+
+void load_cursor_script_file() {
+    static bool tried = false;
+    if (tried || cursor_script.events != nullptr || plotmonitor.imonitor != 0) return;
+    tried = true;
+    const char* name = std::getenv("ORVANDA_CURSOR_SCRIPT");
+    if (name == nullptr || *name == '\0') return;
+    std::ifstream file(name);
+    std::ostringstream text;
+    text << file.rdbuf();
+    file_events() = parse_cursor_script(text.str());
+    cursor_script.events = &file_events();
+    cursor_script.quit_when_used_up = true;
+}
+
+bool screen_has_cursor() {
+    load_cursor_script_file();
+    if (cursor_script.events != nullptr) return true;
+    switch (plotmonitor.imonitor) {
+    case 1: case 2: case 6: case 7: case 8: case 9: case 12: case 17: case 18: return true;
+    default: return false;
+    }
+}
 
 void crosshair_r(float& x, float& y, char& key, float x0, float y0) {
     x = 0;

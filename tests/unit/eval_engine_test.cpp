@@ -11,6 +11,9 @@
 #include "interp/parsed_line.h"
 #include "interp/parser.h"
 #include "interp/settings.h"
+#include "numeric/compiled_expression.h"
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -271,6 +274,51 @@ TEST_F(EvalEngine, RepeatedEvaluationReadsCurrentValues) {
     scalar_value(numeric_entry(find_numeric_variable("X")).data) = 10;
     ASSERT_EQ(excalx(r, a, nd, n1, n2, n3, order), 0);
     EXPECT_EQ(r, 21);
+}
+
+// A fitting command runs one compiled expression over and over: every run gives the bits of
+// the first, and once the first has made its work space no run takes fresh pages.
+TEST_F(EvalEngine, RepeatedEvaluationReusesItsWorkSpace) {
+    const int n = 100000;
+    Doubles x(n);
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = 1e-4 * i;
+    make_vector("XS", x);
+    numeric::CompiledExpression model;
+    ASSERT_EQ(model.compile("A*EXP(-(XS-Y)**2/(2*X**2))+SQRT(XS)*(XS+1)(1:100000)"), 0) << message();
+    const auto evaluate = [&](Doubles& out) {
+        numeric::EvaluatedValue v;
+        ASSERT_EQ(model.evaluate(v), 0) << message();
+        ASSERT_EQ(v.nd, 1);
+        ASSERT_EQ(v.n1, n);
+        out.assign(r8_ptr(v.address), r8_ptr(v.address) + n);
+        numeric::release(v);
+    };
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    const int listed = orvanda_temp_space.isave;
+    Doubles first, again;
+    evaluate(first);
+    evaluate(again);
+    const long before = faults();
+    for (int run = 0; run < 1000; ++run) {
+        evaluate(again);
+        if (std::memcmp(again.data(), first.data(), first.size() * sizeof(double)) != 0) {
+            ADD_FAILURE() << "run " << run << " differs from the first";
+            break;
+        }
+    }
+    EXPECT_LE(faults() - before, 8);
+    EXPECT_EQ(orvanda_temp_space.isave, listed);
+    // The scalars' current values are read on every run, into the same work space.
+    scalar_value(numeric_entry(find_numeric_variable("A")).data) = 0;
+    evaluate(again);
+    for (int i = 0; i < n; i += 9999) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(again[k], std::sqrt(x[k]) * (x[k] + 1)) << i;
+    }
 }
 
 TEST_F(EvalEngine, RefusalsAndInvalidCodes) {

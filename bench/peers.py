@@ -15,6 +15,15 @@ import time
 
 N_A = 10_000_000
 N_C = 1_000_000
+N_FIT = 100_000
+
+# The fit case: a Gaussian peak with a ripple on 1e5 points, fitted from A, B, C = 8, 4.5, 2.
+FIT_DATA = (f"X=[0:{N_FIT - 1}]/10000", "Y=10*EXP(-(X-5)**2/(2*1.5**2))+0.5*SIN(X*7919)")
+FIT_PY = ("import numpy as np\nfrom scipy.optimize import curve_fit\n"
+          f"x = np.arange({N_FIT}) / 10000\n"
+          "y = 10*np.exp(-(x-5)**2/(2*1.5**2)) + 0.5*np.sin(x*7919)\n"
+          "f = lambda x, a, b, c: a*np.exp(-(x-b)**2/(2*c**2))\n"
+          "print(curve_fit(f, x, y, p0=(8, 4.5, 2))[0])\n")
 
 
 def orvanda_lines(*lines):
@@ -49,11 +58,20 @@ def contenders(case, orvanda, floor):
             ("orvanda set-up only", [orvanda], orvanda_lines(f"v=[1:{N_C}]", "SCALAR\\DUMMY i")),
             ("c++ floor", [floor, "c"], ""),
         ]
+    if case == "fit":
+        return [
+            ("orvanda", [orvanda], orvanda_lines(
+                *FIT_DATA, "SCALAR\\VARY A B C", "A=8", "B=4.5", "C=2",
+                "FIT\\NOMESSAGES Y = A*EXP(-(X-B)**2/(2*C**2))", "=A", "=B", "=C")),
+            ("orvanda data only", [orvanda], orvanda_lines(*FIT_DATA, "SCALAR\\VARY A B C")),
+            ("scipy", [py, "-c", FIT_PY], ""),
+            ("c++ floor", [floor, "fit"], ""),
+        ]
     raise ValueError(case)
 
 
 def run_once(argv, text, env, cwd):
-    """Wall seconds and peak resident KiB of one whole process."""
+    """Wall seconds, peak resident KiB, output and CPU seconds (user + system) of one whole process."""
     with tempfile.TemporaryFile() as inp:
         inp.write(text.encode())
         inp.seek(0)
@@ -68,7 +86,7 @@ def run_once(argv, text, env, cwd):
     # orvanda goes on after a bad line: a message in its output means the case did not run.
     if proc.returncode != 0 or "invalid command" in text or "undefined" in text or "dynamic array" in text:
         sys.exit(f"{argv[0]} failed ({proc.returncode}):\n{text}")
-    return wall, usage.ru_maxrss, text
+    return wall, usage.ru_maxrss, text, usage.ru_utime + usage.ru_stime
 
 
 def build_floor(workdir):
@@ -82,7 +100,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
-    ap.add_argument("--cases", default="a,b,c")
+    ap.add_argument("--cases", default="a,b,c,fit")
     ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
     orvanda = os.path.abspath(args.orvanda)
@@ -114,19 +132,22 @@ def main():
 
 def report(case, group, runs, env, cwd):
     times = {name: [] for name, _, _ in group}
+    cpus = {name: [] for name, _, _ in group}
     peaks = {name: 0 for name, _, _ in group}
     for r in range(runs + 1):
         for name, argv, text in group:
-            wall, peak, _ = run_once(argv, text, env, cwd)
+            wall, peak, _, cpu = run_once(argv, text, env, cwd)
             if r == 0:
                 continue  # warm-up: caches and the page cache
             times[name].append(wall)
+            cpus[name].append(cpu)
             peaks[name] = max(peaks[name], peak)
     med = {name: statistics.median(t) for name, t in times.items()}
-    print(f"\ncase ({case})")
+    cpu = {name: statistics.median(t) for name, t in cpus.items()}
+    print(f"\ncase ({case})  load average {os.getloadavg()[0]:.1f}")
     for name, _, _ in group:
         print(f"  {name:22s} {med[name] * 1000:9.1f} ms  (min {min(times[name]) * 1000:8.1f})"
-              f"  peak {peaks[name] / 1024:8.1f} MiB")
+              f"  cpu {cpu[name] * 1000:8.1f} ms  peak {peaks[name] / 1024:8.1f} MiB")
     for who in ("orvanda", "baseline"):
         if not any(name.startswith(who) for name in med):
             continue
@@ -141,6 +162,10 @@ def report(case, group, runs, env, cwd):
             loop, vec = med[f"{who} SUM loop"] - base, med[f"{who} vector"] - base
             if vec > 0:
                 print(f"  {who}: SUM loop / vector, work beyond the set-up only: {loop / vec:.2f}")
+        elif case == "fit":
+            ratio(med, who, "c++ floor", "wall, target <= 0.6")
+            ratio(cpu, who, "c++ floor", "cpu, target <= 1.3")
+            ratio(med, who, "scipy", "wall")
 
 
 def ratio(med, a, b, note):

@@ -210,6 +210,19 @@ int subscripted(const Run& run, const double* data, int nd, const std::array<std
 
 // ---- the codes -------------------------------------------------------------------------------
 
+// The commonest one-argument functions over a block without the per-element dispatch of
+// calcfn (the same formulas: scalar_ops.h). False for the others.
+bool run_common_function(int f, double* x, int m) {
+    switch (f) {
+        case FN_EXP: for (int i = 0; i < m; ++i) x[i] = exp_function(x[i]); return true;
+        case FN_SQRT: for (int i = 0; i < m; ++i) x[i] = std::sqrt(x[i]); return true;
+        case FN_LOG: case FN_LN: for (int i = 0; i < m; ++i) x[i] = std::log(x[i]); return true;
+        case FN_SIN: case FN_SINE: for (int i = 0; i < m; ++i) x[i] = std::sin(x[i]); return true;
+        case FN_COS: case FN_COSINE: for (int i = 0; i < m; ++i) x[i] = std::cos(x[i]); return true;
+        default: return false;
+    }
+}
+
 int run_function(const Run& run, const ExprCode& code) {
     const int f = code.value;
     const int n = code.count % 100;
@@ -225,6 +238,7 @@ int run_function(const Run& run, const ExprCode& code) {
         to = element_stack().at(base);
     }
     int ier = 0;
+    if (n == 1 && run_common_function(f, to, run.n)) return 0;
     if (n <= 1) {
         const std::span<const double> values(to, static_cast<std::size_t>(run.n));
         for (int i = 0; i < run.n; ++i) {
@@ -242,6 +256,27 @@ int run_function(const Run& run, const ExprCode& code) {
         element_stack().top = base;
     }
     return 0;
+}
+
+// whole_power(a[i], n) for a block: the same products in the same order for every element,
+// taken a step of the squaring at a time over the whole block.
+void whole_power_block(double* a, int m, int n) {
+    std::array<double, block_size> base;
+    std::int64_t bits = n;
+    if (bits < 0) {
+        for (int i = 0; i < m; ++i) base[static_cast<std::size_t>(i)] = 1.0 / a[i];
+        bits = -bits;
+    } else {
+        std::copy(a, a + m, base.begin());
+    }
+    std::fill(a, a + m, 1.0);
+    while (bits != 0) {
+        if (bits & 1)
+            for (int i = 0; i < m; ++i) a[i] *= base[static_cast<std::size_t>(i)];
+        bits >>= 1;
+        if (bits != 0)
+            for (int i = 0; i < m; ++i) base[static_cast<std::size_t>(i)] *= base[static_cast<std::size_t>(i)];
+    }
 }
 
 int run_operator(const Run& run, const ExprCode& code) {
@@ -271,7 +306,7 @@ int run_operator(const Run& run, const ExprCode& code) {
             // X**2: one whole exponent for the block, as a constant gives it.
             if (int whole = 0; m > 0 && std::all_of(b, b + m, [&](double e) { return std::memcmp(&e, b, sizeof e) == 0; }) &&
                                whole_exponent(b[0], whole)) {
-                for (int i = 0; i < m; ++i) a[i] = whole_power(a[i], whole);
+                whole_power_block(a, m, whole);
                 break;
             }
             [[fallthrough]];

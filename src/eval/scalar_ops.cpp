@@ -94,7 +94,7 @@ bool elementary(int ifunc, const Operands& arg, double& value) {
     switch (ifunc) {
     case FN_LOG: case FN_LN: value = std::log(x); return true;
     case FN_LOG10: value = std::log10(x); return true;
-    case FN_EXP: value = x < -87.0 ? 0.0 : std::exp(x); return true;
+    case FN_EXP: value = exp_function(x); return true;
     case FN_SQRT: value = std::sqrt(x); return true;
     case FN_SIN: case FN_SINE: value = std::sin(x); return true;
     case FN_COS: case FN_COSINE: value = std::cos(x); return true;

@@ -43,3 +43,6 @@ inline double whole_power(double a, int n) {
     }
     return result;
 }
+
+// EXP: below -87 the value is 0.
+inline double exp_function(double x) { return x < -87.0 ? 0.0 : std::exp(x); }

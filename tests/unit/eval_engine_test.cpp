@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ TEST_F(EvalEngine, BlocksGiveTheValuesOfTheScalarEvaluators) {
     std::vector<double> xs;
     for (int i = 0; i < 1000; ++i) xs.push_back(-3.7 + 0.0123 * i);
     make_vector("Z", xs);
-    for (const char* fn : {"SIN", "EXP", "LOG", "SQRT", "ATAN", "NINT", "INT", "TANH", "ERF", "COSD", "ABS"}) {
+    for (const char* fn : {"SIN", "COS", "EXP", "LOG", "SQRT", "ATAN", "NINT", "INT", "TANH", "ERF", "COSD", "ABS"}) {
         const Value v = value(std::string(fn) + "(Z)");
         ASSERT_EQ(v.elements.size(), xs.size()) << fn;
         const int f = find_function(fn);
@@ -123,6 +124,21 @@ TEST_F(EvalEngine, BlocksGiveTheValuesOfTheScalarEvaluators) {
     }
     const Value negated = value("-Z");
     EXPECT_EQ(negated.elements[5], -xs[5]);
+    // One whole exponent for a whole block, over awkward bases too.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double special : {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e-300, 1e-320})
+        xs.push_back(special);
+    make_vector("ZS", xs);
+    for (const char* k : {"0", "1", "2", "3", "-1", "-2", "7", "31", "-33", "2.000000000000001", "2.5", "1e10"}) {
+        const Value v = value(std::string("ZS**(") + k + ")");
+        ASSERT_EQ(v.elements.size(), xs.size()) << k;
+        const int o = find_operator("**");
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const std::vector<double> pair{xs[i], std::stod(k)};
+            const double expected = calcop(o, OPROLE_BINARY, 0, pair);
+            ASSERT_TRUE(std::memcmp(&expected, &v.elements[i], sizeof(double)) == 0) << "**" << k << " at " << i;
+        }
+    }
 }
 
 TEST_F(EvalEngine, SubscriptChecks) {

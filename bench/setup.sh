@@ -3,7 +3,7 @@
 # and gnuplot (the build of gnuplot without X). Kept apart from tools/setup.sh: the tests
 # need neither.
 set -euo pipefail
-packages=(python3 python3-numpy python3-scipy python3-matplotlib gnuplot-nox g++ time)
+packages=(python3 python3-numpy python3-scipy python3-matplotlib gnuplot-nox g++ time libgd-dev)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

@@ -6,6 +6,8 @@
 //   floor fit x = (0..99999)/10^4, y a Gaussian peak with a ripple, and the fit of
 //             A*exp(-(x-B)^2/(2*C^2)) from 8, 4.5, 2: the damped least-squares loop of FIT
 //             (central differences, 2*np + 1 model evaluations a trial, step halving), on one thread
+//   floor hist FILE   one record of 8-byte reals (4-byte length words around it) read into
+//             an array and binned into 100 bins on [0, 1)
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -135,6 +137,20 @@ int main(int argc, char** argv) {
         std::printf("%.15g\n", s);
     } else if (std::strcmp(c, "fit") == 0) {
         fit();
+    } else if (std::strcmp(c, "hist") == 0 && argc > 2) {
+        std::FILE* f = std::fopen(argv[2], "rb");
+        if (f == nullptr) return 1;
+        unsigned length = 0;
+        if (std::fread(&length, 4, 1, f) != 1) return 1;
+        std::vector<double> x(length / 8);
+        if (std::fread(x.data(), 8, x.size(), f) != x.size()) return 1;
+        std::fclose(f);
+        std::vector<double> counts(100);
+        for (double v : x) {
+            const double at = v * 100;
+            if (at >= 0 && at < 100) counts[static_cast<std::size_t>(at)] += 1;
+        }
+        std::printf("%.15g\n", counts[0]);
     }
     return 0;
 }

@@ -315,18 +315,24 @@ TEST_F(EvalEngine, RepeatedEvaluationReusesItsWorkSpace) {
         return usage.ru_minflt + usage.ru_majflt;
     };
     const int listed = orvanda_temp_space.isave;
-    Doubles first, again;
+    Doubles first, again(n);
     evaluate(first);
-    evaluate(again);
+    // The runs after the first make no pages: only a worker thread's first block touches its
+    // own element stack, once, whichever run that falls in.
     const long before = faults();
+    long after_warm_up = 0;
     for (int run = 0; run < 1000; ++run) {
+        if (run == 100) after_warm_up = faults();
         evaluate(again);
         if (std::memcmp(again.data(), first.data(), first.size() * sizeof(double)) != 0) {
             ADD_FAILURE() << "run " << run << " differs from the first";
             break;
         }
     }
-    EXPECT_LE(faults() - before, 8);
+    // Fresh pages would fault at least once a run; a few are left for the kernel's own moves
+    // of pages on a busy machine.
+    EXPECT_LE(faults() - after_warm_up, 8);
+    EXPECT_LE(after_warm_up - before, 16);
     EXPECT_EQ(orvanda_temp_space.isave, listed);
     // The scalars' current values are read on every run, into the same work space.
     scalar_value(numeric_entry(find_numeric_variable("A")).data) = 0;

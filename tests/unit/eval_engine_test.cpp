@@ -330,9 +330,14 @@ TEST_F(EvalEngine, RepeatedEvaluationReusesItsWorkSpace) {
         }
     }
     // Fresh pages would fault at least once a run; a few are left for the kernel's own moves
-    // of pages on a busy machine.
+    // of pages on a busy machine. A sanitizer's allocator hands out fresh memory by design.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LE(faults() - after_warm_up, 8);
     EXPECT_LE(after_warm_up - before, 16);
+#else
+    (void)before;
+    (void)after_warm_up;
+#endif
     EXPECT_EQ(orvanda_temp_space.isave, listed);
     // The scalars' current values are read on every run, into the same work space.
     scalar_value(numeric_entry(find_numeric_variable("A")).data) = 0;

@@ -15,13 +15,30 @@ import time
 
 N_A = 10_000_000
 N_C = 1_000_000
+N_FIT = 100_000
+
+# The fit case: a Gaussian peak with a ripple on 1e5 points, fitted from A, B, C = 8, 4.5, 2.
+FIT_DATA = (f"X=[0:{N_FIT - 1}]/10000", "Y=10*EXP(-(X-5)**2/(2*1.5**2))+0.5*SIN(X*7919)")
+FIT_PY = ("import numpy as np\nfrom scipy.optimize import curve_fit\n"
+          f"x = np.arange({N_FIT}) / 10000\n"
+          "y = 10*np.exp(-(x-5)**2/(2*1.5**2)) + 0.5*np.sin(x*7919)\n"
+          "f = lambda x, a, b, c: a*np.exp(-(x-b)**2/(2*c**2))\n"
+          "print(curve_fit(f, x, y, p0=(8, 4.5, 2))[0])\n")
 
 
 def orvanda_lines(*lines):
     return "\n".join(lines + ("EXIT",)) + "\n"
 
 
-def contenders(case, orvanda, floor):
+N_GRAPH = 1_000_000
+N_HIST = 10_000_000
+GRAPH_LINES = (f"x=[1:{N_GRAPH}]", "y=SIN(x/5000)", "GRAPH x y")
+MPL = ("import matplotlib\nmatplotlib.use('Agg')\nimport matplotlib.pyplot as plt\nimport numpy as np\n"
+       f"x = np.arange(1, {N_GRAPH} + 1)\nfig = plt.figure(figsize=(8, 6), dpi=100)\n"
+       "plt.plot(x, np.sin(x/5000), 'k-', linewidth=0.5)\nfig.savefig('m.{ext}')\n")
+
+
+def contenders(case, orvanda, floor, work="."):
     """(name, argv, stdin text) of every contender of a case."""
     py = "/usr/bin/python3"
     if case == "a":
@@ -49,11 +66,40 @@ def contenders(case, orvanda, floor):
             ("orvanda set-up only", [orvanda], orvanda_lines(f"v=[1:{N_C}]", "SCALAR\\DUMMY i")),
             ("c++ floor", [floor, "c"], ""),
         ]
+    if case == "fit":
+        return [
+            ("orvanda", [orvanda], orvanda_lines(
+                *FIT_DATA, "SCALAR\\VARY A B C", "A=8", "B=4.5", "C=2",
+                "FIT\\NOMESSAGES Y = A*EXP(-(X-B)**2/(2*C**2))", "=A", "=B", "=C")),
+            ("orvanda data only", [orvanda], orvanda_lines(*FIT_DATA, "SCALAR\\VARY A B C")),
+            ("scipy", [py, "-c", FIT_PY], ""),
+            ("c++ floor", [floor, "fit"], ""),
+        ]
+    if case == "png":
+        return [
+            ("orvanda", [orvanda], orvanda_lines("DEVICE PNG", "SET PNG 800 600", *GRAPH_LINES, "HARDCOPY S b.png")),
+            ("matplotlib", [py, "-c", MPL.format(ext="png")], ""),
+            ("c++ floor (gd)", [os.path.join(work, "floor_gd"), "png", "f.png", str(N_GRAPH), "800", "600"], ""),
+        ]
+    if case == "eps":
+        return [
+            ("orvanda", [orvanda], orvanda_lines(*GRAPH_LINES, "HARDCOPY S b.eps")),
+            ("matplotlib", [py, "-c", MPL.format(ext="eps")], ""),
+            ("c++ floor (gd)", [os.path.join(work, "floor_gd"), "eps", "f.eps", str(N_GRAPH)], ""),
+        ]
+    if case == "hist":
+        return [
+            ("orvanda", [orvanda], orvanda_lines(
+                f"VECTOR X {N_HIST}", "READ\\BINARY u.bin (8B) X", "BIN\\NBINS X B C 100 0 1", "=C[1]")),
+            ("numpy", [py, "-c", "import numpy as np\nx = np.fromfile('u.bin', dtype='<f8', offset=4, "
+                       f"count={N_HIST})\nprint(np.histogram(x, 100, (0, 1))[0][0])\n"], ""),
+            ("c++ floor", [floor, "hist", "u.bin"], ""),
+        ]
     raise ValueError(case)
 
 
 def run_once(argv, text, env, cwd):
-    """Wall seconds and peak resident KiB of one whole process."""
+    """Wall seconds, peak resident KiB, output and CPU seconds (user + system) of one whole process."""
     with tempfile.TemporaryFile() as inp:
         inp.write(text.encode())
         inp.seek(0)
@@ -68,21 +114,34 @@ def run_once(argv, text, env, cwd):
     # orvanda goes on after a bad line: a message in its output means the case did not run.
     if proc.returncode != 0 or "invalid command" in text or "undefined" in text or "dynamic array" in text:
         sys.exit(f"{argv[0]} failed ({proc.returncode}):\n{text}")
-    return wall, usage.ru_maxrss, text
+    return wall, usage.ru_maxrss, text, usage.ru_utime + usage.ru_stime
 
 
 def build_floor(workdir):
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "floor.cpp")
+    here = os.path.dirname(os.path.abspath(__file__))
     floor = os.path.join(workdir, "floor")
-    subprocess.run(["c++", "-O2", "-ffp-contract=off", "-o", floor, source], check=True)
+    subprocess.run(["c++", "-O2", "-ffp-contract=off", "-o", floor, os.path.join(here, "peers", "floor.cpp")], check=True)
+    # The graph cases' floor draws with gd, as the program's PNG page does.
+    subprocess.run(["c++", "-O2", "-std=c++20", "-o", os.path.join(workdir, "floor_gd"),
+                    os.path.join(here, "graph_bench", "baseline.cpp"), "-lgd"], check=True)
     return floor
+
+
+def write_hist_data(workdir):
+    """u.bin: one record of N_HIST uniform 8-byte reals on [0, 1), 4-byte length words around it.
+    Written by a process of its own: a child's peak memory counts its parent's at the fork."""
+    subprocess.run(["/usr/bin/python3", "-c",
+                    "import numpy as np\n"
+                    f"v = np.random.default_rng(20261214).random({N_HIST}).astype('<f8').tobytes()\n"
+                    "m = len(v).to_bytes(4, 'little')\n"
+                    "open('u.bin', 'wb').write(m + v + m)\n"], cwd=workdir, check=True)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
-    ap.add_argument("--cases", default="a,b,c")
+    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist")
     ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
     orvanda = os.path.abspath(args.orvanda)
@@ -101,8 +160,11 @@ def main():
                "TERM": "dumb", "LANG": "C", "LC_ALL": "C", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         print(f"cores available: {len(os.sched_getaffinity(0))}; runs: {args.runs} after one warm-up; "
               "figures are medians of whole processes")
-        for case in args.cases.split(","):
-            group = contenders(case, orvanda, floor)
+        cases = args.cases.split(",")
+        if "hist" in cases:
+            write_hist_data(work)
+        for case in cases:
+            group = contenders(case, orvanda, floor, work)
             if args.baseline:
                 base = os.path.abspath(args.baseline)
                 group += [(name.replace("orvanda", "baseline"), [base] + argv[1:], text)
@@ -114,19 +176,22 @@ def main():
 
 def report(case, group, runs, env, cwd):
     times = {name: [] for name, _, _ in group}
+    cpus = {name: [] for name, _, _ in group}
     peaks = {name: 0 for name, _, _ in group}
     for r in range(runs + 1):
         for name, argv, text in group:
-            wall, peak, _ = run_once(argv, text, env, cwd)
+            wall, peak, _, cpu = run_once(argv, text, env, cwd)
             if r == 0:
                 continue  # warm-up: caches and the page cache
             times[name].append(wall)
+            cpus[name].append(cpu)
             peaks[name] = max(peaks[name], peak)
     med = {name: statistics.median(t) for name, t in times.items()}
-    print(f"\ncase ({case})")
+    cpu = {name: statistics.median(t) for name, t in cpus.items()}
+    print(f"\ncase ({case})  load average {os.getloadavg()[0]:.1f}")
     for name, _, _ in group:
         print(f"  {name:22s} {med[name] * 1000:9.1f} ms  (min {min(times[name]) * 1000:8.1f})"
-              f"  peak {peaks[name] / 1024:8.1f} MiB")
+              f"  cpu {cpu[name] * 1000:8.1f} ms  peak {peaks[name] / 1024:8.1f} MiB")
     for who in ("orvanda", "baseline"):
         if not any(name.startswith(who) for name in med):
             continue
@@ -141,6 +206,16 @@ def report(case, group, runs, env, cwd):
             loop, vec = med[f"{who} SUM loop"] - base, med[f"{who} vector"] - base
             if vec > 0:
                 print(f"  {who}: SUM loop / vector, work beyond the set-up only: {loop / vec:.2f}")
+        elif case in ("png", "eps"):
+            ratio(med, who, "c++ floor (gd)", "target <= 1.3 (png), <= 1.0 (eps)")
+            ratio(med, who, "matplotlib", "wall")
+        elif case == "hist":
+            ratio(med, who, "c++ floor", "target <= 1.2; peak memory <= 1.3x the data (76.3 MiB)")
+            ratio(med, who, "numpy", "wall")
+        elif case == "fit":
+            ratio(med, who, "c++ floor", "wall, target <= 0.6")
+            ratio(cpu, who, "c++ floor", "cpu, target <= 1.3")
+            ratio(med, who, "scipy", "wall")
 
 
 def ratio(med, a, b, note):

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the peers the whole-process benchmarks compare orvanda with: python3 with numpy,
-# scipy (the GRID benchmark) and matplotlib, and gnuplot (the build of gnuplot without X).
+# scipy (the GRID benchmark and the fit) and matplotlib, libgd (the PNG floor), and gnuplot (the build of gnuplot without X).
 # Kept apart from tools/setup.sh: the tests need none of them.
 set -euo pipefail
-packages=(python3 python3-numpy python3-scipy python3-matplotlib gnuplot-nox g++ time)
+packages=(python3 python3-numpy python3-scipy python3-matplotlib gnuplot-nox g++ time libgd-dev)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

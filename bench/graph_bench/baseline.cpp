@@ -1,6 +1,7 @@
 // The file work of a 1e6-point GRAPH done by a plain program, as the yardstick of the
 // graph benchmark: 1e6 path lines written into an EPS file, or 1e6 gd line segments drawn
-// on a page image written as PNG. Usage: baseline eps|png FILE [npoints].
+// on a page image written as PNG. Usage: baseline eps|png FILE [npoints [width height]]
+// (the PNG page is 400 x 400 unless given).
 #include <gd.h>
 
 #include <charconv>
@@ -39,15 +40,17 @@ int write_eps(const char* name, long n) {
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
-int write_png(const char* name, long n) {
-    gdImagePtr im = gdImageCreateTrueColor(399, 399);
+int write_png(const char* name, long n, int width, int height) {
+    // The page's pixel range is 0 .. size - 1, as the program's page image.
+    const int w = width - 1, h = height - 1;
+    gdImagePtr im = gdImageCreateTrueColor(w, h);
     const int white = gdImageColorAllocate(im, 255, 255, 255);
     const int black = gdImageColorAllocate(im, 0, 0, 0);
-    gdImageFilledRectangle(im, 0, 0, 398, 398, white);
-    int px = 0, py = 200;
+    gdImageFilledRectangle(im, 0, 0, w - 1, h - 1, white);
+    int px = 0, py = h / 2;
     for (long i = 1; i <= n; ++i) {
-        const int x = static_cast<int>(398.0 * static_cast<double>(i) / static_cast<double>(n));
-        const int y = static_cast<int>(200.0 - 180.0 * std::sin(static_cast<double>(i) / 5000.0));
+        const int x = static_cast<int>((w - 1) * static_cast<double>(i) / static_cast<double>(n));
+        const int y = static_cast<int>(h / 2 - 0.45 * h * std::sin(static_cast<double>(i) / 5000.0));
         gdImageLine(im, px, py, x, y, black);
         px = x;
         py = y;
@@ -64,5 +67,7 @@ int write_png(const char* name, long n) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const long n = argc > 3 ? std::atol(argv[3]) : 1000000;
-    return std::string(argv[1]) == "eps" ? write_eps(argv[2], n) : write_png(argv[2], n);
+    const int width = argc > 5 ? std::atoi(argv[4]) : 400;
+    const int height = argc > 5 ? std::atoi(argv[5]) : 400;
+    return std::string(argv[1]) == "eps" ? write_eps(argv[2], n) : write_png(argv[2], n, width, height);
 }

@@ -3,10 +3,119 @@
 //   floor a   x = 1..10^7, y = sin(x)*exp(-x/10)+x^2, and the sum of y
 //   floor b   start and exit
 //   floor c   v = 1..10^6 and the sum of v*v
+//   floor fit x = (0..99999)/10^4, y a Gaussian peak with a ripple, and the fit of
+//             A*exp(-(x-B)^2/(2*C^2)) from 8, 4.5, 2: the damped least-squares loop of FIT
+//             (central differences, 2*np + 1 model evaluations a trial, step halving), on one thread
+//   floor hist FILE   one record of 8-byte reals (4-byte length words around it) read into
+//             an array and binned into 100 bins on [0, 1)
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+using Params = std::array<double, 3>;
+
+void model(const std::vector<double>& x, const Params& p, std::vector<double>& f) {
+    for (std::size_t l = 0; l < x.size(); ++l) {
+        const double u = x[l] - p[1];
+        f[l] = p[0] * std::exp(-(u * u) / (2 * (p[2] * p[2])));
+    }
+}
+
+// The 3x3 normal equations by Cholesky; false when singular.
+bool solve3(const std::array<double, 9>& c, Params& v) {
+    std::array<double, 9> u{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j) {
+            double s = c[i * 3 + j];
+            for (int k = 0; k < i; ++k) s -= u[k * 3 + i] * u[k * 3 + j];
+            if (i == j) {
+                if (s <= 0) return false;
+                u[i * 4] = std::sqrt(s);
+            } else {
+                u[i * 3 + j] = s / u[i * 4];
+            }
+        }
+    for (int i = 0; i < 3; ++i) {
+        double s = v[i];
+        for (int k = 0; k < i; ++k) s -= u[k * 3 + i] * v[k];
+        v[i] = s / u[i * 4];
+    }
+    for (int i = 2; i >= 0; --i) {
+        double s = v[i];
+        for (int k = i + 1; k < 3; ++k) s -= u[i * 3 + k] * v[k];
+        v[i] = s / u[i * 4];
+    }
+    return true;
+}
+
+void fit() {
+    const std::size_t n = 100000;
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<double>(i) / 10000;
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = 10 * std::exp(-(x[i] - 5) * (x[i] - 5) / (2 * 1.5 * 1.5)) + 0.5 * std::sin(x[i] * 7919);
+    constexpr double eps = 1e-5;
+    std::vector<double> f(n), lo(n), hi(n), d(3 * n);
+    Params p{8.0, 4.5, 2.0}, pp{}, vp{}, v{};
+    std::array<double, 9> c{};
+    double xxp = 1e35, alpha = 1;
+    bool iv = false;
+    for (int nt = 1; nt <= 50;) {
+        model(x, p, f);
+        for (std::size_t j = 0; j < 3; ++j) {
+            Params q = p;
+            q[j] = p[j] * (1 - eps);
+            model(x, q, lo);
+            q[j] = p[j] * (1 + eps);
+            model(x, q, hi);
+            for (std::size_t l = 0; l < n; ++l) d[l * 3 + j] = (hi[l] - lo[l]) / (2 * eps * p[j]);
+        }
+        double xx = 0;
+        c.fill(0);
+        v.fill(0);
+        for (std::size_t l = 0; l < n; ++l) {
+            const double dy = y[l] - f[l];
+            xx += dy * dy;
+            for (std::size_t j = 0; j < 3; ++j) {
+                v[j] += dy * d[l * 3 + j];
+                for (std::size_t i = j; i < 3; ++i) c[j * 3 + i] += d[l * 3 + i] * d[l * 3 + j];
+            }
+        }
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < j; ++i) c[j * 3 + i] = c[i * 3 + j];
+        if (xx / xxp >= 1.05) {
+            alpha /= 2;
+            if (alpha < 1e-4) break;
+        } else {
+            xxp = xx;
+            alpha = 1;
+            if (iv) break;
+            Params step = v;
+            if (!solve3(c, step)) break;
+            pp = p;
+            vp = step;
+            ++nt;
+        }
+        double tt = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            p[i] = pp[i] + alpha * vp[i];
+            tt = std::max(tt, std::fabs(vp[i] / p[i]));
+        }
+        if (tt < eps && alpha == 1) iv = true;
+    }
+    Params step = v;
+    if (solve3(c, step))
+        for (std::size_t i = 0; i < 3; ++i) p[i] += step[i];
+    model(x, p, f);
+    std::printf("%.8g %.8g %.8g\n", p[0], p[1], p[2]);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const char* c = argc > 1 ? argv[1] : "b";
@@ -26,6 +135,22 @@ int main(int argc, char** argv) {
         double s = 0.0;
         for (std::size_t i = 0; i < n; ++i) s += v[i] * v[i];
         std::printf("%.15g\n", s);
+    } else if (std::strcmp(c, "fit") == 0) {
+        fit();
+    } else if (std::strcmp(c, "hist") == 0 && argc > 2) {
+        std::FILE* f = std::fopen(argv[2], "rb");
+        if (f == nullptr) return 1;
+        unsigned length = 0;
+        if (std::fread(&length, 4, 1, f) != 1) return 1;
+        std::vector<double> x(length / 8);
+        if (std::fread(x.data(), 8, x.size(), f) != x.size()) return 1;
+        std::fclose(f);
+        std::vector<double> counts(100);
+        for (double v : x) {
+            const double at = v * 100;
+            if (at >= 0 && at < 100) counts[static_cast<std::size_t>(at)] += 1;
+        }
+        std::printf("%.15g\n", counts[0]);
     }
     return 0;
 }

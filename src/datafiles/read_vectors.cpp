@@ -234,6 +234,8 @@ std::int64_t prepare_capacity(VectorRead& w, const ReadEntry& e) {
     return is_vector ? std::max<std::int64_t>(n1, 1) : first_capacity;
 }
 
+bool stream_read(const VectorRead& w) { return w.ibf != Stream::Text && w.ibf != Stream::Prescription; }
+
 // Step 9: one temporary array per distinct name.
 int prepare_arrays(VectorRead& w) {
     ReadSettings& s = *w.s;
@@ -248,8 +250,10 @@ int prepare_arrays(VectorRead& w) {
             allocation_error(place);
             return 2;
         }
-        // FAST and list-directed input leave a null value's element as it was.
-        std::memset(r8_ptr(v.initx), 0, static_cast<std::size_t>(std::max<std::int64_t>(capacity, 1)) * 8);
+        // FAST and list-directed input leave a null value's element as it was. A stream record
+        // writes every element before any is used (a failed read stores nothing).
+        if (!stream_read(w))
+            std::memset(r8_ptr(v.initx), 0, static_cast<std::size_t>(std::max<std::int64_t>(capacity, 1)) * 8);
         v.mm = 0;
         v.fill = capacity > 0;
     }

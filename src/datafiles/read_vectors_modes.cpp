@@ -274,7 +274,36 @@ ReadEnd read_prescription_records(VectorRead& w) {
     }
 }
 
+namespace {
+
+// A record that one vector takes whole is read straight into the vector's array: 8-byte reals
+// as they are; narrower items into the array's last bytes, then widened from the front (item
+// i is taken before element i is written, and element i ends where item i + 1 begins at the
+// earliest). The data is touched once, with no record buffer beside it.
+ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
+    const int width = stream_width(w.ibf);
+    const auto items = static_cast<std::size_t>(v.nloc);
+    std::byte* array = reinterpret_cast<std::byte*>(r8_ptr(v.initx));
+    std::byte* record = array + items * (sizeof(double) - static_cast<std::size_t>(width));
+    if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+    const Read status = recio::read_unformatted_head(w.unit, std::span<std::byte>(record, items * static_cast<std::size_t>(width)));
+    if (status != Read::Ok) {
+        warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");
+        return ReadEnd::Finished;
+    }
+    if (w.ibf != Stream::R8) {
+        double* data = r8_ptr(v.initx);
+        for (std::size_t i = 0; i < items; ++i) data[i] = decode_stream(record + i * static_cast<std::size_t>(width), w.ibf);
+    }
+    v.mm = v.nloc;
+    v.fill = false;
+    return ReadEnd::Finished;
+}
+
+}  // namespace
+
 ReadEnd read_stream_record(VectorRead& w) {
+    if (w.vectors.size() == 1) return read_stream_into_vector(w, w.vectors.front());
     const int width = stream_width(w.ibf);
     std::int64_t items = 0;
     for (const ReadVector& v : w.vectors) items += v.nloc;

@@ -69,6 +69,82 @@ int new_array(int w, std::int64_t count, std::int32_t& address, std::int64_t zer
 // function clears its result itself, a stretch ahead of the pass that fills it.
 bool written_whole(int w) { return wrktab.cdwork[w] == ITEM_ELEMENTWISE || is_loop_function_item(w); }
 
+// ---- the work space kept from one call to the next ---------------------------------------------
+// A command that runs one conversion many times (a fit, a search over scalars) must not pay for
+// fresh memory on every call: the arrays of the items stay with their items from one call to
+// the next, and the caller may give the result array back (excalx_recycle) to take the next
+// result. An item takes a kept array up again only when it needs exactly the size that a new
+// array would have, cleared as a new one would be, so that every value, size and zero is that
+// of a fresh call. The kept arrays go when another conversion runs and when the command's
+// temporary arrays are freed.
+struct KeptWorkSpace {
+    std::uint64_t conversion = 0;                         // wrktab_conversion they belong to
+    std::array<Allocation, max_work_items + 1> arrays{};  // per item, between calls
+    Allocation handed;                                    // the last result, now the caller's
+    int handed_item = 0;
+    bool hooked = false;
+};
+KeptWorkSpace kept;
+
+void free_kept_array(Allocation& a) {
+    if (a.address == 0) return;
+    std::int32_t address = a.address;
+    if (chsize(address, a.count, 0, 8) != 0) error_message(engine_routine, "de-allocating dynamic array space");
+    a = {};
+}
+
+// Frees every kept array; the last result is the temporary space's, which frees it itself.
+void drop_kept_work_space() {
+    for (Allocation& a : kept.arrays) free_kept_array(a);
+    kept.handed = {};
+    kept.handed_item = 0;
+}
+
+void open_kept_work_space() {
+    if (!kept.hooked) {
+        temp_space_end_hook = &drop_kept_work_space;
+        kept.hooked = true;
+    }
+    if (kept.conversion != wrktab_conversion) {
+        drop_kept_work_space();
+        kept.conversion = wrktab_conversion;
+    }
+    kept.handed = {};
+    kept.handed_item = 0;
+}
+
+// Takes up item w's kept array when it has `size` elements (the size a new array would have);
+// any other kept array of w is freed. True when taken.
+bool take_kept_array(int w, std::int64_t size, std::int32_t& address) {
+    Allocation& a = kept.arrays[static_cast<std::size_t>(w)];
+    if (a.address == 0) return false;
+    if (a.count != size) {
+        free_kept_array(a);
+        return false;
+    }
+    allocations.push_back(a);
+    address = a.address;
+    a = {};
+    if (!written_whole(w)) std::memset(r8_ptr(address), 0, static_cast<std::size_t>(size) * sizeof(double));
+    return true;
+}
+
+// After a successful call: every array still held by an item stays with it for the next call.
+void keep_item_arrays() {
+    const int last = std::clamp(wrktab.iworkmax, 0, max_work_items);
+    for (Allocation& a : allocations) {
+        for (int w = 1; w <= last && a.address != 0; ++w) {
+            const EngineItem& item = engine_state.items[w];
+            Allocation& slot = kept.arrays[static_cast<std::size_t>(w)];
+            if (item.worka == a.address && item.oldsize == a.count && slot.address == 0) {
+                slot = a;
+                a = {};
+            }
+        }
+    }
+    std::erase_if(allocations, [](const Allocation& a) { return a.address == 0; });
+}
+
 // Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
 // so that an item run again keeps its array.
 int provide_array(int w) {
@@ -77,6 +153,11 @@ int provide_array(int w) {
     const std::int64_t steps = (item.lnwork - item.oldsize + 63) / 64;
     const std::int64_t size = item.oldsize + 64 * steps;
     std::int32_t address = 0;
+    if (item.oldsize == 0 && take_kept_array(w, size, address)) {
+        item.worka = address;
+        item.oldsize = size;
+        return 0;
+    }
     if (new_array(w, size, address, written_whole(w) ? size : item.oldsize) != 0) return 1;
     if (item.oldsize > 0) {
         auto old = std::find_if(allocations.begin(), allocations.end(),
@@ -268,6 +349,7 @@ struct Result {
     int nd = 0;
     std::array<std::int64_t, 4> ext{0, 1, 0, 0};
     int order = 0;
+    int item = 0;  // the work item that computed it (0: a copy of a plain code)
 };
 
 // The converted list is a single plain code: its value is taken directly. An array is
@@ -301,6 +383,7 @@ void take_item_result(int w, Result& result) {
     if (item.lnwork > 0 && item.oldsize > 0) {
         result.address = item.worka;
         result.count = item.oldsize;
+        result.item = w;
     }
 }
 
@@ -321,6 +404,10 @@ int hand_over(const Result& result) {
     ts.nalloc[i] = static_cast<std::int32_t>(result.count);
     ts.ibite[i] = 8;
     allocations.erase(entry);
+    if (result.item > 0) {
+        kept.handed = {result.address, result.count};
+        kept.handed_item = result.item;
+    }
     return 0;
 }
 
@@ -377,11 +464,13 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
     excalx_input.istr = 1;
     reset_call_state();
     allocations.clear();
+    open_kept_work_space();
     Result result;
     if (evaluate(substring, result) != 0 || hand_over(result) != 0) {
         (void)release_all();
         return 1;
     }
+    keep_item_arrays();
     if (release_all() != 0) return engine_fail_reported();
     ndout = result.nd;
     iaddr = 0;
@@ -399,4 +488,20 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
     if (result.nd >= 3) idim3 = static_cast<int>(result.ext[3]);
     if (result.nd == 1) ordered = result.order;
     return 0;
+}
+
+void excalx_recycle(std::int32_t address) {
+    if (address == 0) return;
+    const bool last_result = address == kept.handed.address && kept.handed_item > 0;
+    const auto w = static_cast<std::size_t>(kept.handed_item);
+    if (last_result && kept.conversion == wrktab_conversion && kept.arrays[w].address == 0 &&
+        take_temp_array(address, kept.handed.count, 8)) {
+        kept.arrays[w] = kept.handed;
+    } else {
+        delete_one_temp_array(address);
+    }
+    if (last_result) {
+        kept.handed = {};
+        kept.handed_item = 0;
+    }
 }

@@ -20,3 +20,8 @@ constinit inline excalx_input_record excalx_input;
 // 0, or 1 with the message in experr (a blank message: the failure has been reported).
 [[nodiscard]] int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idim2, int& idim3,
                          int& ordered);
+
+// Gives back a result array of the current command that its caller no longer needs (it frees
+// it as delete_one_temp_array does): the last result of the current conversion is taken back
+// instead, and the next call of that conversion writes its result there.
+void excalx_recycle(std::int32_t address);

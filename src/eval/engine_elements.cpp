@@ -61,6 +61,10 @@ struct Run {
     // dummy of loop `passes_loop` is pass_dummies[k].
     int passes_loop = 0;
     const double* pass_dummies = nullptr;
+    // The counters of this block are set: only codes that read elements by their counters
+    // (an operand not laid out as the item, a range) ask for them, so a block of vectors and
+    // scalars never builds them.
+    mutable bool counters_set = false;
 };
 
 std::string stack_text() { return integer_to_char(element_stack().top); }
@@ -98,6 +102,8 @@ bool runs_in_blocks(int w) {
 // ---- counters --------------------------------------------------------------------------------
 
 void set_counters(const Run& run) {
+    if (run.counters_set) return;
+    run.counters_set = true;
     std::array<std::int64_t, 4> c{1, 1, 1, 1};
     std::int64_t rest = run.first;
     for (int d = 1; d <= run.nloops; ++d) {
@@ -144,6 +150,7 @@ int gather(const Run& run, int c, const double* data, int nd, const std::array<s
         std::memcpy(to, data + run.first, static_cast<std::size_t>(run.n) * sizeof(double));
         return 0;
     }
+    set_counters(run);
     const auto& c1 = counters[static_cast<std::size_t>(std::clamp<int>(nd >= 1 ? lx[1] : 0, 0, 3))];
     const auto& c2 = counters[static_cast<std::size_t>(std::clamp<int>(nd >= 2 ? lx[2] : 0, 0, 3))];
     const auto& c3 = counters[static_cast<std::size_t>(std::clamp<int>(nd >= 3 ? lx[3] : 0, 0, 3))];
@@ -203,6 +210,19 @@ int subscripted(const Run& run, const double* data, int nd, const std::array<std
 
 // ---- the codes -------------------------------------------------------------------------------
 
+// The commonest one-argument functions over a block without the per-element dispatch of
+// calcfn (the same formulas: scalar_ops.h). False for the others.
+bool run_common_function(int f, double* x, int m) {
+    switch (f) {
+        case FN_EXP: for (int i = 0; i < m; ++i) x[i] = exp_function(x[i]); return true;
+        case FN_SQRT: for (int i = 0; i < m; ++i) x[i] = std::sqrt(x[i]); return true;
+        case FN_LOG: case FN_LN: for (int i = 0; i < m; ++i) x[i] = std::log(x[i]); return true;
+        case FN_SIN: case FN_SINE: for (int i = 0; i < m; ++i) x[i] = std::sin(x[i]); return true;
+        case FN_COS: case FN_COSINE: for (int i = 0; i < m; ++i) x[i] = std::cos(x[i]); return true;
+        default: return false;
+    }
+}
+
 int run_function(const Run& run, const ExprCode& code) {
     const int f = code.value;
     const int n = code.count % 100;
@@ -218,6 +238,7 @@ int run_function(const Run& run, const ExprCode& code) {
         to = element_stack().at(base);
     }
     int ier = 0;
+    if (n == 1 && run_common_function(f, to, run.n)) return 0;
     if (n <= 1) {
         const std::span<const double> values(to, static_cast<std::size_t>(run.n));
         for (int i = 0; i < run.n; ++i) {
@@ -235,6 +256,27 @@ int run_function(const Run& run, const ExprCode& code) {
         element_stack().top = base;
     }
     return 0;
+}
+
+// whole_power(a[i], n) for a block: the same products in the same order for every element,
+// taken a step of the squaring at a time over the whole block.
+void whole_power_block(double* a, int m, int n) {
+    std::array<double, block_size> base;
+    std::int64_t bits = n;
+    if (bits < 0) {
+        for (int i = 0; i < m; ++i) base[static_cast<std::size_t>(i)] = 1.0 / a[i];
+        bits = -bits;
+    } else {
+        std::copy(a, a + m, base.begin());
+    }
+    std::fill(a, a + m, 1.0);
+    while (bits != 0) {
+        if (bits & 1)
+            for (int i = 0; i < m; ++i) a[i] *= base[static_cast<std::size_t>(i)];
+        bits >>= 1;
+        if (bits != 0)
+            for (int i = 0; i < m; ++i) base[static_cast<std::size_t>(i)] *= base[static_cast<std::size_t>(i)];
+    }
 }
 
 int run_operator(const Run& run, const ExprCode& code) {
@@ -259,6 +301,15 @@ int run_operator(const Run& run, const ExprCode& code) {
         case OP_MINUS: for (int i = 0; i < m; ++i) a[i] = a[i] - b[i]; break;
         case OP_TIMES: for (int i = 0; i < m; ++i) a[i] = a[i] * b[i]; break;
         case OP_DIVIDE: for (int i = 0; i < m; ++i) a[i] = a[i] / b[i]; break;
+        case OP_POWER:
+        case OP_CARET:
+            // X**2: one whole exponent for the block, as a constant gives it.
+            if (int whole = 0; m > 0 && std::all_of(b, b + m, [&](double e) { return std::memcmp(&e, b, sizeof e) == 0; }) &&
+                               whole_exponent(b[0], whole)) {
+                whole_power_block(a, m, whole);
+                break;
+            }
+            [[fallthrough]];
         default: {
             std::array<double, 2> pair{};
             for (int i = 0; i < m; ++i) {
@@ -289,6 +340,7 @@ int run_intrinsic(const Run& run, const ExprCode& code) {
             const double* step = element_stack().at(base + 2);
             const int counter = saturated_int(element_stack().at(base + 3)[0]);
             if (counter < 1 || counter > 3) return invalid();
+            set_counters(run);
             const auto& cnt = counters[static_cast<std::size_t>(counter)];
             const bool truncate = code.value == INTRINSIC_RANGE_SUBSCRIPT;
             for (int i = 0; i < run.n; ++i) {
@@ -430,7 +482,7 @@ void store(Run& run) {
 int run_block(Run& run, std::int64_t first, int n) {
     run.first = first;
     run.n = n;
-    set_counters(run);
+    run.counters_set = false;
     element_stack().top = 0;
     const int ncodes = std::min(wrktab.ncwork[run.w], max_codes);
     for (int c = 1; c <= ncodes; ++c) {

@@ -232,6 +232,9 @@ struct experr_record {
 };
 
 constinit inline wrktab_record wrktab;
+// Counts the conversions that have rewritten `wrktab`: the numeric engine keeps the work
+// space of its last call for the next call of the same conversion only.
+constinit inline std::uint64_t wrktab_conversion = 0;
 constinit inline rectangular_fill_record rectangular_fill;
 constinit inline excons_record excons;
 constinit inline immed_vals_record immed_vals;

@@ -339,6 +339,7 @@ int exrpn(int istr) {
     // reference, and its items may have been overwritten by a later conversion since.
     if (excods.ncode[istr] == 1 && excods.icode[istr][1].kind == TOKEN_WORKITEM)
         return rpn_fail("ERROR in EXRPN: expression already converted");
+    ++wrktab_conversion;
     if (rpn_reverse_polish(istr) != 0) return 1;
     if (rpn_decompose() != 0) return 1;
     if (rpn_shape_items() != 0) return 1;

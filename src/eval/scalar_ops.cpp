@@ -41,21 +41,7 @@ double truth(bool b) { return b ? 1.0 : 0.0; }
 // 8 and 0**0 is 1; anything else, or an exponent beyond 32 bits, by pow().
 double power(double a, double b) {
     int n = 0;
-    if (checked_int(b >= 0.0 ? b + 0.5 : b - 0.5, n) != 0) return std::pow(a, b);
-    if (std::fabs(b - n) > 1e-14) return std::pow(a, b);
-    double base = a;
-    std::int64_t bits = n;
-    if (bits < 0) {
-        base = 1.0 / a;
-        bits = -bits;
-    }
-    double result = 1.0;
-    while (bits != 0) {
-        if (bits & 1) result *= base;
-        bits >>= 1;
-        if (bits != 0) base *= base;
-    }
-    return result;
+    return whole_exponent(b, n) ? whole_power(a, n) : std::pow(a, b);
 }
 
 // Whole part toward zero, as a real.
@@ -108,7 +94,7 @@ bool elementary(int ifunc, const Operands& arg, double& value) {
     switch (ifunc) {
     case FN_LOG: case FN_LN: value = std::log(x); return true;
     case FN_LOG10: value = std::log10(x); return true;
-    case FN_EXP: value = x < -87.0 ? 0.0 : std::exp(x); return true;
+    case FN_EXP: value = exp_function(x); return true;
     case FN_SQRT: value = std::sqrt(x); return true;
     case FN_SIN: case FN_SINE: value = std::sin(x); return true;
     case FN_COS: case FN_COSINE: value = std::cos(x); return true;
@@ -289,6 +275,12 @@ bool user_function(int narg, int ifunc, const Operands& arg, double& value) {
 }
 
 }  // namespace
+
+bool whole_exponent(double b, int& n) {
+    n = 0;
+    if (checked_int(b >= 0.0 ? b + 0.5 : b - 0.5, n) != 0) return false;
+    return std::fabs(b - n) <= 1e-14;
+}
 
 double calcop(int ioper, int role, int k, std::span<const double> stack) {
     const Operands arg{stack, k};

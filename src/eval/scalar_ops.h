@@ -3,6 +3,8 @@
 // calls these once per element, with the operands on its value stack.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <span>
 
 // Operator roles.
@@ -20,3 +22,27 @@ double calcop(int ioper, int role, int k, std::span<const double> stack);
 // wrong argument count for CLEBSG or WIGN3J); the value
 // is then meaningless and the caller fails the evaluation.
 double calcfn(int narg, int ifunc, int k, std::span<const double> stack, int& ier);
+
+// The power operator's two ways. An exponent b within 1e-14 of a whole number n of 32 bits is
+// taken by repeated squaring (so 2**3 is exactly 8 and 0**0 is 1): whole_exponent gives n and
+// true; anything else goes to pow(). The element interpreter runs a block with one whole
+// exponent through whole_power directly.
+bool whole_exponent(double b, int& n);
+inline double whole_power(double a, int n) {
+    double base = a;
+    std::int64_t bits = n;
+    if (bits < 0) {
+        base = 1.0 / a;
+        bits = -bits;
+    }
+    double result = 1.0;
+    while (bits != 0) {
+        if (bits & 1) result *= base;
+        bits >>= 1;
+        if (bits != 0) base *= base;
+    }
+    return result;
+}
+
+// EXP: below -87 the value is 0.
+inline double exp_function(double x) { return x < -87.0 ? 0.0 : std::exp(x); }

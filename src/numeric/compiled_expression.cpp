@@ -46,7 +46,7 @@ int CompiledExpression::evaluate(EvaluatedValue& value) const {
 }
 
 void release(const EvaluatedValue& value) {
-    if (value.nd > 0 && value.address != 0) delete_one_temp_array(value.address);
+    if (value.nd > 0 && value.address != 0) excalx_recycle(value.address);
 }
 
 void report_evaluation_failure(std::string_view routine, std::string_view suffix, std::string_view echo) {

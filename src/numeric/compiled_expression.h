@@ -44,7 +44,8 @@ private:
 };
 
 // Frees the array of an evaluation as soon as it has been used, so that a long search stays
-// within the 500 temporary arrays and reuses a warm block.
+// within the 500 temporary arrays; the last evaluation's array goes back to the evaluator,
+// which writes the next result into it.
 void release(const EvaluatedValue& value);
 
 // Reports the evaluator's failure (record experr) under routine: its message followed by

@@ -102,7 +102,10 @@ void delete_one_temp_array(std::int32_t iaddr) {
     unlist(i);
 }
 
-void delete_temp_space() { delete_temp_space_from(0); }
+void delete_temp_space() {
+    if (temp_space_end_hook != nullptr) temp_space_end_hook();
+    delete_temp_space_from(0);
+}
 
 void delete_temp_space_from(int mark) {
     constexpr std::string_view routine = "DELETE_TEMP_SPACE routine";

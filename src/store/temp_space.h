@@ -24,8 +24,11 @@ constinit inline OrvandaTempSpace orvanda_temp_space;
 [[nodiscard]] int get_more_space(std::int32_t& init, std::int64_t oldsize, std::int64_t newsize, int ibyts);
 // Frees one listed array early and takes it off the list.
 void delete_one_temp_array(std::int32_t iaddr);
-// Frees every listed array and empties the list.
+// Frees every listed array and empties the list. The numeric evaluator's work space, kept from
+// one evaluation to the next within a command, goes first (through temp_space_end_hook).
 void delete_temp_space();
+using TempSpaceHook = void (*)();
+constinit inline TempSpaceHook temp_space_end_hook = nullptr;
 // Frees the arrays listed after the first mark entries (mark: isave taken earlier), so a
 // routine gives back its own arrays and keeps those of its caller.
 void delete_temp_space_from(int mark);

@@ -11,9 +11,13 @@
 #include "interp/parsed_line.h"
 #include "interp/parser.h"
 #include "interp/settings.h"
+#include "numeric/compiled_expression.h"
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,7 +103,7 @@ TEST_F(EvalEngine, BlocksGiveTheValuesOfTheScalarEvaluators) {
     std::vector<double> xs;
     for (int i = 0; i < 1000; ++i) xs.push_back(-3.7 + 0.0123 * i);
     make_vector("Z", xs);
-    for (const char* fn : {"SIN", "EXP", "LOG", "SQRT", "ATAN", "NINT", "INT", "TANH", "ERF", "COSD", "ABS"}) {
+    for (const char* fn : {"SIN", "COS", "EXP", "LOG", "SQRT", "ATAN", "NINT", "INT", "TANH", "ERF", "COSD", "ABS"}) {
         const Value v = value(std::string(fn) + "(Z)");
         ASSERT_EQ(v.elements.size(), xs.size()) << fn;
         const int f = find_function(fn);
@@ -120,6 +124,21 @@ TEST_F(EvalEngine, BlocksGiveTheValuesOfTheScalarEvaluators) {
     }
     const Value negated = value("-Z");
     EXPECT_EQ(negated.elements[5], -xs[5]);
+    // One whole exponent for a whole block, over awkward bases too.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double special : {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e-300, 1e-320})
+        xs.push_back(special);
+    make_vector("ZS", xs);
+    for (const char* k : {"0", "1", "2", "3", "-1", "-2", "7", "31", "-33", "2.000000000000001", "2.5", "1e10"}) {
+        const Value v = value(std::string("ZS**(") + k + ")");
+        ASSERT_EQ(v.elements.size(), xs.size()) << k;
+        const int o = find_operator("**");
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const std::vector<double> pair{xs[i], std::stod(k)};
+            const double expected = calcop(o, OPROLE_BINARY, 0, pair);
+            ASSERT_TRUE(std::memcmp(&expected, &v.elements[i], sizeof(double)) == 0) << "**" << k << " at " << i;
+        }
+    }
 }
 
 TEST_F(EvalEngine, SubscriptChecks) {
@@ -271,6 +290,62 @@ TEST_F(EvalEngine, RepeatedEvaluationReadsCurrentValues) {
     scalar_value(numeric_entry(find_numeric_variable("X")).data) = 10;
     ASSERT_EQ(excalx(r, a, nd, n1, n2, n3, order), 0);
     EXPECT_EQ(r, 21);
+}
+
+// A fitting command runs one compiled expression over and over: every run gives the bits of
+// the first, and once the first has made its work space no run takes fresh pages.
+TEST_F(EvalEngine, RepeatedEvaluationReusesItsWorkSpace) {
+    const int n = 100000;
+    Doubles x(n);
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = 1e-4 * i;
+    make_vector("XS", x);
+    numeric::CompiledExpression model;
+    ASSERT_EQ(model.compile("A*EXP(-(XS-Y)**2/(2*X**2))+SQRT(XS)*(XS+1)(1:100000)"), 0) << message();
+    const auto evaluate = [&](Doubles& out) {
+        numeric::EvaluatedValue v;
+        ASSERT_EQ(model.evaluate(v), 0) << message();
+        ASSERT_EQ(v.nd, 1);
+        ASSERT_EQ(v.n1, n);
+        out.assign(r8_ptr(v.address), r8_ptr(v.address) + n);
+        numeric::release(v);
+    };
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    const int listed = orvanda_temp_space.isave;
+    Doubles first, again(n);
+    evaluate(first);
+    // The runs after the first make no pages: only a worker thread's first block touches its
+    // own element stack, once, whichever run that falls in.
+    const long before = faults();
+    long after_warm_up = 0;
+    for (int run = 0; run < 1000; ++run) {
+        if (run == 100) after_warm_up = faults();
+        evaluate(again);
+        if (std::memcmp(again.data(), first.data(), first.size() * sizeof(double)) != 0) {
+            ADD_FAILURE() << "run " << run << " differs from the first";
+            break;
+        }
+    }
+    // Fresh pages would fault at least once a run; a few are left for the kernel's own moves
+    // of pages on a busy machine. A sanitizer's allocator hands out fresh memory by design.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LE(faults() - after_warm_up, 8);
+    EXPECT_LE(after_warm_up - before, 16);
+#else
+    (void)before;
+    (void)after_warm_up;
+#endif
+    EXPECT_EQ(orvanda_temp_space.isave, listed);
+    // The scalars' current values are read on every run, into the same work space.
+    scalar_value(numeric_entry(find_numeric_variable("A")).data) = 0;
+    evaluate(again);
+    for (int i = 0; i < n; i += 9999) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(again[k], std::sqrt(x[k]) * (x[k] + 1)) << i;
+    }
 }
 
 TEST_F(EvalEngine, RefusalsAndInvalidCodes) {

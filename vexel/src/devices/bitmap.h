@@ -33,8 +33,8 @@ int bitmap_get_vm();
 void bitmap_free_vm();
 // The largest PNG page image, in pixels (16384 x 16384: a gigabyte of true colour).
 inline constexpr long long png_page_max_pixels = 1LL << 28;
-// A fresh PNG page image of the given size in pixels (none above png_page_max_pixels), and
-// freeing it.
+// A fresh PNG page image of the given size in pixels (none above png_page_max_pixels), made
+// at its first use, and freeing it.
 void gd_setup(int width, int height);
 void gd_free();
 // A one-pixel line in image coordinates in colour 0..11 (others draw nothing).

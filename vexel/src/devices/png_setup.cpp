@@ -1,5 +1,5 @@
-// The PNG page image: a gd true-colour image recreated at every page start on the PNG
-// device, drawn into by the rasteriser, written by HARDCOPY and loaded from a PNG file
+// The PNG page image: a gd true-colour image renewed at every page start on the PNG device
+// (made at its first use), drawn into by the rasteriser, written by HARDCOPY and loaded from a PNG file
 // by the PNG command. The only code that touches gd, which is loaded on first use: it
 // brings some fifty libraries with it, and a session that makes no PNG image should not
 // wait for them before its first prompt.
@@ -61,9 +61,16 @@ struct ImageDeleter {
 };
 using Image = std::unique_ptr<gdImage, ImageDeleter>;
 
+// The image of a page is made at the first drawing into it (or its first write or size
+// query), at the size of the last page start: a page start followed by a change of the page
+// size (DEVICE PNG, then SET PNG) makes one image, not two, and a session that never draws
+// never loads gd.
 struct GdPage {
     Image image;
     std::array<int, 12> colours{};  // handles of the colour numbers 0..11
+    bool pending = false;           // a blank page of pending_width x pending_height is due
+    int pending_width = 0;
+    int pending_height = 0;
 };
 GdPage gd_page;
 
@@ -104,21 +111,37 @@ Image read_png(const std::string& path) {
     return picture;
 }
 
-}  // namespace
-
-void gd_setup(int width, int height) {
-    gd_free();
-    if (width < 1 || height < 1 || gd() == nullptr) return;
-    if (static_cast<long long>(width) * height > png_page_max_pixels) return;
+// Makes the blank page image that the last page start asked for, white, with its colours.
+void make_pending_page() {
+    if (!gd_page.pending) return;
+    gd_page.pending = false;
+    const int width = gd_page.pending_width;
+    const int height = gd_page.pending_height;
+    if (gd() == nullptr) return;
     gd_page.image.reset(gd()->create_true_color(width, height));
     if (gd_page.image == nullptr) return;
     gd()->filled_rectangle(gd_page.image.get(), 0, 0, width, height, 0xFFFFFF);
     resolve_colours(true);
 }
 
-void gd_free() { gd_page.image.reset(); }
+}  // namespace
+
+void gd_setup(int width, int height) {
+    gd_free();
+    if (width < 1 || height < 1) return;
+    if (static_cast<long long>(width) * height > png_page_max_pixels) return;
+    gd_page.pending = true;
+    gd_page.pending_width = width;
+    gd_page.pending_height = height;
+}
+
+void gd_free() {
+    gd_page.image.reset();
+    gd_page.pending = false;
+}
 
 void gd_draw_line(int ix1, int iy1, int ix2, int iy2, int colour) {
+    make_pending_page();
     if (gd_page.image == nullptr || colour < 0 || colour > 11) return;
     gd()->line(gd_page.image.get(), ix1, iy1, ix2, iy2, gd_page.colours[static_cast<std::size_t>(colour)]);
 }
@@ -127,6 +150,7 @@ int gd_write_png(const std::string& path) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return 1;
     int size = 0;
+    make_pending_page();
     // An image exists only when the library is loaded.
     void* data = gd_page.image == nullptr ? nullptr : gd()->png_ptr(gd_page.image.get(), &size);
     const std::unique_ptr<void, void (*)(void*)> owned(data, data == nullptr ? nullptr : gd()->free);
@@ -148,6 +172,7 @@ void gd_getdimensions(const std::string& path, int& width, int& height) {
 void gd_copyfile(const std::string& path, int width, int height) {
     Image picture = read_png(path);
     if (picture == nullptr || width < 1 || height < 1) return;
+    gd_page.pending = false;
     gd_page.image.reset(gd()->create_true_color(width, height));
     if (gd_page.image == nullptr) return;
     gd()->copy(gd_page.image.get(), picture.get(), 0, 0, 0, 0, width, height);
@@ -155,6 +180,7 @@ void gd_copyfile(const std::string& path, int width, int height) {
 }
 
 void gd_image_size(int& width, int& height) {
+    make_pending_page();
     width = gd_page.image ? gdImageSX(gd_page.image.get()) : 0;
     height = gd_page.image ? gdImageSY(gd_page.image.get()) : 0;
 }

@@ -98,14 +98,16 @@ constexpr std::string_view menu[] = {
 };
 
 void write_menu() {
-    for (const std::string_view line : menu) say(line);
+    transparent_mode(0);
+    transparent_mode2(0);
+    for (const std::string_view line : menu) (void)recio::write_record(plot_output_unit.iouts, line);
 }
 
 void show_point(int count, double x, double y) {
     transparent_mode(0);
     transparent_mode2(0);
-    std::string error;
-    (void)recio::write_formatted(plot_output_unit.iouts, "(6X,I3,7X,4(1P,D11.4,2X),$)", {count, x, y}, error);
+    // The line is ended here: the next text starts on a line of its own.
+    (void)recio::write_record(plot_output_unit.iouts, formatted("(6X,I3,7X,4(1P,D11.4,2X))", {count, x, y}));
 }
 
 double curve_value(int curve, double x) {
@@ -134,7 +136,7 @@ void pick_loop(Plain& s, const Geometry& g) {
         if (r.key == 'Q' || r.key == 'E') break;
         switch (r.key) {
         case 'D':
-            if (s.display) show_point(s.nump, double{g.graph_x(r.px)}, double{g.graph_y(r.py)});
+            if (s.display) show_point(s.nump, g.data_x(r.px), g.data_y(r.py));
             break;
         case 'R':
             record(s, g, r);

@@ -71,7 +71,7 @@ std::string formatted(std::string_view format, std::initializer_list<recio::OutI
     return text;
 }
 
-// The line state of the command and the outputs it switches.
+// The units, switches and line state of one LINE command, and its rebuilt line.
 struct Line {
     int units = window_percent;
     bool xyout = false, hv = false;

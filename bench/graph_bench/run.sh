@@ -1,6 +1,7 @@
 #!/bin/bash
 # Graph benchmark: whole-process times of a 1e6-point GRAPH written as EPS and as PNG by
-# orvanda, beside a plain program doing the same file work and, when installed, gnuplot.
+# orvanda, and of LINE\GRAPH of the same points to EPS, beside a plain program doing the
+# same file work and, when installed, gnuplot.
 # Usage: bench/graph_bench/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,6 +19,8 @@ HARDCOPY S b.eps
 EXIT
 IN
 { echo "DEVICE PNG"; sed 's/b\.eps/b.png/' "$work/eps.in"; } > "$work/png.in"
+# LINE\GRAPH draws the same points on axes a two-point GRAPH has set up.
+sed 's|^GRAPH x y$|GRAPH [1;1000000] [-1;1]\nLINE\\GRAPH x y|; s/b\.eps/l.eps/' "$work/eps.in" > "$work/line.in"
 cat > "$work/plot.gp" <<'IN'
 set terminal postscript eps
 set output "g.eps"
@@ -46,6 +49,7 @@ cd "$work"
 export HOME=$work KELVOR_TERMINAL_TYPE=NONGRAPHICS ORVANDA_DIR=$work
 orv() { "$build/orvanda" < "$1"; }
 echo "orvanda EPS:   $(best orv eps.in) s  ($(wc -c < b.eps) bytes)"
+echo "orvanda LINE\\GRAPH EPS: $(best orv line.in) s  ($(wc -c < l.eps) bytes)"
 echo "baseline EPS:  $(best ./baseline eps base.eps) s  ($(wc -c < base.eps) bytes)"
 echo "orvanda PNG:   $(best orv png.in) s  ($(wc -c < b.png) bytes)"
 echo "baseline PNG:  $(best ./baseline png base.png) s"

@@ -4,7 +4,8 @@
 # a line that is not two numbers is asked again; left and right clicks give pens 1 and -1
 # at the mapped values; other keys and the middle button record nothing; q ends; the
 # 1000th point ends the run by itself; collinear references, Q before the third reference
-# and Q after it; the end of the input at a coordinate prompt.
+# and Q after it; the end of the input at a coordinate prompt. The window keeps its event
+# selection, and the graph drawn afterwards has its axes on the picture's.
 . "$(dirname "$0")/x11_support.sh"
 make_fixtures=$(realpath "$4")
 "$make_fixtures" "$work" || fail "could not write the test pictures"
@@ -59,6 +60,9 @@ pick() {
 # wait_for_points: the point loop has begun (its queued events dropped).
 wait_for_points() { wait_count 'Type a Q to quit' "$1"; sleep 0.5; }
 
+# The run gives the window back selecting what it selected before (as the graphics window
+# it still hears of exposures).
+events=$("$xprobe" events "$viewer")
 send 'DIGITIZE X Y P'
 reference "$first" 1 100 300 '20 0'
 # Not two numbers: asked again.
@@ -78,6 +82,7 @@ screenshot digitize
 xdotool key q
 prompts=$((prompts + 1))
 wait_count 'ORVANDA:' "$prompts"
+[ "$("$xprobe" events "$viewer")" = "$events" ] || fail "events $("$xprobe" events "$viewer") after DIGITIZE, $events before"
 grep -qF '(x,y) = (50.000000,50.000000), pen down' "$work/out.txt" || fail "the left click is not (50,50) pen down"
 grep -qF '(x,y) = (80.000000,100.000000), pen up' "$work/out.txt" || fail "the right click is not (80,100) pen up"
 [ "$(count_of '(x,y) = (')" = 2 ] || fail "a key or the middle button recorded a point"
@@ -94,6 +99,13 @@ expect_setting YMIN 0
 expect_setting YMAX 100
 command 'GET AUTOSCALE'
 tail -n 2 "$work/out.txt" | grep -qF 'OFF' || fail "autoscaling is not off"
+# The graph's axes (white) cover the picture's black ones.
+command 'GRAPH X Y'
+screenshot digitize_graph
+for spot in '100 60' '100 175' '100 290' '110 300' '250 300' '390 300'; do
+  set -- $spot
+  [ "$("$xprobe" pixel "$viewer" "$1" "$2")" = ffffff ] || fail "the graph's axes miss the picture's at $1,$2"
+done
 
 # Collinear references: the message, nothing changed.
 command 'SET AUTOSCALE ON'

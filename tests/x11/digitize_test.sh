@@ -2,7 +2,7 @@
 # DIGITIZE on the PNG viewer under Xvfb (a 500 x 400 picture): reference clicks at columns
 # 100, 400, 100 set the axis box to 20 % .. 80 % and the ranges to the typed coordinates;
 # a line that is not two numbers is asked again; left and right clicks give pens 1 and -1
-# at the mapped values; other keys and the middle button record nothing; q ends; the
+# at the mapped values (a number field names no vector, a bad name is refused); other keys and the middle button record nothing; q ends; the
 # 1000th point ends the run by itself; collinear references, Q before the third reference
 # and Q after it; the end of the input at a coordinate prompt. The window keeps its event
 # selection, and the graph drawn afterwards has its axes on the picture's.
@@ -148,8 +148,12 @@ command 'SHOW C1'
 tail -n 3 "$work/out.txt" | grep -qF 'No variables found' || fail "a vector C1 was made"
 [ "$(count_of '(x,y) = (')" = 2 ] || fail "points were recorded after the collinear or quit runs"
 
-# The 1000th point ends the run without q.
-send 'DIGITIZE M'
+# A bad output name: its message, no run.
+command 'DIGITIZE A[1'
+[ "$(count_of "$first")" = 4 ] || fail "DIGITIZE with a bad name ran"
+
+# The 1000th point ends the run without q; a number names no vector.
+send 'DIGITIZE 5 M'
 reference "$first" 5 50 350 '0 0'
 reference "$second" 5 450 350 '10 0'
 reference "$third" 4 50 40 '0 5'
@@ -160,7 +164,7 @@ prompts=$((prompts + 1))
 wait_count 'ORVANDA:' "$prompts"
 [ "$(count_of '(x,y) = (')" = 1002 ] || fail "$(count_of '(x,y) = (') points instead of 1002"
 command 'LIST M'
-tail -n 2 "$work/out.txt" | grep -qE '^ 1000 +5 *$' || fail "M has not 1000 elements: $(tail -n 2 "$work/out.txt")"
+tail -n 2 "$work/out.txt" | grep -qE '^ 1000 +2.41935' || fail "M has not 1000 elements: $(tail -n 2 "$work/out.txt")"
 
 # The input ends at a coordinate prompt: the run quits, the program stops normally.
 send 'DIGITIZE E'

@@ -26,13 +26,17 @@ std::optional<X11Library> load_x11() {
     take_entry(library, "XDrawPoint", x.XDrawPoint);
     take_entry(library, "XDrawPoints", x.XDrawPoints);
     take_entry(library, "XDrawRectangle", x.XDrawRectangle);
+    take_entry(library, "XFetchName", x.XFetchName);
     take_entry(library, "XFillRectangle", x.XFillRectangle);
     take_entry(library, "XFlush", x.XFlush);
     take_entry(library, "XFree", x.XFree);
     take_entry(library, "XFreeColormap", x.XFreeColormap);
+    take_entry(library, "XFreeCursor", x.XFreeCursor);
     take_entry(library, "XFreeGC", x.XFreeGC);
+    take_entry(library, "XGetClassHint", x.XGetClassHint);
     take_entry(library, "XGetDefault", x.XGetDefault);
     take_entry(library, "XGetErrorText", x.XGetErrorText);
+    take_entry(library, "XGetGeometry", x.XGetGeometry);
     take_entry(library, "XGetInputFocus", x.XGetInputFocus);
     take_entry(library, "XGetVisualInfo", x.XGetVisualInfo);
     take_entry(library, "XGetWindowAttributes", x.XGetWindowAttributes);

@@ -1,8 +1,8 @@
 // The Xlib entry points the X11 window and the PNG viewer call, taken from libX11 when
 // the first window is opened: linked, it would bring libxcb and four more libraries into
-// every session, most of which never open a window. Called by the x11_*.cpp files and
-// png_viewer.cpp (through x11_internal.h). Include it after every other project header
-// (Xlib defines macros such as Status and None).
+// every session, most of which never open a window. Called by the x11_*.cpp files,
+// png_viewer.cpp and the image digitizing window (through x11_internal.h). Include it after
+// every other project header (Xlib defines macros such as Status and None).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -25,13 +25,17 @@ struct X11Library {
     decltype(&::XDrawPoint) XDrawPoint = nullptr;
     decltype(&::XDrawPoints) XDrawPoints = nullptr;
     decltype(&::XDrawRectangle) XDrawRectangle = nullptr;
+    decltype(&::XFetchName) XFetchName = nullptr;
     decltype(&::XFillRectangle) XFillRectangle = nullptr;
     decltype(&::XFlush) XFlush = nullptr;
     decltype(&::XFree) XFree = nullptr;
     decltype(&::XFreeColormap) XFreeColormap = nullptr;
+    decltype(&::XFreeCursor) XFreeCursor = nullptr;
     decltype(&::XFreeGC) XFreeGC = nullptr;
+    decltype(&::XGetClassHint) XGetClassHint = nullptr;
     decltype(&::XGetDefault) XGetDefault = nullptr;
     decltype(&::XGetErrorText) XGetErrorText = nullptr;
+    decltype(&::XGetGeometry) XGetGeometry = nullptr;
     decltype(&::XGetInputFocus) XGetInputFocus = nullptr;
     decltype(&::XGetVisualInfo) XGetVisualInfo = nullptr;
     decltype(&::XGetWindowAttributes) XGetWindowAttributes = nullptr;

@@ -15,7 +15,6 @@ int not_available(std::string_view command) {
 
 }  // namespace
 
-int digitize() { return not_available("DIGITIZE"); }
 int ellipse() { return not_available("ELLIPSE"); }
 int plottext() { return not_available("PLOTTEXT"); }
 int tile() { return not_available("TILE"); }

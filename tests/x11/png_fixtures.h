@@ -157,6 +157,22 @@ inline Picture rgb_picture(bool interlaced) {
     return p;
 }
 
+// A 500 x 400 white page for digitizing: black axes along row 300 (columns 100 to 400) and
+// column 100 (rows 50 to 300), and a red line from (100, 300) to (400, 50).
+inline Picture graph_picture() {
+    Picture p;
+    p.width = 500;
+    p.height = 400;
+    p.samples = [](int x, int y) {
+        const bool axis = (y == 300 && x >= 100 && x <= 400) || (x == 100 && y >= 50 && y <= 300);
+        const int line_row = 300 - (x - 100) * 250 / 300;
+        if (axis) return std::vector<unsigned>{0, 0, 0};
+        if (x >= 100 && x <= 400 && y >= line_row - 1 && y <= line_row + 1) return std::vector<unsigned>{220, 0, 0};
+        return std::vector<unsigned>{255, 255, 255};
+    };
+    return p;
+}
+
 // Writes every fixture into dir; false when one cannot be written.
 inline bool write_all(const std::string& dir) {
     const std::string d = dir + "/";
@@ -164,7 +180,7 @@ inline bool write_all(const std::string& dir) {
               write_picture(d + "rgba.png", rgba_picture(false)) &&
               write_picture(d + "rgba_bkgd.png", rgba_picture(true)) &&
               write_picture(d + "gamma.png", gamma_picture()) && write_picture(d + "rgb.png", rgb_picture(false)) &&
-              write_picture(d + "interlaced.png", rgb_picture(true));
+              write_picture(d + "interlaced.png", rgb_picture(true)) && write_picture(d + "graph.png", graph_picture());
     if (!ok) return false;
     const std::string iend = chunk("IEND", "");
     const std::string idat_empty = chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));

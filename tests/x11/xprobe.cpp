@@ -3,6 +3,7 @@
 // that the shell tests can see what the program drew. Run by tests/x11/*.sh only.
 //
 //   xprobe geometry NAME          x y width height (exit 1 when no such mapped window)
+//   xprobe events NAME            the events all clients select on the window, hexadecimal
 //   xprobe count NAME [X Y W H]   pixels that differ from the window's corner pixel
 //   xprobe ink NAME [X Y W H]     pixels that differ from the background, the pixel at (2, 2)
 //   xprobe inner NAME             the same inside a two-pixel frame, against its first pixel
@@ -104,7 +105,7 @@ int write_png(const Image& img, const char* file) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xprobe geometry|count|ink|inner|hash|pixel|clear|expose|resize|fill|png NAME ...\n");
+        std::fprintf(stderr, "usage: xprobe geometry|events|count|ink|inner|hash|pixel|clear|expose|resize|fill|png NAME ...\n");
         return 2;
     }
     dpy = XOpenDisplay(nullptr);
@@ -119,6 +120,12 @@ int main(int argc, char** argv) {
         XWindowAttributes a;
         XGetWindowAttributes(dpy, w, &a);
         std::printf("%d %d %d %d\n", a.x, a.y, a.width, a.height);
+        return 0;
+    }
+    if (what == "events") {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, w, &a);
+        std::printf("%lx\n", a.all_event_masks);
         return 0;
     }
     if (what == "clear") {

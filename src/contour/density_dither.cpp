@@ -1,0 +1,176 @@
+// The plain-number pieces of the black-and-white density renderers (see density_dither.h).
+#include "contour/density_dither.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/hatching.h"
+#include "core/pen.h"
+#include "draw/dither.h"
+#include "interp/messages.h"
+#include "platform/int_conv.h"
+#include "store/pool.h"
+
+bool dither_dot(int r, int c, int i, int j) {
+    if (r == 0 || c == 0) return false;
+    const bool row = r > 0 ? i % r == 0 : i % -r != 0;
+    const bool col = c > 0 ? j % c == 0 : j % -c != 0;
+    return row && col;
+}
+
+int dither_band(const double* ilev, int nlevels, double v) {
+    if (!std::isfinite(v)) return 0;
+    if (v <= ilev[0]) return 1;
+    if (v > ilev[nlevels]) return nlevels;
+    const double* first = ilev + 1;
+    const double* at = std::lower_bound(first, ilev + nlevels + 1, v);
+    return saturated_narrow<int>(at - first) + 1;
+}
+
+std::vector<int> legend_heights(const double* ilev, int nlevels, int npixv, bool equally_spaced) {
+    std::vector<int> h(static_cast<std::size_t>(std::max(nlevels, 0)), 0);
+    const double span = ilev[nlevels] - ilev[0];
+    for (int b = 1; b <= nlevels; ++b) {
+        const double share = equally_spaced ? static_cast<double>(npixv) / nlevels
+                                            : (ilev[b] - ilev[b - 1]) * npixv / span;
+        h[static_cast<std::size_t>(b - 1)] = std::max(0, saturated_int(share));
+    }
+    return h;
+}
+
+void boundary_dots(const std::int16_t* map, int nrows, int ncols, const std::function<void(int, int)>& dot) {
+    const auto band = [&](int i, int j) {
+        const int v = map[std::int64_t{i - 1} * ncols + (j - 1)];
+        return v < 0 ? -v : v;
+    };
+    const auto visit = [&](int i, int j, int& previous) {
+        const int b = band(i, j);
+        if (b != 0 && b != previous && i > 1 && i < nrows && j > 1 && j < ncols) dot(i, j);
+        previous = b;
+    };
+    int previous = 0;
+    for (int j = 1; j <= ncols; ++j)
+        for (int i = 1; i <= nrows; ++i) visit(i, j, previous);
+    previous = 0;
+    for (int i = 1; i <= nrows; ++i)
+        for (int j = 1; j <= ncols; ++j) visit(i, j, previous);
+}
+
+namespace {
+
+// A lower corner index limited to lo..hi - 1 and to the matrix (1..count - 1).
+int lower(double e, int lo, int hi, int count) {
+    const int k = saturated_int(std::trunc(e));
+    return std::clamp(std::min(std::max(k, lo), hi - 1), 1, std::max(count - 1, 1));
+}
+
+}  // namespace
+
+bool density_pixel_value(const DensityFrame& f, int i, int j, int nrows, int ncols, double& v) {
+    double ei = 0.0, ej = 0.0;
+    if (!density_pixel_indices(f, i, j, nrows, ncols, ei, ej)) return false;
+    if (f.n < 2 || f.m < 2) return false;
+    const int il = lower(ei, f.nlo, f.nhi, f.n);
+    const int jl = lower(ej, f.mlo, f.mhi, f.m);
+    v = density_blend(f, il, jl, ei - il, ej - jl);
+    return std::isfinite(v);
+}
+
+DiffusionRows::~DiffusionRows() { (void)release(); }
+
+int DiffusionRows::prepare(int ncols) {
+    const std::int64_t want = std::int64_t{ncols} + 4;
+    for (std::int32_t& a : address_) {
+        if (want != length_ && chsize(a, length_, want, 8) != 0) {
+            error_message("DENSITY", "modifying dynamic array space");
+            return 1;
+        }
+    }
+    // All three are the new length only once each has been resized.
+    length_ = want;
+    for (int k = 0; k < 3; ++k) std::fill_n(row(k), length_, 0.0);
+    return 0;
+}
+
+int DiffusionRows::release() {
+    int rc = 0;
+    if (length_ > 0) {
+        for (std::int32_t& a : address_) {
+            if (chsize(a, length_, 0, 8) != 0) rc = 1;
+        }
+        length_ = 0;
+    }
+    if (rc != 0) error_message("DENSITY", "modifying dynamic array space");
+    return rc;
+}
+
+double* DiffusionRows::row(int k) const { return r8_ptr(address_[k]); }
+
+void DiffusionRows::advance() {
+    std::rotate(address_, address_ + 1, address_ + 3);
+    std::fill_n(row(2), length_, 0.0);
+}
+
+bool diffuse_grid(DiffusionRows& rows, int nrows, int ncols,
+                  const std::function<DiffusionPixel(int, int, double&)>& value,
+                  const std::function<void(int, int)>& dot) {
+    for (int i = 1; i <= nrows; ++i) {
+        double* d1 = rows.row(0);
+        double* d2 = rows.row(1);
+        double* d3 = rows.row(2);
+        for (int j = 1; j <= ncols; ++j) {
+            if (density_interrupted()) return false;
+            double v = 0.0;
+            const DiffusionPixel kind = value(i, j, v);
+            if (kind == DiffusionPixel::outside) continue;
+            const std::size_t e = static_cast<std::size_t>(j) + 1;  // element j + 2, from 0
+            const double dij = std::clamp(v, 0.0, 1.0) + d1[e];
+            double dout = 0.0;
+            if (dij >= 0.5 && kind == DiffusionPixel::value) {
+                dot(i, j);
+                dout = 1.0;
+            }
+            const double err = (dij - dout) / 48.0;
+            d1[e + 1] += 7 * err;
+            d1[e + 2] += 5 * err;
+            constexpr std::array<double, 5> next{3, 5, 7, 5, 3};
+            constexpr std::array<double, 5> after{1, 3, 5, 3, 1};
+            for (std::size_t k = 0; k < 5; ++k) {
+                d2[e - 2 + k] += next[k] * err;
+                d3[e - 2 + k] += after[k] * err;
+            }
+        }
+        rows.advance();
+    }
+    return true;
+}
+
+void dens_box_fill(int ipfill, DensBoxStyle& st) {
+    st.erase = ipfill < 0;
+    st.ipfilla = ipfill < 0 ? -ipfill : ipfill;
+    st.fill = st.ipfilla >= 1 && st.ipfilla <= 10;
+    st.dith = st.ipfilla > 10;
+    st.idx = st.ipfilla / 10;
+    st.idy = st.ipfilla % 10;
+    // A zero step would put no dot in the box: the outline alone.
+    if (st.dith && (st.idx == 0 || st.idy == 0)) st.dith = false;
+}
+
+void draw_dens_box(double xa, double ya, double avalue, const DensBoxStyle& st) {
+    const double frac = (avalue - st.amin) / st.da;
+    if (!(frac >= st.fmin && frac <= st.fmax)) return;
+    const double dx = 0.5 * st.xside * frac;
+    const double dy = 0.5 * st.yside * frac;
+    const auto cut = [](double v, float lo, float hi) { return std::min(std::max(static_cast<float>(v), lo), hi); };
+    const float xl = cut(xa - dx, st.xlaxis, st.xuaxis);
+    const float xu = std::max(std::min(static_cast<float>(xa + dx), st.xuaxis), st.xlaxis);
+    const float yl = cut(ya - dy, st.ylaxis, st.yuaxis);
+    const float yu = std::max(std::min(static_cast<float>(ya + dy), st.yuaxis), st.ylaxis);
+    const std::array<float, 5> px{xl, xu, xu, xl, xl};
+    const std::array<float, 5> py{yl, yl, yu, yu, yl};
+    plot_r(px[0], py[0], 3);
+    for (std::size_t k = 1; k < 5; ++k) plot_r(px[k], py[k], 2);
+    if (st.fill) hatch_draw(px.data(), py.data(), 5, st.ipfilla);
+    if (st.dith) dither(px.data(), py.data(), 5, st.idx, st.idy, st.erase);
+}

@@ -50,6 +50,7 @@ public:
     [[nodiscard]] int release();
     double* row(int k) const;  // 0: this row, 1: the next, 2: the one after
     std::int64_t length() const { return length_; }
+    std::int32_t address(int k) const { return address_[k]; }
     void advance();
 
 private:

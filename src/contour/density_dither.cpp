@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "core/hatching.h"
 #include "core/pen.h"
@@ -44,17 +45,22 @@ void boundary_dots(const std::int16_t* map, int nrows, int ncols, const std::fun
         const int v = map[std::int64_t{i - 1} * ncols + (j - 1)];
         return v < 0 ? -v : v;
     };
-    const auto visit = [&](int i, int j, int& previous) {
-        const int b = band(i, j);
-        if (b != 0 && b != previous && i > 1 && i < nrows && j > 1 && j < ncols) dot(i, j);
-        previous = b;
-    };
-    int previous = 0;
-    for (int j = 1; j <= ncols; ++j)
-        for (int i = 1; i <= nrows; ++i) visit(i, j, previous);
-    previous = 0;
-    for (int i = 1; i <= nrows; ++i)
-        for (int j = 1; j <= ncols; ++j) visit(i, j, previous);
+    // Only pixels off the border are marked, so each one's predecessor in a sweep is its
+    // neighbour below (columns outer) or on its left (rows outer). The column sweep's marks
+    // are found row by row, where the map lies in memory, and drawn in column order.
+    std::vector<std::pair<int, int>> below;
+    for (int i = 2; i < nrows; ++i)
+        for (int j = 2; j < ncols; ++j) {
+            const int b = band(i, j);
+            if (b != 0 && b != band(i - 1, j)) below.emplace_back(j, i);
+        }
+    std::sort(below.begin(), below.end());
+    for (const auto& [j, i] : below) dot(i, j);
+    for (int i = 2; i < nrows; ++i)
+        for (int j = 2; j < ncols; ++j) {
+            const int b = band(i, j);
+            if (b != 0 && b != band(i, j - 1)) dot(i, j);
+        }
 }
 
 namespace {

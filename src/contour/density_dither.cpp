@@ -86,14 +86,16 @@ bool density_pixel_value(const DensityFrame& f, int i, int j, int nrows, int nco
 DiffusionRows::~DiffusionRows() { (void)release(); }
 
 int DiffusionRows::prepare(int ncols) {
+    // Each pass starts from cleared rows: they are made afresh at the pass's width.
+    if (release() != 0) return 1;
     const std::int64_t want = std::int64_t{ncols} + 4;
-    for (std::int32_t& a : address_) {
-        if (want != length_ && chsize(a, length_, want, 8) != 0) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (chsize(address_[k], 0, want, 8) != 0) {
             error_message("DENSITY", "modifying dynamic array space");
             return 1;
         }
+        made_[k] = want;
     }
-    // All three are the new length only once each has been resized.
     length_ = want;
     for (int k = 0; k < 3; ++k) std::fill_n(row(k), length_, 0.0);
     return 0;
@@ -101,12 +103,11 @@ int DiffusionRows::prepare(int ncols) {
 
 int DiffusionRows::release() {
     int rc = 0;
-    if (length_ > 0) {
-        for (std::int32_t& a : address_) {
-            if (chsize(a, length_, 0, 8) != 0) rc = 1;
-        }
-        length_ = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (made_[k] > 0 && chsize(address_[k], made_[k], 0, 8) != 0) rc = 1;
+        made_[k] = 0;
     }
+    length_ = 0;
     if (rc != 0) error_message("DENSITY", "modifying dynamic array space");
     return rc;
 }
@@ -115,6 +116,7 @@ double* DiffusionRows::row(int k) const { return r8_ptr(address_[k]); }
 
 void DiffusionRows::advance() {
     std::rotate(address_, address_ + 1, address_ + 3);
+    std::rotate(made_, made_ + 1, made_ + 3);
     std::fill_n(row(2), length_, 0.0);
 }
 

@@ -44,7 +44,8 @@ public:
     DiffusionRows(const DiffusionRows&) = delete;
     DiffusionRows& operator=(const DiffusionRows&) = delete;
     ~DiffusionRows();
-    // Rows of ncols + 4 elements, cleared. 0, or 1 after "modifying dynamic array space".
+    // Rows of ncols + 4 elements, cleared (made afresh). 0, or 1 after "modifying dynamic
+    // array space".
     [[nodiscard]] int prepare(int ncols);
     // Deletes the rows. 0, or 1 after "modifying dynamic array space".
     [[nodiscard]] int release();
@@ -55,6 +56,7 @@ public:
 
 private:
     std::int32_t address_[3] = {0, 0, 0};
+    std::int64_t made_[3] = {0, 0, 0};  // each row's length in the pool (0: none)
     std::int64_t length_ = 0;
 };
 

@@ -44,9 +44,15 @@ int diffusion_pass(DensityPass p, const DensityFrame& f, DiffusionRows& rows, bo
     if (nrows < 1 || ncols < 1) return 0;
     if (rows.prepare(ncols) != 0) return 1;
     const double ahimalow = f.ahi - f.alow;
+    PixelSampler sample(f, nrows, ncols);
+    int current = 0;
     const auto value = [&](int i, int j, double& dij) {
+        if (i != current) {
+            sample.row(i);
+            current = i;
+        }
         double v = 0.0;
-        if (!density_pixel_value(f, i, j, nrows, ncols, v)) return DiffusionPixel::outside;
+        if (!sample.value(j, v)) return DiffusionPixel::outside;
         dij = (std::min(v, f.ahi) - f.alow) / ahimalow;
         if (f.polar && !inside_sector(f, i, j, nrows, ncols)) return DiffusionPixel::value_without_dot;
         return DiffusionPixel::value;

@@ -83,6 +83,36 @@ bool density_pixel_value(const DensityFrame& f, int i, int j, int nrows, int nco
     return std::isfinite(v);
 }
 
+PixelSampler::PixelSampler(const DensityFrame& f, int nrows, int ncols)
+    : f_(f), nrows_(nrows), ncols_(ncols), plain_(!f.polar && f.n >= 2 && f.m >= 2) {
+    if (!plain_) return;
+    jl_.resize(static_cast<std::size_t>(std::max(ncols, 0)));
+    fj_.resize(jl_.size());
+    for (int j = 1; j <= ncols; ++j) {
+        const double sj = ncols > 1 ? static_cast<double>(j - 1) / (ncols - 1) : 0.0;
+        const double ej = f.rmlo + sj * (f.rmhi - f.rmlo);
+        const int jl = lower(ej, f.mlo, f.mhi, f.m);
+        jl_[static_cast<std::size_t>(j - 1)] = jl;
+        fj_[static_cast<std::size_t>(j - 1)] = ej - jl;
+    }
+}
+
+void PixelSampler::row(int i) {
+    i_ = i;
+    if (!plain_) return;
+    const double si = nrows_ > 1 ? static_cast<double>(i - 1) / (nrows_ - 1) : 0.0;
+    const double ei = f_.rnlo + si * (f_.rnhi - f_.rnlo);
+    il_ = lower(ei, f_.nlo, f_.nhi, f_.n);
+    fi_ = ei - il_;
+}
+
+bool PixelSampler::value(int j, double& v) const {
+    if (!plain_) return density_pixel_value(f_, i_, j, nrows_, ncols_, v);
+    const auto k = static_cast<std::size_t>(j - 1);
+    v = density_blend(f_, il_, jl_[k], fi_, fj_[k]);
+    return std::isfinite(v);
+}
+
 DiffusionRows::~DiffusionRows() { (void)release(); }
 
 int DiffusionRows::prepare(int ncols) {

@@ -36,6 +36,24 @@ void boundary_dots(const std::int16_t* map, int nrows, int ncols, const std::fun
 // False when the pixel has no value (outside a polar sector, or not finite).
 bool density_pixel_value(const DensityFrame& f, int i, int j, int nrows, int ncols, double& v);
 
+// density_pixel_value over one grid, with the column quantities found once for the grid
+// and the row quantities once a row (the same values, faster).
+class PixelSampler {
+public:
+    PixelSampler(const DensityFrame& f, int nrows, int ncols);
+    void row(int i);                       // pixel row i from now
+    bool value(int j, double& v) const;    // as density_pixel_value(f, i, j, nrows, ncols, v)
+
+private:
+    const DensityFrame& f_;
+    int nrows_, ncols_, i_ = 1;
+    bool plain_;  // not polar, and a matrix of at least 2 x 2
+    std::vector<int> jl_;
+    std::vector<double> fj_;
+    int il_ = 1;
+    double fi_ = 0.0;
+};
+
 // The three error rows of the diffusion, in the dynamic array space; deleted when the object
 // goes, whatever the exit.
 class DiffusionRows {

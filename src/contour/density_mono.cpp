@@ -219,11 +219,13 @@ bool count_shares(const DensityFrame& f, const Bands& b, const DitherBands& out)
     double* bins1 = r8_ptr(out.bins1);
     double* bins2 = r8_ptr(out.bins2);
     double totvolm = 0.0;
+    PixelSampler sample(f, nrows, ncols);
     for (int i = 1; i <= nrows; ++i) {
         if (density_interrupted()) return false;
+        sample.row(i);
         for (int j = 1; j <= ncols; ++j) {
             double v = 0.0;
-            if (!density_pixel_value(f, i, j, nrows, ncols, v)) continue;
+            if (!sample.value(j, v)) continue;
             const int band = dither_band(b.ilev, b.nlevels, v);
             const auto k = static_cast<std::size_t>(band - 1);
             bins1[k] += 1.0;
@@ -268,15 +270,17 @@ int image_pass(DensityPass p, const DensityFrame& f, const Bands& b, bool lines,
     if (nrows < 1 || ncols < 1) return 0;
     if (map.prepare(std::int64_t{nrows} * ncols) != 0) return 1;
     std::int16_t* m = map.data();
+    PixelSampler sample(f, nrows, ncols);
     for (int i = 1; i <= nrows; ++i) {
         const float y = pixel_y(g, i);
+        sample.row(i);
         for (int j = 1; j <= ncols; ++j) {
             if (density_interrupted()) {
                 stop = true;
                 return 0;
             }
             double v = 0.0;
-            if (!density_pixel_value(f, i, j, nrows, ncols, v)) continue;
+            if (!sample.value(j, v)) continue;
             const int band = dither_band(b.ilev, b.nlevels, v);
             const bool dot = b.dot(band, i, j);
             m[std::int64_t{i - 1} * ncols + (j - 1)] = static_cast<std::int16_t>(dot ? -band : band);

@@ -150,40 +150,6 @@ void DiffusionRows::advance() {
     std::fill_n(row(2), length_, 0.0);
 }
 
-bool diffuse_grid(DiffusionRows& rows, int nrows, int ncols,
-                  const std::function<DiffusionPixel(int, int, double&)>& value,
-                  const std::function<void(int, int)>& dot) {
-    for (int i = 1; i <= nrows; ++i) {
-        double* d1 = rows.row(0);
-        double* d2 = rows.row(1);
-        double* d3 = rows.row(2);
-        for (int j = 1; j <= ncols; ++j) {
-            if (density_interrupted()) return false;
-            double v = 0.0;
-            const DiffusionPixel kind = value(i, j, v);
-            if (kind == DiffusionPixel::outside) continue;
-            const std::size_t e = static_cast<std::size_t>(j) + 1;  // element j + 2, from 0
-            const double dij = std::clamp(v, 0.0, 1.0) + d1[e];
-            double dout = 0.0;
-            if (dij >= 0.5 && kind == DiffusionPixel::value) {
-                dot(i, j);
-                dout = 1.0;
-            }
-            const double err = (dij - dout) / 48.0;
-            d1[e + 1] += 7 * err;
-            d1[e + 2] += 5 * err;
-            constexpr std::array<double, 5> next{3, 5, 7, 5, 3};
-            constexpr std::array<double, 5> after{1, 3, 5, 3, 1};
-            for (std::size_t k = 0; k < 5; ++k) {
-                d2[e - 2 + k] += next[k] * err;
-                d3[e - 2 + k] += after[k] * err;
-            }
-        }
-        rows.advance();
-    }
-    return true;
-}
-
 void dens_box_fill(int ipfill, DensBoxStyle& st) {
     st.erase = ipfill < 0;
     st.ipfilla = ipfill < 0 ? -ipfill : ipfill;

@@ -4,6 +4,8 @@
 // one value. density_mono, diffusion and box_dens draw with them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -82,12 +84,42 @@ private:
 enum class DiffusionPixel { outside, value, value_without_dot };
 
 // Error diffusion of one grid of nrows by ncols pixels, rows from the first, each left to
-// right: value(i, j, v) gives the normalised value (0..1) of a pixel; dot(i, j) draws one.
+// right: value(i, j, v) gives the normalised value (0..1) of a pixel and returns its
+// DiffusionPixel; dot(i, j) draws one.
 // A pixel outside passes no error on; one that may not be dotted counts as 0. False when
 // interrupted.
-bool diffuse_grid(DiffusionRows& rows, int nrows, int ncols,
-                  const std::function<DiffusionPixel(int, int, double&)>& value,
-                  const std::function<void(int, int)>& dot);
+template <class Value, class Dot>
+bool diffuse_grid(DiffusionRows& rows, int nrows, int ncols, Value&& value, Dot&& dot) {
+    for (int i = 1; i <= nrows; ++i) {
+        double* d1 = rows.row(0);
+        double* d2 = rows.row(1);
+        double* d3 = rows.row(2);
+        for (int j = 1; j <= ncols; ++j) {
+            if (density_interrupted()) return false;
+            double v = 0.0;
+            const DiffusionPixel kind = value(i, j, v);
+            if (kind == DiffusionPixel::outside) continue;
+            const std::size_t e = static_cast<std::size_t>(j) + 1;  // element j + 2, from 0
+            const double dij = std::clamp(v, 0.0, 1.0) + d1[e];
+            double dout = 0.0;
+            if (dij >= 0.5 && kind == DiffusionPixel::value) {
+                dot(i, j);
+                dout = 1.0;
+            }
+            const double err = (dij - dout) / 48.0;
+            d1[e + 1] += 7 * err;
+            d1[e + 2] += 5 * err;
+            constexpr std::array<double, 5> next{3, 5, 7, 5, 3};
+            constexpr std::array<double, 5> after{1, 3, 5, 3, 1};
+            for (std::size_t k = 0; k < 5; ++k) {
+                d2[e - 2 + k] += next[k] * err;
+                d3[e - 2 + k] += after[k] * err;
+            }
+        }
+        rows.advance();
+    }
+    return true;
+}
 
 // One box of the box style: where it goes and how its value is scaled and filled.
 struct DensBoxStyle {

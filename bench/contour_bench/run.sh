@@ -2,7 +2,8 @@
 # Contour benchmark: whole-process times (median of five) of CONTOUR of a 500 x 500 matrix
 # (z = sin x . cos y on [0, 4 pi]^2, ten levels) written as EPS by orvanda, beside the same
 # contour plot made by gnuplot and by matplotlib when they are installed; then CONTOUR of
-# 20,000 scattered points beside matplotlib's tricontour.
+# 20,000 scattered points beside matplotlib's tricontour; then DENSITY\POINTS and
+# DENSITY\DIFFUSION of the 500 x 500 matrix beside a plain loop writing as many dots.
 # Usage: bench/contour_bench/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -141,3 +142,34 @@ if "$py" -c "import matplotlib" >/dev/null 2>&1; then
 else
     echo "matplotlib: not installed"
 fi
+
+# DENSITY in black and white: a 500 x 500 matrix as dot patterns (POINTS) and by error
+# diffusion (DIFFUSION) at the default POSTRES, EPS, each beside a plain program writing
+# the same number of dot records (best of five; target: at most 2 times it).
+c++ -O2 -std=c++20 -o "$work/dots_baseline" "$here/dots_baseline.cpp"
+best() {
+    local b=999 s e
+    for _ in 1 2 3 4 5; do
+        s=$(date +%s%N)
+        "$@" >/dev/null 2>&1 || true
+        e=$(date +%s%N)
+        b=$(awk -v t="$(( e - s ))" -v b="$b" 'BEGIN { t /= 1e9; print (t < b ? t : b) }')
+    done
+    printf '%.3f' "$b"
+}
+for style in POINTS DIFFUSION; do
+    cat > "$work/bw.in" <<IN
+x = [0:499]*4*PI/499
+M = COS(x) >< SIN(x)
+DENSITY\\$style M
+HARDCOPY S bw.eps
+EXIT
+IN
+    orv_bw() { "$build/orvanda" < bw.in; }
+    t_orv=$(best orv_bw)
+    n=$(grep -c ' d$' bw.eps)
+    t_base=$(best ./dots_baseline "$n" base.eps)
+    printf 'orvanda DENSITY\\%s EPS: %s s  (%s dots, %s bytes)\n' "$style" "$t_orv" "$n" "$(wc -c < bw.eps)"
+    printf 'plain dot records:        %s s  (%s bytes)\n' "$t_base" "$(wc -c < base.eps)"
+    awk -v a="$t_orv" -v b="$t_base" 'BEGIN { printf "ratio:                    %.2f (target <= 2)\n", a / b }'
+done

@@ -154,8 +154,7 @@ void read_switches(Density& d) {
 
 bool dither_style(const Switches& s) { return s.points && !s.random && !s.boxes && !s.diffusion; }
 
-// The style checks; the box and diffusion styles, whose renderers are still to come, fail
-// here (the dot-pattern style once its tables are read).
+// The style checks.
 int check_style(Density& d) {
     const Switches& s = d.sw;
     if (!(s.points && !s.random)) {
@@ -169,11 +168,6 @@ int check_style(Density& d) {
         }
     }
     d.points_flag = s.random;
-    const char* pending = s.boxes ? "BOXES" : s.diffusion ? "DIFFUSION" : nullptr;
-    if (pending != nullptr) {
-        error_message(routine, std::string(pending) + " not available yet");
-        return 1;
-    }
     return 0;
 }
 
@@ -633,8 +627,6 @@ int run(Density& d, Ending& ending, bool& stop) {
     ending.save(d.sw, xuaxis, yuaxis);
     if (dither_style(d.sw)) {
         if (read_dither_tables(d) != 0) return 1;
-        error_message(routine, "POINTS not available yet");
-        return 1;
     }
     if (read_operands(d) != 0) return 1;
     if (read_scalars(d) != 0) return 1;

@@ -301,15 +301,20 @@ double density_blend(const DensityFrame& f, int il, int jl, double fi, double fj
 
 namespace {
 
-void announce(const char* text) {
+void announce(int unit, const char* text) {
     transparent_mode(0);
     transparent_mode2(0);
-    (void)recio::write_list_text(6, text);
+    (void)recio::write_list_text(unit, text);
 }
 
 }  // namespace
 
 bool density_passes(const OutputSwitches& saved, bool messages, const std::function<bool(DensityPass)>& draw) {
+    return density_passes(saved, messages, 6, draw);
+}
+
+bool density_passes(const OutputSwitches& saved, bool messages, int unit,
+                    const std::function<bool(DensityPass)>& draw) {
     to_bit_or_not.well = false;
     plotmonitor2.imonitor2 = 0;
     if (saved.monitor1() != 0 && !draw(DensityPass::screen)) return false;
@@ -317,7 +322,7 @@ bool density_passes(const OutputSwitches& saved, bool messages, const std::funct
     plotmonitor2.imonitor2 = saved.monitor2();
     dwg_output("OFF");
     if (plotmonitor2.imonitor2 != 0) {
-        if (messages) announce("Making plotter display... Please wait...");
+        if (messages) announce(unit, "Making plotter display... Please wait...");
         plotmonitor.imonitor = 0;
         if (!draw(DensityPass::plot_file)) return false;
     }
@@ -326,7 +331,7 @@ bool density_passes(const OutputSwitches& saved, bool messages, const std::funct
     if (to_bit_or_not.well) {
         if (messages) {
             plotmonitor.imonitor = saved.monitor1();
-            announce("Making bitmap... Please wait...");
+            announce(unit, "Making bitmap... Please wait...");
         }
         plotmonitor.imonitor = 0;
         if (!draw(DensityPass::bitmap)) return false;

@@ -69,6 +69,9 @@ enum class DensityPass { screen, plot_file, bitmap };
 // draw returns false.
 bool density_passes(const OutputSwitches& saved, bool messages,
                     const std::function<bool(DensityPass)>& draw);
+// The same with the messages on the given unit.
+bool density_passes(const OutputSwitches& saved, bool messages, int unit,
+                    const std::function<bool(DensityPass)>& draw);
 
 // The legend strip right of the axis box (a colour bar or dot-pattern bands).
 struct DensityStrip {

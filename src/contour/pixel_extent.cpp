@@ -74,3 +74,11 @@ void pixel_extent(float xmin, float xmax, float ymin, float ymax, PixelGrid& scr
     }
     plot_file = grid(px, py, xmin, xmax, ymin, ymax);
 }
+
+PixelGrid postscript_pixel_grid(float xmin, float xmax, float ymin, float ymax) {
+    const HardcopyRange& h = hardcopyrange;
+    const std::string_view units = miscellaneous.units.view();
+    const auto dots = static_cast<float>(miscellaneous.postres);
+    const float per_unit = units == "IN" ? dots : dots / cm_per_inch;
+    return grid(per_unit * (h.xmaxhp - h.xminhp), per_unit * (h.ymaxhp - h.yminhp), xmin, xmax, ymin, ymax);
+}

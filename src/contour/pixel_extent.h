@@ -13,3 +13,6 @@ struct PixelGrid {
 // The grids of the rectangle xmin..xmax, ymin..ymax (plot units, low to high).
 void pixel_extent(float xmin, float xmax, float ymin, float ymax, PixelGrid& screen, PixelGrid& plot_file,
                   PixelGrid& bitmap);
+// The grid a PostScript file at the resolution POSTRES would have over the rectangle (units
+// "IN" count inches, any other centimetres), whatever the output paths: at least one pixel.
+PixelGrid postscript_pixel_grid(float xmin, float xmax, float ymin, float ymax);

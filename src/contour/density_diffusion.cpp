@@ -1,0 +1,105 @@
+// diffusion: DENSITY as black and white dots by error diffusion (the Jarvis, Judice and
+// Ninke kernel), each output path dithered separately at its own resolution, with three
+// rows of errors in the dynamic array space.
+#include <algorithm>
+#include <cmath>
+
+#include "contour/density_dither.h"
+#include "contour/density_frame.h"
+#include "contour/density_renderers.h"
+#include "core/device_ranges.h"
+#include "core/pen.h"
+#include "core/plot_units.h"
+#include "core/sysutil.h"
+#include "devices/kirn_drawing.h"
+#include "devices/page.h"
+#include "graph/page_services.h"
+#include "interp/degree_trig.h"
+#include "interp/messages.h"
+
+namespace {
+
+constexpr std::string_view routine = "DENSITY";
+
+// Whether a polar pixel lies inside the radius and angle ranges (frame step 13's position).
+bool inside_sector(const DensityFrame& f, int i, int j, int nrows, int ncols) {
+    const double si = nrows > 1 ? static_cast<double>(i - 1) / (nrows - 1) : 0.0;
+    const double sj = ncols > 1 ? static_cast<double>(j - 1) / (ncols - 1) : 0.0;
+    const float xloc = f.xmn2 + static_cast<float>(sj) * (f.xmx2 - f.xmn2);
+    const float yloc = f.ymn2 + static_cast<float>(si) * (f.ymx2 - f.ymn2);
+    const double rad = std::sqrt(static_cast<double>(xloc) * xloc + static_cast<double>(yloc) * yloc);
+    double theta = 0.0;
+    if (rad != 0.0) {
+        theta = static_cast<float>(atan2d(yloc, xloc));
+        if (theta < 0.0) theta += 360.0;
+    }
+    return f.radmin <= rad && rad <= f.radmax && f.thetamin <= theta && theta <= f.thetamax;
+}
+
+// One pass over the grid of p. 0; 1 after a message; stop when interrupted.
+int diffusion_pass(DensityPass p, const DensityFrame& f, DiffusionRows& rows, bool& stop) {
+    const PixelGrid& g = grid_of(f, p);
+    const int nrows = g.nymax - g.nymin + 1;
+    const int ncols = g.nxmax - g.nxmin + 1;
+    if (nrows < 1 || ncols < 1) return 0;
+    if (rows.prepare(ncols) != 0) return 1;
+    const double ahimalow = f.ahi - f.alow;
+    PixelSampler sample(f, nrows, ncols);
+    int current = 0;
+    const auto value = [&](int i, int j, double& dij) {
+        if (i != current) {
+            sample.row(i);
+            current = i;
+        }
+        double v = 0.0;
+        if (!sample.value(j, v)) return DiffusionPixel::outside;
+        dij = (std::min(v, f.ahi) - f.alow) / ahimalow;
+        if (f.polar && !inside_sector(f, i, j, nrows, ncols)) return DiffusionPixel::value_without_dot;
+        return DiffusionPixel::value;
+    };
+    const float xorg = hardcopyrange.xminhp, yorg = hardcopyrange.yminhp;
+    const auto dot = [&](int i, int j) {
+        plot_r(xorg + static_cast<float>(g.nxmin + j - 2) * g.xinc, yorg + static_cast<float>(g.nymin + i - 2) * g.yinc,
+               20);
+    };
+    stop = !diffuse_grid(rows, nrows, ncols, value, dot);
+    if (p == DensityPass::screen) flush_plot();
+    return 0;
+}
+
+int render(const DensitySurface& s) {
+    DensityFrame f;
+    if (density_frame_setup(s, false, f) != 0) return 1;
+    if (!(f.amin <= f.amax) || f.ahi - f.alow == 0.0) {
+        error_message(routine, "Region is flat");
+        return 1;
+    }
+    if (s.profile > 0 && !density_profiles(s, f)) return 0;
+    if (density_interrupted()) return 0;
+    double amean = (f.amin + f.amax) / 2.0;
+    if (amean == 0.0) amean = 1.0e-10;
+    if (std::fabs((f.amax - f.amin) / amean) < 1.0e-5) {
+        error_message(routine, "Region is flat");
+        return 1;
+    }
+    DiffusionRows rows;
+    int rc = 0;
+    {
+        const OutputSwitches saved;
+        (void)density_passes(saved, true, plot_output_unit.iouts, [&](DensityPass p) {
+            bool stop = false;
+            rc = diffusion_pass(p, f, rows, stop);
+            return rc == 0 && !stop;
+        });
+    }
+    if (rows.release() != 0) rc = 1;
+    return rc;
+}
+
+}  // namespace
+
+int diffusion(const DensitySurface& s) {
+    const int rc = render(s);
+    dwg_output("ON");
+    return rc;
+}

@@ -1,0 +1,140 @@
+// The pieces of the black-and-white density renderers that work on plain numbers: the dot
+// pattern of a band, the band of a value, the legend band heights, the boundary dots of a
+// band map, the pixel value of the frame, the error diffusion of one grid and the box of
+// one value. density_mono, diffusion and box_dens draw with them.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "contour/density_frame.h"
+
+// Bands are numbered from 1 in a map of 16-bit signed values; more are refused.
+inline constexpr int max_dither_bands = 32766;
+
+// Whether the pattern of row step r and column step c has a dot at row counter i and column
+// counter j (both from 1): a positive step asks for a multiple, a negative one for a
+// non-multiple of its size, a zero step never dots.
+bool dither_dot(int r, int c, int i, int j);
+
+// The band (1..nlevels) of v among the nlevels + 1 increasing boundaries ilev: v in
+// (ilev[b-1], ilev[b]] is band b, at or below ilev[0] band 1, above ilev[nlevels] the top.
+// 0 for a value that is not finite.
+int dither_band(const double* ilev, int nlevels, double v);
+
+// The heights in pixels of the nlevels legend bands in a strip npixv pixels high: equal, or
+// each in proportion to its share of ilev[0]..ilev[nlevels] (truncated).
+std::vector<int> legend_heights(const double* ilev, int nlevels, int npixv, bool equally_spaced);
+
+// The band boundaries of a map of nrows by ncols bands (row by row, negative: a dotted
+// pixel, 0: no value): dot(i, j) for every pixel off the border whose band differs from the
+// pixel below it (a column sweep) and then from the pixel to its left (a row sweep).
+void boundary_dots(const std::int16_t* map, int nrows, int ncols, const std::function<void(int, int)>& dot);
+
+// The value at pixel row i and column j of a grid of nrows by ncols pixels (frame step 13).
+// False when the pixel has no value (outside a polar sector, or not finite).
+bool density_pixel_value(const DensityFrame& f, int i, int j, int nrows, int ncols, double& v);
+
+// density_pixel_value over one grid, with the column quantities found once for the grid
+// and the row quantities once a row (the same values, faster).
+class PixelSampler {
+public:
+    PixelSampler(const DensityFrame& f, int nrows, int ncols);
+    void row(int i);                       // pixel row i from now
+    bool value(int j, double& v) const;    // as density_pixel_value(f, i, j, nrows, ncols, v)
+
+private:
+    const DensityFrame& f_;
+    int nrows_, ncols_, i_ = 1;
+    bool plain_;  // not polar, and a matrix of at least 2 x 2
+    std::vector<int> jl_;
+    std::vector<double> fj_;
+    int il_ = 1;
+    double fi_ = 0.0;
+};
+
+// The three error rows of the diffusion, in the dynamic array space; deleted when the object
+// goes, whatever the exit.
+class DiffusionRows {
+public:
+    DiffusionRows() = default;
+    DiffusionRows(const DiffusionRows&) = delete;
+    DiffusionRows& operator=(const DiffusionRows&) = delete;
+    ~DiffusionRows();
+    // Rows of ncols + 4 elements, cleared (made afresh). 0, or 1 after "modifying dynamic
+    // array space".
+    [[nodiscard]] int prepare(int ncols);
+    // Deletes the rows. 0, or 1 after "modifying dynamic array space".
+    [[nodiscard]] int release();
+    double* row(int k) const;  // 0: this row, 1: the next, 2: the one after
+    std::int64_t length() const { return length_; }
+    std::int32_t address(int k) const { return address_[k]; }
+    void advance();
+
+private:
+    std::int32_t address_[3] = {0, 0, 0};
+    std::int64_t made_[3] = {0, 0, 0};  // each row's length in the pool (0: none)
+    std::int64_t length_ = 0;
+};
+
+// What a pixel of the diffusion holds.
+enum class DiffusionPixel { outside, value, value_without_dot };
+
+// Error diffusion of one grid of nrows by ncols pixels, rows from the first, each left to
+// right: value(i, j, v) gives the normalised value (0..1) of a pixel and returns its
+// DiffusionPixel; dot(i, j) draws one.
+// A pixel outside passes no error on; one that may not be dotted counts as 0. False when
+// interrupted.
+template <class Value, class Dot>
+bool diffuse_grid(DiffusionRows& rows, int nrows, int ncols, Value&& value, Dot&& dot) {
+    for (int i = 1; i <= nrows; ++i) {
+        double* d1 = rows.row(0);
+        double* d2 = rows.row(1);
+        double* d3 = rows.row(2);
+        for (int j = 1; j <= ncols; ++j) {
+            if (density_interrupted()) return false;
+            double v = 0.0;
+            const DiffusionPixel kind = value(i, j, v);
+            if (kind == DiffusionPixel::outside) continue;
+            const std::size_t e = static_cast<std::size_t>(j) + 1;  // element j + 2, from 0
+            const double dij = std::clamp(v, 0.0, 1.0) + d1[e];
+            double dout = 0.0;
+            if (dij >= 0.5 && kind == DiffusionPixel::value) {
+                dot(i, j);
+                dout = 1.0;
+            }
+            const double err = (dij - dout) / 48.0;
+            d1[e + 1] += 7 * err;
+            d1[e + 2] += 5 * err;
+            constexpr std::array<double, 5> next{3, 5, 7, 5, 3};
+            constexpr std::array<double, 5> after{1, 3, 5, 3, 1};
+            for (std::size_t k = 0; k < 5; ++k) {
+                d2[e - 2 + k] += next[k] * err;
+                d3[e - 2 + k] += after[k] * err;
+            }
+        }
+        rows.advance();
+    }
+    return true;
+}
+
+// One box of the box style: where it goes and how its value is scaled and filled.
+struct DensBoxStyle {
+    double amin = 0.0, da = 1.0;    // fraction = (value - amin) / da
+    double fmin = 0.0, fmax = 1.0;  // fractions drawn
+    double xside = 0.0, yside = 0.0;
+    float xlaxis = 0.0f, xuaxis = 0.0f, ylaxis = 0.0f, yuaxis = 0.0f;  // the box is cut here
+    bool fill = false, dith = false, erase = false;
+    int ipfilla = 0, idx = 0, idy = 0;
+};
+
+// The fill of SET FILL: hatch pattern 1..10, dots (tens the column step, units the row
+// step; a zero step draws outlines only), erased when negative, 0 none.
+void dens_box_fill(int ipfill, DensBoxStyle& st);
+
+// Draws the box of avalue centred on (xa, ya) (plot units), or nothing when its fraction is
+// outside fmin..fmax or not a number.
+void draw_dens_box(double xa, double ya, double avalue, const DensBoxStyle& st);

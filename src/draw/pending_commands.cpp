@@ -16,7 +16,6 @@ int not_available(std::string_view command) {
 }  // namespace
 
 int digitize() { return not_available("DIGITIZE"); }
-int ellipse() { return not_available("ELLIPSE"); }
 int plot_line() { return not_available("LINE"); }
 int plottext() { return not_available("PLOTTEXT"); }
 int tile() { return not_available("TILE"); }

@@ -18,5 +18,4 @@ int not_available(std::string_view command) {
 int digitize() { return not_available("DIGITIZE"); }
 int plot_line() { return not_available("LINE"); }
 int plottext() { return not_available("PLOTTEXT"); }
-int tile() { return not_available("TILE"); }
 int my_pick() { return not_available("PICK"); }

@@ -17,5 +17,4 @@ int not_available(std::string_view command) {
 
 int digitize() { return not_available("DIGITIZE"); }
 int plot_line() { return not_available("LINE"); }
-int plottext() { return not_available("PLOTTEXT"); }
 int my_pick() { return not_available("PICK"); }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/attributes.h"
+#include "core/device_ranges.h"
 #include "core/hatching.h"
 #include "core/pen.h"
 #include "core/stroke_text.h"
@@ -138,6 +139,19 @@ int take_fields(TileValues& v, bool text_line, int& justification) {
     return 0;
 }
 
+// The page rectangle, when the page is set up: fills are clipped to it, so that a tile
+// reaching far off the page does not scan rows and columns no device has.
+bool clip_to_page(std::array<float, 4>& xp, std::array<float, 4>& yp) {
+    const HardcopyRange& h = hardcopyrange;
+    if (!(h.xmaxhp > h.xminhp && h.ymaxhp > h.yminhp)) return true;
+    const float x1 = std::max(std::min(xp[0], xp[1]), h.xminhp), x2 = std::min(std::max(xp[0], xp[1]), h.xmaxhp);
+    const float y1 = std::max(std::min(yp[0], yp[2]), h.yminhp), y2 = std::min(std::max(yp[0], yp[2]), h.ymaxhp);
+    if (!(x1 < x2 && y1 < y2)) return false;
+    xp = {x1, x2, x2, x1};
+    yp = {y1, y1, y2, y2};
+    return true;
+}
+
 void draw_box(const TileValues& v, const AxisMap& m, float ylower, float yupper) {
     const float x1 = m.x(v.xlower), x2 = m.x(v.xupper), y1 = m.y(ylower), y2 = m.y(yupper);
     if (v.fill >= 0) {
@@ -147,12 +161,13 @@ void draw_box(const TileValues& v, const AxisMap& m, float ylower, float yupper)
         plot_r(x1, y2, 2);
         plot_r(x1, y1, 2);
     }
-    const std::array<float, 4> xp = {x1, x2, x2, x1};
-    const std::array<float, 4> yp = {y1, y1, y2, y2};
+    std::array<float, 4> xp = {x1, x2, x2, x1};
+    std::array<float, 4> yp = {y1, y1, y2, y2};
     const int n = v.fill == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(v.fill);
-    if (n >= 1 && n <= 10) {
+    if (n == 0 || !clip_to_page(xp, yp)) return;
+    if (n <= 10) {
         hatch_draw(xp.data(), yp.data(), 4, n);
-    } else if (n >= 11) {
+    } else {
         const int ix = std::max(n / 10, 1), iy = std::max(n % 10, 1);
         dither(xp.data(), yp.data(), 4, std::min(ix, 9), iy, v.fill < 0);
     }
@@ -198,6 +213,11 @@ int draw_lines(TextFileUnit& file, const std::string& name, const AxisMap& m) {
             return line_fault(name, {"    in field " + integer_to_char(bad), "    in line " + integer_to_char(line_number)},
                               line);
         const float ylower = v.ycentre - v.height / 2.0f, yupper = v.ycentre + v.height / 2.0f;
+        for (const float f : {m.x(v.xlower), m.x(v.xupper), m.y(ylower), m.y(yupper)}) {
+            if (!std::isfinite(f))
+                return line_fault(name, {"    a value that is not a finite number in line " + integer_to_char(line_number)},
+                                  line);
+        }
         std::string label;
         if (text_line) {
             if (p.itype[3] != field_text) return line_fault(name, {"    in font field, line " + integer_to_char(line_number)}, line);

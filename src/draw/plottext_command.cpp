@@ -180,10 +180,13 @@ int number(const Layout& l, std::string_view command, std::string_view text, flo
     percent = !text.empty() && text.back() == '%';
     if (percent) text.remove_suffix(1);
     double d = 0;
-    if (ch_real8(text, d) != 0 || !std::isfinite(d))
+    const bool read = ch_real8(text, d) == 0;
+    // A value beyond the 4-byte range is no number either.
+    const double v = percent ? d * span / 100.0 : d;
+    if (!read || !std::isfinite(v) || !std::isfinite(static_cast<float>(v)))
         return fail("converting " + std::string(1, l.s.c1) + std::string(command) + std::string(1, l.s.c2) +
                     " to real number(s)");
-    value = static_cast<float>(percent ? d * span / 100.0 : d);
+    value = static_cast<float>(v);
     return 0;
 }
 

@@ -170,6 +170,8 @@ Glyph left_angle() { return made(-7, 7, {{{3, -12}, {-3, -2}, {3, 8}}}); }
 Glyph harpoons() { return made(-11, 11, {{{-8, -3}, {8, -3}, {4, -7}}, {{8, 3}, {-8, 3}, {-4, 7}}}); }
 Glyph breve() { return made(-5, 5, {arc(0, -15, 3, 180, 360, 8)}); }
 Glyph acute() { return made(-5, 5, {{{-1, -10}, {2, -15}}}); }
+Glyph grave() { return made(-5, 5, {{{1, -10}, {-2, -15}}}); }
+Glyph circumflex() { return made(-5, 5, {{{-3, -11}, {0, -15}, {3, -11}}}); }
 Glyph double_acute() { return made(-6, 6, {{{-3, -10}, {0, -15}}, {{1, -10}, {4, -15}}}); }
 Glyph tilde_accent() { return made(-6, 6, {wave(-4, 4, -13, 1)}); }
 Glyph dot_over() { return made(-4, 4, {arc(0, -13, 1, 0, 360, 6)}); }
@@ -333,7 +335,15 @@ FontGlyphs outline_font() {
 FontGlyphs build_font(int n) {
     switch (n) {
     case 1: case 20: case 42: return text_font("rowmans");
-    case 2: case 11: case 32: case 33: case 37: return text_font("futural");
+    case 2: case 11: case 33: case 37: return text_font("futural");
+    case 32: {
+        // KLAR holds the circumflex and grave accents that text lines put over letters, in
+        // place of the plain caret and backquote.
+        FontGlyphs f = text_font("futural");
+        f[0xB1] = circumflex();
+        f[0xB3] = grave();
+        return f;
+    }
     case 9: case 38: return text_font("futuram");
     case 39: return doubled(text_font("futuram"));
     case 16: return text_font("rowmand");

@@ -20,6 +20,7 @@
 #include "contour/contour_legend.h"
 #include "contour/contour_state.h"
 #include "contour/grid_tracer.h"
+#include "contour/operand_fields.h"
 #include "contour/scattered_work.h"
 #include "contour/triangle_follower.h"
 #include "core/attributes.h"
@@ -67,14 +68,7 @@ struct Switches {
     bool cont = false;
 };
 
-// A numeric operand: its kind (0 scalar, 1 vector, 2 matrix), value or pool address, extents.
-struct Operand {
-    int nd = 0;
-    double scalar = 0.0;
-    std::int32_t address = 0;
-    int n1 = 0;
-    int n2 = 0;
-};
+using Operand = PlotOperand;
 
 // Everything one CONTOUR command works with.
 struct Contour {
@@ -102,27 +96,11 @@ struct Contour {
     int scatter_mode = 0;
 };
 
-bool prompting_off() { return miscellaneous.batch_mode || miscellaneous.no_prompt; }
 
 ParseInputLine& line() { return parseinputline; }
 
-// Field f made readable by the operand fetches: a field beyond the last one is empty.
-std::size_t open_field(int f) {
-    ParseInputLine& p = line();
-    if (p.nfld < f) {
-        for (int k = p.nfld + 1; k <= f; ++k) {
-            const auto i = static_cast<std::size_t>(k - 1);
-            p.itype[i] = field_empty;
-            p.lenst[i] = 0;
-            p.strings[i] = std::string_view{};
-        }
-        p.nfld = f;
-    }
-    return static_cast<std::size_t>(f - 1);
-}
-
 void set_field_text(int f, std::string_view text) {
-    const std::size_t i = open_field(f);
+    const std::size_t i = open_operand_field(f);
     const std::string_view cut = text.substr(0, std::min<std::size_t>(text.size(), field_width));
     line().strings[i] = cut;
     line().lenst[i] = static_cast<int>(cut.size());
@@ -199,7 +177,7 @@ void read_switches(Contour& c) {
 
 // A scalar operand through get_scalar (no default); the field is added to the history.
 int read_scalar(Contour& c, std::string_view what, double& value) {
-    const std::size_t i = open_field(c.fld);
+    const std::size_t i = open_operand_field(c.fld);
     ParseInputLine& p = line();
     bool given = false;
     value = p.reals[i];
@@ -231,7 +209,7 @@ int read_interpsize(Contour& c) {
 // A number, or a name or expression giving a scalar or a vector (colours, given levels):
 // its values in a temporary array. empty and wrong_kind are the messages of those cases.
 int read_list(Contour& c, std::string_view empty, std::string_view wrong_kind, std::int32_t& address, int& count) {
-    const std::size_t i = open_field(c.fld);
+    const std::size_t i = open_operand_field(c.fld);
     ParseInputLine& p = line();
     if (p.itype[i] == field_number) {
         const double v = p.reals[i];
@@ -264,43 +242,11 @@ int read_list(Contour& c, std::string_view empty, std::string_view wrong_kind, s
 
 // A matrix or vector operand evaluated from the field, or asked for at the terminal.
 int read_data(Contour& c, std::string_view missing, std::string_view what, Operand& o) {
-    const std::size_t i = open_field(c.fld);
     std::string text;
-    bool from_field = line().itype[i] == field_text;
-    if (from_field) text = store_cmd::field(c.fld);
-    for (;;) {
-        if (!from_field) {
-            if (prompting_off()) {
-                error_message(routine, missing);
-                return 1;
-            }
-            if (!read_answer(what, text) || text.empty()) return 1;
-        }
-        from_field = false;
-        int n3 = 0;
-        if (get_variable(text, o.nd, o.scalar, o.address, o.n1, o.n2, n3) != 0) {
-            if (prompting_off()) return 1;
-            continue;
-        }
-        if (o.nd == 0 || o.nd == 3) {
-            error_message(routine, text + (o.nd == 0 ? " is a scalar" : " is a tensor"));
-            if (prompting_off()) return 1;
-            continue;
-        }
-        break;
-    }
+    if (read_plot_operand(routine, c.fld, missing, what, o, text) != 0) return 1;
     set_field_text(c.fld, text);
-    line().itype[i] = field_text;
+    line().itype[open_operand_field(c.fld)] = field_text;
     add_field(c);
-    return 0;
-}
-
-int counting_vector(int n, Operand& o) {
-    if (get_temp_space(o.address, n, 8) != 0) return 1;
-    double* v = r8_ptr(o.address);
-    for (int k = 0; k < n; ++k) v[k] = k + 1;
-    o.nd = 1;
-    o.n1 = n;
     return 0;
 }
 
@@ -315,7 +261,7 @@ int read_operands(Contour& c) {
         if (counting_vector(c.ncol, c.x) != 0 || counting_vector(c.nrow, c.y) != 0) return 1;
         return 0;
     }
-    const std::size_t i = open_field(c.fld);
+    const std::size_t i = open_operand_field(c.fld);
     ParseInputLine& p = line();
     c.y.nd = 1;
     if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, "dependent vector", c.y.address, c.y.n1) != 0)
@@ -610,7 +556,7 @@ int choose_levels(Contour& c, bool& stop) {
         if (read_scalar(c, "minimum contour level", vmin) != 0) return 1;
         has_min = true;
         if (line().nfld >= c.fld) {
-            const std::size_t i = open_field(c.fld);
+            const std::size_t i = open_operand_field(c.fld);
             ParseInputLine& p = line();
             bool given = false;
             inc = p.reals[i];

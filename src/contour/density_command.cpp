@@ -15,6 +15,7 @@
 #include "contour/density_frame.h"
 #include "contour/density_gridding.h"
 #include "contour/density_renderers.h"
+#include "contour/operand_fields.h"
 #include "core/attributes.h"
 #include "core/sysutil.h"
 #include "devices/text_mode.h"
@@ -47,12 +48,8 @@ struct Switches {
     bool border = true, reset = true, dither = false, levels = false, log = false;
 };
 
-struct Operand {
-    int nd = 0;
-    double scalar = 0.0;
-    std::int32_t address = 0;
-    int n1 = 0, n2 = 0;
-    std::string text;
+struct Operand : PlotOperand {
+    std::string text;  // as typed
 };
 
 // Everything one DENSITY command works with.
@@ -72,22 +69,7 @@ struct Density {
     double radmin = 0.0, radmax = 0.0, angmin = 0.0, angmax = 0.0, delang = 0.0;
 };
 
-bool prompting_off() { return miscellaneous.batch_mode || miscellaneous.no_prompt; }
 bool interrupted() { return density_interrupted(); }
-
-std::size_t open_field(int f) {
-    ParseInputLine& p = parseinputline;
-    if (p.nfld < f) {
-        for (int k = p.nfld + 1; k <= f; ++k) {
-            const auto i = static_cast<std::size_t>(k - 1);
-            p.itype[i] = field_empty;
-            p.lenst[i] = 0;
-            p.strings[i] = std::string_view{};
-        }
-        p.nfld = f;
-    }
-    return static_cast<std::size_t>(f - 1);
-}
 
 void add_field(Density& d) {
     d.echo += " " + store_cmd::field(d.fld);
@@ -181,7 +163,7 @@ int read_dither_tables(Density& d) {
             error_message(log_routine, "dithering vector cannot be specified with LOG qualifier");
             return 1;
         }
-        const std::size_t i = open_field(d.fld);
+        const std::size_t i = open_operand_field(d.fld);
         std::int32_t v = 0;
         int nv = 0;
         if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, "dithering vector", v, nv) != 0) return 1;
@@ -206,7 +188,7 @@ int read_dither_tables(Density& d) {
         error_message(log_routine, "contour levels cannot be specified with LOG qualifier");
         return 1;
     }
-    const std::size_t i = open_field(d.fld);
+    const std::size_t i = open_operand_field(d.fld);
     int nlv = 0;
     if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, "contour levels vector", d.initlv, nlv) != 0)
         return 1;
@@ -236,46 +218,15 @@ int read_dither_tables(Density& d) {
 
 // A matrix or vector operand from the field, or asked for at the terminal.
 int read_data(Density& d, std::string_view missing, std::string_view what, Operand& o) {
-    const std::size_t i = open_field(d.fld);
     std::string text;
-    bool from_field = parseinputline.itype[i] == field_text;
-    if (from_field) text = store_cmd::field(d.fld);
-    for (;;) {
-        if (!from_field) {
-            if (prompting_off()) {
-                error_message(routine, missing);
-                return 1;
-            }
-            if (!read_answer(what, text) || text.empty()) return 1;
-        }
-        from_field = false;
-        int n3 = 0;
-        if (get_variable(text, o.nd, o.scalar, o.address, o.n1, o.n2, n3) != 0) {
-            if (prompting_off()) return 1;
-            continue;
-        }
-        if (o.nd == 0 || o.nd == 3) {
-            error_message(routine, text + (o.nd == 0 ? " is a scalar" : " is a tensor"));
-            if (prompting_off()) return 1;
-            continue;
-        }
-        break;
-    }
+    if (read_plot_operand(routine, d.fld, missing, what, o, text) != 0) return 1;
+    const std::size_t i = open_operand_field(d.fld);
     const std::string_view cut = std::string_view(text).substr(0, std::min<std::size_t>(text.size(), field_width));
     parseinputline.strings[i] = cut;
     parseinputline.lenst[i] = saturated_narrow<int>(cut.size());
     parseinputline.itype[i] = field_text;
     o.text = text;
     add_field(d);
-    return 0;
-}
-
-int counting_vector(int n, Operand& o) {
-    if (get_temp_space(o.address, n, 8) != 0) return 1;
-    double* v = r8_ptr(o.address);
-    for (int k = 0; k < n; ++k) v[k] = k + 1;
-    o.nd = 1;
-    o.n1 = n;
     return 0;
 }
 
@@ -289,7 +240,7 @@ int read_operands(Density& d) {
         return counting_vector(d.ncol, d.x) != 0 || counting_vector(d.nrow, d.y) != 0 ? 1 : 0;
     }
     ParseInputLine& p = parseinputline;
-    const std::size_t i = open_field(d.fld);
+    const std::size_t i = open_operand_field(d.fld);
     d.y.nd = 1;
     if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, "dependant variable", d.y.address, d.y.n1) != 0)
         return 1;
@@ -313,7 +264,7 @@ int read_scalars(Density& d) {
                                                                      {"q2", &d.q2},
                                                                      {"box size scale factor", &d.scale}}};
     for (const auto& [what, value] : fields) {
-        const std::size_t i = open_field(d.fld);
+        const std::size_t i = open_operand_field(d.fld);
         bool given = false;
         const double fallback = *value;
         *value = p.reals[i];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "contour/contour_commands.h"
+#include "contour/operand_fields.h"
 #include "contour/scattered_gridding.h"
 #include "core/sysutil.h"
 #include "interp/dispatch.h"
@@ -90,23 +91,10 @@ int no_matrix_made() {
     return 1;
 }
 
-// Field f made readable: fields between the last one typed and f are empty.
-std::size_t open_field(int f) {
-    ParseInputLine& p = parseinputline;
-    for (int k = p.nfld + 1; k <= f; ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        p.itype[i] = field_empty;
-        p.lenst[i] = 0;
-        p.strings[i] = std::string_view{};
-    }
-    p.nfld = std::max(p.nfld, f);
-    return static_cast<std::size_t>(f - 1);
-}
-
 int read_vector(Grid& g, std::string_view what, std::span<double>& v) {
     if (g.fld > max_fields) return fail(std::string(what) + " not entered");
     ParseInputLine& p = parseinputline;
-    const std::size_t i = open_field(g.fld);
+    const std::size_t i = open_operand_field(g.fld);
     std::int32_t address = 0;
     int n = 0;
     if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, what, address, n) != 0) return 1;
@@ -118,7 +106,7 @@ int read_vector(Grid& g, std::string_view what, std::span<double>& v) {
 int read_scalar(Grid& g, std::string_view what, double& value) {
     if (g.fld > max_fields) return fail(std::string(what) + " not entered");
     ParseInputLine& p = parseinputline;
-    const std::size_t i = open_field(g.fld);
+    const std::size_t i = open_operand_field(g.fld);
     value = p.reals[i];
     bool given = false;
     if (get_scalar(p.strings[i], p.lenst[i], value, p.itype[i], routine, what, given, false, 0.0) != 0) return 1;

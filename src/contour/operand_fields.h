@@ -1,8 +1,12 @@
-// Operand fields of SURFACE and SLICES: a field beyond the last one typed is made an empty
-// field, so that the fetch services take its default or prompt for it.
+// Operand fields of the contour-family commands (CONTOUR, DENSITY, GRID, SURFACE, SLICES,
+// 3DPLOT): a field beyond the last one typed is made an empty field, so that the fetch
+// services take its default or prompt for it; a matrix or vector operand read from its
+// field or asked for at the terminal.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "interp/parsed_line.h"
@@ -19,3 +23,25 @@ inline std::size_t open_operand_field(int f) {
     if (p.nfld < f) p.nfld = f;
     return static_cast<std::size_t>(f - 1);
 }
+
+// A numeric operand: its kind (0 scalar, 1 vector, 2 matrix), value or pool address (a
+// temporary array of the command), extents.
+struct PlotOperand {
+    int nd = 0;
+    double scalar = 0.0;
+    std::int32_t address = 0;
+    int n1 = 0;
+    int n2 = 0;
+};
+
+// Prompting is off in batch mode and with NOPROMPT: a missing operand is then an error.
+bool plot_prompting_off();
+
+// Field f (1-based) evaluated as a matrix or vector into o; an empty field is asked for as
+// `what` (missing: the error when prompting is off), a scalar, tensor or failed reference
+// asked again. text: the operand as typed. 0, or 1 (after a message, or an empty answer).
+[[nodiscard]] int read_plot_operand(std::string_view routine, int f, std::string_view missing, std::string_view what,
+                                    PlotOperand& o, std::string& text);
+
+// o made the vector 1, 2, ..., n in temporary space. 0, or 1 after a message.
+[[nodiscard]] int counting_vector(int n, PlotOperand& o);

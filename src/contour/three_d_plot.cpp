@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "contour/contour_commands.h"
+#include "contour/operand_fields.h"
 #include "contour/three_d_keys.h"
 #include "contour/three_d_plot.h"
 #include "contour/three_d_scene.h"
@@ -56,19 +57,6 @@ private:
     float colr_;
 };
 
-// Field f made readable by the operand fetch: a field beyond the last one is empty.
-std::size_t open_field(int f) {
-    ParseInputLine& p = parseinputline;
-    for (int k = p.nfld + 1; k <= f; ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        p.itype[i] = field_empty;
-        p.lenst[i] = 0;
-        p.strings[i] = std::string_view{};
-    }
-    p.nfld = std::max(p.nfld, f);
-    return static_cast<std::size_t>(f - 1);
-}
-
 struct Operands {
     std::string echo{routine};
     int npt = 0;
@@ -76,7 +64,7 @@ struct Operands {
 
 // Fetches the vector of field f and adds its text to the echo line.
 int fetch(Operands& o, int f, std::string_view what, std::int32_t& address, int& length) {
-    const std::size_t i = open_field(f);
+    const std::size_t i = open_operand_field(f);
     ParseInputLine& p = parseinputline;
     if (get_vector(p.strings[i], p.lenst[i], p.itype[i], routine, what, address, length) != 0) return 1;
     o.echo += " " + store_cmd::field(f);

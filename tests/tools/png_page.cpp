@@ -1,17 +1,24 @@
-// png_page: reads a PNG page written by the program and reports its pixels in page terms,
-// columns and rows numbered from 1 at the page origin (the lower left corner), so that
-// session tests can check where dots and lines fell. The background is the colour of the
-// most pixels.
+// png_page: reads a PNG page back for the tests. The page-term reports number columns and
+// rows from 1 at the page origin (the lower left corner), so that session tests can check
+// where dots and lines fell; the background is the colour of the most pixels.
 //
 //   png_page FILE size                      width and height
 //   png_page FILE dots C1 R1 C2 R2          inside columns C1..C2 and rows R1..R2: the count
 //                                           of lit pixels, the residues mod 2 of their columns
 //                                           and rows, and their colours (rrggbb)
 //   png_page FILE columns R1 R2 MIN         columns lit on at least MIN of the rows R1..R2
+//   png_page FILE pixels X Y [X Y ...]      the colour name of each pixel, X and Y from 0 at
+//                                           the top left, on one line
+//   png_page FILE colours                   every colour with its pixel count, by name
+//   png_page FILE palette                   the distinct colours, one "r g b" line each
+//
+// Colours are named after the PNG page's table (white, black, red, ...), else written r,g,b.
+// Exit status 2 when the file cannot be read as a PNG image or the request is not understood.
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -57,8 +64,46 @@ bool read_page(const char* name, Page& page) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: png_page FILE size | dots C1 R1 C2 R2 | columns R1 R2 MIN\n");
+    std::fprintf(stderr,
+                 "usage: png_page FILE size | dots C1 R1 C2 R2 | columns R1 R2 MIN | pixels X Y ... | "
+                 "colours | palette\n");
     return 2;
+}
+
+// The colours of the PNG page's table by name, else "r,g,b".
+std::string colour_name(unsigned rgb) {
+    static const std::map<unsigned, const char*> names{
+        {0xffffff, "white"},  {0x000000, "black"},      {0xff0000, "red"},        {0x00ff00, "green"},
+        {0x0000ff, "blue"},   {0xffff00, "yellow"},     {0x66ffff, "cyan"},       {0xee82ee, "magenta"},
+        {0xffa500, "orange"}, {0xff3300, "orange-red"}, {0x66c899, "green-cyan"}, {0x00a5ff, "blue-cyan"}};
+    if (const auto it = names.find(rgb); it != names.end()) return it->second;
+    return std::to_string(rgb >> 16) + "," + std::to_string((rgb >> 8) & 255) + "," + std::to_string(rgb & 255);
+}
+
+int print_pixels(const Page& page, int argc, char** argv) {
+    std::string line;
+    for (int k = 3; k + 1 < argc; k += 2) {
+        const int x = std::atoi(argv[k]), y = std::atoi(argv[k + 1]);
+        if (x < 0 || x >= page.width || y < 0 || y >= page.height) return usage();
+        if (!line.empty()) line += ' ';
+        line += colour_name(page.at(x + 1, page.height - y));
+    }
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+void print_colours(const Page& page) {
+    std::map<unsigned, long> counts;
+    for (unsigned c : page.rgb) ++counts[c];
+    std::vector<std::pair<std::string, long>> named;
+    for (const auto& [c, n] : counts) named.emplace_back(colour_name(c), n);
+    std::sort(named.begin(), named.end());
+    for (const auto& [name, n] : named) std::printf("%s %ld\n", name.c_str(), n);
+}
+
+void print_palette(const Page& page) {
+    const std::set<unsigned> colours(page.rgb.begin(), page.rgb.end());
+    for (unsigned c : colours) std::printf("%u %u %u\n", c >> 16, (c >> 8) & 255, c & 255);
 }
 
 }  // namespace
@@ -96,6 +141,15 @@ int main(int argc, char** argv) {
         std::printf("\ncolours:");
         for (unsigned c : colours) std::printf(" %06x", c);
         std::printf("\n");
+        return 0;
+    }
+    if (what == "pixels" && argc >= 5 && argc % 2 == 1) return print_pixels(page, argc, argv);
+    if (what == "colours" && argc == 3) {
+        print_colours(page);
+        return 0;
+    }
+    if (what == "palette" && argc == 3) {
+        print_palette(page);
         return 0;
     }
     if (what == "columns" && argc == 6) {

@@ -3,7 +3,7 @@
 # pixels read back run through the eight bands in order, the lowest band the background,
 # each band a colour of its own and about one eighth of the width.
 . "$(dirname "$0")/x11_support.sh"
-probe=$(dirname "$bin")/png_probe.py
+page=$(dirname "$bin")/png_page
 start_xvfb
 start_app "$bin"
 wait_count 'ORVANDA:' 1
@@ -21,7 +21,7 @@ read -r _ _ width height < <(geometry "Graphics Window")
 row=$((height / 2))
 args=()
 for ((x = 0; x < width; x++)); do args+=("$x" "$row"); done
-python3 "$probe" "$work/density.png" "${args[@]}" | tr ' ' '\n' > "$work/row.txt"
+"$page" "$work/density.png" pixels "${args[@]}" | tr ' ' '\n' > "$work/row.txt"
 # The runs of one colour along the row, wider than a few pixels (axis lines are thin)
 runs=$(uniq -c "$work/row.txt" | awk '$1 > 5 {print $2}' | tr '\n' ' ')
 widths=$(uniq -c "$work/row.txt" | awk '$1 > 5 {print $1}' | tr '\n' ' ')

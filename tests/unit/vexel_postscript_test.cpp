@@ -182,6 +182,17 @@ TEST_F(PostscriptTest, RunOfPointRecordsWritesTheSameFile) {
     EXPECT_EQ(new_page(true), one_by_one);
     EXPECT_EQ(one_by_one.back(), "700 2976 l");
     EXPECT_EQ(std::count(one_by_one.begin(), one_by_one.end(), "600 2976 l"), 0);
+
+    // A page started on another unit leaves this unit's records in its file.
+    const int other = kWork + 2;
+    ASSERT_EQ(recio::open_unit(other, path("other"), recio::Status::New, recio::Form::Formatted), 0);
+    postscript_plot_init(kWork);
+    postscript_run_begin();
+    postscript_plot(300, 800, 2);
+    postscript_plot_init(other);
+    postscript_run_end();
+    EXPECT_EQ(work_lines().back(), "800 2976 l");
+    recio::close_unit(other);
 }
 
 }  // namespace

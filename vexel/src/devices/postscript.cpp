@@ -25,8 +25,8 @@ namespace {
 int nearest(float v) { return rounded_int(static_cast<double>(v)); }
 
 // The point records of an open run (a curve being drawn), gathered and written to the work
-// file in blocks. Any other record writes them first; a page start drops them, since the
-// work file it reopens is written anew from its first record.
+// file in blocks. Any other record writes them first; a page start on the same unit drops
+// them, since the work file it reopens is written anew from its first record.
 struct PointRun {
     bool open = false;
     std::size_t size = 0;
@@ -198,6 +198,9 @@ int read_failure(int unit) {
 }  // namespace
 
 void postscript_plot_init(int unit) {
+    // Records gathered for another unit's file go there; those of this unit's file, which
+    // the page start has just reopened to be written anew, are dropped.
+    if (postscriptplot.lunps != unit) write_points();
     point_run.size = 0;
     PostscriptPlot& p = postscriptplot;
     p.lunps = unit;

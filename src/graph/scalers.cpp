@@ -136,7 +136,8 @@ Extremes extremes(const double* v, const double* w, int npt, bool within, float 
     if (blocks <= 1 || worker_pool::on_worker()) return scan(v, w, 0, npt, within, lo, hi);
     std::vector<Extremes> parts(static_cast<std::size_t>(blocks));
     worker_pool::run(blocks, [&](std::int64_t b) {
-        parts[static_cast<std::size_t>(b)] = scan(v, w, b * block, std::min(std::int64_t{npt}, (b + 1) * block), within, lo, hi);
+        const std::int64_t end = std::min(std::int64_t{npt}, (b + 1) * block);
+        parts[static_cast<std::size_t>(b)] = scan(v, w, b * block, end, within, lo, hi);
     });
     Extremes all;
     for (const Extremes& part : parts) {

@@ -18,6 +18,7 @@
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/plot_devices.h"
+#include "devices/postscript.h"
 #include "graph/attribute_guard.h"
 #include "graph/curve_render_state.h"
 #include "draw/dither.h"
@@ -260,11 +261,18 @@ int draw_dots_only(const RenderState& s) {
 }
 
 // The line through the curve's points with the marks at them; 1 when interrupted. Lines
-// of the curve on the PNG page run together (png_line_run_begin) but for the marks.
+// of the curve on the PNG page run together (png_line_run_begin) but for the marks, and
+// its PostScript records are written in blocks (postscript_run_begin).
 int draw_line_points(RenderState& s, const std::array<char, 2>& chars, PolygonBuffer& polygon, bool collect) {
-    struct PngLineRun {
-        PngLineRun() { png_line_run_begin(); }
-        ~PngLineRun() { png_line_run_end(); }
+    struct LineRun {
+        LineRun() {
+            png_line_run_begin();
+            postscript_run_begin();
+        }
+        ~LineRun() {
+            postscript_run_end();
+            png_line_run_end();
+        }
     } run;
     const int npt = s.curve->npt;
     bool no_connect = true;

@@ -6,6 +6,7 @@
 
 #include "core/attributes.h"
 #include "core/nice_scales.h"
+#include "eval/worker_pool.h"
 #include "graph/scale2.h"
 #include "interp/messages.h"
 #include "interp/settings.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -103,6 +105,50 @@ int exponent_digits(float e) {
     return d;
 }
 
+// The smallest and largest of the values v over the points where v and the other
+// coordinate w are finite and, when within is set, w lies in lo..hi.
+struct Extremes {
+    float min = empty_low, max = empty_high;
+    bool any = false;
+};
+
+Extremes scan(const double* v, const double* w, std::int64_t from, std::int64_t to, bool within, float lo, float hi) {
+    Extremes e;
+    for (std::int64_t i = from; i < to; ++i) {
+        const float p = static_cast<float>(v[i]);
+        const float q = static_cast<float>(w[i]);
+        if (!std::isfinite(p) || !std::isfinite(q)) continue;
+        // Sign of (q - lo)(hi - q), taken in 8-byte reals so that it cannot overflow.
+        if (within && (double{q} - lo) * (double{hi} - q) < 0.0) continue;
+        e.min = std::min(e.min, p);
+        e.max = std::max(e.max, p);
+        e.any = true;
+    }
+    return e;
+}
+
+// The same over every point, a long curve in blocks on the worker threads. The blocks'
+// extremes are taken in their order, as one pass would meet them, so that of two equal
+// values (0 and -0) the same one is kept.
+Extremes extremes(const double* v, const double* w, int npt, bool within, float lo, float hi) {
+    constexpr std::int64_t block = std::int64_t{1} << 16;
+    const std::int64_t blocks = (std::int64_t{npt} + block - 1) / block;
+    if (blocks <= 1 || worker_pool::on_worker()) return scan(v, w, 0, npt, within, lo, hi);
+    std::vector<Extremes> parts(static_cast<std::size_t>(blocks));
+    worker_pool::run(blocks, [&](std::int64_t b) {
+        const std::int64_t end = std::min(std::int64_t{npt}, (b + 1) * block);
+        parts[static_cast<std::size_t>(b)] = scan(v, w, b * block, end, within, lo, hi);
+    });
+    Extremes all;
+    for (const Extremes& part : parts) {
+        if (!part.any) continue;
+        all.min = std::min(all.min, part.min);
+        all.max = std::max(all.max, part.max);
+        all.any = true;
+    }
+    return all;
+}
+
 // Autoscales axis a from the values v, keeping only the points whose other coordinate w
 // lies in the other axis's range when that axis is fixed. False when no point lies there:
 // the axis then falls back to 0..1 with one interval and the autoscaler stops.
@@ -112,19 +158,9 @@ bool autoscale_axis(const Axis& a, const Axis& other, const double* v, const dou
     float lo = 0.0f, hi = 0.0f;
     if (other_fixed) data_range(other, lo, hi);
 
-    float vmin = empty_low, vmax = empty_high;
-    bool any = false;
-    for (int i = 0; i < npt; ++i) {
-        const float p = static_cast<float>(v[i]);
-        const float q = static_cast<float>(w[i]);
-        if (!std::isfinite(p) || !std::isfinite(q)) continue;
-        // Sign of (q - lo)(hi - q), taken in 8-byte reals so that it cannot overflow.
-        if (other_fixed && (double{q} - lo) * (double{hi} - q) < 0.0) continue;
-        vmin = std::min(vmin, p);
-        vmax = std::max(vmax, p);
-        any = true;
-    }
-    if (!any) {
+    const Extremes found = extremes(v, w, npt, other_fixed, lo, hi);
+    float vmin = found.min, vmax = found.max;
+    if (!found.any) {
         put(nm.nlinc, 1.0f);
         put(nm.min, 0.0f);
         put(nm.max, 1.0f);

@@ -168,6 +168,28 @@ TEST_F(Scalers, ZeroPullAndNonFinitePoints) {
     EXPECT_EQ(at("YAUTO"), 0);
 }
 
+// A long curve is scanned in blocks on the worker threads: the extremes are found in any
+// block, past the points that are not finite or lie outside the fixed other axis.
+TEST_F(Scalers, LongCurveExtremesOverBlocks) {
+    const int n = 5 * 65536 + 17;
+    std::vector<double> x(n), y(n, 5.0);
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = std::sin(i * 0.001);
+    for (int i = 0; i < n; i += 997) x[static_cast<std::size_t>(i)] = std::numeric_limits<double>::quiet_NaN();
+    x[4 * 65536 + 3] = -7.5;
+    x[2 * 65536 + 100] = 8.25;
+    x[70000] = 100;  // outside the fixed y range
+    y[70000] = 50;
+    x[n - 1] = -50;
+    y[n - 1] = std::numeric_limits<double>::infinity();
+    set("YAUTO", 0);
+    set("YMIN", 0);
+    set("YMAX", 10);
+    set("XAUTO", 3);
+    gauto_arrays(x.data(), y.data(), n);
+    EXPECT_EQ(at("XMIN"), -7.5f);
+    EXPECT_EQ(at("XMAX"), 8.25f);
+}
+
 TEST_F(Scalers, FixedAxisChoosesTicsAndVirtualLimits) {
     const std::vector<double> v{1, 2};
     set("XAUTO", 0);

@@ -61,4 +61,25 @@ TEST(PngLineRun, LeavesThePageAsDrawnWithoutIt) {
     gd_free();
 }
 
+// The page start begins loading gd on a thread of its own; the first drawing right after
+// it waits for the library and draws (run under ThreadSanitizer by ./test.sh, where this is
+// the first page start of the process).
+TEST(PngPageLoading, FirstDrawingRightAfterThePageStart) {
+    gd_setup(50, 40);
+    gd_draw_line(0, 0, 49, 39, 1);
+    int w = 0, h = 0;
+    gd_image_size(w, h);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 40);
+    char tmpl[] = "/tmp/png_load_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/p.png";
+    EXPECT_EQ(gd_write_png(path), 0);
+    gd_getdimensions(path, w, h);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 40);
+    std::filesystem::remove_all(tmpl);
+    gd_free();
+}
+
 }  // namespace

@@ -142,4 +142,57 @@ TEST_F(PostscriptTest, LongPlotsGoOverWholeAndAFailedWriteIsReported) {
     recio::close_unit(out);
 }
 
+// The records of a curve's run, gathered into blocks, are the records written one by one:
+// in order with the strokes, colour and width lines between them; a page started inside
+// the run leaves the new page's records alone, as the work file written anew does.
+TEST_F(PostscriptTest, RunOfPointRecordsWritesTheSameFile) {
+    const auto draw = [&](bool run) {
+        postscript_linewidth.pwidth = 2;
+        recio::close_unit(kWork);
+        EXPECT_EQ(recio::open_unit(kWork, path("work"), recio::Status::Unknown, recio::Form::Formatted), 0);
+        postscript_plot_init(kWork);
+        if (run) postscript_run_begin();
+        for (int i = 0; i < 8000; ++i) {
+            if (i == 700) postscript_colour(3);
+            if (i == 4000) postscript_setlinewidth(5);
+            postscript_plot(static_cast<float>(i % 3000), static_cast<float>(i * 7919 % 100000), i % 7 == 0 ? 3 : 2);
+        }
+        postscript_plot(2000, 3e9f, 2);  // a number of ten digits
+        if (run) postscript_run_end();
+        return work_lines();
+    };
+    const auto plain = draw(false);
+    EXPECT_EQ(draw(true), plain);
+    EXPECT_EQ(plain.back(), "2147483647 1276 l");
+
+    const auto new_page = [&](bool run) {
+        recio::close_unit(kWork);
+        EXPECT_EQ(recio::open_unit(kWork, path("work"), recio::Status::Unknown, recio::Form::Formatted), 0);
+        postscript_plot_init(kWork);
+        if (run) postscript_run_begin();
+        postscript_plot(300, 600, 2);
+        recio::close_unit(kWork);  // the page start reopens the work file
+        EXPECT_EQ(recio::open_unit(kWork, path("work"), recio::Status::Unknown, recio::Form::Formatted), 0);
+        postscript_plot_init(kWork);
+        postscript_plot(300, 700, 2);
+        if (run) postscript_run_end();
+        return work_lines();
+    };
+    const auto one_by_one = new_page(false);
+    EXPECT_EQ(new_page(true), one_by_one);
+    EXPECT_EQ(one_by_one.back(), "700 2976 l");
+    EXPECT_EQ(std::count(one_by_one.begin(), one_by_one.end(), "600 2976 l"), 0);
+
+    // A page started on another unit leaves this unit's records in its file.
+    const int other = kWork + 2;
+    ASSERT_EQ(recio::open_unit(other, path("other"), recio::Status::New, recio::Form::Formatted), 0);
+    postscript_plot_init(kWork);
+    postscript_run_begin();
+    postscript_plot(300, 800, 2);
+    postscript_plot_init(other);
+    postscript_run_end();
+    EXPECT_EQ(work_lines().back(), "800 2976 l");
+    recio::close_unit(other);
+}
+
 }  // namespace

@@ -1,26 +1,35 @@
 // The PNG page image: a gd true-colour image renewed at every page start on the PNG device
 // (made at its first use), drawn into by the rasteriser, written by HARDCOPY and loaded from a PNG file
-// by the PNG command. The only code that touches gd, which is loaded on first use: it
-// brings some fifty libraries with it, and a session that makes no PNG image should not
-// wait for them before its first prompt.
+// by the PNG command. The only code that touches gd, which is loaded when first wanted: it
+// brings some fifty libraries with it (tens of milliseconds of dynamic linking), and a
+// session that makes no PNG image should not wait for them before its first prompt. A page
+// start on the PNG device begins loading it on a thread of its own, so that the first
+// drawing, usually some commands later, finds it ready.
 #include "devices/bitmap.h"
 
 #include "devices/png_decoder.h"
+#include "eval/worker_pool.h"
 #include "platform/shared_library.h"
 
 #include <gd.h>
+#include <pthread.h>
+
+#include <csignal>
 
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 
 // The gd entry points this file calls, taken from the library when it is first needed.
 struct GdLibrary {
-    bool loaded = false;
+    SharedLibrary library;
     decltype(&gdImageCreateTrueColor) create_true_color = nullptr;
     decltype(&gdImageCreateFromPng) create_from_png = nullptr;
     decltype(&gdImageDestroy) destroy = nullptr;
@@ -35,7 +44,8 @@ struct GdLibrary {
 
 GdLibrary open_gd() {
     GdLibrary g;
-    SharedLibrary library = open_shared_library(ORVANDA_GD_LIBRARY);
+    SharedLibrary& library = g.library;
+    library = open_shared_library(ORVANDA_GD_LIBRARY);
     take_entry(library, "gdImageCreateTrueColor", g.create_true_color);
     take_entry(library, "gdImageCreateFromPng", g.create_from_png);
     take_entry(library, "gdImageDestroy", g.destroy);
@@ -46,14 +56,50 @@ GdLibrary open_gd() {
     take_entry(library, "gdImagePngPtr", g.png_ptr);
     take_entry(library, "gdImageCopy", g.copy);
     take_entry(library, "gdFree", g.free);
-    g.loaded = shared_library_usable(library, "PNG images are not available");
     return g;
 }
 
-// The library, loaded on the first call; nullptr when it cannot be (said once on stderr).
-const GdLibrary* gd() {
+// The library as loaded by whichever thread asked first (a second one waits for it).
+const GdLibrary& loaded_gd() {
     static const GdLibrary library = open_gd();
-    return library.loaded ? &library : nullptr;
+    return library;
+}
+
+// The thread loading the library ahead of its first use; joined when the process ends.
+struct GdLoader {
+    std::once_flag started;
+    std::thread thread;
+    ~GdLoader() {
+        if (thread.joinable()) thread.join();
+    }
+};
+GdLoader gd_loader;
+
+// Starts loading the library on its own thread. No thread can start while a library is
+// being linked in, so the evaluator's worker threads, which the commands before the first
+// drawing usually want, are started before it. The loading thread blocks every signal, so
+// that Ctrl-C reaches the thread that polls for it.
+void load_gd_ahead() {
+    std::call_once(gd_loader.started, [] {
+        worker_pool::run(1, [](std::int64_t) {});
+        sigset_t all;
+        sigset_t old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        try {
+            gd_loader.thread = std::thread([] { (void)loaded_gd(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the first use loads the library itself.
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    });
+}
+
+// The library, loaded by the first call unless the loading thread has done so; nullptr when
+// it cannot be (said once on stderr, at the first use).
+const GdLibrary* gd() {
+    static const bool usable = shared_library_usable(loaded_gd().library, "PNG images are not available");
+    return usable ? &loaded_gd() : nullptr;
 }
 
 struct ImageDeleter {
@@ -133,6 +179,7 @@ void gd_setup(int width, int height) {
     gd_page.pending = true;
     gd_page.pending_width = width;
     gd_page.pending_height = height;
+    load_gd_ahead();
 }
 
 void gd_free() {

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,7 +24,26 @@ namespace {
 
 int nearest(float v) { return rounded_int(static_cast<double>(v)); }
 
-void line(std::string_view text) { (void)recio::write_record(postscriptplot.lunps, text); }
+// The point records of an open run (a curve being drawn), gathered and written to the work
+// file in blocks. Any other record writes them first; a page start on the same unit drops
+// them, since the work file it reopens is written anew from its first record.
+struct PointRun {
+    bool open = false;
+    std::size_t size = 0;
+    std::array<char, std::size_t{1} << 16> block;
+};
+PointRun point_run;
+
+void write_points() {
+    if (point_run.size == 0) return;
+    (void)recio::write_ended_record(postscriptplot.lunps, std::string_view(point_run.block.data(), point_run.size));
+    point_run.size = 0;
+}
+
+void line(std::string_view text) {
+    write_points();
+    (void)recio::write_record(postscriptplot.lunps, text);
+}
 
 // One short record built in place: a plot writes one per point, often a million, so they
 // are put together without a string each.
@@ -58,6 +78,7 @@ struct Record {
     // Ends the record with its newline and writes it in one piece.
     void write() {
         put('\n');
+        write_points();
         (void)recio::write_ended_record(postscriptplot.lunps, view());
     }
 };
@@ -69,8 +90,47 @@ std::string column(int v, int width) { return std::string(Record{}.put(v, width)
 
 std::string two_digits(int v) { return v < 10 ? "0" + number(v) : number(v); }
 
-// "x y" and the one-letter operator, as the pen moves are written.
-void point_record(int x, int y, char op) { Record{}.put(x).put(' ').put(y).put(' ').put(op).write(); }
+// The decimal digits of v at p; the end of them.
+char* put_digits(char* p, unsigned v) {
+    static constexpr std::array<unsigned, 9> tens{10U, 100U, 1000U, 10000U, 100000U,
+                                                  1000000U, 10000000U, 100000000U, 1000000000U};
+    std::size_t n = 1;
+    while (n < 10 && v >= tens[n - 1]) ++n;
+    static constexpr std::array<char, 200> pairs = [] {
+        std::array<char, 200> a{};
+        for (std::size_t i = 0; i < 100; ++i) {
+            a[2 * i] = static_cast<char>('0' + i / 10);
+            a[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return a;
+    }();
+    char* end = p + n;
+    for (; v >= 100; v /= 100) {
+        end -= 2;
+        std::memcpy(end, pairs.data() + 2 * (v % 100), 2);
+    }
+    if (v >= 10) std::memcpy(end - 2, pairs.data() + 2 * v, 2);
+    else end[-1] = static_cast<char>('0' + v);
+    return p + n;
+}
+
+// "x y" and the one-letter operator, as the pen moves are written (a million a plot, so
+// put together by hand, in the run's block while one is open); x and y are never negative.
+void point_record(int x, int y, char op) {
+    constexpr std::size_t longest = 24;  // two 10-digit numbers, two blanks, operator, newline
+    std::array<char, longest> alone;
+    if (point_run.open && point_run.block.size() - point_run.size < longest) write_points();
+    char* const start = point_run.open ? point_run.block.data() + point_run.size : alone.data();
+    char* p = put_digits(start, static_cast<unsigned>(x));
+    *p++ = ' ';
+    p = put_digits(p, static_cast<unsigned>(y));
+    *p++ = ' ';
+    *p++ = op;
+    *p++ = '\n';
+    const auto n = static_cast<std::size_t>(p - start);
+    if (point_run.open) point_run.size += n;
+    else (void)recio::write_ended_record(postscriptplot.lunps, std::string_view(start, n));
+}
 
 // The bounding box in points (0.24 per work-file unit = 3/25 per half unit), widened by half
 // the widest line width and rounded outward, so that no stroke on its edge is shaved.
@@ -138,6 +198,10 @@ int read_failure(int unit) {
 }  // namespace
 
 void postscript_plot_init(int unit) {
+    // Records gathered for another unit's file go there; those of this unit's file, which
+    // the page start has just reopened to be written anew, are dropped.
+    if (postscriptplot.lunps != unit) write_points();
+    point_run.size = 0;
     PostscriptPlot& p = postscriptplot;
     p.lunps = unit;
     p.npath = 0;
@@ -241,7 +305,15 @@ void postscript_fill_white() {
     else line("0 setgray");
 }
 
+void postscript_run_begin() { point_run.open = true; }
+
+void postscript_run_end() {
+    write_points();
+    point_run.open = false;
+}
+
 int write_plot_postscript(int work_unit, int out_unit) {
+    write_points();
     if (recio::rewind_unit(work_unit) != 0) return read_failure(work_unit);
     for (const std::string& text : eps_header())
         if (recio::write_record(out_unit, text) != 0) return write_failure(out_unit);

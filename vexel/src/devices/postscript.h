@@ -42,6 +42,11 @@ void postscript_plot(float xm, float ym, int ipen);
 void postscript_colour(int colour);
 // Line width command, 1..9999 (anything else gives 2).
 void postscript_setlinewidth(int width);
+// A run of point records (a curve's): while it is open, the pen moves' records are gathered
+// and written in blocks, before any other record, when a page starts anew, and at its end.
+// Opened around a plain curve by its renderer.
+void postscript_run_begin();
+void postscript_run_end();
 // The page erase's white fill on the work file: fill_begin strokes what is pending and
 // starts a new path (the caller then passes the rectangle through the pen); fill_white
 // closes and fills it in white and puts the drawing colour back.

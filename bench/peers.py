@@ -6,6 +6,7 @@ median wall time, the peak resident memory and the ratios the targets name.
 Run by bench/run.sh (see bench/README.md)."""
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -178,10 +179,12 @@ def report(case, group, runs, env, cwd):
     times = {name: [] for name, _, _ in group}
     cpus = {name: [] for name, _, _ in group}
     peaks = {name: 0 for name, _, _ in group}
+    answers = {}
     for r in range(runs + 1):
         for name, argv, text in group:
-            wall, peak, _, cpu = run_once(argv, text, env, cwd)
+            wall, peak, out, cpu = run_once(argv, text, env, cwd)
             if r == 0:
+                answers[name] = answer(case, out)
                 continue  # warm-up: caches and the page cache
             times[name].append(wall)
             cpus[name].append(cpu)
@@ -189,6 +192,7 @@ def report(case, group, runs, env, cwd):
     med = {name: statistics.median(t) for name, t in times.items()}
     cpu = {name: statistics.median(t) for name, t in cpus.items()}
     print(f"\ncase ({case})  load average {os.getloadavg()[0]:.1f}")
+    check_answers(case, answers)
     for name, _, _ in group:
         print(f"  {name:22s} {med[name] * 1000:9.1f} ms  (min {min(times[name]) * 1000:8.1f})"
               f"  cpu {cpu[name] * 1000:8.1f} ms  peak {peaks[name] / 1024:8.1f} MiB")
@@ -216,6 +220,27 @@ def report(case, group, runs, env, cwd):
             ratio(med, who, "c++ floor", "wall, target <= 0.6")
             ratio(cpu, who, "c++ floor", "cpu, target <= 1.3")
             ratio(med, who, "scipy", "wall")
+
+
+NUMBER = r"([-+]?[0-9][0-9.]*(?:[eE][-+]?[0-9]+)?)"
+
+
+def answer(case, out):
+    """The figure a contender printed, for the cases whose answers are compared: the count of
+    the first bin (hist). orvanda echoes its lines, so its figure is the one after "=C[1]"."""
+    if case != "hist":
+        return None
+    match = re.search(r"=C\[1\]\s+" + NUMBER, out) or re.match(r"\s*" + NUMBER, out)
+    return float(match.group(1)) if match else float("nan")
+
+
+def check_answers(case, answers):
+    """Every contender must give the same figure: the times of a wrong answer mean nothing."""
+    if case != "hist":
+        return
+    line = ", ".join(f"{name} {value:g}" for name, value in answers.items())
+    agree = len(set(answers.values())) == 1 and all(v == v for v in answers.values())
+    print(f"  {'answers agree' if agree else 'ANSWERS DIFFER'}: {line}")
 
 
 def ratio(med, a, b, note):

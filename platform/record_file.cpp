@@ -5,7 +5,9 @@
 
 #include "platform/unit_table.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -190,6 +192,33 @@ Read read_record_prefix(int unit, std::size_t want, std::vector<std::byte>& head
     return close_record(u->fp, length);
 }
 
+// The 4-byte little-endian word at offset of the file behind fd; false when it is not all there.
+bool word_at(int fd, off_t offset, std::uint32_t& word) {
+    unsigned char b[4];
+    if (::pread(fd, b, sizeof b, offset) != static_cast<ssize_t>(sizeof b)) return false;
+    word = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return true;
+}
+
+std::int64_t checked_record_length(int unit) {
+    UnitEntry* u = unit_for(unit, Access::Sequential);
+    if (u == nullptr || !u->readable) return -1;
+    begin_read(*u);
+    const int fd = ::fileno(u->fp);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const off_t at = ::ftello(u->fp);  // the stream's own position, its buffer counted
+    if (at < 0) return -1;
+    std::uint32_t length = 0, closing = 0;
+    if (!word_at(fd, at, length) || length > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+        return -1;
+    const std::int64_t end = std::int64_t{at} + 8 + length;
+    if (end > std::int64_t{st.st_size} || !word_at(fd, static_cast<off_t>(end - 4), closing) || closing != length)
+        return -1;
+    return length;
+}
+
 Read skip_record(int unit) {
     UnitEntry* u = nullptr;
     std::uint32_t length = 0;
@@ -231,6 +260,13 @@ Read read_unformatted_prefix(int unit, std::size_t want, std::vector<std::byte>&
 }
 
 Read skip_unformatted(int unit) { return noted(unit, skip_record(unit)); }
+
+std::int64_t sound_record_length(int unit) {
+    const int saved = errno;
+    const std::int64_t length = checked_record_length(unit);
+    errno = saved;  // a look that finds no sound record is not a failure of the unit
+    return length;
+}
 
 Read read_direct(int unit, int rec, std::span<std::byte> data) { return noted(unit, read_direct_record(unit, rec, data)); }
 

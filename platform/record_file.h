@@ -7,6 +7,7 @@
 #include "platform/recio.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <type_traits>
@@ -27,6 +28,12 @@ Read read_unformatted_head(int unit, std::span<std::byte> head);
 Read read_unformatted_prefix(int unit, std::size_t want, std::vector<std::byte>& head);
 // Passes over the next record.
 Read skip_unformatted(int unit);
+// The length of the next record when its frame is known sound before a byte of it is read:
+// the unit reads a regular file that holds the whole record, and the length words before and
+// after it agree. Reading that record can then fail only by a fault of the system (or by
+// another process changing the file meanwhile). -1 otherwise; nothing is read either way and
+// the position stays where it was.
+std::int64_t sound_record_length(int unit);
 
 // Direct access: record rec (from 1) of a unit opened with Access::Direct and a record length.
 // Reads the first data.size() bytes (at most the record length) of the record; a record

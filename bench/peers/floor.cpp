@@ -7,17 +7,47 @@
 //             A*exp(-(x-B)^2/(2*C^2)) from 8, 4.5, 2: the damped least-squares loop of FIT
 //             (central differences, 2*np + 1 model evaluations a trial, step halving), on one thread
 //   floor hist FILE   one record of 8-byte reals (4-byte length words around it) read into
-//             an array and binned into 100 bins on [0, 1)
+//             a fresh array (huge pages, not zeroed first) and binned into 100 bins on [0, 1)
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 using Params = std::array<double, 3>;
+
+// An array of n doubles in fresh pages, not written before the data comes: mapped on a 2 MiB
+// boundary and given to transparent huge pages, as the interpreter's pool gives its big
+// arrays. A std::vector would zero every element first and fault its pages in 4 KiB at a
+// time, and on a virtual machine those faults alone can cost several times the work.
+struct Fresh {
+    double* data = nullptr;
+    void* base = nullptr;
+    std::size_t bytes = 0;
+    explicit Fresh(std::size_t n) {
+        constexpr std::size_t huge = std::size_t{2} << 20;
+        bytes = n * sizeof(double) + huge;
+        base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) {
+            base = nullptr;
+            return;
+        }
+        const auto at = (reinterpret_cast<std::uintptr_t>(base) + huge - 1) / huge * huge;
+        data = reinterpret_cast<double*>(at);
+        (void)madvise(data, n * sizeof(double), MADV_HUGEPAGE);
+    }
+    ~Fresh() {
+        if (base != nullptr) munmap(base, bytes);
+    }
+    Fresh(const Fresh&) = delete;
+    Fresh& operator=(const Fresh&) = delete;
+};
 
 void model(const std::vector<double>& x, const Params& p, std::vector<double>& f) {
     for (std::size_t l = 0; l < x.size(); ++l) {
@@ -142,13 +172,20 @@ int main(int argc, char** argv) {
         if (f == nullptr) return 1;
         unsigned length = 0;
         if (std::fread(&length, 4, 1, f) != 1) return 1;
-        std::vector<double> x(length / 8);
-        if (std::fread(x.data(), 8, x.size(), f) != x.size()) return 1;
+        const std::size_t n = length / 8;
+        Fresh x(n);
+        if (x.data == nullptr || std::fread(x.data, 8, n, f) != n) return 1;
         std::fclose(f);
-        std::vector<double> counts(100);
-        for (double v : x) {
-            const double at = v * 100;
-            if (at >= 0 && at < 100) counts[static_cast<std::size_t>(at)] += 1;
+        // BIN's arithmetic: bin trunc((x - xmin) / width), clamped to the bins, NaN dropped.
+        constexpr int nbins = 100;
+        const double xmin = 0.0, xmax = 1.0;
+        const double width = (xmax - xmin) / nbins;
+        const double top = nbins - 1;
+        std::vector<double> counts(nbins);
+        for (const double* p = x.data; p != x.data + n; ++p) {
+            const double q = (*p - xmin) / width;
+            if (std::isnan(q)) continue;
+            counts[static_cast<std::size_t>(q < 0.0 ? 0.0 : (q > top ? top : q))] += 1;
         }
         std::printf("%.15g\n", counts[0]);
     }

@@ -20,8 +20,10 @@
 #include "platform/list_directed.h"
 #include "platform/recio.h"
 #include "platform/record_file.h"
+#include "store/numeric_table.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
+#include "store/text_table.h"
 #include "core/sysutil.h"
 
 namespace {
@@ -276,25 +278,50 @@ ReadEnd read_prescription_records(VectorRead& w) {
 
 namespace {
 
-// A record that one vector takes whole is read straight into the vector's array: 8-byte reals
-// as they are; narrower items into the array's last bytes, then widened from the front (item
-// i is taken before element i is written, and element i ends where item i + 1 begins at the
-// earliest). The data is touched once, with no record buffer beside it.
+// The target's own array, when the record can go straight into it: the target is a whole
+// existing vector (no index, no APPEND) and the record's frame is sound (record_file.h) with
+// at least the vector's length in items, so that no bad input can stop the read halfway and
+// leave the vector part old, part new. 0 otherwise: the record goes to a fresh array and a
+// failed read keeps the old values.
+std::int32_t own_array_for(const VectorRead& w, const ReadVector& v, int width) {
+    const ReadEntry& e = w.entries[static_cast<std::size_t>(v.entry)];
+    if (e.ndimb != 0 || miscellaneous.append || v.nloc < 1 || find_text_variable(e.name) != 0) return 0;
+    const int slot = find_numeric_variable(e.name);
+    if (slot == 0 || numeric_entry(slot).kind != kind_vector || numeric_entry(slot).size1 != v.nloc) return 0;
+    if (recio::sound_record_length(w.unit) < v.nloc * width) return 0;
+    return numeric_entry(slot).data;
+}
+
+// A record that one vector takes whole is read straight into an array of the vector's length:
+// its own when that is safe, else the fresh one. 8-byte reals go as they are; narrower items
+// into the array's last bytes, then widened from the front (item i is taken before element i
+// is written, and element i ends where item i + 1 begins at the earliest). The data is
+// touched once, with no record buffer beside it.
 ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
     const int width = stream_width(w.ibf);
-    const auto items = static_cast<std::size_t>(v.nloc);
-    std::byte* array = reinterpret_cast<std::byte*>(r8_ptr(v.initx));
-    std::byte* record = array + items * (sizeof(double) - static_cast<std::size_t>(width));
     if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+    const std::int32_t own = own_array_for(w, v, width);
+    const std::int32_t target = own != 0 ? own : v.initx;
+    const auto items = static_cast<std::size_t>(v.nloc);
+    std::byte* array = reinterpret_cast<std::byte*>(r8_ptr(target));
+    std::byte* record = array + items * (sizeof(double) - static_cast<std::size_t>(width));
     const Read status = recio::read_unformatted_head(w.unit, std::span<std::byte>(record, items * static_cast<std::size_t>(width)));
+    if (status != Read::Ok && own != 0) {
+        // Only a fault of the system (or the file changed meanwhile) comes this far.
+        const std::string& name = w.entries[static_cast<std::size_t>(v.entry)].name;
+        error_message(routine, "error while reading data, vector " + name + " is partly overwritten");
+        put_formsg();
+        return ReadEnd::Failed;
+    }
     if (status != Read::Ok) {
         warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");
         return ReadEnd::Finished;
     }
     if (w.ibf != Stream::R8) {
-        double* data = r8_ptr(v.initx);
+        double* data = r8_ptr(target);
         for (std::size_t i = 0; i < items; ++i) data[i] = decode_stream(record + i * static_cast<std::size_t>(width), w.ibf);
     }
+    v.initx = target;
     v.mm = v.nloc;
     v.fill = false;
     return ReadEnd::Finished;

@@ -120,11 +120,10 @@ int check_size(std::string_view command, int size, std::string_view what) {
 // A temporary array of count zeros; 0 after the message when none can be had.
 std::int32_t zeros(std::int64_t count, std::string_view command, std::string_view message) {
     std::int32_t address = 0;
-    if (get_temp_space(address, count, 8) != 0) {
+    if (get_zeroed_temp_space(address, count, 8) != 0) {
         error_message(command, message);
         return 0;
     }
-    std::memset(r8_ptr(address), 0, static_cast<std::size_t>(count) * 8);
     return address;
 }
 

@@ -447,9 +447,14 @@ Stored store_whole_array(std::string_view name, int slot, int dimx, std::int32_t
     if (dimx == kind_vector && slot > 0 && numeric_entry(slot).kind == kind_vector && miscellaneous.append)
         return append_vector(slot, adrx, nrowx, mess);
     const std::int64_t count = dimx == kind_vector ? element_count(nrowx) : element_count(nrowx, ncolx);
+    // A vector stored whole from its own array (a reader filled it in place) keeps that array:
+    // the slot gives it up before it is deleted, and nothing else changes from a fresh store.
+    const bool own_array = dimx == kind_vector && slot > 0 && count > 0 && numeric_entry(slot).kind == kind_vector &&
+                           numeric_entry(slot).data == adrx && numeric_entry(slot).size1 == nrowx;
+    if (own_array) numeric_entry(slot).size1 = 0;
     // The new data first: a refusal must leave the old variable as it was.
     std::int32_t data = adrx;
-    if (count <= 0 || !take_temp_array(adrx, count, 8)) {
+    if (!own_array && (count <= 0 || !take_temp_array(adrx, count, 8))) {
         if (chsize(data, 0, count, 8) != 0) {
             error_message(mess, dimx == kind_vector ? msg_make_vector : msg_make_matrix);
             return {};
@@ -460,7 +465,9 @@ Stored store_whole_array(std::string_view name, int slot, int dimx, std::int32_t
     if (slot > 0 && numeric_entry(slot).kind == dimx) carried = detach(slot);
     const int v = replace_slot(slot, name, mess);
     if (v == 0) {
-        (void)free_array(data, count, 8);
+        // An own array goes back to its variable while that still stands.
+        if (own_array && numeric_entry(slot).name_length > 0) numeric_entry(slot).size1 = nrowx;
+        else (void)free_array(data, count, 8);
         if (slot > 0 && numeric_entry(slot).name_length > 0) attach(slot, carried);
         else (void)free_history(carried, mess, "temp. history");
         return {};

@@ -88,10 +88,13 @@ int check_existing(std::int32_t off, std::int64_t old_count, int type, int& inde
     return 0;
 }
 
+// Whether the block that create made last lies in pages never written (see chsize_zeros).
+bool created_untouched = false;
+
 // A block for count elements of type bytes; 0 after the allocation-failure message.
-std::int64_t new_block(std::int64_t count, int type) {
+std::int64_t new_block(std::int64_t count, int type, bool* untouched = nullptr) {
     const std::int64_t nbytes = byte_count(count, type);
-    const std::int64_t offset = orvanda_malloc(nbytes, type);
+    const std::int64_t offset = pool_region::allocate(nbytes, type, untouched);
     if (offset == 0) report_no_memory(nbytes);
     return offset;
 }
@@ -111,7 +114,8 @@ int create(std::int32_t& off, std::int64_t count, int type) {
         index = table.free_entries.top();
         table.free_entries.pop();
     }
-    const std::int64_t offset = new_block(count, type);
+    created_untouched = false;
+    const std::int64_t offset = new_block(count, type, &created_untouched);
     if (offset == 0) {
         table.free_entries.push(index);
         return 1;
@@ -192,6 +196,14 @@ int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, in
         report_no_memory(byte_count(new_count, type == 0 ? 1 : type));
         return 1;
     }
+}
+
+int chsize_zeros(std::int32_t& off, std::int64_t count, int type) {
+    created_untouched = false;
+    if (count <= 0) return chsize(off, 0, count, type);  // refused there, with its message
+    if (chsize(off, 0, count, type) != 0) return 1;
+    if (!created_untouched) std::memset(pool_origin + std::int64_t{off} * type, 0, static_cast<std::size_t>(byte_count(count, type)));
+    return 0;
 }
 
 bool shrink_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_count, int type) {

@@ -31,6 +31,10 @@ inline double* r8_ptr(std::int32_t a) { return &r8d(std::int64_t{a} + 1); }
 // "ORVANDA_MALLOC routine" (no memory); a refusal changes nothing.
 [[nodiscard]] int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type);
 
+// Creates an array of count zeros, as chsize(off, 0, count, type) does an array of undefined
+// elements. Pages the pool has never handed out are zeros already and are left untouched:
+// they cost memory and time only when first written.
+[[nodiscard]] int chsize_zeros(std::int32_t& off, std::int64_t count, int type);
 // Shortens the array at off from old_count to new_count elements (0 < new_count <= old_count)
 // where it lies, giving the rest back. False, with nothing changed, when the pool cannot do
 // that in place (the caller then copies) or the array is not as described.

@@ -46,6 +46,7 @@ struct Zone {
     std::int64_t begin = 0;
     std::int64_t end = 0;
     std::int64_t top = 0;
+    std::int64_t peak = 0;  // the highest top ever: no block has reached beyond it
     std::array<std::int64_t, small_classes> small_free{};  // list heads, 0 = empty
     std::array<std::uint64_t, small_classes / 64> small_nonempty{};  // one bit a class
     std::int64_t small_free_bytes = 0;   // bytes on the small lists
@@ -92,6 +93,7 @@ void reserve() {
         zone.begin = begin;
         zone.end = std::max(begin, limit);
         zone.top = begin;
+        zone.peak = begin;
         begin = zone.end;
     }
 }
@@ -220,24 +222,28 @@ void merge_small_lists(Zone& zone) {
 void coalesce_free(Zone& zone, std::int64_t offset, std::int64_t size);
 
 // A big block from the top starts on a huge page; the pages skipped join the free store.
-std::int64_t take_top(Zone& zone, std::int64_t size) {
+// untouched: the block starts at or above the zone's peak.
+std::int64_t take_top(Zone& zone, std::int64_t size, bool& untouched) {
     const std::int64_t start = size >= huge_min ? round_up(zone.top, huge_page) : zone.top;
     if (start > zone.end || zone.end - start < size) return 0;
     const std::int64_t skipped = start - zone.top;
     const std::int64_t gap = zone.top;
     zone.top = start + size;
+    untouched = start >= zone.peak;
+    zone.peak = std::max(zone.peak, zone.top);
     if (skipped > 0) coalesce_free(zone, gap, skipped);
     return start;
 }
 
-std::int64_t allocate_in(Zone& zone, std::int64_t size) {
+std::int64_t allocate_in(Zone& zone, std::int64_t size, bool& untouched) {
+    untouched = false;
     if (size <= small_max) {
         if (const std::int64_t offset = take_small(zone, size); offset != 0) return offset;
         if (const std::int64_t offset = take_free(zone, size); offset != 0) return offset;
     } else if (const std::int64_t offset = take_free(zone, size); offset != 0) {
         return offset;
     }
-    return take_top(zone, size);
+    return take_top(zone, size, untouched);
 }
 
 // Every huge page a big block reaches into may be backed by a huge page, the partial ones at
@@ -299,13 +305,15 @@ char* base() {
     return region.base;
 }
 
-std::int64_t allocate(std::int64_t nbytes, int type) {
+std::int64_t allocate(std::int64_t nbytes, int type, bool* untouched) {
     if (base() == nullptr || nbytes <= 0 || nbytes > region.size || beyond_machine(nbytes)) return 0;
     const std::int64_t size = block_size(nbytes);
     if (size >= advise_min) retained = std::max<std::int64_t>(0, retained - size);
     const int own = type >= 8 ? 3 : type >= 4 ? 2 : type >= 2 ? 1 : 0;
     for (int z = own; z >= 0; --z) {
-        if (const std::int64_t offset = allocate_in(region.zones[static_cast<std::size_t>(z)], size); offset != 0) {
+        bool fresh = false;
+        if (const std::int64_t offset = allocate_in(region.zones[static_cast<std::size_t>(z)], size, fresh); offset != 0) {
+            if (untouched != nullptr) *untouched = fresh;
             advise_huge(offset, size);
             return offset;
         }

@@ -10,8 +10,10 @@ namespace pool_region {
 // nullptr when no region could be reserved.
 char* base();
 // A block of at least nbytes for elements of `type` bytes, at a byte offset from which such
-// elements stay within 32-bit pool addresses; 0 when there is no room.
-std::int64_t allocate(std::int64_t nbytes, int type);
+// elements stay within 32-bit pool addresses; 0 when there is no room. untouched, when
+// given, tells whether the block lies beyond every block ever handed out: pages nobody has
+// written since the region was reserved, which read as zeros.
+std::int64_t allocate(std::int64_t nbytes, int type, bool* untouched = nullptr);
 // Returns a block made by allocate with the same nbytes.
 void release(std::int64_t offset, std::int64_t nbytes);
 // Gives back the end of a block made by allocate with old_nbytes, so that it becomes a block

@@ -30,13 +30,13 @@ void unlist(int i) {
     --ts.isave;
 }
 
-int make_listed(std::int32_t& init, std::int64_t isize, int ib, std::string_view routine) {
+int make_listed(std::int32_t& init, std::int64_t isize, int ib, std::string_view routine, bool zeros = false) {
     if (ts.isave == max_temp_arrays) {
         error_message(routine, "maximum number of concurrent temporary space allocations = 500");
         return 1;
     }
     std::int32_t address = 0;
-    if (chsize(address, 0, isize, ib) != 0) {
+    if ((zeros ? chsize_zeros(address, isize, ib) : chsize(address, 0, isize, ib)) != 0) {
         error_message(routine, "allocating dynamic array space");
         return 1;
     }
@@ -53,6 +53,10 @@ int make_listed(std::int32_t& init, std::int64_t isize, int ib, std::string_view
 
 int get_temp_space(std::int32_t& init, std::int64_t isize, int ib) {
     return make_listed(init, isize, ib, "GET_TEMP_SPACE routine");
+}
+
+int get_zeroed_temp_space(std::int32_t& init, std::int64_t isize, int ib) {
+    return make_listed(init, isize, ib, "GET_TEMP_SPACE routine", true);
 }
 
 int get_more_space(std::int32_t& init, std::int64_t oldsize, std::int64_t newsize, int ibyts) {

@@ -19,6 +19,8 @@ constinit inline OrvandaTempSpace orvanda_temp_space;
 // Makes an array of isize elements of ib bytes (contents undefined) and lists it; init
 // receives its pool address. 0, or 1 after a message under "GET_TEMP_SPACE routine".
 [[nodiscard]] int get_temp_space(std::int32_t& init, std::int64_t isize, int ib);
+// The same with every element zero (chsize_zeros: fresh pages are not written).
+[[nodiscard]] int get_zeroed_temp_space(std::int32_t& init, std::int64_t isize, int ib);
 // Resizes the listed array at init (in/out) from oldsize to newsize elements, keeping the
 // common part; oldsize 0 behaves like get_temp_space. 0, or 1 after a message.
 [[nodiscard]] int get_more_space(std::int32_t& init, std::int64_t oldsize, std::int64_t newsize, int ibyts);

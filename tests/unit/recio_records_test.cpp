@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -154,7 +160,43 @@ TEST_F(RecioRecords, CorruptFramesAreReadErrors) {
             EXPECT_EQ(status, Read::Error) << way << " on " << raw.size() << " bytes";
             recio::close_unit(40);
         }
+        ASSERT_EQ(open_old(f), 0);
+        EXPECT_EQ(recio::sound_record_length(40), -1) << raw.size() << " bytes";
+        recio::close_unit(40);
     }
+}
+
+// A record is known sound before it is read (so that READ may write it over stored values)
+// only in a regular file that holds it whole with equal length words; the look moves nothing.
+TEST_F(RecioRecords, SoundRecordLengthIsKnownOnlyForWholeFramesOfRegularFiles) {
+    const std::string f = path("s.dat");
+    ASSERT_EQ(recio::open_unit(40, f, recio::Status::New, recio::Form::Unformatted), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("abcdef")), 0);
+    ASSERT_EQ(recio::write_unformatted(40, {}), 0);
+    ASSERT_EQ(recio::write_unformatted(40, bytes_of("xyz")), 0);
+    recio::close_unit(40);
+    ASSERT_EQ(open_old(f), 0);
+    std::vector<std::byte> rec;
+    for (const char* text : {"abcdef", "", "xyz"}) {
+        EXPECT_EQ(recio::sound_record_length(40), static_cast<std::int64_t>(std::string_view(text).size()));
+        ASSERT_EQ(recio::read_unformatted(40, rec), Read::Ok);
+        EXPECT_EQ(rec, bytes_of(text));
+    }
+    EXPECT_EQ(recio::sound_record_length(40), -1);  // the end of the file
+    recio::close_unit(40);
+
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR);  // keeps the open for reading from blocking
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "\3\0\0\0abc\3\0\0\0", 11), 11);
+    ASSERT_EQ(recio::open_unit(40, fifo, recio::Status::Input, recio::Form::Unformatted), 0);
+    EXPECT_EQ(recio::sound_record_length(40), -1);
+    std::byte head[3];
+    EXPECT_EQ(recio::read_unformatted_head(40, head), Read::Ok);  // nothing was taken from the pipe
+    EXPECT_EQ(head[2], std::byte{'c'});
+    recio::close_unit(40);
+    ::close(writer);
 }
 
 TEST_F(RecioRecords, DirectAccessRecordsOfFixedLength) {

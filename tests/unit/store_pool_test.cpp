@@ -219,6 +219,30 @@ TEST(PoolChsize, FreedSmallBlocksServeOtherSizes) {
     }
 }
 
+// chsize_zeros leaves fresh pages unwritten: every block it hands out must still read as
+// zeros, the reused ones (small lists, the coalesced store, a lowered top) as well.
+TEST(PoolChsize, ZeroedArraysAreZerosWhetherFreshOrReused) {
+    for (const std::int64_t n : {std::int64_t{3}, std::int64_t{5000}, std::int64_t{3} << 20}) {
+        SCOPED_TRACE(n);
+        std::int32_t dirty = 0;
+        ASSERT_EQ(chsize(dirty, 0, n, 8), 0);
+        std::fill(r8_ptr(dirty), r8_ptr(dirty) + n, 7.0);
+        ASSERT_EQ(chsize(dirty, n, 0, 8), 0);
+        std::int32_t reused = 0;
+        ASSERT_EQ(chsize_zeros(reused, n, 8), 0);
+        std::int32_t fresh = 0;
+        ASSERT_EQ(chsize_zeros(fresh, n, 8), 0);
+        for (const std::int32_t a : {reused, fresh}) {
+            EXPECT_TRUE(std::all_of(r8_ptr(a), r8_ptr(a) + n, [](double v) { return v == 0.0; }));
+            std::fill(r8_ptr(a), r8_ptr(a) + n, 9.0);
+        }
+        ASSERT_EQ(chsize(fresh, n, 0, 8), 0);
+        ASSERT_EQ(chsize(reused, n, 0, 8), 0);
+    }
+    std::int32_t a = 0;
+    EXPECT_NE(output_of([&] { EXPECT_EQ(chsize_zeros(a, 0, 8), 1); }), "");
+}
+
 }  // namespace
 
 TEST(PoolChsize, ShrinksInPlaceOnlyWhereTheRestIsABlockOfItsOwn) {

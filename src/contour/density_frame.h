@@ -58,7 +58,12 @@ bool density_profiles(const DensitySurface& s, const DensityFrame& f);
 bool density_pixel_indices(const DensityFrame& f, int i, int j, int nrows, int ncols, double& ei, double& ej);
 
 // The bilinear blend of the four values around row il and column jl (both below the last).
-double density_blend(const DensityFrame& f, int il, int jl, double fi, double fj);
+inline double density_blend(const DensityFrame& f, int il, int jl, double fi, double fj) {
+    const double* c0 = f.a + std::int64_t{f.n} * (jl - 1);
+    const double* c1 = c0 + f.n;
+    return fi * fj * c1[il] + (1.0 - fi) * fj * c1[il - 1] + (1.0 - fj) * fi * c0[il] +
+           (1.0 - fj) * (1.0 - fi) * c0[il - 1];
+}
 
 // The output paths, one pass each, in the order screen, plot file, bitmap.
 enum class DensityPass { screen, plot_file, bitmap };

@@ -23,12 +23,40 @@ namespace {
 
 int nearest(float v) { return rounded_int(static_cast<double>(v)); }
 
-void line(std::string_view text) { (void)recio::write_record(postscriptplot.lunps, text); }
+// The records of the open PostscriptRecordBlock, if any.
+std::string* gathered = nullptr;
+constexpr std::size_t gathered_bytes = std::size_t{1} << 16;
+
+void flush_gathered() {
+    if (gathered->empty()) return;
+    (void)recio::write_ended_record(postscriptplot.lunps, *gathered);
+    gathered->clear();
+}
+
+// One record ended by its newline.
+void write_ended(std::string_view record) {
+    if (gathered == nullptr) {
+        (void)recio::write_ended_record(postscriptplot.lunps, record);
+        return;
+    }
+    gathered->append(record);
+    if (gathered->size() >= gathered_bytes) flush_gathered();
+}
+
+void line(std::string_view text) {
+    if (gathered == nullptr) {
+        (void)recio::write_record(postscriptplot.lunps, text);
+        return;
+    }
+    gathered->append(text);
+    write_ended("\n");
+}
 
 // One short record built in place: a plot writes one per point, often a million, so they
 // are put together without a string each.
 struct Record {
-    std::array<char, 40> text{};
+    Record() {}  // the text is not cleared first: only its first size characters are used
+    std::array<char, 40> text;
     std::size_t size = 0;
     // v as long as it is, written in place.
     Record& put(int v) {
@@ -58,7 +86,7 @@ struct Record {
     // Ends the record with its newline and writes it in one piece.
     void write() {
         put('\n');
-        (void)recio::write_ended_record(postscriptplot.lunps, view());
+        write_ended(view());
     }
 };
 
@@ -136,6 +164,20 @@ int read_failure(int unit) {
 }
 
 }  // namespace
+
+PostscriptRecordBlock::PostscriptRecordBlock() : owner_(gathered == nullptr) {
+    if (!owner_) return;
+    static std::string block;
+    block.clear();
+    block.reserve(gathered_bytes + 64);
+    gathered = &block;
+}
+
+PostscriptRecordBlock::~PostscriptRecordBlock() {
+    if (!owner_) return;
+    flush_gathered();
+    gathered = nullptr;
+}
 
 void postscript_plot_init(int unit) {
     PostscriptPlot& p = postscriptplot;

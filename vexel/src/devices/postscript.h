@@ -35,6 +35,20 @@ struct PostscriptLinewidth {
 };
 constinit inline PostscriptLinewidth postscript_linewidth;
 
+// While one lives, the driver's records are gathered and go to the work file in large
+// blocks, the same bytes in the same order; for a run of dots with nothing else written
+// to the work file meanwhile (no page start, no copy, no close).
+class PostscriptRecordBlock {
+public:
+    PostscriptRecordBlock();
+    ~PostscriptRecordBlock();
+    PostscriptRecordBlock(const PostscriptRecordBlock&) = delete;
+    PostscriptRecordBlock& operator=(const PostscriptRecordBlock&) = delete;
+
+private:
+    bool owner_ = false;  // false inside another block, which writes the records
+};
+
 // Page header into the work file open on unit.
 void postscript_plot_init(int unit);
 // One pen move in PostScript device units (pen 2, 3 or 20).

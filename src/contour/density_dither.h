@@ -167,7 +167,9 @@ bool diffuse_grid(DiffusionRows& rows, int nrows, int ncols, Value&& value, Dot&
             const bool drawn = (dij >= 0.5) & (kinds[k] == DiffusionPixel::value);
             dotted[ndots] = static_cast<int>(k) + 1;
             ndots += drawn;
-            const double err = (dij - static_cast<double>(drawn)) / 48.0;
+            // Both errors are worked out while the comparison is made.
+            const double kept = dij / 48.0, left = (dij - 1.0) / 48.0;
+            const double err = drawn ? left : kept;
             here = right + 7 * err;
             right = ahead + 5 * err;
             constexpr std::array<double, 5> next{3, 5, 7, 5, 3};

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -55,8 +56,7 @@ void line(std::string_view text) {
 // One short record built in place: a plot writes one per point, often a million, so they
 // are put together without a string each.
 struct Record {
-    Record() {}  // the text is not cleared first: only its first size characters are used
-    std::array<char, 40> text;
+    std::array<char, 40> text{};
     std::size_t size = 0;
     // v as long as it is, written in place.
     Record& put(int v) {
@@ -99,6 +99,29 @@ std::string two_digits(int v) { return v < 10 ? "0" + number(v) : number(v); }
 
 // "x y" and the one-letter operator, as the pen moves are written.
 void point_record(int x, int y, char op) { Record{}.put(x).put(' ').put(y).put(' ').put(op).write(); }
+
+// v (0 or more) in decimal at p; the end of it.
+char* put_decimal(char* p, int v) {
+    std::array<char, 10> digits;
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+// The record of a dot, "x y d", as point_record writes it (x and y are 0 or more): a
+// density map writes hundreds of thousands.
+void dot_record(int x, int y) {
+    std::array<char, 32> text;
+    char* p = put_decimal(text.data(), x);
+    *p++ = ' ';
+    p = put_decimal(p, y);
+    std::memcpy(p, " d\n", 3);
+    write_ended({text.data(), static_cast<std::size_t>(p + 3 - text.data())});
+}
 
 // The bounding box in points (0.24 per work-file unit = 3/25 per half unit), widened by half
 // the widest line width and rounded outward, so that no stroke on its edge is shaved.
@@ -237,7 +260,7 @@ void postscript_plot(float xm, float ym, int ipen) {
         p.npath += 1;
         break;
     case 20:
-        point_record(x, y, 'd');
+        dot_record(x, y);
         p.npath += 2;
         break;
     default: break;

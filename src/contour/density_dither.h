@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -167,9 +168,12 @@ bool diffuse_grid(DiffusionRows& rows, int nrows, int ncols, Value&& value, Dot&
             const bool drawn = (dij >= 0.5) & (kinds[k] == DiffusionPixel::value);
             dotted[ndots] = static_cast<int>(k) + 1;
             ndots += drawn;
-            // Both errors are worked out while the comparison is made.
+            // Both errors are worked out while the comparison is made, and one picked by
+            // its bits: a branch on the dot would be mispredicted half the time.
             const double kept = dij / 48.0, left = (dij - 1.0) / 48.0;
-            const double err = drawn ? left : kept;
+            const std::uint64_t pick = std::uint64_t{0} - static_cast<std::uint64_t>(drawn);
+            const double err = std::bit_cast<double>((std::bit_cast<std::uint64_t>(left) & pick) |
+                                                     (std::bit_cast<std::uint64_t>(kept) & ~pick));
             here = right + 7 * err;
             right = ahead + 5 * err;
             constexpr std::array<double, 5> next{3, 5, 7, 5, 3};

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -250,7 +251,8 @@ void plot_dot_row(const float* xs, std::size_t n, float y, bool on_page) {
         }
         return;
     }
-    const PostscriptRecordBlock block;
+    std::vector<float> kept;  // the dots inside monitor 2's range
+    kept.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         const float x = xs[k];
         if (!finite_point(x, y)) continue;
@@ -258,10 +260,12 @@ void plot_dot_row(const float* xs, std::size_t n, float y, bool on_page) {
             plot_previous = {x, y, 20};
             if (!inside_page(x, y)) continue;
         }
-        if (inside_monitor(monitor2range, x, y)) plot_monitor2(x, y, 20);
+        if (inside_monitor(monitor2range, x, y)) kept.push_back(x);
         plothardcopy.xlast = x;
         plothardcopy.ylast = y;
     }
+    const PostscriptRecordBlock block;
+    plot_monitor2_dots(kept.data(), kept.size(), y);
 }
 
 void plot_x(float xi, float yi) {

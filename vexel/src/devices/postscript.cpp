@@ -24,24 +24,30 @@ namespace {
 
 int nearest(float v) { return rounded_int(static_cast<double>(v)); }
 
-// The records of the open PostscriptRecordBlock, if any.
-std::string* gathered = nullptr;
-constexpr std::size_t gathered_bytes = std::size_t{1} << 16;
+// The records gathered by the open PostscriptRecordBlock, if any.
+struct Gathered {
+    static constexpr std::size_t bytes = std::size_t{1} << 16;
+    std::vector<char> text = std::vector<char>(bytes);
+    std::size_t used = 0;
+};
+Gathered* gathered = nullptr;
 
 void flush_gathered() {
-    if (gathered->empty()) return;
-    (void)recio::write_ended_record(postscriptplot.lunps, *gathered);
-    gathered->clear();
+    if (gathered->used == 0) return;
+    (void)recio::write_ended_record(postscriptplot.lunps, {gathered->text.data(), gathered->used});
+    gathered->used = 0;
 }
 
 // One record ended by its newline.
 void write_ended(std::string_view record) {
-    if (gathered == nullptr) {
+    if (gathered == nullptr || record.size() > Gathered::bytes) {
+        if (gathered != nullptr) flush_gathered();
         (void)recio::write_ended_record(postscriptplot.lunps, record);
         return;
     }
-    gathered->append(record);
-    if (gathered->size() >= gathered_bytes) flush_gathered();
+    if (Gathered::bytes - gathered->used < record.size()) flush_gathered();
+    std::memcpy(gathered->text.data() + gathered->used, record.data(), record.size());
+    gathered->used += record.size();
 }
 
 void line(std::string_view text) {
@@ -49,8 +55,7 @@ void line(std::string_view text) {
         (void)recio::write_record(postscriptplot.lunps, text);
         return;
     }
-    gathered->append(text);
-    write_ended("\n");
+    write_ended(std::string(text) + '\n');
 }
 
 // One short record built in place: a plot writes one per point, often a million, so they
@@ -115,7 +120,19 @@ char* put_decimal(char* p, int v) {
 // The record of a dot, "x y d", as point_record writes it (x and y are 0 or more): a
 // density map writes hundreds of thousands.
 void dot_record(int x, int y) {
-    std::array<char, 32> text;
+    constexpr std::size_t longest = 24;  // two numbers of ten digits, the blanks, "d", the newline
+    if (gathered != nullptr) {
+        // Straight into the block.
+        if (Gathered::bytes - gathered->used < longest) flush_gathered();
+        char* start = gathered->text.data() + gathered->used;
+        char* p = put_decimal(start, x);
+        *p++ = ' ';
+        p = put_decimal(p, y);
+        std::memcpy(p, " d\n", 3);
+        gathered->used += static_cast<std::size_t>(p + 3 - start);
+        return;
+    }
+    std::array<char, longest> text;
     char* p = put_decimal(text.data(), x);
     *p++ = ' ';
     p = put_decimal(p, y);
@@ -190,9 +207,8 @@ int read_failure(int unit) {
 
 PostscriptRecordBlock::PostscriptRecordBlock() : owner_(gathered == nullptr) {
     if (!owner_) return;
-    static std::string block;
-    block.clear();
-    block.reserve(gathered_bytes + 64);
+    static Gathered block;
+    block.used = 0;
     gathered = &block;
 }
 

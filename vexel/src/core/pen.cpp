@@ -239,6 +239,7 @@ void plot_point(float x, float y) {
 }
 
 void plot_dot_row(const float* xs, std::size_t n, float y, bool on_page) {
+    if (n == 0) return;
     // Each dot the whole way wherever it does more than go to monitor 2: the screen, the
     // bitmap, the drawing file or a page still to be started take it too.
     if (on_page) start_pending_page();

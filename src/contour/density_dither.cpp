@@ -81,6 +81,16 @@ void PixelSampler::row(int i) {
     const double ei = f_.rnlo + si * (f_.rnhi - f_.rnlo);
     il_ = lower(ei, f_.nlo, f_.nhi, f_.n);
     fi_ = ei - il_;
+    if (il_ == gathered_) return;
+    const auto columns = static_cast<std::size_t>(f_.m);
+    hi_.resize(columns + 1);
+    lo_.resize(columns + 1);
+    for (std::size_t c = 1; c <= columns; ++c) {
+        const double* column = f_.a + static_cast<std::int64_t>(f_.n) * static_cast<std::int64_t>(c - 1);
+        hi_[c] = column[il_];
+        lo_[c] = column[il_ - 1];
+    }
+    gathered_ = il_;
 }
 
 DiffusionRows::~DiffusionRows() { (void)release(); }

@@ -89,7 +89,8 @@ public:
     bool value(int j, double& v) const {
         if (!plain_) return density_pixel_value(f_, i_, j, nrows_, ncols_, v);
         const auto k = static_cast<std::size_t>(j - 1);
-        v = density_blend(f_, il_, jl_[k], fi_, fj_[k]);
+        const auto jl = static_cast<std::size_t>(jl_[k]);
+        v = density_blend_corners(fi_, fj_[k], hi_[jl + 1], lo_[jl + 1], hi_[jl], lo_[jl]);
         return std::isfinite(v);
     }
 
@@ -101,6 +102,10 @@ private:
     std::vector<double> fj_;
     int il_ = 1;
     double fi_ = 0.0;
+    // The matrix rows il_ + 1 (hi_) and il_ (lo_) across its columns (from 1), side by side:
+    // the matrix keeps a row's values a column apart.
+    std::vector<double> hi_, lo_;
+    int gathered_ = 0;  // the il_ they hold
 };
 
 // The three error rows of the diffusion, in the dynamic array space; deleted when the object

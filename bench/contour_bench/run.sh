@@ -144,19 +144,18 @@ else
 fi
 
 # DENSITY in black and white: a 500 x 500 matrix as dot patterns (POINTS) and by error
-# diffusion (DIFFUSION) at the default POSTRES, EPS, each beside a plain program writing
-# the same number of dot records (best of five; target: at most 2 times it).
+# diffusion (DIFFUSION) at the default POSTRES, EPS, each beside a plain program that makes
+# the same matrix and writes the same number of dot records (target: at most 2 times it).
+# Both sides are also run making the matrix alone (orvanda: the matrix and EXIT; the plain
+# program: COUNT 0), which is taken off for the ratio of the work alone. Medians of seven
+# rounds, the four runs of a round one after the other.
 c++ -O2 -std=c++20 -o "$work/dots_baseline" "$here/dots_baseline.cpp"
-best() {
-    local b=999 s e
-    for _ in 1 2 3 4 5; do
-        s=$(date +%s%N)
-        "$@" >/dev/null 2>&1 || true
-        e=$(date +%s%N)
-        b=$(awk -v t="$(( e - s ))" -v b="$b" 'BEGIN { t /= 1e9; print (t < b ? t : b) }')
-    done
-    printf '%.3f' "$b"
-}
+cat > "$work/m.in" <<'IN'
+x = [0:499]*4*PI/499
+M = COS(x) >< SIN(x)
+EXIT
+IN
+orv_matrix() { "$build/orvanda" < m.in; }
 for style in POINTS DIFFUSION; do
     cat > "$work/bw.in" <<IN
 x = [0:499]*4*PI/499
@@ -166,10 +165,21 @@ HARDCOPY S bw.eps
 EXIT
 IN
     orv_bw() { "$build/orvanda" < bw.in; }
-    t_orv=$(best orv_bw)
+    orv_bw >/dev/null 2>&1 || true
     n=$(grep -c ' d$' bw.eps)
-    t_base=$(best ./dots_baseline "$n" base.eps)
-    printf 'orvanda DENSITY\\%s EPS: %s s  (%s dots, %s bytes)\n' "$style" "$t_orv" "$n" "$(wc -c < bw.eps)"
-    printf 'plain dot records:        %s s  (%s bytes)\n' "$t_base" "$(wc -c < base.eps)"
-    awk -v a="$t_orv" -v b="$t_base" 'BEGIN { printf "ratio:                    %.2f (target <= 2)\n", a / b }'
+    o=() om=() b=() bm=()
+    for _ in 1 2 3 4 5 6 7; do
+        o+=("$(elapsed orv_bw)")
+        om+=("$(elapsed orv_matrix)")
+        b+=("$(elapsed ./dots_baseline "$n" base.eps)")
+        bm+=("$(elapsed ./dots_baseline 0 base0.eps)")
+    done
+    mid7() { printf '%s\n' "$@" | sort -n | sed -n 4p; }
+    awk -v style="$style" -v n="$n" -v size="$(wc -c < bw.eps)" -v bsize="$(wc -c < base.eps)" \
+        -v o="$(mid7 "${o[@]}")" -v om="$(mid7 "${om[@]}")" -v b="$(mid7 "${b[@]}")" -v bm="$(mid7 "${bm[@]}")" 'BEGIN {
+        printf "orvanda DENSITY\\%s EPS: %.3f s, matrix alone %.3f s  (%d dots, %d bytes)\n", style, o / 1e9, om / 1e9, n, size
+        printf "plain program:             %.3f s, matrix alone %.3f s  (%d bytes)\n", b / 1e9, bm / 1e9, bsize
+        printf "ratio whole process:       %.2f (target <= 2)\n", o / b
+        printf "ratio of the work alone:   %.2f\n", (o - om) / (b - bm)
+    }'
 done

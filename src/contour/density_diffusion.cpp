@@ -3,6 +3,7 @@
 // rows of errors in the dynamic array space.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "contour/density_dither.h"
 #include "contour/density_frame.h"
@@ -57,12 +58,24 @@ int diffusion_pass(DensityPass p, const DensityFrame& f, DiffusionRows& rows, bo
         if (f.polar && !inside_sector(f, i, j, nrows, ncols)) return DiffusionPixel::value_without_dot;
         return DiffusionPixel::value;
     };
+    // The dots of a row go out together when the row is done.
     const float xorg = hardcopyrange.xminhp, yorg = hardcopyrange.yminhp;
+    std::vector<float> xs;
+    xs.reserve(static_cast<std::size_t>(ncols));
+    int row = 0;
+    const auto flush_row = [&] {
+        if (!xs.empty()) plot_dot_row(xs.data(), xs.size(), yorg + static_cast<float>(g.nymin + row - 2) * g.yinc, true);
+        xs.clear();
+    };
     const auto dot = [&](int i, int j) {
-        plot_r(xorg + static_cast<float>(g.nxmin + j - 2) * g.xinc, yorg + static_cast<float>(g.nymin + i - 2) * g.yinc,
-               20);
+        if (i != row) {
+            flush_row();
+            row = i;
+        }
+        xs.push_back(xorg + static_cast<float>(g.nxmin + j - 2) * g.xinc);
     };
     stop = !diffuse_grid(rows, nrows, ncols, value, dot);
+    flush_row();
     if (p == DensityPass::screen) flush_plot();
     return 0;
 }

@@ -40,29 +40,6 @@ std::vector<int> legend_heights(const double* ilev, int nlevels, int npixv, bool
     return h;
 }
 
-void boundary_dots(const std::int16_t* map, int nrows, int ncols, const std::function<void(int, int)>& dot) {
-    const auto band = [&](int i, int j) {
-        const int v = map[std::int64_t{i - 1} * ncols + (j - 1)];
-        return v < 0 ? -v : v;
-    };
-    // Only pixels off the border are marked, so each one's predecessor in a sweep is its
-    // neighbour below (columns outer) or on its left (rows outer). The column sweep's marks
-    // are found row by row, where the map lies in memory, and drawn in column order.
-    std::vector<std::pair<int, int>> below;
-    for (int i = 2; i < nrows; ++i)
-        for (int j = 2; j < ncols; ++j) {
-            const int b = band(i, j);
-            if (b != 0 && b != band(i - 1, j)) below.emplace_back(j, i);
-        }
-    std::sort(below.begin(), below.end());
-    for (const auto& [j, i] : below) dot(i, j);
-    for (int i = 2; i < nrows; ++i)
-        for (int j = 2; j < ncols; ++j) {
-            const int b = band(i, j);
-            if (b != 0 && b != band(i, j - 1)) dot(i, j);
-        }
-}
-
 namespace {
 
 // A lower corner index limited to lo..hi - 1 and to the matrix (1..count - 1).
@@ -104,13 +81,16 @@ void PixelSampler::row(int i) {
     const double ei = f_.rnlo + si * (f_.rnhi - f_.rnlo);
     il_ = lower(ei, f_.nlo, f_.nhi, f_.n);
     fi_ = ei - il_;
-}
-
-bool PixelSampler::value(int j, double& v) const {
-    if (!plain_) return density_pixel_value(f_, i_, j, nrows_, ncols_, v);
-    const auto k = static_cast<std::size_t>(j - 1);
-    v = density_blend(f_, il_, jl_[k], fi_, fj_[k]);
-    return std::isfinite(v);
+    if (il_ == gathered_) return;
+    const auto columns = static_cast<std::size_t>(f_.m);
+    hi_.resize(columns + 1);
+    lo_.resize(columns + 1);
+    for (std::size_t c = 1; c <= columns; ++c) {
+        const double* column = f_.a + static_cast<std::int64_t>(f_.n) * static_cast<std::int64_t>(c - 1);
+        hi_[c] = column[il_];
+        lo_[c] = column[il_ - 1];
+    }
+    gathered_ = il_;
 }
 
 DiffusionRows::~DiffusionRows() { (void)release(); }

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "contour/density_frame.h"
@@ -32,7 +33,47 @@ std::vector<int> legend_heights(const double* ilev, int nlevels, int npixv, bool
 // The band boundaries of a map of nrows by ncols bands (row by row, negative: a dotted
 // pixel, 0: no value): dot(i, j) for every pixel off the border whose band differs from the
 // pixel below it (a column sweep) and then from the pixel to its left (a row sweep).
-void boundary_dots(const std::int16_t* map, int nrows, int ncols, const std::function<void(int, int)>& dot);
+template <class Dot>
+void boundary_dots(const std::int16_t* map, int nrows, int ncols, Dot&& dot) {
+    if (nrows < 3 || ncols < 3) return;
+    const auto at = [&](int i, int j) { return map + std::int64_t{i - 1} * ncols + (j - 1); };
+    const auto band = [](std::int16_t v) { return v < 0 ? -v : v; };
+    // Only pixels off the border are marked, so each one's predecessor in a sweep is its
+    // neighbour below (columns outer) or on its left (rows outer). The column sweep's marks
+    // are found row by row, where the map lies in memory: counted per column first, then
+    // put in column order (rows rising within a column) and drawn in that order.
+    const auto columns = static_cast<std::size_t>(ncols);
+    std::vector<std::int64_t> start(columns + 1, 0);
+    for (int i = 2; i < nrows; ++i) {
+        const std::int16_t* row = at(i, 1);
+        const std::int16_t* below = at(i - 1, 1);
+        for (int j = 2; j < ncols; ++j) {
+            const int b = band(row[j - 1]);
+            start[static_cast<std::size_t>(j)] += b != 0 && b != band(below[j - 1]);
+        }
+    }
+    for (std::size_t j = 1; j <= columns; ++j) start[j] += start[j - 1];
+    std::vector<int> rows(static_cast<std::size_t>(start[columns]));
+    std::vector<std::int64_t> next(start.begin(), start.end() - 1);
+    for (int i = 2; i < nrows; ++i) {
+        const std::int16_t* row = at(i, 1);
+        const std::int16_t* below = at(i - 1, 1);
+        for (int j = 2; j < ncols; ++j) {
+            const int b = band(row[j - 1]);
+            if (b != 0 && b != band(below[j - 1])) rows[static_cast<std::size_t>(next[static_cast<std::size_t>(j - 1)]++)] = i;
+        }
+    }
+    for (int j = 2; j < ncols; ++j)
+        for (std::int64_t k = start[static_cast<std::size_t>(j - 1)]; k < start[static_cast<std::size_t>(j)]; ++k)
+            dot(rows[static_cast<std::size_t>(k)], j);
+    for (int i = 2; i < nrows; ++i) {
+        const std::int16_t* row = at(i, 1);
+        for (int j = 2; j < ncols; ++j) {
+            const int b = band(row[j - 1]);
+            if (b != 0 && b != band(row[j - 2])) dot(i, j);
+        }
+    }
+}
 
 // The value at pixel row i and column j of a grid of nrows by ncols pixels (frame step 13).
 // False when the pixel has no value (outside a polar sector, or not finite).
@@ -44,7 +85,14 @@ class PixelSampler {
 public:
     PixelSampler(const DensityFrame& f, int nrows, int ncols);
     void row(int i);                       // pixel row i from now
-    bool value(int j, double& v) const;    // as density_pixel_value(f, i, j, nrows, ncols, v)
+    // As density_pixel_value(f, i, j, nrows, ncols, v).
+    bool value(int j, double& v) const {
+        if (!plain_) return density_pixel_value(f_, i_, j, nrows_, ncols_, v);
+        const auto k = static_cast<std::size_t>(j - 1);
+        const auto jl = static_cast<std::size_t>(jl_[k]);
+        v = density_blend_corners(fi_, fj_[k], hi_[jl + 1], lo_[jl + 1], hi_[jl], lo_[jl]);
+        return std::isfinite(v);
+    }
 
 private:
     const DensityFrame& f_;
@@ -54,6 +102,10 @@ private:
     std::vector<double> fj_;
     int il_ = 1;
     double fi_ = 0.0;
+    // The matrix rows il_ + 1 (hi_) and il_ (lo_) across its columns (from 1), side by side:
+    // the matrix keeps a row's values a column apart.
+    std::vector<double> hi_, lo_;
+    int gathered_ = 0;  // the il_ they hold
 };
 
 // The three error rows of the diffusion, in the dynamic array space; deleted when the object
@@ -90,32 +142,53 @@ enum class DiffusionPixel { outside, value, value_without_dot };
 // interrupted.
 template <class Value, class Dot>
 bool diffuse_grid(DiffusionRows& rows, int nrows, int ncols, Value&& value, Dot&& dot) {
+    const auto width = static_cast<std::size_t>(std::max(ncols, 0));
+    std::vector<double> values(width);        // a row's values, clamped to 0..1
+    std::vector<DiffusionPixel> kinds(width);
+    std::vector<int> dotted(width);           // the columns of a row's dots
     for (int i = 1; i <= nrows; ++i) {
-        double* d1 = rows.row(0);
+        if (density_interrupted()) return false;
+        for (int j = 1; j <= ncols; ++j) {
+            double v = 0.0;
+            const auto k = static_cast<std::size_t>(j - 1);
+            kinds[k] = value(i, j, v);
+            values[k] = std::clamp(v, 0.0, 1.0);
+        }
+        const double* d1 = rows.row(0);
         double* d2 = rows.row(1);
         double* d3 = rows.row(2);
-        for (int j = 1; j <= ncols; ++j) {
-            if (density_interrupted()) return false;
-            double v = 0.0;
-            const DiffusionPixel kind = value(i, j, v);
-            if (kind == DiffusionPixel::outside) continue;
-            const std::size_t e = static_cast<std::size_t>(j) + 1;  // element j + 2, from 0
-            const double dij = std::clamp(v, 0.0, 1.0) + d1[e];
-            double dout = 0.0;
-            if (dij >= 0.5 && kind == DiffusionPixel::value) {
-                dot(i, j);
-                dout = 1.0;
+        // This row's own errors are carried along: here the one of the pixel at hand and of
+        // its right neighbour, read from the row one element ahead.
+        double here = d1[2], right = d1[3];
+        std::size_t ndots = 0;
+        for (std::size_t k = 0; k < width; ++k) {
+            const std::size_t e = k + 2;  // element j + 2 of pixel j, from 0
+            const double ahead = d1[e + 2];
+            if (kinds[k] == DiffusionPixel::outside) {
+                here = right;
+                right = ahead;
+                continue;
             }
-            const double err = (dij - dout) / 48.0;
-            d1[e + 1] += 7 * err;
-            d1[e + 2] += 5 * err;
+            const double dij = values[k] + here;
+            const bool drawn = (dij >= 0.5) & (kinds[k] == DiffusionPixel::value);
+            dotted[ndots] = static_cast<int>(k) + 1;
+            ndots += drawn;
+            // Both errors are worked out while the comparison is made, and one picked by
+            // its bits: a branch on the dot would be mispredicted half the time.
+            const double kept = dij / 48.0, left = (dij - 1.0) / 48.0;
+            const std::uint64_t pick = std::uint64_t{0} - static_cast<std::uint64_t>(drawn);
+            const double err = std::bit_cast<double>((std::bit_cast<std::uint64_t>(left) & pick) |
+                                                     (std::bit_cast<std::uint64_t>(kept) & ~pick));
+            here = right + 7 * err;
+            right = ahead + 5 * err;
             constexpr std::array<double, 5> next{3, 5, 7, 5, 3};
             constexpr std::array<double, 5> after{1, 3, 5, 3, 1};
-            for (std::size_t k = 0; k < 5; ++k) {
-                d2[e - 2 + k] += next[k] * err;
-                d3[e - 2 + k] += after[k] * err;
+            for (std::size_t n = 0; n < 5; ++n) {
+                d2[e - 2 + n] += next[n] * err;
+                d3[e - 2 + n] += after[n] * err;
             }
         }
+        for (std::size_t k = 0; k < ndots; ++k) dot(i, dotted[k]);
         rows.advance();
     }
     return true;

@@ -292,13 +292,6 @@ bool density_pixel_indices(const DensityFrame& f, int i, int j, int nrows, int n
     return il >= f.nlo && il <= f.nhi - 1 && jl >= f.mlo && jl <= f.mhi - 1;
 }
 
-double density_blend(const DensityFrame& f, int il, int jl, double fi, double fj) {
-    const double* c0 = f.a + std::int64_t{f.n} * (jl - 1);
-    const double* c1 = c0 + f.n;
-    return fi * fj * c1[il] + (1.0 - fi) * fj * c1[il - 1] + (1.0 - fj) * fi * c0[il] +
-           (1.0 - fj) * (1.0 - fi) * c0[il - 1];
-}
-
 namespace {
 
 void announce(int unit, const char* text) {

@@ -57,8 +57,18 @@ bool density_profiles(const DensitySurface& s, const DensityFrame& f);
 // by ncols pixels. False when the pixel lies outside a polar sector or has no position.
 bool density_pixel_indices(const DensityFrame& f, int i, int j, int nrows, int ncols, double& ei, double& ej);
 
+// The bilinear blend of the four corner values: c0 in the lower column, c1 in the upper,
+// each at the upper row (_hi) and the lower (_lo).
+inline double density_blend_corners(double fi, double fj, double c1_hi, double c1_lo, double c0_hi, double c0_lo) {
+    return fi * fj * c1_hi + (1.0 - fi) * fj * c1_lo + (1.0 - fj) * fi * c0_hi + (1.0 - fj) * (1.0 - fi) * c0_lo;
+}
+
 // The bilinear blend of the four values around row il and column jl (both below the last).
-double density_blend(const DensityFrame& f, int il, int jl, double fi, double fj);
+inline double density_blend(const DensityFrame& f, int il, int jl, double fi, double fj) {
+    const double* c0 = f.a + std::int64_t{f.n} * (jl - 1);
+    const double* c1 = c0 + f.n;
+    return density_blend_corners(fi, fj, c1[il], c1[il - 1], c0[il], c0[il - 1]);
+}
 
 // The output paths, one pass each, in the order screen, plot file, bitmap.
 enum class DensityPass { screen, plot_file, bitmap };

@@ -147,6 +147,11 @@ void dot_at(DensityPass p, float x, float y) {
         plot_point(x, y);
 }
 
+// Dots at xs along the height y, in order.
+void dots_at(DensityPass p, const std::vector<float>& xs, float y) {
+    plot_dot_row(xs.data(), xs.size(), y, p == DensityPass::screen);
+}
+
 float pixel_x(const PixelGrid& g, int j) { return hardcopyrange.xminhp + static_cast<float>(g.nxmin + j - 2) * g.xinc; }
 float pixel_y(const PixelGrid& g, int i) { return hardcopyrange.yminhp + static_cast<float>(g.nymin + i - 2) * g.yinc; }
 
@@ -245,13 +250,12 @@ bool count_shares(const DensityFrame& f, const Bands& b, const DitherBands& out)
 // The band map of a pass, in temporary space, grown when a pass needs more.
 class BandMap {
 public:
-    // Room for count pixels, all 0. 0, or 1 after a message.
+    // Room for count pixels, each written by the pass. 0, or 1 after a message.
     int prepare(std::int64_t count) {
         if (count > size_) {
             if (get_more_space(address_, size_, count, 2) != 0) return no_space();
             size_ = count;
         }
-        std::fill_n(data(), count, std::int16_t{0});
         return 0;
     }
     std::int16_t* data() const { return &i2d(std::int64_t{address_} + 1); }
@@ -259,6 +263,68 @@ public:
 private:
     std::int32_t address_ = 0;
     std::int64_t size_ = 0;
+};
+
+// dither_band for the pixels of a pass, which mostly fall in the band of the pixel before:
+// that band is tried first where the boundaries are finite and increasing (the same band
+// as the search then), the search made otherwise.
+class BandFinder {
+public:
+    explicit BandFinder(const Bands& b)
+        : ilev_(b.ilev), nlevels_(b.nlevels),
+          ordered_(std::all_of(b.ilev, b.ilev + b.nlevels + 1, [](double v) { return std::isfinite(v); }) &&
+                   std::is_sorted(b.ilev, b.ilev + b.nlevels + 1)) {}
+    int operator()(double v) {
+        if (ordered_ && ilev_[last_ - 1] < v && v <= ilev_[last_]) return last_;
+        const int band = dither_band(ilev_, nlevels_, v);
+        if (band >= 1) last_ = band;
+        return band;
+    }
+
+private:
+    const double* ilev_;
+    int nlevels_;
+    bool ordered_;
+    int last_ = 1;
+};
+
+// The dot pattern of every band along one pixel row: whether the row step admits the row,
+// found once a row, and the column step. Used where the bands are no more than the columns
+// (else b.dot is asked each pixel).
+class RowPatterns {
+public:
+    RowPatterns(const Bands& b, int ncols) : b_(b), per_row_(b.nlevels <= ncols) {
+        if (!per_row_) return;
+        const auto n = static_cast<std::size_t>(b.nlevels) + 1;
+        row_ok_.assign(n, 0);
+        col_.assign(n, 0);
+        for (int band = 1; band <= b.nlevels; ++band) col_[static_cast<std::size_t>(band)] = step(band, 1);
+    }
+    void row(int i) {
+        i_ = i;
+        if (!per_row_) return;
+        for (int band = 1; band <= b_.nlevels; ++band) {
+            const int r = step(band, 0);
+            row_ok_[static_cast<std::size_t>(band)] = r != 0 && (r > 0 ? i % r == 0 : i % -r != 0);
+        }
+    }
+    bool dot(int band, int j) const {
+        if (!per_row_) return b_.dot(band, i_, j);
+        const auto k = static_cast<std::size_t>(band);
+        if (row_ok_[k] == 0) return false;
+        const int c = col_[k];
+        return c != 0 && (c > 0 ? j % c == 0 : j % -c != 0);
+    }
+
+private:
+    int step(int band, int which) const {
+        return b_.steps[2 * static_cast<std::size_t>(b_.nlevels - band) + static_cast<std::size_t>(which)];
+    }
+    const Bands& b_;
+    bool per_row_;
+    int i_ = 1;
+    std::vector<char> row_ok_;
+    std::vector<int> col_;
 };
 
 // One pass of the image: every pixel classified and its dot drawn, then the boundaries.
@@ -269,25 +335,34 @@ int image_pass(DensityPass p, const DensityFrame& f, const Bands& b, bool lines,
     const int ncols = g.nxmax - g.nxmin + 1;
     if (nrows < 1 || ncols < 1) return 0;
     if (map.prepare(std::int64_t{nrows} * ncols) != 0) return 1;
-    std::int16_t* m = map.data();
     PixelSampler sample(f, nrows, ncols);
+    BandFinder find_band(b);
+    RowPatterns pattern(b, ncols);
+    std::vector<float> xs;  // the dots of a row
+    xs.reserve(static_cast<std::size_t>(ncols));
     for (int i = 1; i <= nrows; ++i) {
-        const float y = pixel_y(g, i);
-        sample.row(i);
-        for (int j = 1; j <= ncols; ++j) {
-            if (density_interrupted()) {
-                stop = true;
-                return 0;
-            }
-            double v = 0.0;
-            if (!sample.value(j, v)) continue;
-            const int band = dither_band(b.ilev, b.nlevels, v);
-            const bool dot = b.dot(band, i, j);
-            m[std::int64_t{i - 1} * ncols + (j - 1)] = static_cast<std::int16_t>(dot ? -band : band);
-            if (dot) dot_at(p, pixel_x(g, j), y);
+        if (density_interrupted()) {
+            stop = true;
+            return 0;
         }
+        sample.row(i);
+        pattern.row(i);
+        std::int16_t* m = map.data() + std::int64_t{i - 1} * ncols;
+        xs.clear();
+        for (int j = 1; j <= ncols; ++j) {
+            double v = 0.0;
+            if (!sample.value(j, v)) {
+                m[j - 1] = 0;
+                continue;
+            }
+            const int band = find_band(v);
+            const bool dot = pattern.dot(band, j);
+            m[j - 1] = static_cast<std::int16_t>(dot ? -band : band);
+            if (dot) xs.push_back(pixel_x(g, j));
+        }
+        dots_at(p, xs, pixel_y(g, i));
     }
-    if (lines) boundary_dots(m, nrows, ncols, [&](int i, int j) { dot_at(p, pixel_x(g, j), pixel_y(g, i)); });
+    if (lines) boundary_dots(map.data(), nrows, ncols, [&](int i, int j) { dot_at(p, pixel_x(g, j), pixel_y(g, i)); });
     if (p == DensityPass::screen) flush_plot();
     return 0;
 }

@@ -98,6 +98,32 @@ TEST_F(PostscriptTest, StrokeAfterFiveHundredElementsAndDotsCountTwice) {
     EXPECT_EQ(lines.back(), "5 3266 l");
 }
 
+TEST_F(PostscriptTest, RecordsGatheredInABlockAreTheSameBytes) {
+    // Dots (records written in place, from 0 to five digits), draws, moves and the forced
+    // strokes, over several blocks' worth: once record by record, once gathered.
+    const auto draw = [] {
+        postscript_plot_init(kWork);
+        for (int i = 0; i < 40000; ++i) {
+            const auto x = static_cast<float>((i * 37) % 3001);
+            const auto y = static_cast<float>((i * 101) % 13300);
+            postscript_plot(x, y, i % 7 == 0 ? 2 : i % 11 == 0 ? 3 : 20);
+        }
+    };
+    draw();
+    const std::vector<std::string> plain = work_lines();
+    recio::close_unit(kWork);
+    ASSERT_EQ(recio::open_unit(kWork, path("work2"), recio::Status::New, recio::Form::Formatted), 0);
+    {
+        const PostscriptRecordBlock block;
+        const PostscriptRecordBlock inner;  // within another: the outer one writes
+        draw();
+    }
+    EXPECT_EQ(recio::flush_unit(kWork), 0);
+    const std::vector<std::string> gathered = lines_of(contents(path("work2")));
+    ASSERT_GT(plain.size(), 40000u);
+    EXPECT_EQ(gathered, plain);
+}
+
 TEST_F(PostscriptTest, PageSizeRequestAndColourTables) {
     monitor2range.xmaxm = 6601;
     postscriptgrey.psgrey = true;

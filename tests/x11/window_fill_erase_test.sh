@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Dot fills and erasing in the window use the window's own pixel grid: PIEGRAPH fills its
-# wedges with dots, ERASEWINDOW empties its window and leaves the other one, and a legend
-# with TRANSPARENCY OFF erases the curve inside its frame on REPLOT.
+# wedges with dots, ERASEWINDOW empties its window and leaves the other one, a legend
+# with TRANSPARENCY OFF erases the curve inside its frame on REPLOT, and density boxes
+# with SET FILL -23 erase the dots that SET FILL 23 put in them.
 . "$(dirname "$0")/x11_support.sh"
 start_xvfb
 start_app "$bin"
@@ -37,6 +38,22 @@ run 'REPLOT'
 blanked=$("$xprobe" ink "Graphics Window" 200 150 240 180)
 screenshot legend_blanking
 [ "$blanked" -lt $((drawn / 4)) ] || fail "the legend frame was not erased on REPLOT ($drawn pixels before, $blanked after)"
+run 'CLEAR'
+run 'LEGEND OFF'
+run 'm = [0;1;2] >< [1;1;1] + [1;1;1] >< [0;3;6]'
+run 'SET FILL 20'
+run 'DENSITY\BOXES m'
+outlines=$("$xprobe" inner "Graphics Window")
+run 'SET FILL 23'
+run 'DENSITY\BOXES m'
+dotted=$("$xprobe" inner "Graphics Window")
+run 'SET FILL -23'
+run 'DENSITY\BOXES m'
+erased=$("$xprobe" inner "Graphics Window")
+screenshot density_box_erase
+[ "$dotted" -gt $((outlines + 1000)) ] || fail "SET FILL 23 put no dots in the boxes ($outlines pixels of outlines, $dotted with dots)"
+[ "$erased" -le $((outlines + outlines / 20)) ] ||
+    fail "SET FILL -23 left the dots standing ($outlines pixels of outlines, $dotted with dots, $erased after erasing)"
 send 'EXIT'
 stop_app
 [ "$app_status" = 0 ] || fail "exit status $app_status"

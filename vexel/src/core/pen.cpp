@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -235,6 +236,37 @@ void plot_point(float x, float y) {
     bitmap_stroke(x, y, x, y);
     plothardcopy.xlast = x;
     plothardcopy.ylast = y;
+}
+
+void plot_dot_row(const float* xs, std::size_t n, float y, bool on_page) {
+    if (n == 0) return;
+    // Each dot the whole way wherever it does more than go to monitor 2: the screen, the
+    // bitmap, the drawing file or a page still to be started take it too.
+    if (on_page) start_pending_page();
+    if (cdwg.dwgon || plot_clear.clear || monitor1_in_use() || bitmap_in_use() || !monitor2_in_use()) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (on_page)
+                plot_r(xs[k], y, 20);
+            else
+                plot_point(xs[k], y);
+        }
+        return;
+    }
+    std::vector<float> kept;  // the dots inside monitor 2's range
+    kept.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const float x = xs[k];
+        if (!finite_point(x, y)) continue;
+        if (on_page) {
+            plot_previous = {x, y, 20};
+            if (!inside_page(x, y)) continue;
+        }
+        if (inside_monitor(monitor2range, x, y)) kept.push_back(x);
+        plothardcopy.xlast = x;
+        plothardcopy.ylast = y;
+    }
+    const PostscriptRecordBlock block;
+    plot_monitor2_dots(kept.data(), kept.size(), y);
 }
 
 void plot_x(float xi, float yi) {

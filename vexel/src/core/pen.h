@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Last position given to the pen primitive (also outside the page) and the last
@@ -63,6 +64,9 @@ void pen_up(float x, float y);
 void pen_down(float x, float y);
 // A dot on every output path.
 void plot_point(float x, float y);
+// Dots at (xs[k], y) for k < n, in order: as plot_r(xs[k], y, 20) each with on_page, else
+// as plot_point(xs[k], y). Quicker where the plot file alone takes them.
+void plot_dot_row(const float* xs, std::size_t n, float y, bool on_page);
 // A cross and a plus centred on the point, then a flush.
 void plot_x(float xi, float yi);
 // Ends the current plot: the next output starts a new page.

@@ -5,6 +5,7 @@
 
 #include "devices/device_interface.h"
 #include "devices/plot_devices.h"
+#include "devices/postscript.h"
 #include "devices/recording_device.h"
 #include "platform/recio.h"
 
@@ -121,4 +122,31 @@ void plot_monitor(float x, float y, int ipen) { monitor_pen(slot1, x, y, ipen); 
 void plot_monitor2(float x, float y, int ipen) {
     if (plotmonitor2.imonitor2 == 0) return;
     monitor_pen(slot2, x, y, ipen);
+}
+
+void plot_monitor2_dots(const float* xs, std::size_t n, float y) {
+    if (plotmonitor2.imonitor2 == 0) return;
+    MonitorSlot& slot = slot2;
+    if (recording_device() != nullptr || &slot_ops(slot) != &plot_file_device_ops || slot.code != 14) {
+        for (std::size_t k = 0; k < n; ++k) monitor_pen(slot, xs[k], y, 20);
+        return;
+    }
+    // The PostScript file: each dot as monitor_pen hands it over, the taker known.
+    if (slot.work_file_failed || !std::isfinite(y)) return;
+    const AffineMap& t = slot.to_device;
+    bool sent = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const float x = xs[k];
+        if (!std::isfinite(x)) continue;
+        const float xm = std::max(std::min(t.x_of(x, y), slot.size.xmaxmsize), slot.size.xminmsize);
+        const float ym = std::max(std::min(t.y_of(x, y), slot.size.ymaxmsize), slot.size.yminmsize);
+        postscript_plot(xm, ym, 20);
+        sent = true;
+    }
+    if (sent) {
+        slot.prev_pen = 20;
+        slot.prev_level = slot.level;
+        slot.cleared = false;
+        slot.first = false;
+    }
 }

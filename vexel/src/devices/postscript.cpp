@@ -197,6 +197,14 @@ int read_failure(int unit) {
 
 }  // namespace
 
+PostscriptRecordBlock::PostscriptRecordBlock() : owner_(!point_run.open) {
+    if (owner_) postscript_run_begin();
+}
+
+PostscriptRecordBlock::~PostscriptRecordBlock() {
+    if (owner_) postscript_run_end();
+}
+
 void postscript_plot_init(int unit) {
     // Records gathered for another unit's file go there; those of this unit's file, which
     // the page start has just reopened to be written anew, are dropped.

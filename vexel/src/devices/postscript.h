@@ -35,6 +35,19 @@ struct PostscriptLinewidth {
 };
 constinit inline PostscriptLinewidth postscript_linewidth;
 
+// A run of point records (postscript_run_begin) for as long as it lives, unless one is
+// open already; a density map's rows of dots are written in one.
+class PostscriptRecordBlock {
+public:
+    PostscriptRecordBlock();
+    ~PostscriptRecordBlock();
+    PostscriptRecordBlock(const PostscriptRecordBlock&) = delete;
+    PostscriptRecordBlock& operator=(const PostscriptRecordBlock&) = delete;
+
+private:
+    bool owner_ = false;  // false inside an open run, which writes the records
+};
+
 // Page header into the work file open on unit.
 void postscript_plot_init(int unit);
 // One pen move in PostScript device units (pen 2, 3 or 20).
@@ -42,9 +55,9 @@ void postscript_plot(float xm, float ym, int ipen);
 void postscript_colour(int colour);
 // Line width command, 1..9999 (anything else gives 2).
 void postscript_setlinewidth(int width);
-// A run of point records (a curve's): while it is open, the pen moves' records are gathered
-// and written in blocks, before any other record, when a page starts anew, and at its end.
-// Opened around a plain curve by its renderer.
+// A run of point records (a curve's, a row of dots): while it is open, the pen moves' and
+// dots' records are gathered and written in blocks, before any other record, when a page
+// starts anew, and at its end. Opened around a plain curve by its renderer.
 void postscript_run_begin();
 void postscript_run_end();
 // The page erase's white fill on the work file: fill_begin strokes what is pending and

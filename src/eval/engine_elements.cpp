@@ -32,23 +32,22 @@ constexpr std::int64_t blocks_per_task = 16;
 
 // The element stack: entry j (1..200) holds one value per element of the block. Each thread
 // has its own. An entry that holds the same value for every element (a constant, a scalar)
-// keeps that value alone, and an operand laid out as the item's elements is read where it
-// lies: an entry's buffer is written only when a code computes the entry's elements, so
-// pushing an operand copies nothing and arithmetic with a scalar reads one stream.
-// The small records come first: they share their pages with the lowest entries' values.
+// keeps that value alone, in its first element, and an operand laid out as the item's
+// elements is read where it lies: an entry's buffer is filled only when a code computes the
+// entry's elements, so pushing an operand copies nothing and arithmetic with a scalar reads
+// one stream. The small records come first and share a page with the lowest entries.
 struct ElementStack {
     int top = 0;
     std::array<bool, stack_limit + 1> uniform;
     std::array<const double*, stack_limit + 1> source;  // where a varying entry's elements are
-    std::array<double, stack_limit + 1> scalar;         // the value of a uniform entry
-    alignas(64) std::array<std::array<double, block_size>, stack_limit + 1> values;
+    alignas(64) std::array<std::array<double, block_size>, stack_limit> values;
 
-    double* at(int j) { return values[static_cast<std::size_t>(j)].data(); }
+    double* at(int j) { return values[static_cast<std::size_t>(j - 1)].data(); }
     bool is_uniform(int j) const { return uniform[static_cast<std::size_t>(j)]; }
-    double value(int j) const { return scalar[static_cast<std::size_t>(j)]; }
+    double value(int j) { return at(j)[0]; }
     void set_uniform(int j, double v) {
         uniform[static_cast<std::size_t>(j)] = true;
-        scalar[static_cast<std::size_t>(j)] = v;
+        at(j)[0] = v;
     }
     void set_view(int j, const double* elements) {
         uniform[static_cast<std::size_t>(j)] = false;
@@ -61,8 +60,9 @@ struct ElementStack {
     }
     // The n elements of entry j, for reading.
     const double* read(int j, int n) {
-        if (is_uniform(j)) std::fill(at(j), at(j) + n, value(j));
-        else return source[static_cast<std::size_t>(j)];
+        if (!is_uniform(j)) return source[static_cast<std::size_t>(j)];
+        const double v = value(j);
+        std::fill(at(j), at(j) + n, v);
         return set_own(j);
     }
     // The n elements of entry j in its own buffer, to be changed in place.
@@ -622,12 +622,14 @@ int run_serial(Run& run, std::int64_t from, std::int64_t total, int step) {
     return 0;
 }
 
-// Runs the blocks of a big item of plain codes on every core. The codes only read shared
-// state and each block writes its own elements. A failing block stops the tasks after it;
-// the elements from the first failing task on are then run again on this thread, which
+// Runs the blocks of big items of plain codes on every core: each task runs its stretch of
+// elements through every item in turn, so that an item may read the one before it at its own
+// elements. The codes only read shared state and each block writes its own elements. A
+// failing block stops the tasks after it; the elements from the first failing task on are
+// then run again on this thread (for several items, every item again from its start), which
 // reports the first failing element exactly as a run on one core does. Ctrl-C is seen by
 // this thread between its tasks and stops the others at their next task.
-int run_parallel(const Run& run, std::int64_t total) {
+int run_parallel(std::span<const Run> runs, std::int64_t total) {
     const std::int64_t per_task = blocks_per_task * block_size;
     const std::int64_t tasks = (total + per_task - 1) / per_task;
     std::atomic<std::int64_t> first_failed{tasks};
@@ -638,23 +640,90 @@ int run_parallel(const Run& run, std::int64_t total) {
             stop.store(true, std::memory_order_relaxed);
             return;
         }
-        Run mine = run;
         const std::int64_t end = std::min(total, (t + 1) * per_task);
-        for (std::int64_t first = t * per_task; first < end; first += block_size) {
-            if (run_block(mine, first, static_cast<int>(std::min<std::int64_t>(block_size, end - first))) == 0) continue;
-            std::int64_t seen = first_failed.load(std::memory_order_relaxed);
-            while (t < seen && !first_failed.compare_exchange_weak(seen, t, std::memory_order_relaxed)) {}
-            return;
+        for (const Run& run : runs) {
+            Run mine = run;
+            for (std::int64_t first = t * per_task; first < end; first += block_size) {
+                if (run_block(mine, first, static_cast<int>(std::min<std::int64_t>(block_size, end - first))) == 0) continue;
+                std::int64_t seen = first_failed.load(std::memory_order_relaxed);
+                while (t < seen && !first_failed.compare_exchange_weak(seen, t, std::memory_order_relaxed)) {}
+                return;
+            }
         }
     });
     if (stop.load() || interrupted()) return interruption();
     const std::int64_t failed = first_failed.load();
     if (failed >= tasks) return 0;
-    Run again = run;
-    return run_serial(again, failed * per_task, total, block_size);
+    const std::int64_t from = runs.size() == 1 ? failed * per_task : 0;
+    for (const Run& run : runs) {
+        Run again = run;
+        if (run_serial(again, from, total, block_size) != 0) return 1;
+    }
+    return 0;
+}
+
+int run_parallel(const Run& run, std::int64_t total) { return run_parallel(std::span<const Run>(&run, 1), total); }
+
+// A code that reads the same element of every operand for each element and cannot fail.
+bool reads_in_step(const ExprCode& code) {
+    switch (code.kind) {
+        case TOKEN_CONSTANT:
+        case TOKEN_IMMEDIATE:
+        case TOKEN_OPERATOR:
+        case TOKEN_FUNCTION: return true;
+        case TOKEN_INTRINSIC: return code.value == INTRINSIC_STORE;
+        case TOKEN_WORKITEM: return code.count <= 0;
+        case TOKEN_NUMVAR: {
+            const int v = code.value;
+            if (code.count > 0 || v < 1 || v > numeric_variables.varmax || numeric_entry(v).name_length == 0) return false;
+            return numeric_entry(v).status != status_dummy;
+        }
+        default: return false;
+    }
+}
+
+Run item_run(int w) {
+    Run run;
+    run.w = w;
+    run.nloops = wrktab.nloops[w];
+    run.iloop = engine_state.items[w].iloop;
+    run.out = item_data(w);
+    return run;
 }
 
 }  // namespace
+
+bool may_run_as_pair(int w1, int w2) {
+    for (int w : {w1, w2}) {
+        if (wrktab.cdwork[w] != ITEM_ELEMENTWISE || wrktab.nloops[w] < 1 || wrktab.looprang[w] || !runs_in_blocks(w))
+            return false;
+        const int ncodes = std::min(wrktab.ncwork[w], max_codes);
+        for (int c = 1; c <= ncodes; ++c)
+            if (!reads_in_step(wrktab.icwork[w][c])) return false;
+    }
+    return wrktab.nloops[w1] == wrktab.nloops[w2];
+}
+
+int run_elementwise_pair(int w1, int w2) {
+    const EngineItem& first = engine_state.items[w1];
+    const EngineItem& second = engine_state.items[w2];
+    const int nloops = wrktab.nloops[w1];
+    bool together = first.lnwork == second.lnwork && first.lnwork >= elementwise_parallel_min &&
+                    worker_pool::thread_count() > 1 && item_data(w1) != nullptr && item_data(w2) != nullptr;
+    for (int d = 1; d <= nloops && together; ++d) together = first.iloop[d] == second.iloop[d];
+    // The second item reads the first only at its own elements.
+    const int ncodes = std::min(wrktab.ncwork[w2], max_codes);
+    for (int c = 1; c <= ncodes && together; ++c) {
+        const ExprCode& code = wrktab.icwork[w2][c];
+        if (code.kind != TOKEN_WORKITEM || code.value != w1) continue;
+        together = wrktab.ndwork[w1] == nloops;
+        for (int d = 1; d <= nloops && together; ++d)
+            together = wrktab.lindx[w2][c][d] == d && first.idwork[d] == first.iloop[d];
+    }
+    if (!together) return run_elementwise(w1) != 0 || run_elementwise(w2) != 0 ? 1 : 0;
+    const std::array<Run, 2> runs{item_run(w1), item_run(w2)};
+    return run_parallel(runs, first.lnwork);
+}
 
 bool scalar_body_runs_per_block(int w, int l) {
     if (w < 1 || w > max_work_items || wrktab.cdwork[w] != ITEM_ELEMENTWISE || wrktab.ndwork[w] != 0 ||

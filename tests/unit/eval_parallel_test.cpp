@@ -94,6 +94,9 @@ TEST_F(EvalParallel, EveryCoreGivesTheBitsOfOne) {
         "M*2+1",                           // a small matrix
         "(LOOP(Z(1:100000)*I,I,1:3)+1)*2", // a 2-D result of an item of 300000 elements
         "LOOP(M*I,I,1:3)*2-M(1,1)",        // a 3-D result
+        "X*EXP(-(Z-Y)**2/(2*X**2))",       // two items in a row, run as one pass
+        "SQRT(Z*Z+1)+(Z+1)(300000:1:-1)",  // the second reads the first out of step
+        "V(WOK)+EXP(Z/100)",               // a subscripted read: the items run one by one
     };
     for (const char* expr : cases) {
         const Outcome one = evaluate(expr, one_core);

@@ -634,6 +634,7 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
     const std::int64_t tasks = (total + per_task - 1) / per_task;
     std::atomic<std::int64_t> first_failed{tasks};
     std::atomic<bool> stop{false};
+    for (const Run& run : runs) worker_pool::first_touch(run.out, static_cast<std::size_t>(total) * sizeof(double));
     worker_pool::run(tasks, [&](std::int64_t t) {
         if (stop.load(std::memory_order_relaxed) || t > first_failed.load(std::memory_order_relaxed)) return;
         if (!worker_pool::on_worker() && interrupted()) {

@@ -1,6 +1,9 @@
 // The worker threads of the element interpreter: a fixed set started on the first run, a
 // shared counter from which every thread takes the next task, and a condition variable each
-// for the start and the end of a run. Called through worker_pool::run (worker_pool.h).
+// for the start and the end of a run. A run is open to the workers until the calling thread
+// finds no task left; it then waits only for the workers that joined the run, so that on a
+// busy machine it never waits for a worker that has not been given a core meanwhile.
+// Called through worker_pool::run (worker_pool.h).
 #include "eval/worker_pool.h"
 
 #include <pthread.h>
@@ -43,13 +46,15 @@ public:
             task_ = &task;
             count_ = count;
             next_.store(0, std::memory_order_relaxed);
-            busy_ = static_cast<int>(threads_.size());
+            open_ = true;
             ++generation_;
         }
         wake_.notify_all();
         take_tasks(task, count);
+        // Every task is taken: no worker may join any more, and those that joined finish theirs.
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return busy_ == 0; });
+        open_ = false;
+        done_.wait(lock, [&] { return joined_ == 0; });
         task_ = nullptr;
     }
 
@@ -87,15 +92,19 @@ private:
                 wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
                 if (quit_) return;
                 seen = generation_;
+                // A run already over is left alone: its tasks are done and its caller gone.
+                if (!open_) continue;
+                ++joined_;
                 task = task_;
                 count = count_;
             }
             take_tasks(*task, count);
+            bool last = false;
             {
                 const std::lock_guard lock(mutex_);
-                --busy_;
+                last = --joined_ == 0 && !open_;
             }
-            done_.notify_one();
+            if (last) done_.notify_one();
         }
     }
 
@@ -107,7 +116,8 @@ private:
     std::int64_t count_ = 0;
     std::atomic<std::int64_t> next_{0};
     std::uint64_t generation_ = 0;
-    int busy_ = 0;
+    bool open_ = false;  // the current run still takes workers
+    int joined_ = 0;     // workers in the current run
     bool quit_ = false;
     bool started_ = false;
 };
@@ -127,9 +137,42 @@ bool on_worker() { return is_worker; }
 
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task) { pool.run(count, task); }
 
+namespace {
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+// Writes back one byte of every huge page from first to end: a present page is left as it
+// is, a missing one is brought in.
+void touch(char* first, char* end) {
+    auto at = reinterpret_cast<std::uintptr_t>(first);
+    for (; at < reinterpret_cast<std::uintptr_t>(end); at = (at / huge_page + 1) * huge_page) {
+        volatile char* byte = reinterpret_cast<char*>(at);
+        *byte = *byte;
+    }
+}
+
+}  // namespace
+
+void first_touch(void* to, std::size_t bytes) {
+    auto* begin = static_cast<char*>(to);
+    const auto base = reinterpret_cast<std::uintptr_t>(begin) / huge_page;
+    const auto pieces = static_cast<std::int64_t>((reinterpret_cast<std::uintptr_t>(begin) + bytes + huge_page - 1) / huge_page - base);
+    // A few pages cost less to bring in here than waking the workers does.
+    constexpr std::int64_t few = 4;
+    if (bytes == 0) return;
+    if (pieces <= few || thread_count() < 2) {
+        touch(begin, begin + bytes);
+        return;
+    }
+    run(pieces, [&](std::int64_t i) {
+        char* from = std::max(begin, reinterpret_cast<char*>((base + static_cast<std::uintptr_t>(i)) * huge_page));
+        touch(from, std::min(begin + bytes, from + 1));
+    });
+}
+
 void copy(void* to, const void* from, std::size_t bytes) {
     // Pieces of whole huge pages: each thread then faults in pages of its own.
-    constexpr std::size_t piece = std::size_t{2} << 20;
+    constexpr std::size_t piece = huge_page;
     if (bytes < 2 * piece || thread_count() < 2) {
         std::memcpy(to, from, bytes);
         return;

@@ -3,16 +3,24 @@
 // for the start and the end of a run. A run is open to the workers until the calling thread
 // finds no task left; it then waits only for the workers that joined the run, so that on a
 // busy machine it never waits for a worker that has not been given a core meanwhile.
+// A run wakes the workers only while the machine's other work leaves a core idle
+// (threads_for_run): on a busy machine the workers still get their share of the cores, but
+// on one whose every core is taken, waking them costs more than their share gives. Workers
+// are started as they are first wanted.
 // Called through worker_pool::run (worker_pool.h).
 #include "eval/worker_pool.h"
 
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -36,8 +44,9 @@ public:
     }
 
     void run(std::int64_t count, const std::function<void(std::int64_t)>& task) {
-        start();
-        if (threads_.empty() || count <= 1) {
+        // Workers wanted besides this thread.
+        const int wanted = static_cast<int>(std::min<std::int64_t>(threads_for_run(), count)) - 1;
+        if (wanted < 1) {
             for (std::int64_t i = 0; i < count; ++i) task(i);
             return;
         }
@@ -49,7 +58,9 @@ public:
             open_ = true;
             ++generation_;
         }
-        wake_.notify_all();
+        // Workers started now join the open run by themselves; the others sleep until woken.
+        const int started = start(wanted);
+        for (int i = started; i < wanted; ++i) wake_.notify_one();
         take_tasks(task, count);
         // Every task is taken: no worker may join any more, and those that joined finish theirs.
         std::unique_lock lock(mutex_);
@@ -59,10 +70,12 @@ public:
     }
 
 private:
-    void start() {
-        if (started_) return;
-        started_ = true;
-        const int workers = thread_count() - 1;
+    // Starts workers until there are `workers` of them (at most one fewer than the cores);
+    // the number started.
+    int start(int workers) {
+        const auto before = static_cast<int>(threads_.size());
+        if (workers <= before || failed_start_) return 0;
+        workers = std::min(workers, thread_count() - 1);
         // The workers block every signal (they inherit this thread's mask while it is
         // changed), so that Ctrl-C and the others reach the thread that polls for them.
         sigset_t all;
@@ -70,11 +83,32 @@ private:
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &old);
         try {
-            for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+            while (static_cast<int>(threads_.size()) < workers) threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // Fewer threads than cores: the runs go on with those that started.
+            failed_start_ = true;
         }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return static_cast<int>(threads_.size()) - before;
+    }
+
+    // The threads a run may use, the calling thread included (threads_for_load). The load is
+    // read at most once a second, with this process's own use of the cores over that time.
+    int threads_for_run() {
+        if (!follow_load) return thread_count();
+        const auto now = std::chrono::steady_clock::now();
+        if (load_read_ && now - load_time_ < std::chrono::seconds(1)) return load_threads_;
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        const double cpu_seconds = static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec);
+        double load = 0.0;
+        if (getloadavg(&load, 1) != 1) load = 0.0;
+        const double own = load_read_ ? (cpu_seconds - load_cpu_) / std::chrono::duration<double>(now - load_time_).count() : 0.0;
+        load_threads_ = threads_for_load(thread_count(), load, own);
+        load_read_ = true;
+        load_time_ = now;
+        load_cpu_ = cpu_seconds;
+        return load_threads_;
     }
 
     void take_tasks(const std::function<void(std::int64_t)>& task, std::int64_t count) {
@@ -119,7 +153,12 @@ private:
     bool open_ = false;  // the current run still takes workers
     int joined_ = 0;     // workers in the current run
     bool quit_ = false;
-    bool started_ = false;
+    bool failed_start_ = false;
+    // The last reading of the load (threads_for_run).
+    bool load_read_ = false;
+    std::chrono::steady_clock::time_point load_time_;
+    double load_cpu_ = 0.0;
+    int load_threads_ = 1;
 };
 
 Pool pool;
@@ -134,6 +173,11 @@ int thread_count() {
 }
 
 bool on_worker() { return is_worker; }
+
+int threads_for_load(int cores, double load, double own) {
+    const double others = std::max(0.0, load - std::max(0.0, own));
+    return std::lround(others) < cores ? std::max(cores, 1) : 1;
+}
 
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task) { pool.run(count, task); }
 

@@ -3,6 +3,7 @@
 // the blocks of a big element-wise item over it, and big copies of arrays go over it too.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,13 @@ namespace worker_pool {
 int thread_count();
 // True on a worker thread, false on the thread that called run (and everywhere else).
 bool on_worker();
+// Runs use the workers only while the machine's other work leaves a core idle (true), or
+// always (false: the tests of the threads set it, so that every run has workers to race).
+inline std::atomic<bool> follow_load{true};
+// The threads a run may use on `cores` cores, the calling thread included, when the 1-minute
+// load average is `load` and this process itself kept `own` cores busy on average lately:
+// every core while the others' load leaves one idle, else only the calling thread.
+int threads_for_load(int cores, double load, double own);
 // Calls task(i) once for every i in 0 .. count-1, spread over the workers and the calling
 // thread, and returns when every call has returned. Tasks may run in any order and at once.
 // Not re-entrant: only one thread at a time may call it, never from inside a task.

@@ -23,6 +23,13 @@ using eval_test::Value;
 
 constexpr std::int64_t one_core = std::numeric_limits<std::int64_t>::max();
 
+// Every test of this program runs its parallel work on every core, however busy the machine
+// is: the threads must race under ThreadSanitizer whatever the load.
+const bool every_core = [] {
+    worker_pool::follow_load = false;
+    return true;
+}();
+
 struct Outcome {
     int status = 0;
     Value value;
@@ -140,6 +147,25 @@ TEST(WorkerPool, EveryTaskRunsOnceOverManyRuns) {
     }
     EXPECT_GE(worker_pool::thread_count(), 1);
     EXPECT_FALSE(worker_pool::on_worker());
+}
+
+// A run takes the workers only while the machine's other work leaves a core idle; a run
+// that follows the load still runs every task once, whatever number of workers it wakes.
+TEST(WorkerPool, RunsTakeTheCoresTheOthersLeave) {
+    struct Case { int cores; double load; double own; int threads; };
+    const Case cases[] = {
+        {8, 0.0, 0.0, 8}, {8, 7.4, 0.0, 8}, {8, 7.6, 0.0, 1}, {8, 10.7, 0.0, 1}, {8, 8.0, 7.6, 8},
+        {8, 9.0, 0.5, 1}, {8, 10.0, 3.0, 8}, {8, 3.0, 12.0, 8}, {1, 0.0, 0.0, 1}, {4, -1.0, 0.0, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(worker_pool::threads_for_load(c.cores, c.load, c.own), c.threads) << c.cores << " " << c.load << " " << c.own;
+    ASSERT_TRUE(every_core);
+    worker_pool::follow_load = true;
+    std::vector<std::atomic<int>> hits(3000);
+    for (int round = 0; round < 50; ++round)
+        worker_pool::run(static_cast<std::int64_t>(hits.size()), [&](std::int64_t i) { hits[static_cast<std::size_t>(i)].fetch_add(1); });
+    worker_pool::follow_load = false;
+    for (std::size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), 50) << i;
 }
 
 // Copies of every size land byte for byte: below the size spread over the workers, a few

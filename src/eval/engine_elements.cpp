@@ -334,6 +334,11 @@ int run_function(const Run& run, const ExprCode& code) {
 // whole_power(a[i], n) for a block, from a into to (which may be a): the same products in the
 // same order for every element, taken a step of the squaring at a time over the whole block.
 void whole_power_block(const double* a, double* to, int m, int n) {
+    if (n == 2) {
+        // 1 * (a * a): the product alone, since multiplying by 1 changes no value.
+        for (int i = 0; i < m; ++i) to[i] = a[i] * a[i];
+        return;
+    }
     std::array<double, block_size> base;
     std::int64_t bits = n;
     if (bits < 0) {

@@ -3,10 +3,9 @@
 // for the start and the end of a run. A run is open to the workers until the calling thread
 // finds no task left; it then waits only for the workers that joined the run, so that on a
 // busy machine it never waits for a worker that has not been given a core meanwhile.
-// A run wakes the workers only while the machine's other work leaves a core idle
-// (threads_for_run): on a busy machine the workers still get their share of the cores, but
-// on one whose every core is taken, waking them costs more than their share gives. Workers
-// are started as they are first wanted.
+// On a machine whose every core is taken by other work, a small run goes to the calling thread
+// alone (threads_for_run): waking the workers there costs more than their share of the cores
+// gives. Workers are started as they are first wanted.
 // Called through worker_pool::run (worker_pool.h).
 #include "eval/worker_pool.h"
 
@@ -45,7 +44,7 @@ public:
 
     void run(std::int64_t count, const std::function<void(std::int64_t)>& task) {
         // Workers wanted besides this thread.
-        const int wanted = static_cast<int>(std::min<std::int64_t>(threads_for_run(), count)) - 1;
+        const int wanted = static_cast<int>(std::min<std::int64_t>(threads_for_run(count), count)) - 1;
         if (wanted < 1) {
             for (std::int64_t i = 0; i < count; ++i) task(i);
             return;
@@ -92,23 +91,26 @@ private:
         return static_cast<int>(threads_.size()) - before;
     }
 
-    // The threads a run may use, the calling thread included (threads_for_load). The load is
-    // read at most once a second, with this process's own use of the cores over that time.
-    int threads_for_run() {
+    // The threads a run of `tasks` tasks may use, the calling thread included (threads_for_load).
+    // The load is read at most once a second, with this process's own use of the cores over
+    // that time.
+    int threads_for_run(std::int64_t tasks) {
         if (!follow_load) return thread_count();
         const auto now = std::chrono::steady_clock::now();
-        if (load_read_ && now - load_time_ < std::chrono::seconds(1)) return load_threads_;
+        if (load_read_ && now - load_time_ < std::chrono::seconds(1))
+            return threads_for_load(thread_count(), load_, load_own_, tasks);
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
         const double cpu_seconds = static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec);
         double load = 0.0;
         if (getloadavg(&load, 1) != 1) load = 0.0;
         const double own = load_read_ ? (cpu_seconds - load_cpu_) / std::chrono::duration<double>(now - load_time_).count() : 0.0;
-        load_threads_ = threads_for_load(thread_count(), load, own);
+        load_ = load;
+        load_own_ = own;
         load_read_ = true;
         load_time_ = now;
         load_cpu_ = cpu_seconds;
-        return load_threads_;
+        return threads_for_load(thread_count(), load_, load_own_, tasks);
     }
 
     void take_tasks(const std::function<void(std::int64_t)>& task, std::int64_t count) {
@@ -158,7 +160,8 @@ private:
     bool load_read_ = false;
     std::chrono::steady_clock::time_point load_time_;
     double load_cpu_ = 0.0;
-    int load_threads_ = 1;
+    double load_ = 0.0;
+    double load_own_ = 0.0;
 };
 
 Pool pool;
@@ -174,9 +177,9 @@ int thread_count() {
 
 bool on_worker() { return is_worker; }
 
-int threads_for_load(int cores, double load, double own) {
+int threads_for_load(int cores, double load, double own, std::int64_t tasks) {
     const double others = std::max(0.0, load - std::max(0.0, own));
-    return std::lround(others) < cores ? std::max(cores, 1) : 1;
+    return std::lround(others) < cores || tasks >= many_tasks ? std::max(cores, 1) : 1;
 }
 
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task) { pool.run(count, task); }

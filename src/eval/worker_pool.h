@@ -14,13 +14,18 @@ namespace worker_pool {
 int thread_count();
 // True on a worker thread, false on the thread that called run (and everywhere else).
 bool on_worker();
-// Runs use the workers only while the machine's other work leaves a core idle (true), or
+// Runs follow the load of the machine (true: see threads_for_load), or use every core
 // always (false: the tests of the threads set it, so that every run has workers to race).
 inline std::atomic<bool> follow_load{true};
-// The threads a run may use on `cores` cores, the calling thread included, when the 1-minute
-// load average is `load` and this process itself kept `own` cores busy on average lately:
-// every core while the others' load leaves one idle, else only the calling thread.
-int threads_for_load(int cores, double load, double own);
+// A run of this many tasks is worth the workers on a machine whose cores are all taken: a few
+// milliseconds of work for each thread.
+inline constexpr std::int64_t many_tasks = 256;
+// The threads a run of `tasks` tasks may use on `cores` cores, the calling thread included,
+// when the 1-minute load average is `load` and this process itself kept `own` cores busy on
+// average lately: every core while the others' load leaves one idle or the run has many
+// tasks, else the calling thread alone (the workers would get their share of the busy cores,
+// but waking them costs more than a small run's share gives).
+int threads_for_load(int cores, double load, double own, std::int64_t tasks);
 // Calls task(i) once for every i in 0 .. count-1, spread over the workers and the calling
 // thread, and returns when every call has returned. Tasks may run in any order and at once.
 // Not re-entrant: only one thread at a time may call it, never from inside a task.

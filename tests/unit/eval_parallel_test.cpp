@@ -149,16 +149,18 @@ TEST(WorkerPool, EveryTaskRunsOnceOverManyRuns) {
     EXPECT_FALSE(worker_pool::on_worker());
 }
 
-// A run takes the workers only while the machine's other work leaves a core idle; a run
-// that follows the load still runs every task once, whatever number of workers it wakes.
+// On a machine whose cores are all taken, only a big run takes the workers; a run that
+// follows the load still runs every task once, whatever number of workers it wakes.
 TEST(WorkerPool, RunsTakeTheCoresTheOthersLeave) {
-    struct Case { int cores; double load; double own; int threads; };
+    struct Case { int cores; double load; double own; std::int64_t tasks; int threads; };
     const Case cases[] = {
-        {8, 0.0, 0.0, 8}, {8, 7.4, 0.0, 8}, {8, 7.6, 0.0, 1}, {8, 10.7, 0.0, 1}, {8, 8.0, 7.6, 8},
-        {8, 9.0, 0.5, 1}, {8, 10.0, 3.0, 8}, {8, 3.0, 12.0, 8}, {1, 0.0, 0.0, 1}, {4, -1.0, 0.0, 4},
+        {8, 0.0, 0.0, 25, 8},  {8, 7.4, 0.0, 25, 8},  {8, 7.6, 0.0, 25, 1},   {8, 10.7, 0.0, 25, 1},
+        {8, 10.7, 0.0, 255, 1}, {8, 10.7, 0.0, 256, 8}, {8, 8.0, 7.6, 25, 8}, {8, 9.0, 0.5, 25, 1},
+        {8, 10.0, 3.0, 25, 8}, {8, 3.0, 12.0, 25, 8}, {1, 0.0, 0.0, 25, 1},   {4, -1.0, 0.0, 25, 4},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(worker_pool::threads_for_load(c.cores, c.load, c.own), c.threads) << c.cores << " " << c.load << " " << c.own;
+        EXPECT_EQ(worker_pool::threads_for_load(c.cores, c.load, c.own, c.tasks), c.threads)
+            << c.cores << " " << c.load << " " << c.own << " " << c.tasks;
     ASSERT_TRUE(every_core);
     worker_pool::follow_load = true;
     std::vector<std::atomic<int>> hits(3000);

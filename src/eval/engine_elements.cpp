@@ -76,9 +76,17 @@ struct ElementStack {
 // touched. A thread-local array of this size would be cleared whole for every thread started.
 thread_local std::unique_ptr<ElementStack> own_stack;
 ElementStack& element_stack() {
-    if (!own_stack) own_stack = std::make_unique_for_overwrite<ElementStack>();
+    if (!own_stack) {
+        own_stack = std::make_unique_for_overwrite<ElementStack>();
+        // The pages of the records and the lowest entries, which every item reaches, are
+        // brought in now rather than by the first block.
+        constexpr std::size_t reached = std::min<std::size_t>(sizeof(ElementStack), 16384);
+        std::memset(static_cast<void*>(own_stack.get()), 0, reached);
+    }
     return *own_stack;
 }
+
+void prepare_element_stack() { (void)element_stack(); }
 
 // Loop counters of every element of the block; counter 0 is always 1, so that a dimension
 // that no counter runs adds nothing to an element position.
@@ -639,6 +647,7 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
     const std::int64_t tasks = (total + per_task - 1) / per_task;
     std::atomic<std::int64_t> first_failed{tasks};
     std::atomic<bool> stop{false};
+    worker_pool::thread_start = &prepare_element_stack;
     for (const Run& run : runs) worker_pool::first_touch(run.out, static_cast<std::size_t>(total) * sizeof(double));
     worker_pool::run(tasks, [&](std::int64_t t) {
         if (stop.load(std::memory_order_relaxed) || t > first_failed.load(std::memory_order_relaxed)) return;

@@ -88,6 +88,8 @@ private:
             failed_start_ = true;
         }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return ready_ == static_cast<int>(threads_.size()); });
         return static_cast<int>(threads_.size()) - before;
     }
 
@@ -119,6 +121,12 @@ private:
 
     void work() {
         is_worker = true;
+        if (void (*prepare)() = thread_start.load()) prepare();
+        {
+            const std::lock_guard lock(mutex_);
+            ++ready_;
+        }
+        done_.notify_one();
         std::uint64_t seen = 0;
         for (;;) {
             const std::function<void(std::int64_t)>* task = nullptr;
@@ -154,6 +162,7 @@ private:
     std::uint64_t generation_ = 0;
     bool open_ = false;  // the current run still takes workers
     int joined_ = 0;     // workers in the current run
+    int ready_ = 0;      // workers started and prepared
     bool quit_ = false;
     bool failed_start_ = false;
     // The last reading of the load (threads_for_run).

@@ -14,6 +14,10 @@ namespace worker_pool {
 int thread_count();
 // True on a worker thread, false on the thread that called run (and everywhere else).
 bool on_worker();
+// Called by every worker as it starts, before it takes a task (the element interpreter makes
+// its per-thread space there); a run that starts workers returns only after they have called
+// it, so that nothing a worker needs first is made during a later run.
+inline std::atomic<void (*)()> thread_start{nullptr};
 // Runs follow the load of the machine (true: see threads_for_load), or use every core
 // always (false: the tests of the threads set it, so that every run has workers to race).
 inline std::atomic<bool> follow_load{true};

@@ -29,6 +29,10 @@ constexpr int block_size = 256;
 constexpr int stack_limit = 200;
 // Blocks a thread takes at a time from a parallel item.
 constexpr std::int64_t blocks_per_task = 16;
+// Tasks of a parallel item for every thread woken: waking a thread and putting it back to
+// sleep costs about as much as a task's work, so a thread that would take one or two tasks
+// costs more CPU time than it saves time.
+constexpr std::int64_t tasks_per_thread = 6;
 
 // The element stack: entry j (1..200) holds one value per element of the block. Each thread
 // has its own. An entry that holds the same value for every element (a constant, a scalar)
@@ -649,6 +653,7 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
     std::atomic<bool> stop{false};
     worker_pool::thread_start = &prepare_element_stack;
     for (const Run& run : runs) worker_pool::first_touch(run.out, static_cast<std::size_t>(total) * sizeof(double));
+    const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
     worker_pool::run(tasks, [&](std::int64_t t) {
         if (stop.load(std::memory_order_relaxed) || t > first_failed.load(std::memory_order_relaxed)) return;
         if (!worker_pool::on_worker() && interrupted()) {
@@ -665,7 +670,7 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
                 return;
             }
         }
-    });
+    }, most_threads);
     if (stop.load() || interrupted()) return interruption();
     const std::int64_t failed = first_failed.load();
     if (failed >= tasks) return 0;

@@ -42,9 +42,11 @@ public:
         for (std::thread& t : threads_) t.join();
     }
 
-    void run(std::int64_t count, const std::function<void(std::int64_t)>& task) {
+    void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads) {
         // Workers wanted besides this thread.
-        const int wanted = static_cast<int>(std::min<std::int64_t>(threads_for_run(count), count)) - 1;
+        std::int64_t threads = std::min<std::int64_t>(threads_for_run(count), count);
+        if (most_threads > 0) threads = std::min<std::int64_t>(threads, most_threads);
+        const int wanted = static_cast<int>(threads) - 1;
         if (wanted < 1) {
             for (std::int64_t i = 0; i < count; ++i) task(i);
             return;
@@ -191,7 +193,9 @@ int threads_for_load(int cores, double load, double own, std::int64_t tasks) {
     return std::lround(others) < cores || tasks >= many_tasks ? std::max(cores, 1) : 1;
 }
 
-void run(std::int64_t count, const std::function<void(std::int64_t)>& task) { pool.run(count, task); }
+void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads) {
+    pool.run(count, task, most_threads);
+}
 
 namespace {
 

@@ -31,9 +31,10 @@ inline constexpr std::int64_t many_tasks = 256;
 // but waking them costs more than a small run's share gives).
 int threads_for_load(int cores, double load, double own, std::int64_t tasks);
 // Calls task(i) once for every i in 0 .. count-1, spread over the workers and the calling
-// thread, and returns when every call has returned. Tasks may run in any order and at once.
+// thread (at most most_threads of them, 0: no limit), and returns when every call has
+// returned. Tasks may run in any order and at once.
 // Not re-entrant: only one thread at a time may call it, never from inside a task.
-void run(std::int64_t count, const std::function<void(std::int64_t)>& task);
+void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads = 0);
 // Copies bytes from one block to another that does not overlap it; a big copy is spread
 // over the workers, since the first touch of fresh pages costs far more than the copying.
 // Called like run: never from inside a task.

@@ -340,7 +340,54 @@ int root_item() {
     return root;
 }
 
-int walk_levels() { return start_loops() ? walk_loop_levels() : for_each_item(run_item); }
+// Sizes item w and gives it its array, as run_item does before running it.
+int prepare_elementwise(int w) {
+    if (size_item(w) != 0) return 1;
+    engine_state.items[w].unstored_range = false;
+    return provide_array(w);
+}
+
+// Items w1 and w2 (may_run_as_pair) one after the other, with the failures of that order.
+int run_pair(int w1, int w2) {
+    if (prepare_elementwise(w1) != 0) return 1;
+    if (size_item(w2) != 0) {
+        // Running w1 first reports its failure, if any, before this one.
+        const FixedText<error_message_width> failure = experr.errmes;
+        if (run_elementwise(w1) != 0) return 1;
+        engine_state.items[w1].ran = true;
+        experr.errmes = failure;
+        return 1;
+    }
+    engine_state.items[w2].unstored_range = false;
+    if (provide_array(w2) != 0) return 1;
+    const int status = run_elementwise_pair(w1, w2);
+    engine_state.items[w1].ran = status == 0;
+    engine_state.items[w2].ran = status == 0;
+    return status;
+}
+
+// Runs the items in evaluation order; two element-wise items in a row that may run as one
+// pass over their elements run so. Items before an invalid one run first, as a walk that
+// meets them one by one would run them.
+int run_items() {
+    static std::vector<int> order;
+    order.clear();
+    const int listed = for_each_item([&](int w) {
+        order.push_back(w);
+        return 0;
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && may_run_as_pair(order[i], order[i + 1])) {
+            if (run_pair(order[i], order[i + 1]) != 0) return 1;
+            ++i;
+        } else if (run_item(order[i]) != 0) {
+            return 1;
+        }
+    }
+    return listed;
+}
+
+int walk_levels() { return start_loops() ? walk_loop_levels() : run_items(); }
 
 struct Result {
     double scalar = 0.0;

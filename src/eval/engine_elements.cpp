@@ -29,21 +29,68 @@ constexpr int block_size = 256;
 constexpr int stack_limit = 200;
 // Blocks a thread takes at a time from a parallel item.
 constexpr std::int64_t blocks_per_task = 16;
+// Tasks of a parallel item for every thread woken: waking a thread and putting it back to
+// sleep costs about as much as a task's work, so a thread that would take one or two tasks
+// costs more CPU time than it saves time.
+constexpr std::int64_t tasks_per_thread = 6;
 
 // The element stack: entry j (1..200) holds one value per element of the block. Each thread
-// has its own.
+// has its own. An entry that holds the same value for every element (a constant, a scalar)
+// keeps that value alone, in its first element, and an operand laid out as the item's
+// elements is read where it lies: an entry's buffer is filled only when a code computes the
+// entry's elements, so pushing an operand copies nothing and arithmetic with a scalar reads
+// one stream. The small records come first and share a page with the lowest entries.
 struct ElementStack {
-    alignas(64) std::array<std::array<double, block_size>, stack_limit + 1> values;
     int top = 0;
-    double* at(int j) { return values[static_cast<std::size_t>(j)].data(); }
+    std::array<bool, stack_limit + 1> uniform;
+    std::array<const double*, stack_limit + 1> source;  // where a varying entry's elements are
+    alignas(64) std::array<std::array<double, block_size>, stack_limit> values;
+
+    double* at(int j) { return values[static_cast<std::size_t>(j - 1)].data(); }
+    bool is_uniform(int j) const { return uniform[static_cast<std::size_t>(j)]; }
+    double value(int j) { return at(j)[0]; }
+    void set_uniform(int j, double v) {
+        uniform[static_cast<std::size_t>(j)] = true;
+        at(j)[0] = v;
+    }
+    void set_view(int j, const double* elements) {
+        uniform[static_cast<std::size_t>(j)] = false;
+        source[static_cast<std::size_t>(j)] = elements;
+    }
+    // The entry's own buffer, which from now on holds its elements (the caller writes them).
+    double* set_own(int j) {
+        set_view(j, at(j));
+        return at(j);
+    }
+    // The n elements of entry j, for reading.
+    const double* read(int j, int n) {
+        if (!is_uniform(j)) return source[static_cast<std::size_t>(j)];
+        const double v = value(j);
+        std::fill(at(j), at(j) + n, v);
+        return set_own(j);
+    }
+    // The n elements of entry j in its own buffer, to be changed in place.
+    double* own_values(int j, int n) {
+        const double* from = read(j, n);
+        if (from != at(j)) std::memcpy(at(j), from, static_cast<std::size_t>(n) * sizeof(double));
+        return set_own(j);
+    }
 };
 // Made on a thread's first use, uncleared: only the entries its items reach are ever
 // touched. A thread-local array of this size would be cleared whole for every thread started.
 thread_local std::unique_ptr<ElementStack> own_stack;
 ElementStack& element_stack() {
-    if (!own_stack) own_stack = std::make_unique_for_overwrite<ElementStack>();
+    if (!own_stack) {
+        own_stack = std::make_unique_for_overwrite<ElementStack>();
+        // The pages of the records and the lowest entries, which every item reaches, are
+        // brought in now rather than by the first block.
+        constexpr std::size_t reached = std::min<std::size_t>(sizeof(ElementStack), 16384);
+        std::memset(static_cast<void*>(own_stack.get()), 0, reached);
+    }
     return *own_stack;
 }
+
+void prepare_element_stack() { (void)element_stack(); }
 
 // Loop counters of every element of the block; counter 0 is always 1, so that a dimension
 // that no counter runs adds nothing to an element position.
@@ -122,23 +169,29 @@ void set_counters(const Run& run) {
 
 // ---- pushing values --------------------------------------------------------------------------
 
-// The next stack entry, or nullptr after the overflow message of the code's kind.
+// The number of the next stack entry, or 0 after the overflow message of the code's kind.
 template <class Message>
-double* push(Message&& message) {
+int push(Message&& message) {
     if (element_stack().top >= stack_limit) {
         engine_fail(message());
-        return nullptr;
+        return 0;
     }
-    return element_stack().at(++element_stack().top);
+    return ++element_stack().top;
 }
 
-void fill(double* to, int n, double value) { std::fill(to, to + n, value); }
+// Pushes one value for every element: 0, or 1 after the overflow message.
+template <class Message>
+int push_uniform(Message&& message, double value) {
+    const int j = push(message);
+    if (j == 0) return 1;
+    element_stack().set_uniform(j, value);
+    return 0;
+}
 
 // An array operand read at the counters: dimension d of the operand runs on counter
 // lindx(d) of its code. Reads the block straight from the array when the operand is laid
 // out exactly as the item's elements.
-int gather(const Run& run, int c, const double* data, int nd, const std::array<std::int64_t, 4>& ext,
-           double* to) {
+int gather(const Run& run, int c, const double* data, int nd, const std::array<std::int64_t, 4>& ext, int j) {
     const auto& lx = wrktab.lindx[run.w][c];
     std::int64_t count = 1;
     for (int d = 1; d <= nd; ++d) count *= ext[d];
@@ -147,9 +200,10 @@ int gather(const Run& run, int c, const double* data, int nd, const std::array<s
         straight = lx[d] == d && (d == nd || ext[d] == run.iloop[d]);
     if (straight) {
         if (run.first + run.n > count) return engine_fail("the RPN code is invalid: array read beyond its end");
-        std::memcpy(to, data + run.first, static_cast<std::size_t>(run.n) * sizeof(double));
+        element_stack().set_view(j, data + run.first);
         return 0;
     }
+    double* to = element_stack().set_own(j);
     set_counters(run);
     const auto& c1 = counters[static_cast<std::size_t>(std::clamp<int>(nd >= 1 ? lx[1] : 0, 0, 3))];
     const auto& c2 = counters[static_cast<std::size_t>(std::clamp<int>(nd >= 2 ? lx[2] : 0, 0, 3))];
@@ -188,10 +242,12 @@ std::int64_t position(double x, std::int64_t low) {
 // the given extents and lowest indices.
 int subscripted(const Run& run, const double* data, int nd, const std::array<std::int64_t, 4>& ext,
                 const std::array<std::int64_t, 4>& low, bool workspace, int k) {
-    const int base = element_stack().top - k + 1;
+    ElementStack& stack = element_stack();
+    const int base = stack.top - k + 1;
     std::array<const double*, 4> subs{};
-    for (int d = 1; d <= k; ++d) subs[d] = element_stack().at(base + d - 1);
-    double* to = element_stack().at(base);
+    for (int d = 1; d <= k; ++d) subs[d] = stack.read(base + d - 1, run.n);
+    // Each element is read before it is written: the result may share the first buffer.
+    double* to = stack.at(base);
     for (int i = 0; i < run.n; ++i) {
         std::int64_t at = 0;
         std::int64_t stride = 1;
@@ -204,63 +260,97 @@ int subscripted(const Run& run, const double* data, int nd, const std::array<std
         }
         to[i] = data[at];
     }
-    element_stack().top = base;
+    stack.set_own(base);
+    stack.top = base;
     return 0;
 }
 
 // ---- the codes -------------------------------------------------------------------------------
 
 // The commonest one-argument functions over a block without the per-element dispatch of
-// calcfn (the same formulas: scalar_ops.h). False for the others.
-bool run_common_function(int f, double* x, int m) {
+// calcfn (the same formulas: scalar_ops.h), from x into to (which may be x). False for the
+// others.
+bool run_common_function(int f, const double* x, double* to, int m) {
     switch (f) {
-        case FN_EXP: for (int i = 0; i < m; ++i) x[i] = exp_function(x[i]); return true;
-        case FN_SQRT: for (int i = 0; i < m; ++i) x[i] = std::sqrt(x[i]); return true;
-        case FN_LOG: case FN_LN: for (int i = 0; i < m; ++i) x[i] = std::log(x[i]); return true;
-        case FN_SIN: case FN_SINE: for (int i = 0; i < m; ++i) x[i] = std::sin(x[i]); return true;
-        case FN_COS: case FN_COSINE: for (int i = 0; i < m; ++i) x[i] = std::cos(x[i]); return true;
+        case FN_EXP: for (int i = 0; i < m; ++i) to[i] = exp_function(x[i]); return true;
+        case FN_SQRT: for (int i = 0; i < m; ++i) to[i] = std::sqrt(x[i]); return true;
+        case FN_LOG: case FN_LN: for (int i = 0; i < m; ++i) to[i] = std::log(x[i]); return true;
+        case FN_SIN: case FN_SINE: for (int i = 0; i < m; ++i) to[i] = std::sin(x[i]); return true;
+        case FN_COS: case FN_COSINE: for (int i = 0; i < m; ++i) to[i] = std::cos(x[i]); return true;
         default: return false;
     }
+}
+
+bool is_common_function(int f) {
+    double x = 0.0;
+    return run_common_function(f, &x, &x, 0);
+}
+
+// A common function of one argument: a uniform argument gives a uniform value, computed once.
+void run_common_on_entry(int f, int j, int m) {
+    ElementStack& stack = element_stack();
+    if (stack.is_uniform(j)) {
+        double value = stack.value(j);
+        (void)run_common_function(f, &value, &value, 1);
+        stack.set_uniform(j, value);
+        return;
+    }
+    const double* x = stack.read(j, m);
+    (void)run_common_function(f, x, stack.set_own(j), m);
 }
 
 int run_function(const Run& run, const ExprCode& code) {
     const int f = code.value;
     const int n = code.count % 100;
-    const int base = element_stack().top - n + 1;
+    ElementStack& stack = element_stack();
+    const int base = stack.top - n + 1;
     if (n < 0 || (n > 0 && base < 1))
         return engine_fail("the RPN code is invalid: function# " + integer_to_char(f) + ", JSTACK= " +
-                           integer_to_char(element_stack().top - n));
+                           integer_to_char(stack.top - n));
+    if (n == 1 && is_common_function(f)) {
+        run_common_on_entry(f, base, run.n);
+        return 0;
+    }
     double* to = nullptr;
     if (n == 0) {
-        to = push([&] { return "the RPN code is invalid: function# " + integer_to_char(f) + ", JSTACK= " + stack_text(); });
-        if (to == nullptr) return 1;
-    } else {
-        to = element_stack().at(base);
+        const int j = push([&] { return "the RPN code is invalid: function# " + integer_to_char(f) + ", JSTACK= " + stack_text(); });
+        if (j == 0) return 1;
+        to = stack.set_own(j);
+    } else if (n == 1) {
+        to = stack.own_values(base, run.n);
     }
     int ier = 0;
-    if (n == 1 && run_common_function(f, to, run.n)) return 0;
     if (n <= 1) {
         const std::span<const double> values(to, static_cast<std::size_t>(run.n));
         for (int i = 0; i < run.n; ++i) {
             to[i] = calcfn(n, f, i, values, ier);
             if (ier != 0) return engine_fail_reported();
         }
-    } else {
-        std::array<double, 100> args{};
-        ElementStack& stack = element_stack();
-        for (int i = 0; i < run.n; ++i) {
-            for (int a = 0; a < n; ++a) args[static_cast<std::size_t>(a)] = stack.at(base + a)[i];
-            to[i] = calcfn(n, f, 0, std::span<const double>(args.data(), static_cast<std::size_t>(n)), ier);
-            if (ier != 0) return engine_fail_reported();
-        }
-        element_stack().top = base;
+        return 0;
     }
+    std::array<const double*, 100> arg{};
+    for (int a = 0; a < n; ++a) arg[static_cast<std::size_t>(a)] = stack.read(base + a, run.n);
+    // Every argument of an element is taken before the element is written.
+    to = stack.at(base);
+    std::array<double, 100> args{};
+    for (int i = 0; i < run.n; ++i) {
+        for (int a = 0; a < n; ++a) args[static_cast<std::size_t>(a)] = arg[static_cast<std::size_t>(a)][i];
+        to[i] = calcfn(n, f, 0, std::span<const double>(args.data(), static_cast<std::size_t>(n)), ier);
+        if (ier != 0) return engine_fail_reported();
+    }
+    stack.set_own(base);
+    stack.top = base;
     return 0;
 }
 
-// whole_power(a[i], n) for a block: the same products in the same order for every element,
-// taken a step of the squaring at a time over the whole block.
-void whole_power_block(double* a, int m, int n) {
+// whole_power(a[i], n) for a block, from a into to (which may be a): the same products in the
+// same order for every element, taken a step of the squaring at a time over the whole block.
+void whole_power_block(const double* a, double* to, int m, int n) {
+    if (n == 2) {
+        // 1 * (a * a): the product alone, since multiplying by 1 changes no value.
+        for (int i = 0; i < m; ++i) to[i] = a[i] * a[i];
+        return;
+    }
     std::array<double, block_size> base;
     std::int64_t bits = n;
     if (bits < 0) {
@@ -269,59 +359,106 @@ void whole_power_block(double* a, int m, int n) {
     } else {
         std::copy(a, a + m, base.begin());
     }
-    std::fill(a, a + m, 1.0);
+    std::fill(to, to + m, 1.0);
     while (bits != 0) {
         if (bits & 1)
-            for (int i = 0; i < m; ++i) a[i] *= base[static_cast<std::size_t>(i)];
+            for (int i = 0; i < m; ++i) to[i] *= base[static_cast<std::size_t>(i)];
         bits >>= 1;
         if (bits != 0)
             for (int i = 0; i < m; ++i) base[static_cast<std::size_t>(i)] *= base[static_cast<std::size_t>(i)];
     }
 }
 
-int run_operator(const Run& run, const ExprCode& code) {
-    const int op = code.value;
-    const int n = code.count;
-    if (n < 1 || n > 2 || element_stack().top < n)
-        return engine_fail("the RPN code is invalid: operator# " + integer_to_char(op) + ", JSTACK= " + stack_text());
-    const int m = run.n;
-    if (n == 1) {
-        double* a = element_stack().at(element_stack().top);
-        if (op == OP_MINUS) {
-            for (int i = 0; i < m; ++i) a[i] = -a[i];
-        } else if (op != OP_PLUS) {
-            for (int i = 0; i < m; ++i) a[i] = calcop(op, OPROLE_PREFIX, i, std::span<const double>(a, m));
-        }
-        return 0;
+// One binary operator over a block; a value of a uniform operand is read at its index 0 only
+// (step 0), so that a scalar operand is never spread over the block.
+template <class Op>
+void binary_block(const double* a, int a_step, const double* b, int b_step, double* to, int m, Op op) {
+    if (a_step == 0) {
+        const double x = a[0];
+        for (int i = 0; i < m; ++i) to[i] = op(x, b[i]);
+    } else if (b_step == 0) {
+        const double y = b[0];
+        for (int i = 0; i < m; ++i) to[i] = op(a[i], y);
+    } else {
+        for (int i = 0; i < m; ++i) to[i] = op(a[i], b[i]);
     }
-    double* a = element_stack().at(element_stack().top - 1);
-    const double* b = element_stack().at(element_stack().top);
+}
+
+// to[i] = a[i] op b[i] for the block (an operand of step 0 is one value for every element).
+void binary_elements(int op, const double* a, int a_step, const double* b, int b_step, double* to, int m) {
     switch (op) {
-        case OP_PLUS: for (int i = 0; i < m; ++i) a[i] = a[i] + b[i]; break;
-        case OP_MINUS: for (int i = 0; i < m; ++i) a[i] = a[i] - b[i]; break;
-        case OP_TIMES: for (int i = 0; i < m; ++i) a[i] = a[i] * b[i]; break;
-        case OP_DIVIDE: for (int i = 0; i < m; ++i) a[i] = a[i] / b[i]; break;
+        case OP_PLUS: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x + y; }); return;
+        case OP_MINUS: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x - y; }); return;
+        case OP_TIMES: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x * y; }); return;
+        case OP_DIVIDE: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x / y; }); return;
         case OP_POWER:
         case OP_CARET:
             // X**2: one whole exponent for the block, as a constant gives it.
-            if (int whole = 0; m > 0 && std::all_of(b, b + m, [&](double e) { return std::memcmp(&e, b, sizeof e) == 0; }) &&
+            if (int whole = 0; m > 0 && a_step != 0 &&
+                               (b_step == 0 || std::all_of(b, b + m, [&](double e) { return std::memcmp(&e, b, sizeof e) == 0; })) &&
                                whole_exponent(b[0], whole)) {
-                whole_power_block(a, m, whole);
-                break;
+                whole_power_block(a, to, m, whole);
+                return;
             }
             [[fallthrough]];
-        default: {
-            std::array<double, 2> pair{};
-            for (int i = 0; i < m; ++i) {
-                pair = {a[i], b[i]};
-                a[i] = calcop(op, OPROLE_BINARY, 0, pair);
-            }
-        }
+        default:
+            binary_block(a, a_step, b, b_step, to, m, [&](double x, double y) {
+                const std::array<double, 2> pair{x, y};
+                return calcop(op, OPROLE_BINARY, 0, pair);
+            });
     }
-    --element_stack().top;
-    return 0;
 }
 
+void run_binary(int op, int m) {
+    ElementStack& stack = element_stack();
+    const int ja = stack.top - 1;
+    const int jb = stack.top;
+    if (stack.is_uniform(ja) && stack.is_uniform(jb)) {
+        // Both uniform: one element computed stands for them all.
+        const double a = stack.value(ja);
+        const double b = stack.value(jb);
+        double value = 0.0;
+        if (int whole = 0; (op == OP_POWER || op == OP_CARET) && whole_exponent(b, whole)) whole_power_block(&a, &value, 1, whole);
+        else binary_elements(op, &a, 0, &b, 0, &value, 1);
+        stack.set_uniform(ja, value);
+        return;
+    }
+    // A uniform base of a power is spread first: the exponents decide the method as before.
+    const bool scalar_a = stack.is_uniform(ja) && op != OP_POWER && op != OP_CARET;
+    const bool scalar_b = stack.is_uniform(jb);
+    const double a_value = stack.value(ja);
+    const double b_value = stack.value(jb);
+    const double* a = scalar_a ? &a_value : stack.read(ja, m);
+    const double* b = scalar_b ? &b_value : stack.read(jb, m);
+    binary_elements(op, a, scalar_a ? 0 : 1, b, scalar_b ? 0 : 1, stack.set_own(ja), m);
+}
+
+int run_operator(const Run& run, const ExprCode& code) {
+    const int op = code.value;
+    const int n = code.count;
+    ElementStack& stack = element_stack();
+    if (n < 1 || n > 2 || stack.top < n)
+        return engine_fail("the RPN code is invalid: operator# " + integer_to_char(op) + ", JSTACK= " + stack_text());
+    const int m = run.n;
+    if (n == 2) {
+        run_binary(op, m);
+        --stack.top;
+        return 0;
+    }
+    const int j = stack.top;
+    if (op == OP_PLUS) return 0;
+    if (op == OP_MINUS && stack.is_uniform(j)) {
+        stack.set_uniform(j, -stack.value(j));
+    } else if (op == OP_MINUS) {
+        const double* a = stack.read(j, m);
+        double* to = stack.set_own(j);
+        for (int i = 0; i < m; ++i) to[i] = -a[i];
+    } else {
+        double* a = stack.own_values(j, m);
+        for (int i = 0; i < m; ++i) a[i] = calcop(op, OPROLE_PREFIX, i, std::span<const double>(a, m));
+    }
+    return 0;
+}
 int run_intrinsic(const Run& run, const ExprCode& code) {
     const int n = code.count;
     const auto invalid = [&] {
@@ -329,19 +466,20 @@ int run_intrinsic(const Run& run, const ExprCode& code) {
                            ", JSTACK= " + stack_text());
     };
     if (code.value == INTRINSIC_STORE) return 0;  // the caller stores
-    if (n < 1 || element_stack().top < n) return invalid();
-    const int base = element_stack().top - n + 1;
+    ElementStack& stack = element_stack();
+    if (n < 1 || stack.top < n) return invalid();
+    const int base = stack.top - n + 1;
     switch (code.value) {
         case INTRINSIC_VECTOR_SUBSCRIPT: break;  // the element passes on; the rest goes
         case INTRINSIC_RANGE_SUBSCRIPT:
         case INTRINSIC_RANGE_ELEMENT: {
             if (n < 4) return invalid();
-            double* start = element_stack().at(base);
-            const double* step = element_stack().at(base + 2);
-            const int counter = saturated_int(element_stack().at(base + 3)[0]);
+            const double* step = stack.read(base + 2, run.n);
+            const int counter = saturated_int(stack.read(base + 3, run.n)[0]);
             if (counter < 1 || counter > 3) return invalid();
             set_counters(run);
             const auto& cnt = counters[static_cast<std::size_t>(counter)];
+            double* start = stack.own_values(base, run.n);
             const bool truncate = code.value == INTRINSIC_RANGE_SUBSCRIPT;
             for (int i = 0; i < run.n; ++i) {
                 const double value = static_cast<double>(cnt[i] - 1) * step[i] + start[i];
@@ -351,7 +489,7 @@ int run_intrinsic(const Run& run, const ExprCode& code) {
         }
         default: return invalid();
     }
-    element_stack().top = base;
+    stack.top = base;
     return 0;
 }
 
@@ -366,9 +504,9 @@ int run_variable(const Run& run, int c, const ExprCode& code) {
     if (e.kind == kind_scalar) {
         double value = 0.0;
         if (e.status == status_dummy && run.pass_dummies != nullptr && code.count == run.passes_loop) {
-            double* to = push(overflow);
-            if (to == nullptr) return 1;
-            std::memcpy(to, run.pass_dummies + run.first, static_cast<std::size_t>(run.n) * sizeof(double));
+            const int j = push(overflow);
+            if (j == 0) return 1;
+            element_stack().set_view(j, run.pass_dummies + run.first);
             return 0;
         }
         if (e.status == status_dummy) {
@@ -376,17 +514,14 @@ int run_variable(const Run& run, int c, const ExprCode& code) {
         } else {
             value = scalar_value(e.data);
         }
-        double* to = push(overflow);
-        if (to == nullptr) return 1;
-        fill(to, run.n, value);
-        return 0;
+        return push_uniform(overflow, value);
     }
     const std::array<std::int64_t, 4> ext{0, e.size1, e.size2, e.size3};
     const double* data = r8_ptr(e.data);
     if (code.count <= 0) {
-        double* to = push(overflow);
-        if (to == nullptr) return 1;
-        return gather(run, c, data, e.kind, ext, to);
+        const int j = push(overflow);
+        if (j == 0) return 1;
+        return gather(run, c, data, e.kind, ext, j);
     }
     const int k = std::min<int>(code.count, e.kind);
     if (element_stack().top < k) return engine_fail(overflow());
@@ -401,18 +536,13 @@ int run_item(const Run& run, int c, const ExprCode& code) {
     const auto overflow = [&] {
         return "the RPN code is invalid: workspace# " + integer_to_char(v) + ", JSTACK= " + stack_text();
     };
-    if (nd == 0) {
-        double* to = push(overflow);
-        if (to == nullptr) return 1;
-        fill(to, run.n, item.works);
-        return 0;
-    }
+    if (nd == 0) return push_uniform(overflow, item.works);
     const double* data = item_data(v);
     if (code.count <= 0) {
-        double* to = push(overflow);
-        if (to == nullptr) return 1;
+        const int j = push(overflow);
+        if (j == 0) return 1;
         if (data == nullptr) return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(v) + " is empty");
-        return gather(run, c, data, nd, item.idwork, to);
+        return gather(run, c, data, nd, item.idwork, j);
     }
     const int k = std::min<int>(code.count, nd);
     if (element_stack().top < k) return engine_fail(overflow());
@@ -426,15 +556,12 @@ int run_subvariable(const Run& run, int c, const ExprCode& code) {
         return "RPN code is invalid: numeric subvariable# " + integer_to_char(j) + ", JSTACK= " + stack_text();
     };
     if (j < 1 || j > subnum.nsubv) return engine_fail(overflow());
-    double* to = push(overflow);
-    if (to == nullptr) return 1;
     const int nd = subnum.subnd[j];
-    if (nd == 0) {
-        fill(to, run.n, subnum.subs[j]);
-        return 0;
-    }
+    if (nd == 0) return push_uniform(overflow, subnum.subs[j]);
+    const int entry = push(overflow);
+    if (entry == 0) return 1;
     const std::array<std::int64_t, 4> ext{0, subnum.subnpt[j][1], subnum.subnpt[j][2], subnum.subnpt[j][3]};
-    return gather(run, c, r8_ptr(subnum.suba[j]), nd, ext, to);
+    return gather(run, c, r8_ptr(subnum.suba[j]), nd, ext, entry);
 }
 
 int run_code(const Run& run, int c) {
@@ -444,24 +571,18 @@ int run_code(const Run& run, int c) {
         case TOKEN_NUMVAR: return run_variable(run, c, code);
         case TOKEN_CONSTANT: {
             const double value = excons.rcode[std::clamp<int>(code.value, 0, max_codes)];
-            double* to = push([&] {
+            return push_uniform([&] {
                 return "the RPN code is invalid: constant= " + real8_to_char(value) + ", JSTACK= " + stack_text();
-            });
-            if (to == nullptr) return 1;
-            fill(to, run.n, value);
-            return 0;
+            }, value);
         }
         case TOKEN_OPERATOR: return run_operator(run, code);
         case TOKEN_INTRINSIC: return run_intrinsic(run, code);
         case TOKEN_WORKITEM: return run_item(run, c, code);
         case TOKEN_IMMEDIATE: {
             const int index = std::clamp<int>(code.value, 0, max_codes);
-            double* to = push([&] {
+            return push_uniform([&] {
                 return "the RPN code is invalid: immediate value= " + integer_to_char(index) + ", JSTACK= " + stack_text();
-            });
-            if (to == nullptr) return 1;
-            fill(to, run.n, immed_vals.immvals[index]);
-            return 0;
+            }, immed_vals.immvals[index]);
         }
         case TOKEN_QUOTE: return engine_fail("quote string in numeric expression");
         case TOKEN_NUMSUB: return run_subvariable(run, c, code);
@@ -470,12 +591,14 @@ int run_code(const Run& run, int c) {
 }
 
 void store(Run& run) {
-    const double* value = element_stack().at(1);
+    ElementStack& stack = element_stack();
     if (run.nloops == 0) {
-        engine_state.items[run.w].works = value[0];
+        engine_state.items[run.w].works = stack.is_uniform(1) ? stack.value(1) : stack.read(1, run.n)[0];
         return;
     }
-    std::memcpy(run.out + run.first, value, static_cast<std::size_t>(run.n) * sizeof(double));
+    double* to = run.out + run.first;
+    if (stack.is_uniform(1)) std::fill(to, to + run.n, stack.value(1));
+    else std::memcpy(to, stack.read(1, run.n), static_cast<std::size_t>(run.n) * sizeof(double));
 }
 
 // Runs every code for the elements first .. first + n - 1.
@@ -516,39 +639,111 @@ int run_serial(Run& run, std::int64_t from, std::int64_t total, int step) {
     return 0;
 }
 
-// Runs the blocks of a big item of plain codes on every core. The codes only read shared
-// state and each block writes its own elements. A failing block stops the tasks after it;
-// the elements from the first failing task on are then run again on this thread, which
+// Runs the blocks of big items of plain codes on every core: each task runs its stretch of
+// elements through every item in turn, so that an item may read the one before it at its own
+// elements. The codes only read shared state and each block writes its own elements. A
+// failing block stops the tasks after it; the elements from the first failing task on are
+// then run again on this thread (for several items, every item again from its start), which
 // reports the first failing element exactly as a run on one core does. Ctrl-C is seen by
 // this thread between its tasks and stops the others at their next task.
-int run_parallel(const Run& run, std::int64_t total) {
+int run_parallel(std::span<const Run> runs, std::int64_t total) {
     const std::int64_t per_task = blocks_per_task * block_size;
     const std::int64_t tasks = (total + per_task - 1) / per_task;
     std::atomic<std::int64_t> first_failed{tasks};
     std::atomic<bool> stop{false};
+    worker_pool::thread_start = &prepare_element_stack;
+    for (const Run& run : runs) worker_pool::first_touch(run.out, static_cast<std::size_t>(total) * sizeof(double));
+    const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
     worker_pool::run(tasks, [&](std::int64_t t) {
         if (stop.load(std::memory_order_relaxed) || t > first_failed.load(std::memory_order_relaxed)) return;
         if (!worker_pool::on_worker() && interrupted()) {
             stop.store(true, std::memory_order_relaxed);
             return;
         }
-        Run mine = run;
         const std::int64_t end = std::min(total, (t + 1) * per_task);
-        for (std::int64_t first = t * per_task; first < end; first += block_size) {
-            if (run_block(mine, first, static_cast<int>(std::min<std::int64_t>(block_size, end - first))) == 0) continue;
-            std::int64_t seen = first_failed.load(std::memory_order_relaxed);
-            while (t < seen && !first_failed.compare_exchange_weak(seen, t, std::memory_order_relaxed)) {}
-            return;
+        for (const Run& run : runs) {
+            Run mine = run;
+            for (std::int64_t first = t * per_task; first < end; first += block_size) {
+                if (run_block(mine, first, static_cast<int>(std::min<std::int64_t>(block_size, end - first))) == 0) continue;
+                std::int64_t seen = first_failed.load(std::memory_order_relaxed);
+                while (t < seen && !first_failed.compare_exchange_weak(seen, t, std::memory_order_relaxed)) {}
+                return;
+            }
         }
-    });
+    }, most_threads);
     if (stop.load() || interrupted()) return interruption();
     const std::int64_t failed = first_failed.load();
     if (failed >= tasks) return 0;
-    Run again = run;
-    return run_serial(again, failed * per_task, total, block_size);
+    const std::int64_t from = runs.size() == 1 ? failed * per_task : 0;
+    for (const Run& run : runs) {
+        Run again = run;
+        if (run_serial(again, from, total, block_size) != 0) return 1;
+    }
+    return 0;
+}
+
+int run_parallel(const Run& run, std::int64_t total) { return run_parallel(std::span<const Run>(&run, 1), total); }
+
+// A code that reads the same element of every operand for each element and cannot fail.
+bool reads_in_step(const ExprCode& code) {
+    switch (code.kind) {
+        case TOKEN_CONSTANT:
+        case TOKEN_IMMEDIATE:
+        case TOKEN_OPERATOR:
+        case TOKEN_FUNCTION: return true;
+        case TOKEN_INTRINSIC: return code.value == INTRINSIC_STORE;
+        case TOKEN_WORKITEM: return code.count <= 0;
+        case TOKEN_NUMVAR: {
+            const int v = code.value;
+            if (code.count > 0 || v < 1 || v > numeric_variables.varmax || numeric_entry(v).name_length == 0) return false;
+            return numeric_entry(v).status != status_dummy;
+        }
+        default: return false;
+    }
+}
+
+Run item_run(int w) {
+    Run run;
+    run.w = w;
+    run.nloops = wrktab.nloops[w];
+    run.iloop = engine_state.items[w].iloop;
+    run.out = item_data(w);
+    return run;
 }
 
 }  // namespace
+
+bool may_run_as_pair(int w1, int w2) {
+    for (int w : {w1, w2}) {
+        if (wrktab.cdwork[w] != ITEM_ELEMENTWISE || wrktab.nloops[w] < 1 || wrktab.looprang[w] || !runs_in_blocks(w))
+            return false;
+        const int ncodes = std::min(wrktab.ncwork[w], max_codes);
+        for (int c = 1; c <= ncodes; ++c)
+            if (!reads_in_step(wrktab.icwork[w][c])) return false;
+    }
+    return wrktab.nloops[w1] == wrktab.nloops[w2];
+}
+
+int run_elementwise_pair(int w1, int w2) {
+    const EngineItem& first = engine_state.items[w1];
+    const EngineItem& second = engine_state.items[w2];
+    const int nloops = wrktab.nloops[w1];
+    bool together = first.lnwork == second.lnwork && first.lnwork >= elementwise_parallel_min &&
+                    worker_pool::thread_count() > 1 && item_data(w1) != nullptr && item_data(w2) != nullptr;
+    for (int d = 1; d <= nloops && together; ++d) together = first.iloop[d] == second.iloop[d];
+    // The second item reads the first only at its own elements.
+    const int ncodes = std::min(wrktab.ncwork[w2], max_codes);
+    for (int c = 1; c <= ncodes && together; ++c) {
+        const ExprCode& code = wrktab.icwork[w2][c];
+        if (code.kind != TOKEN_WORKITEM || code.value != w1) continue;
+        together = wrktab.ndwork[w1] == nloops;
+        for (int d = 1; d <= nloops && together; ++d)
+            together = wrktab.lindx[w2][c][d] == d && first.idwork[d] == first.iloop[d];
+    }
+    if (!together) return run_elementwise(w1) != 0 || run_elementwise(w2) != 0 ? 1 : 0;
+    const std::array<Run, 2> runs{item_run(w1), item_run(w2)};
+    return run_parallel(runs, first.lnwork);
+}
 
 bool scalar_body_runs_per_block(int w, int l) {
     if (w < 1 || w > max_work_items || wrktab.cdwork[w] != ITEM_ELEMENTWISE || wrktab.ndwork[w] != 0 ||

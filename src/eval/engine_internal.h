@@ -75,6 +75,15 @@ struct OperandView {
 [[nodiscard]] int size_list(int w);
 // Runs an element-wise item over its elements.
 [[nodiscard]] int run_elementwise(int w);
+// True when items w1 and w2, run one after the other, may run as one pass over their elements
+// (run_elementwise_pair): element-wise items of plain codes with the same number of loops,
+// whose operands are read without subscripts, so that no block can fail.
+bool may_run_as_pair(int w1, int w2);
+// Runs sized items w1 and w2 as run_elementwise(w1) then run_elementwise(w2) would: when
+// both have the same elements, enough of them to use every core, and w2 reads w1 only at its
+// own elements, each stretch of elements goes through both items at once (the workers are
+// woken once, and the stretch of w1 is still in the cache when w2 reads it).
+[[nodiscard]] int run_elementwise_pair(int w1, int w2);
 // Element-wise items of plain codes with at least this many elements run on every core;
 // below it, waking the workers costs more than it saves (measured with
 // SIN(X)*EXP(-X/10)+X**2). The tests set it to 1 and to the largest value to compare the

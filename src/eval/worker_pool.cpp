@@ -1,15 +1,25 @@
 // The worker threads of the element interpreter: a fixed set started on the first run, a
 // shared counter from which every thread takes the next task, and a condition variable each
-// for the start and the end of a run. Called through worker_pool::run (worker_pool.h).
+// for the start and the end of a run. A run is open to the workers until the calling thread
+// finds no task left; it then waits only for the workers that joined the run, so that on a
+// busy machine it never waits for a worker that has not been given a core meanwhile.
+// On a machine whose every core is taken by other work, a small run goes to the calling thread
+// alone (threads_for_run): waking the workers there costs more than their share of the cores
+// gives. Workers are started as they are first wanted.
+// Called through worker_pool::run (worker_pool.h).
 #include "eval/worker_pool.h"
 
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -32,9 +42,12 @@ public:
         for (std::thread& t : threads_) t.join();
     }
 
-    void run(std::int64_t count, const std::function<void(std::int64_t)>& task) {
-        start();
-        if (threads_.empty() || count <= 1) {
+    void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads) {
+        // Workers wanted besides this thread.
+        std::int64_t threads = std::min<std::int64_t>(threads_for_run(count), count);
+        if (most_threads > 0) threads = std::min<std::int64_t>(threads, most_threads);
+        const int wanted = static_cast<int>(threads) - 1;
+        if (wanted < 1) {
             for (std::int64_t i = 0; i < count; ++i) task(i);
             return;
         }
@@ -43,21 +56,27 @@ public:
             task_ = &task;
             count_ = count;
             next_.store(0, std::memory_order_relaxed);
-            busy_ = static_cast<int>(threads_.size());
+            open_ = true;
             ++generation_;
         }
-        wake_.notify_all();
+        // Workers started now join the open run by themselves; the others sleep until woken.
+        const int started = start(wanted);
+        for (int i = started; i < wanted; ++i) wake_.notify_one();
         take_tasks(task, count);
+        // Every task is taken: no worker may join any more, and those that joined finish theirs.
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return busy_ == 0; });
+        open_ = false;
+        done_.wait(lock, [&] { return joined_ == 0; });
         task_ = nullptr;
     }
 
 private:
-    void start() {
-        if (started_) return;
-        started_ = true;
-        const int workers = thread_count() - 1;
+    // Starts workers until there are `workers` of them (at most one fewer than the cores);
+    // the number started.
+    int start(int workers) {
+        const auto before = static_cast<int>(threads_.size());
+        if (workers <= before || failed_start_) return 0;
+        workers = std::min(workers, thread_count() - 1);
         // The workers block every signal (they inherit this thread's mask while it is
         // changed), so that Ctrl-C and the others reach the thread that polls for them.
         sigset_t all;
@@ -65,11 +84,37 @@ private:
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &old);
         try {
-            for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+            while (static_cast<int>(threads_.size()) < workers) threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // Fewer threads than cores: the runs go on with those that started.
+            failed_start_ = true;
         }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return ready_ == static_cast<int>(threads_.size()); });
+        return static_cast<int>(threads_.size()) - before;
+    }
+
+    // The threads a run of `tasks` tasks may use, the calling thread included (threads_for_load).
+    // The load is read at most once a second, with this process's own use of the cores over
+    // that time.
+    int threads_for_run(std::int64_t tasks) {
+        if (!follow_load) return thread_count();
+        const auto now = std::chrono::steady_clock::now();
+        if (load_read_ && now - load_time_ < std::chrono::seconds(1))
+            return threads_for_load(thread_count(), load_, load_own_, tasks);
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        const double cpu_seconds = static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec);
+        double load = 0.0;
+        if (getloadavg(&load, 1) != 1) load = 0.0;
+        const double own = load_read_ ? (cpu_seconds - load_cpu_) / std::chrono::duration<double>(now - load_time_).count() : 0.0;
+        load_ = load;
+        load_own_ = own;
+        load_read_ = true;
+        load_time_ = now;
+        load_cpu_ = cpu_seconds;
+        return threads_for_load(thread_count(), load_, load_own_, tasks);
     }
 
     void take_tasks(const std::function<void(std::int64_t)>& task, std::int64_t count) {
@@ -78,6 +123,12 @@ private:
 
     void work() {
         is_worker = true;
+        if (void (*prepare)() = thread_start.load()) prepare();
+        {
+            const std::lock_guard lock(mutex_);
+            ++ready_;
+        }
+        done_.notify_one();
         std::uint64_t seen = 0;
         for (;;) {
             const std::function<void(std::int64_t)>* task = nullptr;
@@ -87,15 +138,19 @@ private:
                 wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
                 if (quit_) return;
                 seen = generation_;
+                // A run already over is left alone: its tasks are done and its caller gone.
+                if (!open_) continue;
+                ++joined_;
                 task = task_;
                 count = count_;
             }
             take_tasks(*task, count);
+            bool last = false;
             {
                 const std::lock_guard lock(mutex_);
-                --busy_;
+                last = --joined_ == 0 && !open_;
             }
-            done_.notify_one();
+            if (last) done_.notify_one();
         }
     }
 
@@ -107,9 +162,17 @@ private:
     std::int64_t count_ = 0;
     std::atomic<std::int64_t> next_{0};
     std::uint64_t generation_ = 0;
-    int busy_ = 0;
+    bool open_ = false;  // the current run still takes workers
+    int joined_ = 0;     // workers in the current run
+    int ready_ = 0;      // workers started and prepared
     bool quit_ = false;
-    bool started_ = false;
+    bool failed_start_ = false;
+    // The last reading of the load (threads_for_run).
+    bool load_read_ = false;
+    std::chrono::steady_clock::time_point load_time_;
+    double load_cpu_ = 0.0;
+    double load_ = 0.0;
+    double load_own_ = 0.0;
 };
 
 Pool pool;
@@ -125,11 +188,51 @@ int thread_count() {
 
 bool on_worker() { return is_worker; }
 
-void run(std::int64_t count, const std::function<void(std::int64_t)>& task) { pool.run(count, task); }
+int threads_for_load(int cores, double load, double own, std::int64_t tasks) {
+    const double others = std::max(0.0, load - std::max(0.0, own));
+    return std::lround(others) < cores || tasks >= many_tasks ? std::max(cores, 1) : 1;
+}
+
+void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads) {
+    pool.run(count, task, most_threads);
+}
+
+namespace {
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+// Writes back one byte of every huge page from first to end: a present page is left as it
+// is, a missing one is brought in.
+void touch(char* first, char* end) {
+    auto at = reinterpret_cast<std::uintptr_t>(first);
+    for (; at < reinterpret_cast<std::uintptr_t>(end); at = (at / huge_page + 1) * huge_page) {
+        volatile char* byte = reinterpret_cast<char*>(at);
+        *byte = *byte;
+    }
+}
+
+}  // namespace
+
+void first_touch(void* to, std::size_t bytes) {
+    auto* begin = static_cast<char*>(to);
+    const auto base = reinterpret_cast<std::uintptr_t>(begin) / huge_page;
+    const auto pieces = static_cast<std::int64_t>((reinterpret_cast<std::uintptr_t>(begin) + bytes + huge_page - 1) / huge_page - base);
+    // A few pages cost less to bring in here than waking the workers does.
+    constexpr std::int64_t few = 4;
+    if (bytes == 0) return;
+    if (pieces <= few || thread_count() < 2) {
+        touch(begin, begin + bytes);
+        return;
+    }
+    run(pieces, [&](std::int64_t i) {
+        char* from = std::max(begin, reinterpret_cast<char*>((base + static_cast<std::uintptr_t>(i)) * huge_page));
+        touch(from, std::min(begin + bytes, from + 1));
+    });
+}
 
 void copy(void* to, const void* from, std::size_t bytes) {
     // Pieces of whole huge pages: each thread then faults in pages of its own.
-    constexpr std::size_t piece = std::size_t{2} << 20;
+    constexpr std::size_t piece = huge_page;
     if (bytes < 2 * piece || thread_count() < 2) {
         std::memcpy(to, from, bytes);
         return;

@@ -3,6 +3,7 @@
 // the blocks of a big element-wise item over it, and big copies of arrays go over it too.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,13 +14,35 @@ namespace worker_pool {
 int thread_count();
 // True on a worker thread, false on the thread that called run (and everywhere else).
 bool on_worker();
+// Called by every worker as it starts, before it takes a task (the element interpreter makes
+// its per-thread space there); a run that starts workers returns only after they have called
+// it, so that nothing a worker needs first is made during a later run.
+inline std::atomic<void (*)()> thread_start{nullptr};
+// Runs follow the load of the machine (true: see threads_for_load), or use every core
+// always (false: the tests of the threads set it, so that every run has workers to race).
+inline std::atomic<bool> follow_load{true};
+// A run of this many tasks is worth the workers on a machine whose cores are all taken: a few
+// milliseconds of work for each thread.
+inline constexpr std::int64_t many_tasks = 256;
+// The threads a run of `tasks` tasks may use on `cores` cores, the calling thread included,
+// when the 1-minute load average is `load` and this process itself kept `own` cores busy on
+// average lately: every core while the others' load leaves one idle or the run has many
+// tasks, else the calling thread alone (the workers would get their share of the busy cores,
+// but waking them costs more than a small run's share gives).
+int threads_for_load(int cores, double load, double own, std::int64_t tasks);
 // Calls task(i) once for every i in 0 .. count-1, spread over the workers and the calling
-// thread, and returns when every call has returned. Tasks may run in any order and at once.
+// thread (at most most_threads of them, 0: no limit), and returns when every call has
+// returned. Tasks may run in any order and at once.
 // Not re-entrant: only one thread at a time may call it, never from inside a task.
-void run(std::int64_t count, const std::function<void(std::int64_t)>& task);
+void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads = 0);
 // Copies bytes from one block to another that does not overlap it; a big copy is spread
 // over the workers, since the first touch of fresh pages costs far more than the copying.
 // Called like run: never from inside a task.
 void copy(void* to, const void* from, std::size_t bytes);
+// Brings in the pages of a block that several threads are about to write, each huge page by one
+// thread: threads that first write into one fresh huge page at once would each clear a huge
+// page of their own, and all but one would be thrown away. The bytes keep their values.
+// Called like run: never from inside a task.
+void first_touch(void* to, std::size_t bytes);
 
 }  // namespace worker_pool

@@ -141,6 +141,44 @@ TEST_F(EvalEngine, BlocksGiveTheValuesOfTheScalarEvaluators) {
     }
 }
 
+// A scalar operand is kept as one value for the whole block: every pairing of scalar and
+// vector operands, and codes on scalars alone inside a vector item, give the bits of the
+// scalar evaluators element by element.
+TEST_F(EvalEngine, ScalarOperandsInBlocksGiveTheValuesOfTheScalarEvaluators) {
+    std::vector<double> xs;
+    for (int i = 0; i < 600; ++i) xs.push_back(-3.7 + 0.0123 * i);
+    make_vector("Z", xs);
+    make_vector("THREES", std::vector<double>(xs.size(), 3.0));
+    const double x = 2.0;  // the scalars X and Y
+    const double y = 3.0;
+    const auto op = [](const char* name, double a, double b) {
+        return calcop(find_operator(name), OPROLE_BINARY, 0, std::vector<double>{a, b});
+    };
+    const auto fn = [](const char* name, std::vector<double> args) {
+        int ier = 0;
+        return calcfn(static_cast<int>(args.size()), find_function(name), 0, args, ier);
+    };
+    const auto check = [&](const std::string& expr, const auto& expected) {
+        const Value v = value(expr);
+        ASSERT_EQ(v.elements.size(), xs.size()) << expr;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double e = expected(xs[i]);
+            ASSERT_TRUE(std::memcmp(&e, &v.elements[i], sizeof(double)) == 0) << expr << " at " << i;
+        }
+    };
+    for (const char* o : {"+", "-", "*", "/", "**", "^", "<", "&"}) {
+        check(std::string("Z") + o + "X", [&](double z) { return op(o, z, x); });
+        check(std::string("X") + o + "Z", [&](double z) { return op(o, x, z); });
+        check(std::string("(X") + o + "Y)+Z", [&](double z) { return op("+", op(o, x, y), z); });
+    }
+    check("Z**(X+0.5)", [&](double z) { return op("**", z, x + 0.5); });
+    check("X**THREES", [&](double) { return op("**", x, 3.0); });
+    check("-X+Z", [&](double z) { return -x + z; });
+    check("EXP(-X)*Z-SQRT(Y)", [&](double z) { return fn("EXP", {-x}) * z - fn("SQRT", {y}); });
+    check("ATAN2(X,Z)+ATAN(Y)", [&](double z) { return fn("ATAN2", {x, z}) + fn("ATAN", {y}); });
+    check("V(X)+Z*Y", [&](double z) { return 2.0 + z * y; });
+}
+
 TEST_F(EvalEngine, SubscriptChecks) {
     struct Case { const char* expr; const char* message; };
     const Case cases[] = {

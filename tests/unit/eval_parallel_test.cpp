@@ -23,6 +23,13 @@ using eval_test::Value;
 
 constexpr std::int64_t one_core = std::numeric_limits<std::int64_t>::max();
 
+// Every test of this program runs its parallel work on every core, however busy the machine
+// is: the threads must race under ThreadSanitizer whatever the load.
+const bool every_core = [] {
+    worker_pool::follow_load = false;
+    return true;
+}();
+
 struct Outcome {
     int status = 0;
     Value value;
@@ -94,6 +101,9 @@ TEST_F(EvalParallel, EveryCoreGivesTheBitsOfOne) {
         "M*2+1",                           // a small matrix
         "(LOOP(Z(1:100000)*I,I,1:3)+1)*2", // a 2-D result of an item of 300000 elements
         "LOOP(M*I,I,1:3)*2-M(1,1)",        // a 3-D result
+        "X*EXP(-(Z-Y)**2/(2*X**2))",       // two items in a row, run as one pass
+        "SQRT(Z*Z+1)+(Z+1)(300000:1:-1)",  // the second reads the first out of step
+        "V(WOK)+EXP(Z/100)",               // a subscripted read: the items run one by one
     };
     for (const char* expr : cases) {
         const Outcome one = evaluate(expr, one_core);
@@ -137,6 +147,27 @@ TEST(WorkerPool, EveryTaskRunsOnceOverManyRuns) {
     }
     EXPECT_GE(worker_pool::thread_count(), 1);
     EXPECT_FALSE(worker_pool::on_worker());
+}
+
+// On a machine whose cores are all taken, only a big run takes the workers; a run that
+// follows the load still runs every task once, whatever number of workers it wakes.
+TEST(WorkerPool, RunsTakeTheCoresTheOthersLeave) {
+    struct Case { int cores; double load; double own; std::int64_t tasks; int threads; };
+    const Case cases[] = {
+        {8, 0.0, 0.0, 25, 8},  {8, 7.4, 0.0, 25, 8},  {8, 7.6, 0.0, 25, 1},   {8, 10.7, 0.0, 25, 1},
+        {8, 10.7, 0.0, 255, 1}, {8, 10.7, 0.0, 256, 8}, {8, 8.0, 7.6, 25, 8}, {8, 9.0, 0.5, 25, 1},
+        {8, 10.0, 3.0, 25, 8}, {8, 3.0, 12.0, 25, 8}, {1, 0.0, 0.0, 25, 1},   {4, -1.0, 0.0, 25, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(worker_pool::threads_for_load(c.cores, c.load, c.own, c.tasks), c.threads)
+            << c.cores << " " << c.load << " " << c.own << " " << c.tasks;
+    ASSERT_TRUE(every_core);
+    worker_pool::follow_load = true;
+    std::vector<std::atomic<int>> hits(3000);
+    for (int round = 0; round < 50; ++round)
+        worker_pool::run(static_cast<std::int64_t>(hits.size()), [&](std::int64_t i) { hits[static_cast<std::size_t>(i)].fetch_add(1); });
+    worker_pool::follow_load = false;
+    for (std::size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), 50) << i;
 }
 
 // Copies of every size land byte for byte: below the size spread over the workers, a few

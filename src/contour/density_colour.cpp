@@ -69,15 +69,7 @@ struct Scale {
 // The texts of the nlevels labels of the colour bar, bottom to top. 0, or 1 after "error
 // writing legend".
 int bar_labels(const Scale& sc, std::vector<std::string>& labels) {
-    std::string format;
-    if (sc.log) {
-        const auto digits = [](int k) { return saturated_int(std::log10(std::fabs(k + 0.01))) + 1; };
-        const int w = std::max(digits(sc.iamin), digits(sc.iamax)) + (sc.iamin < 0 ? 1 : 0);
-        format = "('10',a,i" + std::to_string(std::clamp(w, 1, 9)) + ")";
-    } else {
-        const auto n = static_cast<std::size_t>(std::clamp(miscellaneous.nlgfrmt, 0, 132));
-        format = "(" + std::string(miscellaneous.lgfrmt.view().substr(0, n)) + ")";
-    }
+    const std::string format = density_label_format(sc.log, sc.iamin, sc.iamax);
     const double dyinc = (sc.ahi - sc.alow) / (sc.nlevels - 1);
     for (int k = 0; k < sc.nlevels; ++k) {
         std::string text, error;

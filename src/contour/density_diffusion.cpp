@@ -24,16 +24,8 @@ constexpr std::string_view routine = "DENSITY";
 
 // Whether a polar pixel lies inside the radius and angle ranges (frame step 13's position).
 bool inside_sector(const DensityFrame& f, int i, int j, int nrows, int ncols) {
-    const double si = nrows > 1 ? static_cast<double>(i - 1) / (nrows - 1) : 0.0;
-    const double sj = ncols > 1 ? static_cast<double>(j - 1) / (ncols - 1) : 0.0;
-    const float xloc = f.xmn2 + static_cast<float>(sj) * (f.xmx2 - f.xmn2);
-    const float yloc = f.ymn2 + static_cast<float>(si) * (f.ymx2 - f.ymn2);
-    const double rad = std::sqrt(static_cast<double>(xloc) * xloc + static_cast<double>(yloc) * yloc);
-    double theta = 0.0;
-    if (rad != 0.0) {
-        theta = static_cast<float>(atan2d(yloc, xloc));
-        if (theta < 0.0) theta += 360.0;
-    }
+    double rad = 0.0, theta = 0.0;
+    density_polar_position(f, i, j, nrows, ncols, rad, theta);
     return f.radmin <= rad && rad <= f.radmax && f.thetamin <= theta && theta <= f.thetamax;
 }
 

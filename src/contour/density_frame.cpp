@@ -268,22 +268,32 @@ bool density_profiles(const DensitySurface& s, const DensityFrame& f) {
     return !density_interrupted();
 }
 
-bool density_pixel_indices(const DensityFrame& f, int i, int j, int nrows, int ncols, double& ei, double& ej) {
-    const double si = nrows > 1 ? static_cast<double>(i - 1) / (nrows - 1) : 0.0;
-    const double sj = ncols > 1 ? static_cast<double>(j - 1) / (ncols - 1) : 0.0;
-    if (!f.polar) {
-        ei = f.rnlo + si * (f.rnhi - f.rnlo);
-        ej = f.rmlo + sj * (f.rmhi - f.rmlo);
-        return true;
-    }
-    const float xloc = f.xmn2 + static_cast<float>(sj) * (f.xmx2 - f.xmn2);
-    const float yloc = f.ymn2 + static_cast<float>(si) * (f.ymx2 - f.ymn2);
-    const double rad = std::sqrt(static_cast<double>(xloc) * xloc + static_cast<double>(yloc) * yloc);
-    double theta = 0.0;
+namespace {
+
+// Pixel k's place along a row or column of n pixels, 0 .. 1.
+double grid_share(int k, int n) { return n > 1 ? static_cast<double>(k - 1) / (n - 1) : 0.0; }
+
+}  // namespace
+
+void density_polar_position(const DensityFrame& f, int i, int j, int nrows, int ncols, double& rad, double& theta) {
+    const float xloc = f.xmn2 + static_cast<float>(grid_share(j, ncols)) * (f.xmx2 - f.xmn2);
+    const float yloc = f.ymn2 + static_cast<float>(grid_share(i, nrows)) * (f.ymx2 - f.ymn2);
+    rad = std::sqrt(static_cast<double>(xloc) * xloc + static_cast<double>(yloc) * yloc);
+    theta = 0.0;
     if (rad != 0.0) {
         theta = static_cast<float>(atan2d(yloc, xloc));
         if (theta < 0.0) theta += 360.0;
     }
+}
+
+bool density_pixel_indices(const DensityFrame& f, int i, int j, int nrows, int ncols, double& ei, double& ej) {
+    if (!f.polar) {
+        ei = f.rnlo + grid_share(i, nrows) * (f.rnhi - f.rnlo);
+        ej = f.rmlo + grid_share(j, ncols) * (f.rmhi - f.rmlo);
+        return true;
+    }
+    double rad = 0.0, theta = 0.0;
+    density_polar_position(f, i, j, nrows, ncols, rad, theta);
     ej = f.rmlo + (rad - f.radmin) * (f.rmhi - f.rmlo) / (f.radmax - f.radmin);
     ei = f.rnlo + (theta - f.thetamin) * (f.rnhi - f.rnlo) / (f.thetamax - f.thetamin);
     if (!std::isfinite(ei) || !std::isfinite(ej)) return false;
@@ -345,4 +355,14 @@ DensityStrip density_strip(int profile) {
     s.yhi = getnam("YUAXIS");
     pixel_extent(s.xlo, s.xhi, s.ylo, s.yhi, s.screen, s.plot_file, s.bitmap);
     return s;
+}
+
+std::string density_label_format(bool log, int iamin, int iamax) {
+    if (log) {
+        const auto digits = [](int k) { return saturated_int(std::log10(std::fabs(k + 0.01))) + 1; };
+        const int w = std::max(digits(iamin), digits(iamax)) + (iamin < 0 ? 1 : 0);
+        return "('10',a,i" + std::to_string(std::clamp(w, 1, 9)) + ")";
+    }
+    const auto n = static_cast<std::size_t>(std::clamp(miscellaneous.nlgfrmt, 0, 132));
+    return "(" + std::string(miscellaneous.lgfrmt.view().substr(0, n)) + ")";
 }

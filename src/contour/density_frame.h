@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "contour/density_renderers.h"
 #include "contour/pixel_extent.h"
@@ -53,6 +54,10 @@ void density_value_range(const double* a, int n, int i1, int i2, int j1, int j2,
 // The profiles beside the axis box, attributes restored afterwards. False when interrupted.
 bool density_profiles(const DensitySurface& s, const DensityFrame& f);
 
+// The radius and angle (degrees, 0..360) of pixel row i and column j of a grid of nrows by
+// ncols pixels on a polar plot.
+void density_polar_position(const DensityFrame& f, int i, int j, int nrows, int ncols, double& rad, double& theta);
+
 // The fractional matrix row ei and column ej of pixel row i and column j of a grid of nrows
 // by ncols pixels. False when the pixel lies outside a polar sector or has no position.
 bool density_pixel_indices(const DensityFrame& f, int i, int j, int nrows, int ncols, double& ei, double& ej);
@@ -82,6 +87,10 @@ bool density_passes(const OutputSwitches& saved, bool messages,
 // The same with the messages on the given unit.
 bool density_passes(const OutputSwitches& saved, bool messages, int unit,
                     const std::function<bool(DensityPass)>& draw);
+
+// The edit descriptors of the legend labels: "10" and the exponent with LOGARITHMIC (the
+// exponents iamin .. iamax), else the user's LEGFRMT.
+std::string density_label_format(bool log, int iamin, int iamax);
 
 // The legend strip right of the axis box (a colour bar or dot-pattern bands).
 struct DensityStrip {

@@ -116,15 +116,7 @@ int levels(const DensityFrame& f, DitherBands& out, Bands& b) {
 
 // The labels of the legend strip, bottom to top (nlevels + 1). 0, or 1 after a message.
 int legend_labels(const Bands& b, std::vector<std::string>& labels) {
-    std::string format;
-    if (b.log) {
-        const auto digits = [](int k) { return saturated_int(std::log10(std::fabs(k + 0.01))) + 1; };
-        const int w = std::max(digits(b.iamin), digits(b.iamax)) + (b.iamin < 0 ? 1 : 0);
-        format = "('10',a,i" + std::to_string(std::clamp(w, 1, 9)) + ")";
-    } else {
-        const auto n = static_cast<std::size_t>(std::clamp(miscellaneous.nlgfrmt, 0, 132));
-        format = "(" + std::string(miscellaneous.lgfrmt.view().substr(0, n)) + ")";
-    }
+    const std::string format = density_label_format(b.log, b.iamin, b.iamax);
     for (int k = 0; k <= b.nlevels; ++k) {
         std::string text, error;
         const int rc = b.log ? recio::format_to_text(format, {std::string_view("\t"), b.iamin + k}, 132, text, error)

@@ -12,6 +12,7 @@
 #include "datafiles/bindec.h"
 #include "datafiles/read_common.h"
 #include "datafiles/read_vectors_work.h"
+#include "eval/worker_pool.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/settings.h"
@@ -305,6 +306,9 @@ ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
     const auto items = static_cast<std::size_t>(v.nloc);
     std::byte* array = reinterpret_cast<std::byte*>(r8_ptr(target));
     std::byte* record = array + items * (sizeof(double) - static_cast<std::size_t>(width));
+    // The array's fresh pages are brought in by every core at once: one thread clearing them
+    // as the read reaches them costs more than the read itself.
+    worker_pool::first_touch(array, items * sizeof(double));
     const Read status = recio::read_unformatted_head(w.unit, std::span<std::byte>(record, items * static_cast<std::size_t>(width)));
     if (status != Read::Ok && own != 0) {
         // Only a fault of the system (or the file changed meanwhile) comes this far.
@@ -341,6 +345,7 @@ ReadEnd read_stream_record(VectorRead& w) {
     }
     const std::span<std::byte> record(reinterpret_cast<std::byte*>(l1_ptr(buffer)), static_cast<std::size_t>(items * width));
     if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+    worker_pool::first_touch(record.data(), record.size());
     const Read status = recio::read_unformatted_head(w.unit, record);
     if (status != Read::Ok) {
         warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");

@@ -4,6 +4,7 @@
 // front end.
 #include "numeric/numeric_commands.h"
 
+#include "eval/worker_pool.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -212,25 +214,68 @@ int clamped_bin(double q, int nbins) {
     return saturated_int(q < 0.0 ? 0.0 : (q > top ? top : q));
 }
 
+// The bin (0-based) of value v, or -1 for a value that falls in none.
+inline int nbins_bin(double v, double xmin, double xmax, double binc, double top, bool discard) {
+    if (discard && !(xmin <= v && v <= xmax)) return -1;
+    const double q = (v - xmin) / binc;
+    if (std::isnan(q)) return -1;
+    return saturated_int(q < 0.0 ? 0.0 : (q > top ? top : q));
+}
+
+// Values taken a block at a time by the workers when only counting: each block counts into a
+// row of its own, and the rows are added up in whole numbers, so the counts are the same as
+// one value at a time (every count is far below 2^53). A long data vector with a modest
+// number of bins only: the rows stay small.
+constexpr int count_block = 1 << 16;
+constexpr int most_parallel_bins = 4096;
+
+bool counted_in_blocks(Histogram& h, const Range& r, bool& stopped) {
+    const int blocks = (h.n + count_block - 1) / count_block;
+    if (blocks < 8 || h.nbins > most_parallel_bins || worker_pool::thread_count() < 2 || worker_pool::on_worker())
+        return false;
+    const double* x = h.x;
+    const int n = h.n;
+    const int nbins = h.nbins;
+    const double xmin = r.xmin, xmax = r.xmax, binc = r.binc, top = nbins - 1;
+    const bool discard = h.o.discard;
+    std::vector<std::int64_t> rows(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(nbins), 0);
+    worker_pool::run(blocks, [&](std::int64_t b) {
+        std::int64_t* row = rows.data() + b * nbins;
+        const std::int64_t end = std::min<std::int64_t>(n, (b + 1) * count_block);
+        for (std::int64_t i = b * count_block; i < end; ++i) {
+            const int j = nbins_bin(x[i], xmin, xmax, binc, top, discard);
+            if (j >= 0) ++row[j];
+        }
+    });
+    if (interrupted()) {
+        stopped = true;
+        return true;
+    }
+    for (int j = 0; j < nbins; ++j) {
+        std::int64_t total = 0;
+        for (int b = 0; b < blocks; ++b) total += rows[static_cast<std::size_t>(b) * static_cast<std::size_t>(nbins) + static_cast<std::size_t>(j)];
+        h.c[j] += static_cast<double>(total);
+    }
+    return true;
+}
+
 void nbins_plain(Histogram& h, const Range& r, bool& stopped) {
+    const bool counting = h.w == nullptr && !h.o.empty && h.a == nullptr;
+    if (counting && counted_in_blocks(h, r, stopped)) return;
     const double* x = h.x;
     const double xmin = r.xmin;
     const double xmax = r.xmax;
     const double binc = r.binc;
     const double top = h.nbins - 1;
     const bool discard = h.o.discard;
-    const bool counting = h.w == nullptr && !h.o.empty && h.a == nullptr;
     double* c = h.c;
     for (int i = 0; i < h.n; ++i) {
         if (interrupted()) {
             stopped = true;
             return;
         }
-        const double v = x[i];
-        if (discard && !(xmin <= v && v <= xmax)) continue;
-        const double q = (v - xmin) / binc;
-        if (std::isnan(q)) continue;
-        const int j = saturated_int(q < 0.0 ? 0.0 : (q > top ? top : q));
+        const int j = nbins_bin(x[i], xmin, xmax, binc, top, discard);
+        if (j < 0) continue;
         if (counting)
             c[j] += 1.0;
         else

@@ -59,7 +59,7 @@ struct FontCache {
     std::array<int, 5> marki{};            // font held by each slot, 0 when empty
     int ireplace = 0;                      // slot last filled
 };
-FontCache font_cache;
+constinit FontCache font_cache;
 
 std::array<unsigned char, kFontRecordBytes> palpha_buffs{};
 bool font_file_open = false;

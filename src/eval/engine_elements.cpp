@@ -92,6 +92,13 @@ ElementStack& element_stack() {
 
 void prepare_element_stack() { (void)element_stack(); }
 
+// Every thread that runs blocks makes its element stack as it is started (worker_pool.h),
+// from the program's start on.
+[[maybe_unused]] const bool stacks_made_at_thread_start = [] {
+    worker_pool::thread_start = &prepare_element_stack;
+    return true;
+}();
+
 // Loop counters of every element of the block; counter 0 is always 1, so that a dimension
 // that no counter runs adds nothing to an element position.
 thread_local std::array<std::array<std::int64_t, block_size>, 4> counters;

@@ -75,13 +75,14 @@ struct GdLoader {
 };
 GdLoader gd_loader;
 
-// Starts loading the library on its own thread. No thread can start while a library is
-// being linked in, so the evaluator's worker threads, which the commands before the first
-// drawing usually want, are started before it. The loading thread blocks every signal, so
+// Starts loading the library on its own thread. No thread can start, and no thread can set
+// up its thread-local records, while a library is being linked in; so the evaluator's worker
+// threads, which the commands before the first drawing usually want, are started before it,
+// and this thread's own records for the evaluator's runs are made. The loading thread blocks every signal, so
 // that Ctrl-C reaches the thread that polls for it.
 void load_gd_ahead() {
     std::call_once(gd_loader.started, [] {
-        worker_pool::run(1, [](std::int64_t) {});
+        worker_pool::start_all();
         sigset_t all;
         sigset_t old;
         sigfillset(&all);

@@ -16,6 +16,7 @@
 #include "store/pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -236,6 +237,51 @@ int Engine::derivatives() {
     return 0;
 }
 
+// The sums of one pass over the data: the residual, the gradient v and the packed normal
+// matrix c, each summed point after point in the order of the points. They are kept in local
+// accumulators (in registers when the number of parameters is a constant NP), not in the pool
+// arrays that the data come from, which the compiler would have to read and write back at
+// every point. The interrupt flag is read once for every stretch of points.
+template <int NP>
+bool sum_points(int n, int np_any, bool poisson, const double* y, const double* w, const double* f, const double* d,
+                double& xx_out, double* v_out, double* c_out) {
+    constexpr int stretch = 4096;
+    constexpr std::size_t nv = NP > 0 ? NP : max_fit_parameters;
+    const int np = NP > 0 ? NP : np_any;
+    std::array<double, nv> v{};
+    std::array<double, nv*(nv + 1) / 2> c{};
+    double xx = 0.0;
+    for (int start = 0; start < n; start += stretch) {
+        if (interrupted()) return false;
+        const int end = std::min(n, start + stretch);
+        for (int l = start; l < end; ++l) {
+            const double* dl = d + static_cast<std::ptrdiff_t>(l) * np;
+            double scale = 0.0;     // factor of d(i)*d(j) in c
+            double gradient = 0.0;  // factor of d(j) in v
+            if (poisson) {
+                xx += y[l] * std::log(f[l]) - f[l];
+                scale = y[l] / (f[l] * f[l]);
+                gradient = y[l] / f[l] - 1.0;
+            } else {
+                const double dy = y[l] - f[l];
+                xx += w[l] * dy * dy;
+                scale = w[l];
+                gradient = w[l] * dy;
+            }
+            std::size_t k = 0;
+            for (int j = 0; j < np; ++j) {
+                const double dj = dl[j] * scale;
+                v[static_cast<std::size_t>(j)] += gradient * dl[j];
+                for (int i = j; i < np; ++i) c[k++] += dj * dl[i];
+            }
+        }
+    }
+    xx_out = xx;
+    std::copy_n(v.begin(), np, v_out);
+    std::copy_n(c.begin(), np * (np + 1) / 2, c_out);
+    return true;
+}
+
 // Sums the residual, the gradient v and the normal matrix c over the data. False when the
 // interrupt flag stopped it.
 bool Engine::pass() {
@@ -247,28 +293,15 @@ bool Engine::pass() {
     const double* f = r8_ptr(f_.address);
     const double* d = r8_ptr(a_.d);
     double xx = 0.0;
-    for (int l = 0; l < n_; ++l) {
-        if (interrupted()) return false;
-        const double* dl = d + static_cast<std::ptrdiff_t>(l) * np_;
-        double scale = 0.0;     // factor of d(i)*d(j) in c
-        double gradient = 0.0;  // factor of d(j) in v
-        if (s_.poisson) {
-            xx += y[l] * std::log(f[l]) - f[l];
-            scale = y[l] / (f[l] * f[l]);
-            gradient = y[l] / f[l] - 1.0;
-        } else {
-            const double dy = y[l] - f[l];
-            xx += w[l] * dy * dy;
-            scale = w[l];
-            gradient = w[l] * dy;
-        }
-        int k = 0;
-        for (int j = 0; j < np_; ++j) {
-            const double dj = dl[j] * scale;
-            v_[static_cast<std::size_t>(j)] += gradient * dl[j];
-            for (int i = j; i < np_; ++i) c[k++] += dj * dl[i];
-        }
+    bool whole = false;
+    switch (np_) {
+        case 1: whole = sum_points<1>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
+        case 2: whole = sum_points<2>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
+        case 3: whole = sum_points<3>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
+        case 4: whole = sum_points<4>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
+        default: whole = sum_points<0>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
     }
+    if (!whole) return false;
     if (s_.marquardt && !s_.poisson) {
         for (int j = 0, k = 0; j < np_; k += np_ - j, ++j) c[k] *= 1.0 + lambda_;
     }

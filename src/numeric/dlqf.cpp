@@ -5,6 +5,7 @@
 #include "numeric/dlqf.h"
 
 #include "core/sysutil.h"
+#include "eval/engine.h"
 #include "eval/expr_records.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
@@ -121,6 +122,7 @@ private:
     [[nodiscard]] int evaluation_failure(std::string_view text);
     [[nodiscard]] int evaluate_point();
     [[nodiscard]] int derivatives();
+    [[nodiscard]] bool derivatives_in_one_pass();
     [[nodiscard]] bool pass();
     Verdict decide();
     [[nodiscard]] int solve_step();
@@ -210,8 +212,11 @@ int Engine::evaluate_point() {
 }
 
 // Central differences: parameter j is moved down and up by the relative increment eps
-// (by 1 when it is 0) while the others stay at the point.
+// (by 1 when it is 0) while the others stay at the point. The 2*np evaluations run as one
+// pass of variants of the model where the evaluator can (every value as a single evaluation
+// gives it), else one after the other.
 int Engine::derivatives() {
+    if (derivatives_in_one_pass()) return 0;
     for (int j = 0; j < np_; ++j) {
         const auto uj = static_cast<std::size_t>(j);
         const int index = fitcm1.iparam[uj + 1];
@@ -280,6 +285,33 @@ bool sum_points(int n, int np_any, bool poisson, const double* y, const double* 
     std::copy_n(v.begin(), np, v_out);
     std::copy_n(c.begin(), np * (np + 1) / 2, c_out);
     return true;
+}
+
+bool Engine::derivatives_in_one_pass() {
+    std::array<ExcalxVariant, 2 * max_fit_parameters> variants;
+    FitParameters span{};
+    for (int j = 0; j < np_; ++j) {
+        const auto uj = static_cast<std::size_t>(j);
+        const int index = fitcm1.iparam[uj + 1];
+        const double pj = p_[uj];
+        variants[2 * uj] = {index, pj == 0.0 ? -1.0 : pj * (1.0 - s_.eps)};
+        variants[2 * uj + 1] = {index, pj == 0.0 ? 1.0 : pj * (1.0 + s_.eps)};
+        span[uj] = pj == 0.0 ? 2.0 : 2.0 * s_.eps * pj;
+    }
+    double* d = r8_ptr(a_.d);
+    const int np = np_;
+    const int n = n_;
+    return excalx_variants(std::span(variants.data(), static_cast<std::size_t>(2 * np)),
+                           [&](std::int64_t first, int count, std::span<const double* const> values) {
+                               const auto last = static_cast<int>(std::clamp<std::int64_t>(n - first, 0, count));
+                               for (int j = 0; j < np; ++j) {
+                                   const auto uj = static_cast<std::size_t>(j);
+                                   const double* lo = values[2 * uj];
+                                   const double* hi = values[2 * uj + 1];
+                                   double* dj = d + first * np + j;
+                                   for (int l = 0; l < last; ++l) dj[static_cast<std::ptrdiff_t>(l) * np] = (hi[l] - lo[l]) / span[uj];
+                               }
+                           });
 }
 
 // Sums the residual, the gradient v and the normal matrix c over the data. False when the

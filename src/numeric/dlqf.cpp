@@ -247,8 +247,8 @@ int Engine::derivatives() {
 // accumulators (in registers when the number of parameters is a constant NP), not in the pool
 // arrays that the data come from, which the compiler would have to read and write back at
 // every point. The interrupt flag is read once for every stretch of points.
-template <int NP>
-bool sum_points(int n, int np_any, bool poisson, const double* y, const double* w, const double* f, const double* d,
+template <int NP, bool poisson>
+bool sum_points(int n, int np_any, const double* y, const double* w, const double* f, const double* d,
                 double& xx_out, double* v_out, double* c_out) {
     constexpr int stretch = 4096;
     constexpr std::size_t nv = NP > 0 ? NP : max_fit_parameters;
@@ -263,7 +263,7 @@ bool sum_points(int n, int np_any, bool poisson, const double* y, const double* 
             const double* dl = d + static_cast<std::ptrdiff_t>(l) * np;
             double scale = 0.0;     // factor of d(i)*d(j) in c
             double gradient = 0.0;  // factor of d(j) in v
-            if (poisson) {
+            if constexpr (poisson) {
                 xx += y[l] * std::log(f[l]) - f[l];
                 scale = y[l] / (f[l] * f[l]);
                 gradient = y[l] / f[l] - 1.0;
@@ -314,6 +314,19 @@ bool Engine::derivatives_in_one_pass() {
                            });
 }
 
+// sum_points for np parameters: a few parameters have a loop of their own.
+template <bool poisson>
+bool sums_for(int np, int n, const double* y, const double* w, const double* f, const double* d, double& xx,
+              double* v, double* c) {
+    switch (np) {
+        case 1: return sum_points<1, poisson>(n, np, y, w, f, d, xx, v, c);
+        case 2: return sum_points<2, poisson>(n, np, y, w, f, d, xx, v, c);
+        case 3: return sum_points<3, poisson>(n, np, y, w, f, d, xx, v, c);
+        case 4: return sum_points<4, poisson>(n, np, y, w, f, d, xx, v, c);
+        default: return sum_points<0, poisson>(n, np, y, w, f, d, xx, v, c);
+    }
+}
+
 // Sums the residual, the gradient v and the normal matrix c over the data. False when the
 // interrupt flag stopped it.
 bool Engine::pass() {
@@ -325,14 +338,8 @@ bool Engine::pass() {
     const double* f = r8_ptr(f_.address);
     const double* d = r8_ptr(a_.d);
     double xx = 0.0;
-    bool whole = false;
-    switch (np_) {
-        case 1: whole = sum_points<1>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
-        case 2: whole = sum_points<2>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
-        case 3: whole = sum_points<3>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
-        case 4: whole = sum_points<4>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
-        default: whole = sum_points<0>(n_, np_, s_.poisson, y, w, f, d, xx, v_.data(), c); break;
-    }
+    const bool whole = s_.poisson ? sums_for<true>(np_, n_, y, w, f, d, xx, v_.data(), c)
+                       : sums_for<false>(np_, n_, y, w, f, d, xx, v_.data(), c);
     if (!whole) return false;
     if (s_.marquardt && !s_.poisson) {
         for (int j = 0, k = 0; j < np_; k += np_ - j, ++j) c[k] *= 1.0 + lambda_;

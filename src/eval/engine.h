@@ -29,7 +29,8 @@ constinit inline excalx_input_record excalx_input;
 void excalx_recycle(std::int32_t address);
 
 // One evaluation of a run of variants: the scalar variable in numeric-table slot `variable`
-// is read as `value`, every other operand as it stands.
+// is read as `value`, every other operand as it stands (variable 0: the conversion as it
+// stands).
 struct ExcalxVariant {
     int variable = 0;
     double value = 0.0;

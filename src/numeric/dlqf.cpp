@@ -119,10 +119,11 @@ public:
 private:
     void write_parameters() const;
     [[nodiscard]] int evaluate(EvaluatedValue& value, bool model_values);
+    [[nodiscard]] int check_model_values(EvaluatedValue& value);
     [[nodiscard]] int evaluation_failure(std::string_view text);
     [[nodiscard]] int evaluate_point();
     [[nodiscard]] int derivatives();
-    [[nodiscard]] bool derivatives_in_one_pass();
+    [[nodiscard]] bool point_in_one_pass(bool with_model);
     [[nodiscard]] bool pass();
     Verdict decide();
     [[nodiscard]] int solve_step();
@@ -187,14 +188,18 @@ int Engine::evaluate(EvaluatedValue& value, bool model_values) {
         value = EvaluatedValue{};
         return evaluation_failure("expression must result in a vector of at least " + integer_to_char(n_) + " values");
     }
-    if (model_values && s_.poisson) {
-        const double* f = r8_ptr(value.address);
-        for (int l = 0; l < n_; ++l) {
-            if (!(f[l] > 0.0) || !std::isfinite(f[l])) {
-                release(value);
-                value = EvaluatedValue{};
-                return evaluation_failure("model value <= 0 in Poisson fit");
-            }
+    return model_values ? check_model_values(value) : 0;
+}
+
+// The Poisson fit needs every model value positive (it takes their logarithms).
+int Engine::check_model_values(EvaluatedValue& value) {
+    if (!s_.poisson) return 0;
+    const double* f = r8_ptr(value.address);
+    for (int l = 0; l < n_; ++l) {
+        if (!(f[l] > 0.0) || !std::isfinite(f[l])) {
+            release(value);
+            value = EvaluatedValue{};
+            return evaluation_failure("model value <= 0 in Poisson fit");
         }
     }
     return 0;
@@ -205,8 +210,12 @@ void Engine::release_model_values() {
     f_ = EvaluatedValue{};
 }
 
+// The model and its derivatives at the current point. After the first point, the model
+// values are written into the array of the point before, in the same pass as the derivatives.
 int Engine::evaluate_point() {
     write_parameters();
+    if (f_.address != 0 && point_in_one_pass(true)) return check_model_values(f_);
+    release_model_values();
     if (evaluate(f_, true) != 0) return 1;
     return derivatives();
 }
@@ -216,7 +225,7 @@ int Engine::evaluate_point() {
 // pass of variants of the model where the evaluator can (every value as a single evaluation
 // gives it), else one after the other.
 int Engine::derivatives() {
-    if (derivatives_in_one_pass()) return 0;
+    if (point_in_one_pass(false)) return 0;
     for (int j = 0; j < np_; ++j) {
         const auto uj = static_cast<std::size_t>(j);
         const int index = fitcm1.iparam[uj + 1];
@@ -287,27 +296,38 @@ bool sum_points(int n, int np_any, const double* y, const double* w, const doubl
     return true;
 }
 
-bool Engine::derivatives_in_one_pass() {
-    std::array<ExcalxVariant, 2 * max_fit_parameters> variants;
+// The 2*np derivative evaluations, and with_model the model at the point as well (into the
+// array of f_), as one run of variants of the model: every value the bits of its own
+// evaluation. False when the evaluator cannot run the model so.
+bool Engine::point_in_one_pass(bool with_model) {
+    std::array<ExcalxVariant, 2 * max_fit_parameters + 1> variants;
     FitParameters span{};
+    const std::size_t at = with_model ? 1 : 0;  // variant of the lower value of parameter 1
+    variants[0] = {};                          // no scalar changed: the model at the point
     for (int j = 0; j < np_; ++j) {
         const auto uj = static_cast<std::size_t>(j);
         const int index = fitcm1.iparam[uj + 1];
         const double pj = p_[uj];
-        variants[2 * uj] = {index, pj == 0.0 ? -1.0 : pj * (1.0 - s_.eps)};
-        variants[2 * uj + 1] = {index, pj == 0.0 ? 1.0 : pj * (1.0 + s_.eps)};
+        variants[at + 2 * uj] = {index, pj == 0.0 ? -1.0 : pj * (1.0 - s_.eps)};
+        variants[at + 2 * uj + 1] = {index, pj == 0.0 ? 1.0 : pj * (1.0 + s_.eps)};
         span[uj] = pj == 0.0 ? 2.0 : 2.0 * s_.eps * pj;
     }
     double* d = r8_ptr(a_.d);
+    double* model = with_model ? r8_ptr(f_.address) : nullptr;
+    const std::int64_t model_count = f_.n1;
     const int np = np_;
     const int n = n_;
-    return excalx_variants(std::span(variants.data(), static_cast<std::size_t>(2 * np)),
+    return excalx_variants(std::span(variants.data(), at + static_cast<std::size_t>(2 * np)),
                            [&](std::int64_t first, int count, std::span<const double* const> values) {
+                               if (model != nullptr) {
+                                   const auto whole = static_cast<std::size_t>(std::clamp<std::int64_t>(model_count - first, 0, count));
+                                   std::copy_n(values[0], whole, model + first);
+                               }
                                const auto last = static_cast<int>(std::clamp<std::int64_t>(n - first, 0, count));
                                for (int j = 0; j < np; ++j) {
                                    const auto uj = static_cast<std::size_t>(j);
-                                   const double* lo = values[2 * uj];
-                                   const double* hi = values[2 * uj + 1];
+                                   const double* lo = values[at + 2 * uj];
+                                   const double* hi = values[at + 2 * uj + 1];
                                    double* dj = d + first * np + j;
                                    for (int l = 0; l < last; ++l) dj[static_cast<std::ptrdiff_t>(l) * np] = (hi[l] - lo[l]) / span[uj];
                                }
@@ -403,7 +423,6 @@ void Engine::apply_step() {
         tt_ = std::max(tt_, relative);
     }
     if (tt_ < s_.eps && alpha_ == 1.0) iv_ = true;
-    release_model_values();
 }
 
 int Engine::run() {

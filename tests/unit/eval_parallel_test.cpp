@@ -154,7 +154,7 @@ TEST_F(EvalParallel, VariantsGiveTheBitsOfTheirOwnEvaluations) {
     const int a = find_numeric_variable("A");
     const int x = find_numeric_variable("X");
     const int y = find_numeric_variable("Y");
-    const std::vector<ExcalxVariant> variants{{a, -0.5}, {a, 2.0}, {x, 0.25}, {x, 3.0}, {y, -1.0}, {y, -0.0}};
+    const std::vector<ExcalxVariant> variants{{0, 0.0}, {a, -0.5}, {a, 2.0}, {x, 0.25}, {x, 3.0}, {y, -1.0}, {y, -0.0}};
     for (const Case& c : cases) {
         numeric::CompiledExpression model;
         ASSERT_EQ(model.compile(c.expr), 0) << c.expr << ": " << message();
@@ -176,7 +176,9 @@ TEST_F(EvalParallel, VariantsGiveTheBitsOfTheirOwnEvaluations) {
         if (!ran) continue;
         EXPECT_EQ(handed.load(), first.n1) << c.expr;
         for (std::size_t k = 0; k < variants.size(); ++k) {
-            double& value = scalar_value(numeric_entry(variants[k].variable).data);
+            // Variant 0 changes no scalar.
+            double scratch = 0.0;
+            double& value = variants[k].variable == 0 ? scratch : scalar_value(numeric_entry(variants[k].variable).data);
             const double own = value;
             value = variants[k].value;
             numeric::EvaluatedValue single;

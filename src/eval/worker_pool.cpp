@@ -1,6 +1,7 @@
 // The worker threads of the element interpreter: a fixed set started on the first run, a
 // shared counter from which every thread takes the next task, and a condition variable each
-// for the start and the end of a run. A run is open to the workers until the calling thread
+// for the start and the end of a run. The calling thread wakes one worker and each worker
+// that joins wakes up to two more. A run is open to the workers until the calling thread
 // finds no task left; it then waits only for the workers that joined the run, so that on a
 // busy machine it never waits for a worker that has not been given a core meanwhile.
 // On a machine whose every core is taken by other work, a small run goes to the calling thread
@@ -58,14 +59,25 @@ public:
             next_.store(0, std::memory_order_relaxed);
             open_ = true;
             ++generation_;
+            to_wake_ = 0;
         }
         // Workers started now join the open run by themselves; the others sleep until woken.
+        // This thread wakes one and goes to work; every worker that joins wakes up to two
+        // more, so that waking them (a system call each, slow on a virtual machine) is not
+        // all done before this thread's first task, and they come in a tree, not a line.
         const int started = start(wanted);
-        for (int i = started; i < wanted; ++i) wake_.notify_one();
+        if (started < wanted) {
+            {
+                const std::lock_guard lock(mutex_);
+                to_wake_ = wanted - started - 1;
+            }
+            wake_.notify_one();
+        }
         take_tasks(task, count);
         // Every task is taken: no worker may join any more, and those that joined finish theirs.
         std::unique_lock lock(mutex_);
         open_ = false;
+        to_wake_ = 0;
         done_.wait(lock, [&] { return joined_ == 0; });
         task_ = nullptr;
     }
@@ -133,6 +145,7 @@ private:
         for (;;) {
             const std::function<void(std::int64_t)>* task = nullptr;
             std::int64_t count = 0;
+            int wakes = 0;  // sleeping workers this one wakes for the run
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
@@ -143,7 +156,10 @@ private:
                 ++joined_;
                 task = task_;
                 count = count_;
+                wakes = std::min(to_wake_, 2);
+                to_wake_ -= wakes;
             }
+            for (int i = 0; i < wakes; ++i) wake_.notify_one();
             take_tasks(*task, count);
             bool last = false;
             {
@@ -164,6 +180,7 @@ private:
     std::uint64_t generation_ = 0;
     bool open_ = false;  // the current run still takes workers
     int joined_ = 0;     // workers in the current run
+    int to_wake_ = 0;    // sleeping workers still to be woken for the current run
     int ready_ = 0;      // workers started and prepared
     bool quit_ = false;
     bool failed_start_ = false;

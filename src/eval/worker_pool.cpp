@@ -75,36 +75,71 @@ public:
         }
         take_tasks(task, count);
         // Every task is taken: no worker may join any more, and those that joined finish theirs.
+        // Workers started by this run are ready before it ends, so that nothing a worker needs
+        // first is made during a later run.
         std::unique_lock lock(mutex_);
         open_ = false;
         to_wake_ = 0;
-        done_.wait(lock, [&] { return joined_ == 0; });
+        done_.wait(lock, [&] { return joined_ == 0 && ready_ == expected_; });
         task_ = nullptr;
     }
 
 private:
     // Starts workers until there are `workers` of them (at most one fewer than the cores);
-    // the number started.
+    // the number to be started. This thread starts one, which starts the others (starting a
+    // thread takes about a millisecond here), so that this thread goes to its tasks at once.
+    // They join the open run as soon as they are ready; the run waits for them to be ready
+    // (or to have failed to start) before it returns, so no worker is being started between runs.
     int start(int workers) {
         const auto before = static_cast<int>(threads_.size());
         if (workers <= before || failed_start_) return 0;
         workers = std::min(workers, thread_count() - 1);
+        if (workers <= before) return 0;
+        // Room for every worker: a thread once started must find its place.
+        threads_.reserve(static_cast<std::size_t>(workers));
+        {
+            const std::lock_guard lock(mutex_);
+            expected_ = workers;
+        }
         // The workers block every signal (they inherit this thread's mask while it is
         // changed), so that Ctrl-C and the others reach the thread that polls for them.
         sigset_t all;
         sigset_t old;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &old);
-        try {
-            while (static_cast<int>(threads_.size()) < workers) threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads than cores: the runs go on with those that started.
-            failed_start_ = true;
+        {
+            // Held until the thread is in threads_: the new worker adds the others there.
+            const std::lock_guard lock(mutex_);
+            try {
+                threads_.emplace_back([this, more = workers - before - 1] { work(more); });
+            } catch (const std::system_error&) {
+                failed_start_ = true;
+                expected_ = before;
+            }
         }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return ready_ == static_cast<int>(threads_.size()); });
-        return static_cast<int>(threads_.size()) - before;
+        return workers - before;
+    }
+
+    // Starts `more` workers from a worker, before it is ready itself (so the run that started
+    // them ends after every one is in threads_). A thread that cannot be started leaves the
+    // runs to those that did start.
+    void start_more(int more) {
+        for (int i = 0; i < more; ++i) {
+            try {
+                std::thread t([this] { work(0); });
+                const std::lock_guard lock(mutex_);
+                threads_.push_back(std::move(t));
+            } catch (const std::system_error&) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    failed_start_ = true;
+                    expected_ -= more - i;
+                }
+                done_.notify_one();
+                return;
+            }
+        }
     }
 
     // The threads a run of `tasks` tasks may use, the calling thread included (threads_for_load).
@@ -133,8 +168,9 @@ private:
         for (std::int64_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) task(i);
     }
 
-    void work() {
+    void work(int more) {
         is_worker = true;
+        start_more(more);
         if (void (*prepare)() = thread_start.load()) prepare();
         {
             const std::lock_guard lock(mutex_);
@@ -182,6 +218,7 @@ private:
     int joined_ = 0;     // workers in the current run
     int to_wake_ = 0;    // sleeping workers still to be woken for the current run
     int ready_ = 0;      // workers started and prepared
+    int expected_ = 0;   // workers started or being started
     bool quit_ = false;
     bool failed_start_ = false;
     // The last reading of the load (threads_for_run).

@@ -83,6 +83,9 @@ struct KeptWorkSpace {
     Allocation handed;                                    // the last result, now the caller's
     int handed_item = 0;
     bool hooked = false;
+    // The last call ran this conversion to its end without loop functions: its items are
+    // sized and their arrays kept, so that excalx_variants may run them again.
+    bool variants_ready = false;
 };
 KeptWorkSpace kept;
 
@@ -95,6 +98,7 @@ void free_kept_array(Allocation& a) {
 
 // Frees every kept array; the last result is the temporary space's, which frees it itself.
 void drop_kept_work_space() {
+    kept.variants_ready = false;
     for (Allocation& a : kept.arrays) free_kept_array(a);
     kept.handed = {};
     kept.handed_item = 0;
@@ -512,6 +516,7 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
     reset_call_state();
     allocations.clear();
     open_kept_work_space();
+    kept.variants_ready = false;
     Result result;
     if (evaluate(substring, result) != 0 || hand_over(result) != 0) {
         (void)release_all();
@@ -519,6 +524,7 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
     }
     keep_item_arrays();
     if (release_all() != 0) return engine_fail_reported();
+    kept.variants_ready = !engine_loops.any && result.item > 0;
     ndout = result.nd;
     iaddr = 0;
     idim2 = 0;
@@ -551,4 +557,22 @@ void excalx_recycle(std::int32_t address) {
         kept.handed = {};
         kept.handed_item = 0;
     }
+}
+
+bool excalx_variants(std::span<const ExcalxVariant> variants, const ExcalxVariantSink& sink) {
+    if (variants.empty() || !kept.variants_ready || kept.conversion != wrktab_conversion) return false;
+    static std::vector<int> order;
+    order.clear();
+    if (for_each_item([&](int w) {
+            order.push_back(w);
+            return 0;
+        }) != 0)
+        return false;
+    // The items before the root read the arrays the last call kept for them.
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        const int w = order[i];
+        if (kept.arrays[static_cast<std::size_t>(w)].address != engine_state.items[w].worka) return false;
+    }
+    if (!may_run_variants(order)) return false;
+    return run_elementwise_variants(order, variants, sink) == 0;
 }

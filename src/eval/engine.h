@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 
 // The substring whose conversion the next excalx runs; when that conversion made no work
 // item, the value is the substring's single remaining code (a constant, a variable, an
@@ -25,3 +27,23 @@ constinit inline excalx_input_record excalx_input;
 // it as delete_one_temp_array does): the last result of the current conversion is taken back
 // instead, and the next call of that conversion writes its result there.
 void excalx_recycle(std::int32_t address);
+
+// One evaluation of a run of variants: the scalar variable in numeric-table slot `variable`
+// is read as `value`, every other operand as it stands (variable 0: the conversion as it
+// stands).
+struct ExcalxVariant {
+    int variable = 0;
+    double value = 0.0;
+};
+// Takes the values of a run of variants for the result elements first + 1 .. first + n:
+// values[k] holds the n values of variant k. Called on several threads at once, for
+// stretches of elements that do not overlap.
+using ExcalxVariantSink = std::function<void(std::int64_t first, int n, std::span<const double* const> values)>;
+// Runs the conversion of the last excalx again, once for every variant, all in one pass over
+// the elements on every core and without result arrays: each variant's values are, bit for bit,
+// those an excalx with its scalar set to its value would give. Only a conversion whose items
+// are all element-wise over the same elements, of plain codes that read their operands
+// without subscripts, runs so, and only after a successful excalx of it. False for any
+// other, and after an interrupt: the caller then evaluates the variants one at a time
+// (the result of the last excalx is left as it was).
+[[nodiscard]] bool excalx_variants(std::span<const ExcalxVariant> variants, const ExcalxVariantSink& sink);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,7 +109,8 @@ struct Run {
     int w = 0;
     int nloops = 0;
     std::array<std::int64_t, 4> iloop{};
-    double* out = nullptr;  // result element 1 at index 0
+    double* out = nullptr;  // result element out_first + 1 at index 0
+    std::int64_t out_first = 0;
     std::int64_t first = 0;  // storage position (0-based) of the block's first element
     int n = 0;               // elements in the block
     // A loop body run for many passes at once: element k is pass k + 1, whose value of the
@@ -119,6 +121,8 @@ struct Run {
     // (an operand not laid out as the item, a range) ask for them, so a block of vectors and
     // scalars never builds them.
     mutable bool counters_set = false;
+    // A run of variants: this scalar variable is read as the variant's value.
+    const ExcalxVariant* variant = nullptr;
 };
 
 std::string stack_text() { return integer_to_char(element_stack().top); }
@@ -519,7 +523,7 @@ int run_variable(const Run& run, int c, const ExprCode& code) {
         if (e.status == status_dummy) {
             if (dummy_value(code, value) != 0) return engine_fail("LPFLAG is zero 1");
         } else {
-            value = scalar_value(e.data);
+            value = run.variant != nullptr && run.variant->variable == v ? run.variant->value : scalar_value(e.data);
         }
         return push_uniform(overflow, value);
     }
@@ -603,7 +607,7 @@ void store(Run& run) {
         engine_state.items[run.w].works = stack.is_uniform(1) ? stack.value(1) : stack.read(1, run.n)[0];
         return;
     }
-    double* to = run.out + run.first;
+    double* to = run.out + (run.first - run.out_first);
     if (stack.is_uniform(1)) std::fill(to, to + run.n, stack.value(1));
     else std::memcpy(to, stack.read(1, run.n), static_cast<std::size_t>(run.n) * sizeof(double));
 }
@@ -750,6 +754,98 @@ int run_elementwise_pair(int w1, int w2) {
     if (!together) return run_elementwise(w1) != 0 || run_elementwise(w2) != 0 ? 1 : 0;
     const std::array<Run, 2> runs{item_run(w1), item_run(w2)};
     return run_parallel(runs, first.lnwork);
+}
+
+bool may_run_variants(std::span<const int> items) {
+    if (items.empty()) return false;
+    const int root = items.back();
+    const EngineItem& last = engine_state.items[root];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int w = items[i];
+        if (!may_run_as_pair(w, root)) return false;
+        const EngineItem& item = engine_state.items[w];
+        if (item.lnwork != last.lnwork || item.iloop != last.iloop || item.unstored_range) return false;
+        // Every item but the root writes its elements into its array for the items after it.
+        if (w != root && item_data(w) == nullptr) return false;
+        const int nloops = wrktab.nloops[w];
+        const int ncodes = std::min(wrktab.ncwork[w], max_codes);
+        for (int c = 1; c <= ncodes; ++c) {
+            const ExprCode& code = wrktab.icwork[w][c];
+            if (code.kind != TOKEN_WORKITEM) continue;
+            // An item read is one of the earlier ones, at the reader's own elements.
+            const int v = code.value;
+            if (std::find(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i), v) ==
+                    items.begin() + static_cast<std::ptrdiff_t>(i) ||
+                wrktab.ndwork[v] != nloops)
+                return false;
+            for (int d = 1; d <= nloops; ++d)
+                if (wrktab.lindx[w][c][d] != d || engine_state.items[v].idwork[d] != engine_state.items[v].iloop[d])
+                    return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// A thread's buffers of a run of variants: a block of the root's values for each variant.
+struct VariantBlocks {
+    std::vector<double> values;
+    std::vector<const double*> views;
+    void make(std::size_t variants) {
+        if (values.size() < variants * block_size) values.resize(variants * block_size);
+        views.resize(variants);
+        for (std::size_t k = 0; k < variants; ++k) views[k] = values.data() + k * block_size;
+    }
+    double* at(std::size_t k) { return values.data() + k * block_size; }
+};
+thread_local VariantBlocks variant_blocks;
+
+}  // namespace
+
+int run_elementwise_variants(std::span<const int> items, std::span<const ExcalxVariant> variants,
+                             const ExcalxVariantSink& sink) {
+    const int root = items.back();
+    const std::int64_t total = engine_state.items[root].lnwork;
+    const auto count = static_cast<std::int64_t>(variants.size());
+    // A task goes through every variant: its stretch is that of a task of one evaluation
+    // shared among the variants, so that the threads share the work as evenly.
+    const std::int64_t per_task = std::max<std::int64_t>(1, blocks_per_task / std::max<std::int64_t>(count, 1)) * block_size;
+    const std::int64_t tasks = (total + per_task - 1) / per_task;
+    std::vector<Run> runs;
+    for (const int w : items) runs.push_back(item_run(w));
+    std::atomic<bool> failed{false};
+    worker_pool::thread_start = &prepare_element_stack;
+    const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
+    worker_pool::run(tasks, [&](std::int64_t t) {
+        if (failed.load(std::memory_order_relaxed)) return;
+        if (!worker_pool::on_worker() && interrupted()) {
+            failed.store(true, std::memory_order_relaxed);
+            return;
+        }
+        VariantBlocks& blocks = variant_blocks;
+        blocks.make(variants.size());
+        const std::int64_t end = std::min(total, (t + 1) * per_task);
+        for (std::int64_t first = t * per_task; first < end; first += block_size) {
+            const int n = static_cast<int>(std::min<std::int64_t>(block_size, end - first));
+            for (std::size_t k = 0; k < variants.size(); ++k) {
+                for (const Run& run : runs) {
+                    Run mine = run;
+                    mine.variant = &variants[k];
+                    if (run.w == root) {
+                        mine.out = blocks.at(k);
+                        mine.out_first = first;
+                    }
+                    if (run_block(mine, first, n) != 0) {
+                        failed.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                }
+            }
+            sink(first, n, blocks.views);
+        }
+    }, most_threads);
+    return failed.load() || interrupted() ? 1 : 0;
 }
 
 bool scalar_body_runs_per_block(int w, int l) {

@@ -3,11 +3,13 @@
 // Private to the engine (engine*.cpp); everybody else calls excalx (eval/engine.h).
 #pragma once
 
+#include "eval/engine.h"
 #include "eval/expr_records.h"
 #include "store/pool.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // Largest element count of one result array: pool addresses are 32-bit element offsets.
@@ -84,6 +86,15 @@ bool may_run_as_pair(int w1, int w2);
 // own elements, each stretch of elements goes through both items at once (the workers are
 // woken once, and the stretch of w1 is still in the cache when w2 reads it).
 [[nodiscard]] int run_elementwise_pair(int w1, int w2);
+// True when the items of a conversion, in evaluation order, may run again for variants of its
+// scalars (excalx_variants): element-wise items of plain codes over the same elements that
+// read operands without subscripts, each earlier item read only at the reader's own elements.
+bool may_run_variants(std::span<const int> items);
+// Runs the sized items (the last one the root, whose result stays untouched) once for every
+// variant, handing the root's values to the sink. 0, or 1 after a failing block or an
+// interrupt (nothing reported).
+[[nodiscard]] int run_elementwise_variants(std::span<const int> items, std::span<const ExcalxVariant> variants,
+                                           const ExcalxVariantSink& sink);
 // Element-wise items of plain codes with at least this many elements run on every core;
 // below it, waking the workers costs more than it saves (measured with
 // SIN(X)*EXP(-X/10)+X**2). The tests set it to 1 and to the largest value to compare the

@@ -1,6 +1,7 @@
 // The worker threads of the element interpreter: a fixed set started on the first run, a
 // shared counter from which every thread takes the next task, and a condition variable each
-// for the start and the end of a run. A run is open to the workers until the calling thread
+// for the start and the end of a run. The calling thread wakes one worker and each worker
+// that joins wakes up to two more. A run is open to the workers until the calling thread
 // finds no task left; it then waits only for the workers that joined the run, so that on a
 // busy machine it never waits for a worker that has not been given a core meanwhile.
 // On a machine whose every core is taken by other work, a small run goes to the calling thread
@@ -58,15 +59,28 @@ public:
             next_.store(0, std::memory_order_relaxed);
             open_ = true;
             ++generation_;
+            to_wake_ = 0;
         }
         // Workers started now join the open run by themselves; the others sleep until woken.
+        // This thread wakes one and goes to work; every worker that joins wakes up to two
+        // more, so that waking them (a system call each, slow on a virtual machine) is not
+        // all done before this thread's first task, and they come in a tree, not a line.
         const int started = start(wanted);
-        for (int i = started; i < wanted; ++i) wake_.notify_one();
+        if (started < wanted) {
+            {
+                const std::lock_guard lock(mutex_);
+                to_wake_ = wanted - started - 1;
+            }
+            wake_.notify_one();
+        }
         take_tasks(task, count);
         // Every task is taken: no worker may join any more, and those that joined finish theirs.
+        // Workers started by this run are ready before it ends, so that nothing a worker needs
+        // first is made during a later run.
         std::unique_lock lock(mutex_);
         open_ = false;
-        done_.wait(lock, [&] { return joined_ == 0; });
+        to_wake_ = 0;
+        done_.wait(lock, [&] { return joined_ == 0 && ready_ == expected_; });
         task_ = nullptr;
     }
 
@@ -79,27 +93,60 @@ public:
 
 private:
     // Starts workers until there are `workers` of them (at most one fewer than the cores);
-    // the number started.
+    // the number to be started. This thread starts one, which starts the others (starting a
+    // thread takes about a millisecond here), so that this thread goes to its tasks at once.
+    // They join the open run as soon as they are ready; the run waits for them to be ready
+    // (or to have failed to start) before it returns, so no worker is being started between runs.
     int start(int workers) {
         const auto before = static_cast<int>(threads_.size());
         if (workers <= before || failed_start_) return 0;
         workers = std::min(workers, thread_count() - 1);
+        if (workers <= before) return 0;
+        // Room for every worker: a thread once started must find its place.
+        threads_.reserve(static_cast<std::size_t>(workers));
+        {
+            const std::lock_guard lock(mutex_);
+            expected_ = workers;
+        }
         // The workers block every signal (they inherit this thread's mask while it is
         // changed), so that Ctrl-C and the others reach the thread that polls for them.
         sigset_t all;
         sigset_t old;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &old);
-        try {
-            while (static_cast<int>(threads_.size()) < workers) threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads than cores: the runs go on with those that started.
-            failed_start_ = true;
+        {
+            // Held until the thread is in threads_: the new worker adds the others there.
+            const std::lock_guard lock(mutex_);
+            try {
+                threads_.emplace_back([this, more = workers - before - 1] { work(more); });
+            } catch (const std::system_error&) {
+                failed_start_ = true;
+                expected_ = before;
+            }
         }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return ready_ == static_cast<int>(threads_.size()); });
-        return static_cast<int>(threads_.size()) - before;
+        return workers - before;
+    }
+
+    // Starts `more` workers from a worker, before it is ready itself (so the run that started
+    // them ends after every one is in threads_). A thread that cannot be started leaves the
+    // runs to those that did start.
+    void start_more(int more) {
+        for (int i = 0; i < more; ++i) {
+            try {
+                std::thread t([this] { work(0); });
+                const std::lock_guard lock(mutex_);
+                threads_.push_back(std::move(t));
+            } catch (const std::system_error&) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    failed_start_ = true;
+                    expected_ -= more - i;
+                }
+                done_.notify_one();
+                return;
+            }
+        }
     }
 
     // The threads a run of `tasks` tasks may use, the calling thread included (threads_for_load).
@@ -128,8 +175,9 @@ private:
         for (std::int64_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) task(i);
     }
 
-    void work() {
+    void work(int more) {
         is_worker = true;
+        start_more(more);
         if (void (*prepare)() = thread_start.load()) prepare();
         {
             const std::lock_guard lock(mutex_);
@@ -140,6 +188,7 @@ private:
         for (;;) {
             const std::function<void(std::int64_t)>* task = nullptr;
             std::int64_t count = 0;
+            int wakes = 0;  // sleeping workers this one wakes for the run
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
@@ -150,7 +199,10 @@ private:
                 ++joined_;
                 task = task_;
                 count = count_;
+                wakes = std::min(to_wake_, 2);
+                to_wake_ -= wakes;
             }
+            for (int i = 0; i < wakes; ++i) wake_.notify_one();
             take_tasks(*task, count);
             bool last = false;
             {
@@ -171,7 +223,9 @@ private:
     std::uint64_t generation_ = 0;
     bool open_ = false;  // the current run still takes workers
     int joined_ = 0;     // workers in the current run
+    int to_wake_ = 0;    // sleeping workers still to be woken for the current run
     int ready_ = 0;      // workers started and prepared
+    int expected_ = 0;   // workers started or being started
     bool quit_ = false;
     bool failed_start_ = false;
     // The last reading of the load (threads_for_run).

@@ -5,6 +5,7 @@
 #include "numeric/dlqf.h"
 
 #include "core/sysutil.h"
+#include "eval/engine.h"
 #include "eval/expr_records.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
@@ -16,6 +17,7 @@
 #include "store/pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -117,9 +119,11 @@ public:
 private:
     void write_parameters() const;
     [[nodiscard]] int evaluate(EvaluatedValue& value, bool model_values);
+    [[nodiscard]] int check_model_values(EvaluatedValue& value);
     [[nodiscard]] int evaluation_failure(std::string_view text);
     [[nodiscard]] int evaluate_point();
     [[nodiscard]] int derivatives();
+    [[nodiscard]] bool point_in_one_pass(bool with_model);
     [[nodiscard]] bool pass();
     Verdict decide();
     [[nodiscard]] int solve_step();
@@ -184,14 +188,18 @@ int Engine::evaluate(EvaluatedValue& value, bool model_values) {
         value = EvaluatedValue{};
         return evaluation_failure("expression must result in a vector of at least " + integer_to_char(n_) + " values");
     }
-    if (model_values && s_.poisson) {
-        const double* f = r8_ptr(value.address);
-        for (int l = 0; l < n_; ++l) {
-            if (!(f[l] > 0.0) || !std::isfinite(f[l])) {
-                release(value);
-                value = EvaluatedValue{};
-                return evaluation_failure("model value <= 0 in Poisson fit");
-            }
+    return model_values ? check_model_values(value) : 0;
+}
+
+// The Poisson fit needs every model value positive (it takes their logarithms).
+int Engine::check_model_values(EvaluatedValue& value) {
+    if (!s_.poisson) return 0;
+    const double* f = r8_ptr(value.address);
+    for (int l = 0; l < n_; ++l) {
+        if (!(f[l] > 0.0) || !std::isfinite(f[l])) {
+            release(value);
+            value = EvaluatedValue{};
+            return evaluation_failure("model value <= 0 in Poisson fit");
         }
     }
     return 0;
@@ -202,15 +210,22 @@ void Engine::release_model_values() {
     f_ = EvaluatedValue{};
 }
 
+// The model and its derivatives at the current point. After the first point, the model
+// values are written into the array of the point before, in the same pass as the derivatives.
 int Engine::evaluate_point() {
     write_parameters();
+    if (f_.address != 0 && point_in_one_pass(true)) return check_model_values(f_);
+    release_model_values();
     if (evaluate(f_, true) != 0) return 1;
     return derivatives();
 }
 
 // Central differences: parameter j is moved down and up by the relative increment eps
-// (by 1 when it is 0) while the others stay at the point.
+// (by 1 when it is 0) while the others stay at the point. The 2*np evaluations run as one
+// pass of variants of the model where the evaluator can (every value as a single evaluation
+// gives it), else one after the other.
 int Engine::derivatives() {
+    if (point_in_one_pass(false)) return 0;
     for (int j = 0; j < np_; ++j) {
         const auto uj = static_cast<std::size_t>(j);
         const int index = fitcm1.iparam[uj + 1];
@@ -236,6 +251,102 @@ int Engine::derivatives() {
     return 0;
 }
 
+// The sums of one pass over the data: the residual, the gradient v and the packed normal
+// matrix c, each summed point after point in the order of the points. They are kept in local
+// accumulators (in registers when the number of parameters is a constant NP), not in the pool
+// arrays that the data come from, which the compiler would have to read and write back at
+// every point. The interrupt flag is read once for every stretch of points.
+template <int NP, bool poisson>
+bool sum_points(int n, int np_any, const double* y, const double* w, const double* f, const double* d,
+                double& xx_out, double* v_out, double* c_out) {
+    constexpr int stretch = 4096;
+    constexpr std::size_t nv = NP > 0 ? NP : max_fit_parameters;
+    const int np = NP > 0 ? NP : np_any;
+    std::array<double, nv> v{};
+    std::array<double, nv*(nv + 1) / 2> c{};
+    double xx = 0.0;
+    for (int start = 0; start < n; start += stretch) {
+        if (interrupted()) return false;
+        const int end = std::min(n, start + stretch);
+        for (int l = start; l < end; ++l) {
+            const double* dl = d + static_cast<std::ptrdiff_t>(l) * np;
+            double scale = 0.0;     // factor of d(i)*d(j) in c
+            double gradient = 0.0;  // factor of d(j) in v
+            if constexpr (poisson) {
+                xx += y[l] * std::log(f[l]) - f[l];
+                scale = y[l] / (f[l] * f[l]);
+                gradient = y[l] / f[l] - 1.0;
+            } else {
+                const double dy = y[l] - f[l];
+                xx += w[l] * dy * dy;
+                scale = w[l];
+                gradient = w[l] * dy;
+            }
+            std::size_t k = 0;
+            for (int j = 0; j < np; ++j) {
+                const double dj = dl[j] * scale;
+                v[static_cast<std::size_t>(j)] += gradient * dl[j];
+                for (int i = j; i < np; ++i) c[k++] += dj * dl[i];
+            }
+        }
+    }
+    xx_out = xx;
+    std::copy_n(v.begin(), np, v_out);
+    std::copy_n(c.begin(), np * (np + 1) / 2, c_out);
+    return true;
+}
+
+// The 2*np derivative evaluations, and with_model the model at the point as well (into the
+// array of f_), as one run of variants of the model: every value the bits of its own
+// evaluation. False when the evaluator cannot run the model so.
+bool Engine::point_in_one_pass(bool with_model) {
+    std::array<ExcalxVariant, 2 * max_fit_parameters + 1> variants;
+    FitParameters span{};
+    const std::size_t at = with_model ? 1 : 0;  // variant of the lower value of parameter 1
+    variants[0] = {};                          // no scalar changed: the model at the point
+    for (int j = 0; j < np_; ++j) {
+        const auto uj = static_cast<std::size_t>(j);
+        const int index = fitcm1.iparam[uj + 1];
+        const double pj = p_[uj];
+        variants[at + 2 * uj] = {index, pj == 0.0 ? -1.0 : pj * (1.0 - s_.eps)};
+        variants[at + 2 * uj + 1] = {index, pj == 0.0 ? 1.0 : pj * (1.0 + s_.eps)};
+        span[uj] = pj == 0.0 ? 2.0 : 2.0 * s_.eps * pj;
+    }
+    double* d = r8_ptr(a_.d);
+    double* model = with_model ? r8_ptr(f_.address) : nullptr;
+    const std::int64_t model_count = f_.n1;
+    const int np = np_;
+    const int n = n_;
+    return excalx_variants(std::span(variants.data(), at + static_cast<std::size_t>(2 * np)),
+                           [&](std::int64_t first, int count, std::span<const double* const> values) {
+                               if (model != nullptr) {
+                                   const auto whole = static_cast<std::size_t>(std::clamp<std::int64_t>(model_count - first, 0, count));
+                                   std::copy_n(values[0], whole, model + first);
+                               }
+                               const auto last = static_cast<int>(std::clamp<std::int64_t>(n - first, 0, count));
+                               for (int j = 0; j < np; ++j) {
+                                   const auto uj = static_cast<std::size_t>(j);
+                                   const double* lo = values[at + 2 * uj];
+                                   const double* hi = values[at + 2 * uj + 1];
+                                   double* dj = d + first * np + j;
+                                   for (int l = 0; l < last; ++l) dj[static_cast<std::ptrdiff_t>(l) * np] = (hi[l] - lo[l]) / span[uj];
+                               }
+                           });
+}
+
+// sum_points for np parameters: a few parameters have a loop of their own.
+template <bool poisson>
+bool sums_for(int np, int n, const double* y, const double* w, const double* f, const double* d, double& xx,
+              double* v, double* c) {
+    switch (np) {
+        case 1: return sum_points<1, poisson>(n, np, y, w, f, d, xx, v, c);
+        case 2: return sum_points<2, poisson>(n, np, y, w, f, d, xx, v, c);
+        case 3: return sum_points<3, poisson>(n, np, y, w, f, d, xx, v, c);
+        case 4: return sum_points<4, poisson>(n, np, y, w, f, d, xx, v, c);
+        default: return sum_points<0, poisson>(n, np, y, w, f, d, xx, v, c);
+    }
+}
+
 // Sums the residual, the gradient v and the normal matrix c over the data. False when the
 // interrupt flag stopped it.
 bool Engine::pass() {
@@ -247,28 +358,9 @@ bool Engine::pass() {
     const double* f = r8_ptr(f_.address);
     const double* d = r8_ptr(a_.d);
     double xx = 0.0;
-    for (int l = 0; l < n_; ++l) {
-        if (interrupted()) return false;
-        const double* dl = d + static_cast<std::ptrdiff_t>(l) * np_;
-        double scale = 0.0;     // factor of d(i)*d(j) in c
-        double gradient = 0.0;  // factor of d(j) in v
-        if (s_.poisson) {
-            xx += y[l] * std::log(f[l]) - f[l];
-            scale = y[l] / (f[l] * f[l]);
-            gradient = y[l] / f[l] - 1.0;
-        } else {
-            const double dy = y[l] - f[l];
-            xx += w[l] * dy * dy;
-            scale = w[l];
-            gradient = w[l] * dy;
-        }
-        int k = 0;
-        for (int j = 0; j < np_; ++j) {
-            const double dj = dl[j] * scale;
-            v_[static_cast<std::size_t>(j)] += gradient * dl[j];
-            for (int i = j; i < np_; ++i) c[k++] += dj * dl[i];
-        }
-    }
+    const bool whole = s_.poisson ? sums_for<true>(np_, n_, y, w, f, d, xx, v_.data(), c)
+                       : sums_for<false>(np_, n_, y, w, f, d, xx, v_.data(), c);
+    if (!whole) return false;
     if (s_.marquardt && !s_.poisson) {
         for (int j = 0, k = 0; j < np_; k += np_ - j, ++j) c[k] *= 1.0 + lambda_;
     }
@@ -331,7 +423,6 @@ void Engine::apply_step() {
         tt_ = std::max(tt_, relative);
     }
     if (tt_ < s_.eps && alpha_ == 1.0) iv_ = true;
-    release_model_values();
 }
 
 int Engine::run() {

@@ -6,12 +6,14 @@
 
 #include "eval/engine_internal.h"
 #include "eval/worker_pool.h"
+#include "numeric/compiled_expression.h"
 #include "store/temp_space.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,61 @@ TEST_F(EvalParallel, ThreeDimensionalResultHasItsShape) {
     ASSERT_EQ(all.status, 0) << all.message;
     EXPECT_EQ(all.value.nd, 3);
     EXPECT_EQ(all.value.n3, 3);
+}
+
+// A fit's derivatives: one compiled expression run for several values of its scalars in one
+// pass. Each variant gives the bits of an evaluation with its scalar set (NaN and infinities
+// included), the result of the evaluation before is left alone, and a conversion that cannot
+// run so is refused.
+TEST_F(EvalParallel, VariantsGiveTheBitsOfTheirOwnEvaluations) {
+    struct Case {
+        const char* expr;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"A*EXP(-(Z-Y)**2/(2*X**2))+A", true},  // two items in a row, A read twice
+        {"SIN(Z)*A+Z/X", true},
+        {"(Z+A)(300000:1:-1)*X", false},  // the second item reads the first out of step
+        {"V(WOK)*A+Z", false},            // subscripts
+    };
+    const int a = find_numeric_variable("A");
+    const int x = find_numeric_variable("X");
+    const int y = find_numeric_variable("Y");
+    const std::vector<ExcalxVariant> variants{{0, 0.0}, {a, -0.5}, {a, 2.0}, {x, 0.25}, {x, 3.0}, {y, -1.0}, {y, -0.0}};
+    for (const Case& c : cases) {
+        numeric::CompiledExpression model;
+        ASSERT_EQ(model.compile(c.expr), 0) << c.expr << ": " << message();
+        numeric::EvaluatedValue first;
+        ASSERT_EQ(model.evaluate(first), 0) << c.expr << ": " << message();
+        ASSERT_EQ(first.nd, 1) << c.expr;
+        const auto n = static_cast<std::size_t>(first.n1);
+        const std::vector<double> before(r8_ptr(first.address), r8_ptr(first.address) + n);
+        std::vector<std::vector<double>> got(variants.size(), std::vector<double>(n));
+        std::atomic<std::int64_t> handed{0};
+        const bool ran = excalx_variants(variants, [&](std::int64_t from, int count, std::span<const double* const> values) {
+            for (std::size_t k = 0; k < values.size(); ++k)
+                std::memcpy(got[k].data() + from, values[k], static_cast<std::size_t>(count) * sizeof(double));
+            handed += count;
+        });
+        ASSERT_EQ(ran, c.runs) << c.expr;
+        EXPECT_EQ(std::memcmp(before.data(), r8_ptr(first.address), n * sizeof(double)), 0) << c.expr;
+        numeric::release(first);
+        if (!ran) continue;
+        EXPECT_EQ(handed.load(), first.n1) << c.expr;
+        for (std::size_t k = 0; k < variants.size(); ++k) {
+            // Variant 0 changes no scalar.
+            double scratch = 0.0;
+            double& value = variants[k].variable == 0 ? scratch : scalar_value(numeric_entry(variants[k].variable).data);
+            const double own = value;
+            value = variants[k].value;
+            numeric::EvaluatedValue single;
+            ASSERT_EQ(model.evaluate(single), 0) << c.expr << ": " << message();
+            value = own;
+            EXPECT_EQ(std::memcmp(got[k].data(), r8_ptr(single.address), n * sizeof(double)), 0) << c.expr << " variant " << k;
+            numeric::release(single);
+        }
+    }
+    delete_temp_space();
 }
 
 TEST(WorkerPool, EveryTaskRunsOnceOverManyRuns) {

@@ -88,6 +88,10 @@ public:
     // prepared (thread_start), so that neither is left to a later run.
     void start_all() {
         (void)start(thread_count() - 1);
+        {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return ready_ == expected_; });
+        }
         if (void (*prepare)() = thread_start.load()) prepare();
     }
 

@@ -3,8 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <system_error>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "core/hatching.h"
 #include "core/pen.h"
@@ -128,6 +134,125 @@ void DiffusionRows::advance() {
     std::rotate(address_, address_ + 1, address_ + 3);
     std::rotate(made_, made_ + 1, made_ + 3);
     std::fill_n(row(2), length_, 0.0);
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// The error a pixel of value dij passes on: (dij - 1) / 48 when it is dotted (dij at least
+// 0.5 and may_dot), else dij / 48. Both quotients are worked out while the comparison is
+// made and one is picked by a mask in the vector registers: a branch on the dot would be
+// mispredicted half the time, and each pixel waits for this from the pixel before.
+double pixel_error(double dij, bool may_dot, bool& drawn) {
+    const __m128d d = _mm_set_sd(dij);
+    const __m128d may = _mm_castsi128_pd(_mm_cvtsi64_si128(-static_cast<long long>(may_dot)));
+    const __m128d dotted = _mm_and_pd(_mm_cmpge_sd(d, _mm_set_sd(0.5)), may);
+    const __m128d kept = _mm_div_sd(d, _mm_set_sd(48.0));
+    const __m128d left = _mm_div_sd(_mm_sub_sd(d, _mm_set_sd(1.0)), _mm_set_sd(48.0));
+    drawn = (_mm_movemask_pd(dotted) & 1) != 0;
+    return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(dotted, left), _mm_andnot_pd(dotted, kept)));
+}
+#else
+double pixel_error(double dij, bool may_dot, bool& drawn) {
+    drawn = (dij >= 0.5) & may_dot;
+    const double kept = dij / 48.0, left = (dij - 1.0) / 48.0;
+    const std::uint64_t pick = std::uint64_t{0} - static_cast<std::uint64_t>(drawn);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(left) & pick) |
+                                 (std::bit_cast<std::uint64_t>(kept) & ~pick));
+}
+#endif
+
+}  // namespace
+
+DiffusionRow::DiffusionRow(int ncols)
+    : values_(static_cast<std::size_t>(std::max(ncols, 0))), kinds_(values_.size(), DiffusionPixel::outside) {}
+
+std::size_t DiffusionRow::diffuse(DiffusionRows& rows, int* dotted) const {
+    const double* d1 = rows.row(0);
+    double* d2 = rows.row(1);
+    double* d3 = rows.row(2);
+    // This row's own errors are carried along: here the one of the pixel at hand and of its
+    // right neighbour, read from the row one element ahead.
+    double here = d1[2], right = d1[3];
+    std::size_t ndots = 0;
+    for (std::size_t k = 0; k < values_.size(); ++k) {
+        const std::size_t e = k + 2;  // element j + 2 of pixel j, from 0
+        const double ahead = d1[e + 2];
+        if (kinds_[k] == DiffusionPixel::outside) {
+            here = right;
+            right = ahead;
+            continue;
+        }
+        bool drawn = false;
+        const double err = pixel_error(values_[k] + here, kinds_[k] == DiffusionPixel::value, drawn);
+        dotted[ndots] = static_cast<int>(k) + 1;
+        ndots += drawn;
+        here = right + 7 * err;
+        right = ahead + 5 * err;
+        constexpr std::array<double, 5> next{3, 5, 7, 5, 3};
+        constexpr std::array<double, 5> after{1, 3, 5, 3, 1};
+        for (std::size_t n = 0; n < 5; ++n) {
+            d2[e - 2 + n] += next[n] * err;
+            d3[e - 2 + n] += after[n] * err;
+        }
+    }
+    rows.advance();
+    return ndots;
+}
+
+DiffusionAhead::DiffusionAhead(int nrows, int ncols)
+    : nrows_(nrows),
+      width_(static_cast<std::size_t>(std::max(ncols, 0))),
+      row_(ncols),
+      dotted_(static_cast<std::size_t>(depth) * width_) {}
+
+DiffusionAhead::~DiffusionAhead() { stop(); }
+
+bool DiffusionAhead::start(DiffusionRows& rows, std::function<void(int, DiffusionRow&)> sample) {
+    rows_ = &rows;
+    sample_ = std::move(sample);
+    try {
+        thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void DiffusionAhead::work() {
+    for (int i = 1; i <= nrows_; ++i) {
+        // Wait for room: the caller has drawn all but depth - 1 of the rows before this one.
+        for (int drawn = taken_.load(std::memory_order_acquire); i - drawn > depth;
+             drawn = taken_.load(std::memory_order_acquire))
+            taken_.wait(drawn, std::memory_order_acquire);
+        if (quit_.load(std::memory_order_acquire)) return;
+        const auto slot = static_cast<std::size_t>((i - 1) % depth);
+        sample_(i, row_);
+        counts_[slot] = row_.diffuse(*rows_, dotted_.data() + slot * width_);
+        made_.store(i, std::memory_order_release);
+        made_.notify_one();
+    }
+}
+
+std::pair<const int*, std::size_t> DiffusionAhead::dots(int i) {
+    for (int made = made_.load(std::memory_order_acquire); made < i; made = made_.load(std::memory_order_acquire))
+        made_.wait(made, std::memory_order_acquire);
+    const auto slot = static_cast<std::size_t>((i - 1) % depth);
+    return {dotted_.data() + slot * width_, counts_[slot]};
+}
+
+void DiffusionAhead::taken(int i) {
+    taken_.store(i, std::memory_order_release);
+    taken_.notify_one();
+}
+
+void DiffusionAhead::stop() {
+    if (!thread_.joinable()) return;
+    quit_.store(true, std::memory_order_release);
+    // Room for every row, so that a thread waiting for some sees quit_.
+    taken_.store(nrows_ + depth, std::memory_order_release);
+    taken_.notify_one();
+    thread_.join();
 }
 
 void dens_box_fill(int ipfill, DensBoxStyle& st) {

@@ -155,6 +155,14 @@ public:
     // by one; the columns of its dots, from 1 and rising, into dotted (room for every
     // column). Their count.
     std::size_t diffuse(DiffusionRows& rows, int* dotted) const;
+    // The same with the error rows d1 (its own), d2 and d3 given, left where they are.
+    std::size_t diffuse(const double* d1, double* d2, double* d3, int* dotted) const;
+    // Two rows in turn, first and then second, diffused side by side with the error rows
+    // errors[0..2] of the first and errors[1..3] of the second (ncols + 4 elements each), which
+    // then move on by two; the same as diffusing them one after the other. The counts of
+    // their dots, put into dotted1 and dotted2.
+    static std::pair<std::size_t, std::size_t> diffuse_pair(const DiffusionRow& first, const DiffusionRow& second,
+                                                            std::array<double*, 4>& errors, int* dotted1, int* dotted2);
 
 private:
     std::vector<double> values_;
@@ -201,7 +209,8 @@ private:
     void stop();
     int nrows_;
     std::size_t width_;
-    DiffusionRow row_;
+    DiffusionRow row_, second_;  // rows are diffused two at a time
+    std::vector<double> fourth_;  // the error row of the second beside the three
     std::vector<int> dotted_;                  // depth rows of dot columns
     std::array<std::size_t, depth> counts_{};  // and their counts
     std::atomic<int> made_{0}, taken_{0};      // rows diffused; rows drawn

@@ -182,12 +182,14 @@ std::vector<std::pair<int, int>> diffusion_dots(bool ahead, int nrows, int ncols
 }
 
 TEST(DensityDiffusionAhead, SameDotsInTheSameOrderAsRowByRow) {
-    // Many more rows than the thread may hold, a row of one pixel, a grid of one row, and
-    // interrupts while a row early on and the last are drawn.
+    // Many more rows than the thread may hold, an odd count, a row of one pixel, a grid of
+    // one row, and interrupts while a row early on and the last are drawn (the thread
+    // diffuses the rows two at a time, side by side).
     struct Case {
         int nrows, ncols, stop_after;
     };
-    for (const Case& c : std::array<Case, 5>{{{300, 41, 0}, {50, 1, 0}, {1, 60, 0}, {300, 41, 3}, {40, 41, 40}}}) {
+    for (const Case& c : std::array<Case, 6>{
+             {{300, 41, 0}, {41, 9, 0}, {50, 1, 0}, {1, 60, 0}, {300, 41, 3}, {40, 41, 40}}}) {
         bool row_by_row = false, ahead = false;
         const auto expected = diffusion_dots(false, c.nrows, c.ncols, c.stop_after, row_by_row);
         EXPECT_EQ(diffusion_dots(true, c.nrows, c.ncols, c.stop_after, ahead), expected) << c.nrows << " x " << c.ncols;

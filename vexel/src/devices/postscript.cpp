@@ -302,29 +302,32 @@ void postscript_dot_row(const float* xm, std::size_t n, float ym) {
     char* lead_end = put_digits(lead.data(), static_cast<unsigned>(x));
     *lead_end++ = ' ';
     const std::string_view shared(lead.data(), static_cast<std::size_t>(lead_end - lead.data()));
-    int last = -1;
+    // The box's y and the path count are kept here until the row is done: every record
+    // written is bytes the compiler must take as able to change them.
+    bool fresh = p.new_box != 0;
+    int ylo = p.iyll, yhi = p.iyur, npath = p.npath, last = -1;
+    const int ioff = p.ioff;
     for (std::size_t k = 0; k < n; ++k) {
-        const int y = p.ioff - nearest(xm[k]);
+        const int y = ioff - nearest(xm[k]);
         if (y < 0) continue;
-        if (p.new_box == 0) {
-            p.ixll = std::min(p.ixll, x);
-            p.iyll = std::min(p.iyll, y);
-            p.ixur = std::max(p.ixur, x);
-            p.iyur = std::max(p.iyur, y);
-        } else {
-            p.ixll = p.ixur = x;
-            p.iyll = p.iyur = y;
-            p.new_box = 0;
-        }
+        ylo = fresh ? y : std::min(ylo, y);
+        yhi = fresh ? y : std::max(yhi, y);
+        fresh = false;
         dot_record(shared, y);
-        p.npath += 2;
-        if (p.npath > 499) {
+        npath += 2;
+        if (npath > 499) {
             line("s");
-            p.npath = 0;
+            npath = 0;
         }
         last = y;
     }
     if (last < 0) return;
+    p.ixll = p.new_box != 0 ? x : std::min(p.ixll, x);
+    p.ixur = p.new_box != 0 ? x : std::max(p.ixur, x);
+    p.iyll = ylo;
+    p.iyur = yhi;
+    p.new_box = 0;
+    p.npath = npath;
     p.widest = std::max(p.widest, postscript_linewidth.pwidth);
     postscript_current.icx = x;
     postscript_current.icy = last;

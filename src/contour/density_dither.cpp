@@ -1,6 +1,9 @@
 // The plain-number pieces of the black-and-white density renderers (see density_dither.h).
 #include "contour/density_dither.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -265,12 +268,20 @@ DiffusionAhead::~DiffusionAhead() { stop(); }
 bool DiffusionAhead::start(DiffusionRows& rows, std::function<void(int, DiffusionRow&)> sample) {
     rows_ = &rows;
     sample_ = std::move(sample);
+    // The thread blocks every signal (it inherits this thread's mask while it is changed),
+    // so that Ctrl-C reaches the thread that polls for it.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    bool started = true;
     try {
         thread_ = std::thread([this] { work(); });
     } catch (const std::system_error&) {
-        return false;
+        started = false;
     }
-    return true;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return started;
 }
 
 void DiffusionAhead::work() {

@@ -8,6 +8,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <exception>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -285,6 +287,18 @@ bool DiffusionAhead::start(DiffusionRows& rows, std::function<void(int, Diffusio
 }
 
 void DiffusionAhead::work() {
+    // What goes wrong here (no memory) is raised again on the caller's thread, as it would
+    // be row by row.
+    try {
+        diffuse_rows();
+    } catch (...) {
+        error_ = std::current_exception();
+        made_.store(std::numeric_limits<int>::max(), std::memory_order_release);
+        made_.notify_one();
+    }
+}
+
+void DiffusionAhead::diffuse_rows() {
     // The three error rows and a fourth, for the rows two at a time; the last row of an odd
     // count alone.
     std::array<double*, 4> errors{rows_->row(0), rows_->row(1), rows_->row(2), fourth_.data()};
@@ -316,6 +330,10 @@ void DiffusionAhead::work() {
 std::pair<const int*, std::size_t> DiffusionAhead::dots(int i) {
     for (int made = made_.load(std::memory_order_acquire); made < i; made = made_.load(std::memory_order_acquire))
         made_.wait(made, std::memory_order_acquire);
+    if (error_) {
+        stop();
+        std::rethrow_exception(error_);
+    }
     const auto slot = static_cast<std::size_t>((i - 1) % depth);
     return {dotted_.data() + slot * width_, counts_[slot]};
 }

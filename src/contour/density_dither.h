@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -206,6 +207,7 @@ public:
 private:
     static constexpr int depth = 16;  // rows in hand at most
     void work();
+    void diffuse_rows();
     void stop();
     int nrows_;
     std::size_t width_;
@@ -217,6 +219,7 @@ private:
     std::atomic<bool> quit_{false};
     DiffusionRows* rows_ = nullptr;
     std::function<void(int, DiffusionRow&)> sample_;
+    std::exception_ptr error_;  // what stopped the thread, set before made_ tells
     std::thread thread_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,19 @@ TEST(DensityDiffusionAhead, SameDotsInTheSameOrderAsRowByRow) {
         EXPECT_EQ(ahead, c.stop_after == 0 || c.stop_after == c.nrows);
         EXPECT_FALSE(expected.empty());
     }
+}
+
+TEST(DensityDiffusionAhead, AFailureOnTheThreadIsRaisedOnTheCaller) {
+    DiffusionRows work;
+    ASSERT_EQ(work.prepare(20), 0);
+    int last = 0;
+    const auto value = [](int i, int, double& v) {
+        if (i == 37) throw std::bad_alloc();
+        v = 0.3;
+        return DiffusionPixel::value;
+    };
+    EXPECT_THROW((void)diffuse_grid_ahead(work, 100, 20, value, [&](int i, int) { last = i; }), std::bad_alloc);
+    EXPECT_LT(last, 37);
 }
 
 class DensityBox : public RecordingFixture {

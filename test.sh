@@ -2,7 +2,7 @@
 # Installs what is missing, then builds and runs every test twice: a plain build and one
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the unit tests of the code that
 # runs on several threads (the evaluator's worker pool, the autoscaler's scan of a long
-# curve, the loading of gd) under ThreadSanitizer.
+# curve, the loading of gd, the error diffusion of a density map) under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
@@ -25,5 +25,5 @@ dir=build/test-thread
 cmake --build "$dir" --target unit_tests --parallel "$jobs"
 echo "=== thread tests"
 (cd "$dir" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./unit_tests \
-  --gtest_filter='EvalParallel.*:WorkerPool.*:EvalEngine.*:ArraysEngine.*:PngPageLoading.*:Scalers.LongCurve*:BinBlocks.*') || status=1
+  --gtest_filter='EvalParallel.*:WorkerPool.*:EvalEngine.*:ArraysEngine.*:PngPageLoading.*:Scalers.LongCurve*:BinBlocks.*:DensityDiffusionAhead.*') || status=1
 exit $status

@@ -30,6 +30,7 @@
 #include "numeric/qualifier_matcher.h"
 #include "platform/int_conv.h"
 #include "store/command_line.h"
+#include "store/evaluate.h"
 #include "store/fetch.h"
 #include "store/index_spec.h"
 #include "store/numeric_table.h"
@@ -49,7 +50,8 @@ struct Switches {
 };
 
 struct Operand : PlotOperand {
-    std::string text;  // as typed
+    std::string text;       // as typed
+    bool borrowed = false;  // a matrix variable's own data, read where it lies
 };
 
 // Everything one DENSITY command works with.
@@ -219,8 +221,16 @@ int read_dither_tables(Density& d) {
 // A matrix or vector operand from the field, or asked for at the terminal.
 int read_data(Density& d, std::string_view missing, std::string_view what, Operand& o) {
     std::string text;
-    if (read_plot_operand(routine, d.fld, missing, what, o, text) != 0) return 1;
     const std::size_t i = open_operand_field(d.fld);
+    // A plainly named matrix is drawn from its own data, which the renderers only read: a
+    // copy of a big one costs a good part of drawing it.
+    if (parseinputline.itype[i] == field_text && plain_matrix_data(store_cmd::field(d.fld), o.address, o.n1, o.n2)) {
+        text = store_cmd::field(d.fld);
+        o.nd = 2;
+        o.borrowed = true;
+    } else if (read_plot_operand(routine, d.fld, missing, what, o, text) != 0) {
+        return 1;
+    }
     const std::string_view cut = std::string_view(text).substr(0, std::min<std::size_t>(text.size(), field_width));
     parseinputline.strings[i] = cut;
     parseinputline.lenst[i] = saturated_narrow<int>(cut.size());
@@ -469,9 +479,17 @@ int draw_frame(const Density& d) {
     return 0;
 }
 
-int take_logarithms(const Density& d) {
-    double* z = r8_ptr(d.z.address);
+// The logarithms in place of the values; a matrix variable's own data is copied first.
+int take_logarithms(Density& d) {
     const std::int64_t size = std::int64_t{d.nrow} * d.ncol;
+    if (d.z.borrowed) {
+        std::int32_t copy = 0;
+        if (get_temp_space(copy, size, 8) != 0) return 1;
+        std::copy_n(r8_ptr(d.z.address), size, r8_ptr(copy));
+        d.z.address = copy;
+        d.z.borrowed = false;
+    }
+    double* z = r8_ptr(d.z.address);
     if (std::any_of(z, z + size, [](double v) { return v <= 0.0; })) {
         error_message("density", "attempt to take logarithm of non-positive value");
         return 1;

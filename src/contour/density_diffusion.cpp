@@ -3,6 +3,7 @@
 // rows of errors in the dynamic array space.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "contour/density_dither.h"
@@ -14,6 +15,7 @@
 #include "core/sysutil.h"
 #include "devices/kirn_drawing.h"
 #include "devices/page.h"
+#include "eval/worker_pool.h"
 #include "graph/page_services.h"
 #include "interp/degree_trig.h"
 #include "interp/messages.h"
@@ -21,6 +23,9 @@
 namespace {
 
 constexpr std::string_view routine = "DENSITY";
+
+// Pixels of a grid from which its diffusion works ahead of the dots on another thread.
+constexpr std::int64_t rows_ahead_from = std::int64_t{1} << 16;
 
 // Whether a polar pixel lies inside the radius and angle ranges (frame step 13's position).
 bool inside_sector(const DensityFrame& f, int i, int j, int nrows, int ncols) {
@@ -66,7 +71,9 @@ int diffusion_pass(DensityPass p, const DensityFrame& f, DiffusionRows& rows, bo
         }
         xs.push_back(xorg + static_cast<float>(g.nxmin + j - 2) * g.xinc);
     };
-    stop = !diffuse_grid(rows, nrows, ncols, value, dot);
+    // A big grid's rows are diffused on another core while the dots of those before go out.
+    const bool ahead = std::int64_t{nrows} * ncols >= rows_ahead_from && worker_pool::thread_count() > 1;
+    stop = ahead ? !diffuse_grid_ahead(rows, nrows, ncols, value, dot) : !diffuse_grid(rows, nrows, ncols, value, dot);
     flush_row();
     if (p == DensityPass::screen) flush_plot();
     return 0;

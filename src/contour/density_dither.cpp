@@ -1,10 +1,21 @@
 // The plain-number pieces of the black-and-white density renderers (see density_dither.h).
 #include "contour/density_dither.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <exception>
+#include <limits>
+#include <system_error>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "core/hatching.h"
 #include "core/pen.h"
@@ -128,6 +139,217 @@ void DiffusionRows::advance() {
     std::rotate(address_, address_ + 1, address_ + 3);
     std::rotate(made_, made_ + 1, made_ + 3);
     std::fill_n(row(2), length_, 0.0);
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// The error a pixel of value dij passes on: (dij - 1) / 48 when it is dotted (dij at least
+// 0.5 and may_dot), else dij / 48. Both quotients are worked out while the comparison is
+// made and one is picked by a mask in the vector registers: a branch on the dot would be
+// mispredicted half the time, and each pixel waits for this from the pixel before.
+double pixel_error(double dij, bool may_dot, bool& drawn) {
+    const __m128d d = _mm_set_sd(dij);
+    const __m128d may = _mm_castsi128_pd(_mm_cvtsi64_si128(-static_cast<long long>(may_dot)));
+    const __m128d dotted = _mm_and_pd(_mm_cmpge_sd(d, _mm_set_sd(0.5)), may);
+    const __m128d kept = _mm_div_sd(d, _mm_set_sd(48.0));
+    const __m128d left = _mm_div_sd(_mm_sub_sd(d, _mm_set_sd(1.0)), _mm_set_sd(48.0));
+    drawn = (_mm_movemask_pd(dotted) & 1) != 0;
+    return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(dotted, left), _mm_andnot_pd(dotted, kept)));
+}
+#else
+double pixel_error(double dij, bool may_dot, bool& drawn) {
+    drawn = (dij >= 0.5) & may_dot;
+    const double kept = dij / 48.0, left = (dij - 1.0) / 48.0;
+    const std::uint64_t pick = std::uint64_t{0} - static_cast<std::uint64_t>(drawn);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(left) & pick) |
+                                 (std::bit_cast<std::uint64_t>(kept) & ~pick));
+}
+#endif
+
+}  // namespace
+
+DiffusionRow::DiffusionRow(int ncols)
+    : values_(static_cast<std::size_t>(std::max(ncols, 0))), kinds_(values_.size(), DiffusionPixel::outside) {}
+
+namespace {
+
+// The pass of one row over its error rows d1 (its own), d2 and d3, pixel by pixel.
+class RowPass {
+public:
+    RowPass(const std::vector<double>& values, const std::vector<DiffusionPixel>& kinds, const double* d1, double* d2,
+            double* d3, int* dotted)
+        : values_(values.data()), kinds_(kinds.data()), d1_(d1), d2_(d2), d3_(d3), dotted_(dotted),
+          here_(d1[2]), right_(d1[3]) {}
+    // Pixel k (from 0). The row's own errors are carried along: here_ the one of the pixel at
+    // hand and right_ of its right neighbour, read from the row one element ahead.
+    void step(std::size_t k) {
+        const std::size_t e = k + 2;  // element j + 2 of pixel j, from 0
+        const double ahead = d1_[e + 2];
+        if (kinds_[k] == DiffusionPixel::outside) {
+            here_ = right_;
+            right_ = ahead;
+            return;
+        }
+        bool drawn = false;
+        const double err = pixel_error(values_[k] + here_, kinds_[k] == DiffusionPixel::value, drawn);
+        dotted_[ndots_] = static_cast<int>(k) + 1;
+        ndots_ += drawn;
+        here_ = right_ + 7 * err;
+        right_ = ahead + 5 * err;
+        constexpr std::array<double, 5> next{3, 5, 7, 5, 3};
+        constexpr std::array<double, 5> after{1, 3, 5, 3, 1};
+        for (std::size_t n = 0; n < 5; ++n) {
+            d2_[e - 2 + n] += next[n] * err;
+            d3_[e - 2 + n] += after[n] * err;
+        }
+    }
+    std::size_t dots() const { return ndots_; }
+
+private:
+    const double* values_;
+    const DiffusionPixel* kinds_;
+    const double* d1_;
+    double* d2_;
+    double* d3_;
+    int* dotted_;
+    double here_, right_;
+    std::size_t ndots_ = 0;
+};
+
+// How far the second row of a pair stays behind the first: its pixel k reads and adds to
+// elements up to k + 4, which the first row's pixel k + 4 is the last to change.
+constexpr std::size_t pair_lag = 6;
+
+}  // namespace
+
+std::size_t DiffusionRow::diffuse(DiffusionRows& rows, int* dotted) const {
+    const std::size_t n = diffuse(rows.row(0), rows.row(1), rows.row(2), dotted);
+    rows.advance();
+    return n;
+}
+
+std::size_t DiffusionRow::diffuse(const double* d1, double* d2, double* d3, int* dotted) const {
+    RowPass pass(values_, kinds_, d1, d2, d3, dotted);
+    for (std::size_t k = 0; k < values_.size(); ++k) pass.step(k);
+    return pass.dots();
+}
+
+std::pair<std::size_t, std::size_t> DiffusionRow::diffuse_pair(const DiffusionRow& first, const DiffusionRow& second,
+                                                                std::array<double*, 4>& errors, int* dotted1,
+                                                                int* dotted2) {
+    RowPass one(first.values_, first.kinds_, errors[0], errors[1], errors[2], dotted1);
+    const std::size_t width = first.values_.size();
+    std::size_t k = 0;
+    for (; k < std::min(pair_lag, width); ++k) one.step(k);
+    // The second row starts only now: it reads its own errors from the first's next row.
+    RowPass two(second.values_, second.kinds_, errors[1], errors[2], errors[3], dotted2);
+    // Each pixel waits for the one before it in its row; two rows side by side keep the
+    // processor busy while each waits.
+    for (; k < width; ++k) {
+        one.step(k);
+        two.step(k - pair_lag);
+    }
+    for (k = width > pair_lag ? width - pair_lag : 0; k < width; ++k) two.step(k);
+    std::rotate(errors.begin(), errors.begin() + 2, errors.end());
+    std::fill_n(errors[2], width + 4, 0.0);
+    std::fill_n(errors[3], width + 4, 0.0);
+    return {one.dots(), two.dots()};
+}
+
+DiffusionAhead::DiffusionAhead(int nrows, int ncols)
+    : nrows_(nrows),
+      width_(static_cast<std::size_t>(std::max(ncols, 0))),
+      row_(ncols),
+      second_(ncols),
+      fourth_(width_ + 4, 0.0),
+      dotted_(static_cast<std::size_t>(depth) * width_) {}
+
+DiffusionAhead::~DiffusionAhead() { stop(); }
+
+bool DiffusionAhead::start(DiffusionRows& rows, std::function<void(int, DiffusionRow&)> sample) {
+    rows_ = &rows;
+    sample_ = std::move(sample);
+    // The thread blocks every signal (it inherits this thread's mask while it is changed),
+    // so that Ctrl-C reaches the thread that polls for it.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    bool started = true;
+    try {
+        thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return started;
+}
+
+void DiffusionAhead::work() {
+    // What goes wrong here (no memory) is raised again on the caller's thread, as it would
+    // be row by row.
+    try {
+        diffuse_rows();
+    } catch (...) {
+        error_ = std::current_exception();
+        made_.store(std::numeric_limits<int>::max(), std::memory_order_release);
+        made_.notify_one();
+    }
+}
+
+void DiffusionAhead::diffuse_rows() {
+    // The three error rows and a fourth, for the rows two at a time; the last row of an odd
+    // count alone.
+    std::array<double*, 4> errors{rows_->row(0), rows_->row(1), rows_->row(2), fourth_.data()};
+    for (int i = 1; i <= nrows_; i += 2) {
+        const bool pair = i < nrows_;
+        const int last = pair ? i + 1 : i;
+        // Wait for room: the caller has drawn all but depth of the rows up to the last.
+        for (int drawn = taken_.load(std::memory_order_acquire); last - drawn > depth;
+             drawn = taken_.load(std::memory_order_acquire))
+            taken_.wait(drawn, std::memory_order_acquire);
+        if (quit_.load(std::memory_order_acquire)) return;
+        const auto slot = [&](int r) { return static_cast<std::size_t>((r - 1) % depth); };
+        int* dotted1 = dotted_.data() + slot(i) * width_;
+        sample_(i, row_);
+        if (pair) {
+            sample_(i + 1, second_);
+            const auto [n1, n2] =
+                DiffusionRow::diffuse_pair(row_, second_, errors, dotted1, dotted_.data() + slot(i + 1) * width_);
+            counts_[slot(i)] = n1;
+            counts_[slot(i + 1)] = n2;
+        } else {
+            counts_[slot(i)] = row_.diffuse(errors[0], errors[1], errors[2], dotted1);
+        }
+        made_.store(last, std::memory_order_release);
+        made_.notify_one();
+    }
+}
+
+std::pair<const int*, std::size_t> DiffusionAhead::dots(int i) {
+    for (int made = made_.load(std::memory_order_acquire); made < i; made = made_.load(std::memory_order_acquire))
+        made_.wait(made, std::memory_order_acquire);
+    if (error_) {
+        stop();
+        std::rethrow_exception(error_);
+    }
+    const auto slot = static_cast<std::size_t>((i - 1) % depth);
+    return {dotted_.data() + slot * width_, counts_[slot]};
+}
+
+void DiffusionAhead::taken(int i) {
+    taken_.store(i, std::memory_order_release);
+    taken_.notify_one();
+}
+
+void DiffusionAhead::stop() {
+    if (!thread_.joinable()) return;
+    quit_.store(true, std::memory_order_release);
+    // Room for every row, so that a thread waiting for some sees quit_.
+    taken_.store(nrows_ + depth, std::memory_order_release);
+    taken_.notify_one();
+    thread_.join();
 }
 
 void dens_box_fill(int ipfill, DensBoxStyle& st) {

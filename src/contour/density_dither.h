@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "contour/density_frame.h"
@@ -135,61 +139,104 @@ private:
 // What a pixel of the diffusion holds.
 enum class DiffusionPixel { outside, value, value_without_dot };
 
+// One pixel row of the error diffusion: its values, then its dots.
+class DiffusionRow {
+public:
+    explicit DiffusionRow(int ncols);
+    // Row i's values from value(i, j, v) (see diffuse_grid), clamped to 0..1.
+    template <class Value>
+    void sample(int i, Value&& value) {
+        for (std::size_t k = 0; k < values_.size(); ++k) {
+            double v = 0.0;
+            kinds_[k] = value(i, static_cast<int>(k) + 1, v);
+            values_[k] = std::clamp(v, 0.0, 1.0);
+        }
+    }
+    // Diffuses the row sampled last with the error rows (its own first), which then move on
+    // by one; the columns of its dots, from 1 and rising, into dotted (room for every
+    // column). Their count.
+    std::size_t diffuse(DiffusionRows& rows, int* dotted) const;
+    // The same with the error rows d1 (its own), d2 and d3 given, left where they are.
+    std::size_t diffuse(const double* d1, double* d2, double* d3, int* dotted) const;
+    // Two rows in turn, first and then second, diffused side by side with the error rows
+    // errors[0..2] of the first and errors[1..3] of the second (ncols + 4 elements each), which
+    // then move on by two; the same as diffusing them one after the other. The counts of
+    // their dots, put into dotted1 and dotted2.
+    static std::pair<std::size_t, std::size_t> diffuse_pair(const DiffusionRow& first, const DiffusionRow& second,
+                                                            std::array<double*, 4>& errors, int* dotted1, int* dotted2);
+
+private:
+    std::vector<double> values_;
+    std::vector<DiffusionPixel> kinds_;
+};
+
 // Error diffusion of one grid of nrows by ncols pixels, rows from the first, each left to
 // right: value(i, j, v) gives the normalised value (0..1) of a pixel and returns its
-// DiffusionPixel; dot(i, j) draws one.
+// DiffusionPixel; dot(i, j) draws one, a row's dots when the row is done.
 // A pixel outside passes no error on; one that may not be dotted counts as 0. False when
-// interrupted.
+// interrupted (checked before each row).
 template <class Value, class Dot>
 bool diffuse_grid(DiffusionRows& rows, int nrows, int ncols, Value&& value, Dot&& dot) {
-    const auto width = static_cast<std::size_t>(std::max(ncols, 0));
-    std::vector<double> values(width);        // a row's values, clamped to 0..1
-    std::vector<DiffusionPixel> kinds(width);
-    std::vector<int> dotted(width);           // the columns of a row's dots
+    DiffusionRow row(ncols);
+    std::vector<int> dotted(static_cast<std::size_t>(std::max(ncols, 0)));
     for (int i = 1; i <= nrows; ++i) {
         if (density_interrupted()) return false;
-        for (int j = 1; j <= ncols; ++j) {
-            double v = 0.0;
-            const auto k = static_cast<std::size_t>(j - 1);
-            kinds[k] = value(i, j, v);
-            values[k] = std::clamp(v, 0.0, 1.0);
-        }
-        const double* d1 = rows.row(0);
-        double* d2 = rows.row(1);
-        double* d3 = rows.row(2);
-        // This row's own errors are carried along: here the one of the pixel at hand and of
-        // its right neighbour, read from the row one element ahead.
-        double here = d1[2], right = d1[3];
-        std::size_t ndots = 0;
-        for (std::size_t k = 0; k < width; ++k) {
-            const std::size_t e = k + 2;  // element j + 2 of pixel j, from 0
-            const double ahead = d1[e + 2];
-            if (kinds[k] == DiffusionPixel::outside) {
-                here = right;
-                right = ahead;
-                continue;
-            }
-            const double dij = values[k] + here;
-            const bool drawn = (dij >= 0.5) & (kinds[k] == DiffusionPixel::value);
-            dotted[ndots] = static_cast<int>(k) + 1;
-            ndots += drawn;
-            // Both errors are worked out while the comparison is made, and one picked by
-            // its bits: a branch on the dot would be mispredicted half the time.
-            const double kept = dij / 48.0, left = (dij - 1.0) / 48.0;
-            const std::uint64_t pick = std::uint64_t{0} - static_cast<std::uint64_t>(drawn);
-            const double err = std::bit_cast<double>((std::bit_cast<std::uint64_t>(left) & pick) |
-                                                     (std::bit_cast<std::uint64_t>(kept) & ~pick));
-            here = right + 7 * err;
-            right = ahead + 5 * err;
-            constexpr std::array<double, 5> next{3, 5, 7, 5, 3};
-            constexpr std::array<double, 5> after{1, 3, 5, 3, 1};
-            for (std::size_t n = 0; n < 5; ++n) {
-                d2[e - 2 + n] += next[n] * err;
-                d3[e - 2 + n] += after[n] * err;
-            }
-        }
-        for (std::size_t k = 0; k < ndots; ++k) dot(i, dotted[k]);
-        rows.advance();
+        row.sample(i, value);
+        const std::size_t n = row.diffuse(rows, dotted.data());
+        for (std::size_t k = 0; k < n; ++k) dot(i, dotted[k]);
+    }
+    return true;
+}
+
+// The rows of a diffusion sampled and diffused on a thread of their own, a few rows ahead
+// of the caller, which takes their dots in turn (diffuse_grid_ahead).
+class DiffusionAhead {
+public:
+    DiffusionAhead(int nrows, int ncols);
+    DiffusionAhead(const DiffusionAhead&) = delete;
+    DiffusionAhead& operator=(const DiffusionAhead&) = delete;
+    ~DiffusionAhead();  // stops the thread and waits for it
+    // Starts the thread on rows: sample(i, row) gives row i's values. False when no thread
+    // could be started (nothing done then).
+    bool start(DiffusionRows& rows, std::function<void(int, DiffusionRow&)> sample);
+    // The columns of row i's dots (rows taken in turn from 1), when the thread has them.
+    std::pair<const int*, std::size_t> dots(int i);
+    // Row i's dots are drawn: its room may take a later row.
+    void taken(int i);
+
+private:
+    static constexpr int depth = 16;  // rows in hand at most
+    void work();
+    void diffuse_rows();
+    void stop();
+    int nrows_;
+    std::size_t width_;
+    DiffusionRow row_, second_;  // rows are diffused two at a time
+    std::vector<double> fourth_;  // the error row of the second beside the three
+    std::vector<int> dotted_;                  // depth rows of dot columns
+    std::array<std::size_t, depth> counts_{};  // and their counts
+    std::atomic<int> made_{0}, taken_{0};      // rows diffused; rows drawn
+    std::atomic<bool> quit_{false};
+    DiffusionRows* rows_ = nullptr;
+    std::function<void(int, DiffusionRow&)> sample_;
+    std::exception_ptr error_;  // what stopped the thread, set before made_ tells
+    std::thread thread_;
+};
+
+// diffuse_grid, with the values and the error passes on another thread a few rows ahead of
+// the dots, which are drawn on the calling thread, where the interrupt is checked: the same
+// dots in the same order. value must only read what nothing changes meanwhile. Row by row
+// on this thread when no other can be had.
+template <class Value, class Dot>
+bool diffuse_grid_ahead(DiffusionRows& rows, int nrows, int ncols, Value&& value, Dot&& dot) {
+    DiffusionAhead ahead(nrows, ncols);
+    if (!ahead.start(rows, [&](int i, DiffusionRow& row) { row.sample(i, value); }))
+        return diffuse_grid(rows, nrows, ncols, value, dot);
+    for (int i = 1; i <= nrows; ++i) {
+        if (density_interrupted()) return false;
+        const auto [dotted, n] = ahead.dots(i);
+        for (std::size_t k = 0; k < n; ++k) dot(i, dotted[k]);
+        ahead.taken(i);
     }
     return true;
 }

@@ -127,6 +127,19 @@ bool plain_vector_data(std::string_view expr, std::int32_t& address, int& n) {
     return true;
 }
 
+bool plain_matrix_data(std::string_view expr, std::int32_t& address, int& rows, int& columns) {
+    const std::string_view t = trim_blanks(expr);
+    if (!is_plain_name(t)) return false;
+    const int slot = find_numeric_variable(upper_case(t));
+    if (slot == 0) return false;
+    const numeric_variable_entry& e = numeric_entry(slot);
+    if (e.kind != kind_matrix || e.size1 <= 0 || e.size2 <= 0) return false;
+    address = e.data;
+    rows = e.size1;
+    columns = e.size2;
+    return true;
+}
+
 int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& result) {
     result = NumericValue{};
     if (plain_numeric(expr, result)) return 0;

@@ -26,6 +26,8 @@ struct NumericValue {
 // copied: for a caller that only reads it, while nothing can change the variable. false
 // for anything else (then evaluate_numeric gives a copy).
 bool plain_vector_data(std::string_view expr, std::int32_t& address, int& n);
+// The same for a whole matrix named plainly: its own data, rows (first extent) and columns.
+bool plain_matrix_data(std::string_view expr, std::int32_t& address, int& rows, int& columns);
 
 // Evaluates expr as a text. exptyp 1 imposes a text expression; 0 lets the expression
 // decide, and a numeric one is refused (result 1, no error record). 0 with the characters in

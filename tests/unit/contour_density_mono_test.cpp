@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,57 @@ TEST(DensityDiffusion, AnInterruptLeavesNoErrorRowBehind) {
     }
     // Each row is gone: the pool refuses to delete it again.
     for (std::int32_t a : rows) EXPECT_NE(chsize(a, 504, 0, 8), 0);
+}
+
+// The dots of a diffusion, row by row or with the rows worked ahead on another thread, as
+// (row, column) in the order drawn; with stop_after a row, an interrupt comes as it is drawn.
+std::vector<std::pair<int, int>> diffusion_dots(bool ahead, int nrows, int ncols, int stop_after, bool& done) {
+    const auto value = [ncols](int i, int j, double& v) {
+        v = 0.5 + 0.5 * std::sin(0.37 * i) * std::cos(0.21 * j);
+        if ((i + j) % 17 == 0) return DiffusionPixel::outside;
+        return j == ncols / 2 ? DiffusionPixel::value_without_dot : DiffusionPixel::value;
+    };
+    std::vector<std::pair<int, int>> dots;
+    const auto dot = [&](int i, int j) {
+        dots.emplace_back(i, j);
+        if (i == stop_after) ctrlc.ctrlc_called = 1;
+    };
+    DiffusionRows work;
+    EXPECT_EQ(work.prepare(ncols), 0);
+    done = ahead ? diffuse_grid_ahead(work, nrows, ncols, value, dot) : diffuse_grid(work, nrows, ncols, value, dot);
+    ctrlc.ctrlc_called = 0;
+    return dots;
+}
+
+TEST(DensityDiffusionAhead, SameDotsInTheSameOrderAsRowByRow) {
+    // Many more rows than the thread may hold, an odd count, a row of one pixel, a grid of
+    // one row, and interrupts while a row early on and the last are drawn (the thread
+    // diffuses the rows two at a time, side by side).
+    struct Case {
+        int nrows, ncols, stop_after;
+    };
+    for (const Case& c : std::array<Case, 6>{
+             {{300, 41, 0}, {41, 9, 0}, {50, 1, 0}, {1, 60, 0}, {300, 41, 3}, {40, 41, 40}}}) {
+        bool row_by_row = false, ahead = false;
+        const auto expected = diffusion_dots(false, c.nrows, c.ncols, c.stop_after, row_by_row);
+        EXPECT_EQ(diffusion_dots(true, c.nrows, c.ncols, c.stop_after, ahead), expected) << c.nrows << " x " << c.ncols;
+        EXPECT_EQ(ahead, row_by_row) << c.nrows << " x " << c.ncols;
+        EXPECT_EQ(ahead, c.stop_after == 0 || c.stop_after == c.nrows);
+        EXPECT_FALSE(expected.empty());
+    }
+}
+
+TEST(DensityDiffusionAhead, AFailureOnTheThreadIsRaisedOnTheCaller) {
+    DiffusionRows work;
+    ASSERT_EQ(work.prepare(20), 0);
+    int last = 0;
+    const auto value = [](int i, int, double& v) {
+        if (i == 37) throw std::bad_alloc();
+        v = 0.3;
+        return DiffusionPixel::value;
+    };
+    EXPECT_THROW((void)diffuse_grid_ahead(work, 100, 20, value, [&](int i, int) { last = i; }), std::bad_alloc);
+    EXPECT_LT(last, 37);
 }
 
 class DensityBox : public RecordingFixture {

@@ -171,6 +171,38 @@ TEST_F(PostscriptTest, LongPlotsGoOverWholeAndAFailedWriteIsReported) {
 // The records of a curve's run, gathered into blocks, are the records written one by one:
 // in order with the strokes, colour and width lines between them; a page started inside
 // the run leaves the new page's records alone, as the work file written anew does.
+TEST_F(PostscriptTest, ARowOfDotsWritesWhatItsDotsOneByOneWrite) {
+    // Rows of dots that start the box, pass the forced strokes, have dots off the page (x
+    // beyond the page offset) and a row wholly off it (below 0), between lines, with the
+    // records written alone and gathered in a run: the work file and the box as dot by dot.
+    const auto draw = [&](bool rows, bool run) {
+        postscript_linewidth.pwidth = 2;
+        recio::close_unit(kWork);
+        EXPECT_EQ(recio::open_unit(kWork, path("work"), recio::Status::Unknown, recio::Form::Formatted), 0);
+        postscript_plot_init(kWork);
+        if (run) postscript_run_begin();
+        for (int r = 0; r < 40; ++r) {
+            std::vector<float> xm;
+            for (int k = 0; k < 10 * r; ++k) xm.push_back(static_cast<float>((k * 389 + r * 17) % 3400) + 0.5f);
+            const float ym = r == 7 ? -3.0f : 40.0f * static_cast<float>(r) + 0.4f;
+            if (r == 30) postscript_setlinewidth(5);
+            if (rows) {
+                postscript_dot_row(xm.data(), xm.size(), ym);
+            } else {
+                for (const float x : xm) postscript_plot(x, ym, 20);
+            }
+            if (r % 9 == 8) postscript_plot(100.0f, ym, 2);
+        }
+        if (run) postscript_run_end();
+        return std::pair{work_lines(), eps_lines()[1]};
+    };
+    const auto one_by_one = draw(false, false);
+    EXPECT_EQ(draw(true, false), one_by_one);
+    EXPECT_EQ(draw(true, true), one_by_one);
+    ASSERT_GT(one_by_one.first.size(), 3000u);
+    EXPECT_GT(std::count(one_by_one.first.begin(), one_by_one.first.end(), "s"), 10);  // forced strokes
+}
+
 TEST_F(PostscriptTest, RunOfPointRecordsWritesTheSameFile) {
     const auto draw = [&](bool run) {
         postscript_linewidth.pwidth = 2;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +135,26 @@ void plot_monitor2_dots(const float* xs, std::size_t n, float y) {
     // The PostScript file: each dot as monitor_pen hands it over, the taker known.
     if (slot.work_file_failed || !std::isfinite(y)) return;
     const AffineMap& t = slot.to_device;
+    if (t.r[1] == 0.0f) {
+        // A page not turned: the row's device y is the same for every dot, its x alone
+        // worked out for each.
+        std::vector<float> xm;
+        xm.reserve(n);
+        float ym = 0.0f;
+        for (std::size_t k = 0; k < n; ++k) {
+            const float x = xs[k];
+            if (!std::isfinite(x)) continue;
+            if (xm.empty()) ym = std::max(std::min(t.y_of(x, y), slot.size.ymaxmsize), slot.size.yminmsize);
+            xm.push_back(std::max(std::min(t.x_of(x, y), slot.size.xmaxmsize), slot.size.xminmsize));
+        }
+        if (xm.empty()) return;
+        postscript_dot_row(xm.data(), xm.size(), ym);
+        slot.prev_pen = 20;
+        slot.prev_level = slot.level;
+        slot.cleared = false;
+        slot.first = false;
+        return;
+    }
     bool sent = false;
     for (std::size_t k = 0; k < n; ++k) {
         const float x = xs[k];

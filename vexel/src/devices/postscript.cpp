@@ -132,6 +132,20 @@ void point_record(int x, int y, char op) {
     else (void)recio::write_ended_record(postscriptplot.lunps, std::string_view(start, n));
 }
 
+// "x y d" of a dot whose "x " (lead) is made already: a row of dots shares its x.
+void dot_record(std::string_view lead, int y) {
+    constexpr std::size_t longest = 24;  // lead of at most 11, a 10-digit number, " d", newline
+    std::array<char, longest> alone;
+    if (point_run.open && point_run.block.size() - point_run.size < longest) write_points();
+    char* const start = point_run.open ? point_run.block.data() + point_run.size : alone.data();
+    std::memcpy(start, lead.data(), lead.size());
+    char* p = put_digits(start + lead.size(), static_cast<unsigned>(y));
+    std::memcpy(p, " d\n", 3);
+    const auto n = static_cast<std::size_t>(p + 3 - start);
+    if (point_run.open) point_run.size += n;
+    else (void)recio::write_ended_record(postscriptplot.lunps, std::string_view(start, n));
+}
+
 // The bounding box in points (0.24 per work-file unit = 3/25 per half unit), widened by half
 // the widest line width and rounded outward, so that no stroke on its edge is shaved.
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && a < 0 ? 1 : 0); }
@@ -278,6 +292,45 @@ void postscript_plot(float xm, float ym, int ipen) {
     }
     c.icx = x;
     c.icy = y;
+}
+
+void postscript_dot_row(const float* xm, std::size_t n, float ym) {
+    PostscriptPlot& p = postscriptplot;
+    const int x = nearest(ym);
+    if (x < 0) return;
+    std::array<char, 11> lead;
+    char* lead_end = put_digits(lead.data(), static_cast<unsigned>(x));
+    *lead_end++ = ' ';
+    const std::string_view shared(lead.data(), static_cast<std::size_t>(lead_end - lead.data()));
+    // The box's y and the path count are kept here until the row is done: every record
+    // written is bytes the compiler must take as able to change them.
+    bool fresh = p.new_box != 0;
+    int ylo = p.iyll, yhi = p.iyur, npath = p.npath, last = -1;
+    const int ioff = p.ioff;
+    for (std::size_t k = 0; k < n; ++k) {
+        const int y = ioff - nearest(xm[k]);
+        if (y < 0) continue;
+        ylo = fresh ? y : std::min(ylo, y);
+        yhi = fresh ? y : std::max(yhi, y);
+        fresh = false;
+        dot_record(shared, y);
+        npath += 2;
+        if (npath > 499) {
+            line("s");
+            npath = 0;
+        }
+        last = y;
+    }
+    if (last < 0) return;
+    p.ixll = p.new_box != 0 ? x : std::min(p.ixll, x);
+    p.ixur = p.new_box != 0 ? x : std::max(p.ixur, x);
+    p.iyll = ylo;
+    p.iyur = yhi;
+    p.new_box = 0;
+    p.npath = npath;
+    p.widest = std::max(p.widest, postscript_linewidth.pwidth);
+    postscript_current.icx = x;
+    postscript_current.icy = last;
 }
 
 void postscript_setlinewidth(int width) {

@@ -2,6 +2,7 @@
 // driver entries the pen output, the page start and the colour change call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PostscriptColour {
@@ -52,6 +53,9 @@ private:
 void postscript_plot_init(int unit);
 // One pen move in PostScript device units (pen 2, 3 or 20).
 void postscript_plot(float xm, float ym, int ipen);
+// Dots at xm[0..n) along one row ym, as postscript_plot(xm[k], ym, 20) one by one would
+// draw them.
+void postscript_dot_row(const float* xm, std::size_t n, float ym);
 void postscript_colour(int colour);
 // Line width command, 1..9999 (anything else gives 2).
 void postscript_setlinewidth(int width);

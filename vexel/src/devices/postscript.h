@@ -2,7 +2,11 @@
 // driver entries the pen output, the page start and the colour change call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
+#include <algorithm>
 
 struct PostscriptColour {
     bool pscolour = true;  // colour PostScript
@@ -35,6 +39,23 @@ struct PostscriptLinewidth {
 };
 constinit inline PostscriptLinewidth postscript_linewidth;
 
+// The page state a pen move changes, held apart from the driver's (a stretch of a curve
+// drawn on another thread), and the records it makes, gathered in a buffer.
+struct PostscriptPenState {
+    PostscriptPlot plot;
+    PostscriptCurrent current;
+};
+struct PostscriptBytes {
+    std::vector<char> bytes;
+    std::size_t used = 0;
+    // Room for n more bytes at the end of those used.
+    char* room(std::size_t n) {
+        if (bytes.size() - used < n) bytes.resize(std::max(2 * bytes.size(), used + n + 4096));
+        return bytes.data() + used;
+    }
+    std::string_view view() const { return {bytes.data(), used}; }
+};
+
 // A run of point records (postscript_run_begin) for as long as it lives, unless one is
 // open already; a density map's rows of dots are written in one.
 class PostscriptRecordBlock {
@@ -52,6 +73,10 @@ private:
 void postscript_plot_init(int unit);
 // One pen move in PostScript device units (pen 2, 3 or 20).
 void postscript_plot(float xm, float ym, int ipen);
+// The same move on a page state of its own, drawn with line width pwidth, its records
+// appended to out; and records so made written to the work file where the driver stands.
+void postscript_plot_into(PostscriptPenState& state, int pwidth, float xm, float ym, int ipen, PostscriptBytes& out);
+void postscript_write_bytes(std::string_view bytes);
 void postscript_colour(int colour);
 // Line width command, 1..9999 (anything else gives 2).
 void postscript_setlinewidth(int width);

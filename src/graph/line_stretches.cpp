@@ -84,7 +84,9 @@ int draw_line_in_stretches(const double* xs, const double* ys, std::int64_t npt,
     if (!pen_run_possible(polyline_run_line_type())) return -1;
     const Line line(xs, ys, npt, xlog, ylog, starting);
     const std::int64_t per = std::max<std::int64_t>(line_stretches.stretch_points, 1);
-    const auto tasks = static_cast<std::int64_t>(2 * worker_pool::thread_count());
+    // Enough stretches at a time for every thread even on a busy machine (a long line is
+    // milliseconds of work for each), and a few for each thread on a quiet one.
+    const std::int64_t tasks = std::max<std::int64_t>(worker_pool::many_tasks, 4 * worker_pool::thread_count());
     static std::vector<Stretch> stretches;
     if (static_cast<std::int64_t>(stretches.size()) < tasks) stretches.resize(static_cast<std::size_t>(tasks));
     PenRunState known = pen_run_now();

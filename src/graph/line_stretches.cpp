@@ -44,6 +44,8 @@ public:
     // Points first..last from the state s after previous.
     void draw(Stretch& st, PolylinePrevious previous, PenRunState s) const {
         st.out.clear();
+        // Room for the records of a line's usual points (a dozen bytes each), taken at once.
+        st.out.postscript.reserve(static_cast<std::size_t>(st.last - st.first + 1) * 16);
         st.entry = s;
         for (std::int64_t i = st.first; i <= st.last; ++i) point(previous, i, s, &st.out);
         st.exit = s;

@@ -10,7 +10,7 @@
 // The shortest line drawn in stretches, and the points of a stretch (tests make them small).
 struct LineStretches {
     std::int64_t min_points = 65536;
-    std::int64_t stretch_points = 2048;
+    std::int64_t stretch_points = 512;
 };
 constinit inline LineStretches line_stretches;
 

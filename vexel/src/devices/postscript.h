@@ -2,11 +2,13 @@
 // driver entries the pen output, the page start and the colour change call.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
-#include <algorithm>
+#include <utility>
 
 struct PostscriptColour {
     bool pscolour = true;  // colour PostScript
@@ -46,14 +48,23 @@ struct PostscriptPenState {
     PostscriptCurrent current;
 };
 struct PostscriptBytes {
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;  // not cleared: only the used part is ever read
+    std::size_t capacity = 0;
     std::size_t used = 0;
     // Room for n more bytes at the end of those used.
     char* room(std::size_t n) {
-        if (bytes.size() - used < n) bytes.resize(std::max(2 * bytes.size(), used + n + 4096));
-        return bytes.data() + used;
+        if (capacity - used < n) reserve(std::max(2 * capacity, used + n + 4096));
+        return bytes.get() + used;
     }
-    std::string_view view() const { return {bytes.data(), used}; }
+    // Room for size bytes in all.
+    void reserve(std::size_t size) {
+        if (size <= capacity) return;
+        std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(size);
+        if (used > 0) std::memcpy(more.get(), bytes.get(), used);
+        bytes = std::move(more);
+        capacity = size;
+    }
+    std::string_view view() const { return {bytes.get(), used}; }
 };
 
 // A run of point records (postscript_run_begin) for as long as it lives, unless one is

@@ -105,7 +105,7 @@ protected:
         const std::string name = "work" + std::to_string(++run);
         recio::close_unit(kWork);
         EXPECT_EQ(recio::open_unit(kWork, path(name.c_str()), recio::Status::New, recio::Form::Formatted), 0);
-        line_stretches = per > 0 ? LineStretches{1, per} : LineStretches{LLONG_MAX, 2048};
+        line_stretches = per > 0 ? LineStretches{1, per} : LineStretches{LLONG_MAX, 512};
         gd_setup(100, 80);
         postscript_plot_init(kWork);
         plot_previous = {};
@@ -226,7 +226,7 @@ TEST_F(LineStretchesTest, LongLineInStretchesOfTheUsualSize) {
     ASSERT_EQ(setnam("MASK", -1), 0);  // per-point symbol codes, all blank
     CurveArrays with_codes = curve;
     with_codes.ichar = graph_test::temp_codes(std::vector<signed char>(static_cast<std::size_t>(n), 0));
-    expect_same(with_codes, {2048}, "a long line");
+    expect_same(with_codes, {512}, "a long line");  // several rounds of stretches
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // its guess proves to be the state really left, and drawn again from that state otherwise.
 #include "graph/line_stretches.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -26,6 +28,43 @@ struct Stretch {
     PolylinePrevious end;  // the polyline's previous point after the stretch
     PenRunOutput out;
     bool failed = false;  // no memory for its output on the worker: drawn again
+    char* room = nullptr;  // its part of the shared room for records, if any
+    std::size_t room_size = 0;
+};
+
+// Room for the PostscriptBytes records of every stretch at once, a dozen bytes a point of a
+// usual line, in one block given to huge pages: the first touch of fresh memory costs a fault
+// every 4 KiB otherwise, tens of them a stretch. Kept from one line to the next.
+class SharedRoom {
+public:
+    SharedRoom() = default;
+    SharedRoom(const SharedRoom&) = delete;
+    SharedRoom& operator=(const SharedRoom&) = delete;
+    ~SharedRoom() { release(); }
+    // At least bytes of room; nullptr when none can be had (each stretch then takes its own).
+    char* take(std::size_t bytes) {
+        if (bytes <= size_) return base_;
+        release();
+        constexpr std::size_t huge = std::size_t{2} << 20;
+        const std::size_t size = (bytes + huge - 1) / huge * huge;
+        void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+        (void)::madvise(at, size, MADV_HUGEPAGE);
+#endif
+        base_ = static_cast<char*>(at);
+        size_ = size;
+        return base_;
+    }
+
+private:
+    void release() {
+        if (base_ != nullptr) ::munmap(base_, size_);
+        base_ = nullptr;
+        size_ = 0;
+    }
+    char* base_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 class Line {
@@ -44,8 +83,7 @@ public:
     // Points first..last from the state s after previous.
     void draw(Stretch& st, PolylinePrevious previous, PenRunState s) const {
         st.out.clear();
-        // Room for the records of a line's usual points (a dozen bytes each), taken at once.
-        st.out.postscript.reserve(static_cast<std::size_t>(st.last - st.first + 1) * 16);
+        if (st.room != nullptr) st.out.postscript.lend(st.room, st.room_size);
         st.entry = s;
         for (std::int64_t i = st.first; i <= st.last; ++i) point(previous, i, s, &st.out);
         st.exit = s;
@@ -91,6 +129,14 @@ int draw_line_in_stretches(const double* xs, const double* ys, std::int64_t npt,
     const std::int64_t tasks = std::max<std::int64_t>(worker_pool::many_tasks, 4 * worker_pool::thread_count());
     static std::vector<Stretch> stretches;
     if (static_cast<std::int64_t>(stretches.size()) < tasks) stretches.resize(static_cast<std::size_t>(tasks));
+    static SharedRoom shared;
+    const auto slice = static_cast<std::size_t>(per) * 16;
+    char* const room = shared.take(slice * static_cast<std::size_t>(tasks));
+    for (std::int64_t k = 0; k < tasks; ++k) {
+        Stretch& st = stretches[static_cast<std::size_t>(k)];
+        st.room = room == nullptr ? nullptr : room + static_cast<std::size_t>(k) * slice;
+        st.room_size = room == nullptr ? 0 : slice;
+    }
     PenRunState known = pen_run_now();
     PolylinePrevious previous = polyline_run_previous();
     int status = 0;

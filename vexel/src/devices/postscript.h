@@ -48,23 +48,32 @@ struct PostscriptPenState {
     PostscriptCurrent current;
 };
 struct PostscriptBytes {
-    std::unique_ptr<char[]> bytes;  // not cleared: only the used part is ever read
+    char* data = nullptr;  // not cleared: only the used part is ever read
     std::size_t capacity = 0;
     std::size_t used = 0;
+    std::unique_ptr<char[]> owned;  // the bytes once they outgrow the room lent them
+    // Takes size bytes at `at` (whoever lends them keeps them) for bytes to come.
+    void lend(char* at, std::size_t size) {
+        owned.reset();
+        data = at;
+        capacity = size;
+        used = 0;
+    }
     // Room for n more bytes at the end of those used.
     char* room(std::size_t n) {
         if (capacity - used < n) reserve(std::max(2 * capacity, used + n + 4096));
-        return bytes.get() + used;
+        return data + used;
     }
     // Room for size bytes in all.
     void reserve(std::size_t size) {
         if (size <= capacity) return;
         std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(size);
-        if (used > 0) std::memcpy(more.get(), bytes.get(), used);
-        bytes = std::move(more);
+        if (used > 0) std::memcpy(more.get(), data, used);
+        owned = std::move(more);
+        data = owned.get();
         capacity = size;
     }
-    std::string_view view() const { return {bytes.get(), used}; }
+    std::string_view view() const { return {data, used}; }
 };
 
 // A run of point records (postscript_run_begin) for as long as it lives, unless one is

@@ -21,6 +21,7 @@
 #include "devices/postscript.h"
 #include "graph/attribute_guard.h"
 #include "graph/curve_render_state.h"
+#include "graph/line_stretches.h"
 #include "draw/dither.h"
 #include "platform/int_conv.h"
 
@@ -260,6 +261,24 @@ int draw_dots_only(const RenderState& s) {
     return 0;
 }
 
+// Whether symbol code c leaves the point a plain point of the line: no symbol, no break.
+bool plain_code(int c) { return c == 0 || c == code_blank; }
+
+// Whether nothing but the line is drawn: no error bars, and no point has a symbol, a size,
+// colour or angle of its own, or breaks the line by its code.
+bool plain_line(const RenderState& s, const std::array<char, 2>& chars) {
+    if (s.errbar != 0 || s.mask < -1) return false;
+    if (s.mask == 0) return true;
+    if (s.mask >= 1) {
+        const bool second = s.mask > 1;
+        return plain_code(signed_byte(s.pmode * static_cast<unsigned char>(chars[0]))) &&
+               (!second || plain_code(signed_byte(s.pmode * static_cast<unsigned char>(chars[1]))));
+    }
+    for (int i = 1; i <= s.curve->npt; ++i)
+        if (!plain_code(signed_byte(s.pmode * char_at(s, i)))) return false;
+    return true;
+}
+
 // The line through the curve's points with the marks at them; 1 when interrupted. Lines
 // of the curve on the PNG page run together (png_line_run_begin) but for the marks, and
 // its PostScript records are written in blocks (postscript_run_begin).
@@ -275,6 +294,11 @@ int draw_line_points(RenderState& s, const std::array<char, 2>& chars, PolygonBu
         }
     } run;
     const int npt = s.curve->npt;
+    if (!collect && npt >= line_stretches.min_points && plain_line(s, chars)) {
+        const int drawn =
+            draw_line_in_stretches(r8_ptr(s.curve->initx), r8_ptr(s.curve->inity), npt, s.xlog, s.ylog);
+        if (drawn >= 0) return drawn;
+    }
     bool no_connect = true;
     for (int i = 1; i <= npt; ++i) {
         if (render_interrupted()) return 1;

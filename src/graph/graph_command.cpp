@@ -3,6 +3,8 @@
 // Fetches the operands, asks for automatic or commensurate axes, draws through the
 // data-drawing entry, then stores the curve for REPLOT. Called by the dispatcher's front end.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -153,6 +155,7 @@ void warn_different(const Operand& x, const Operand& y) {
 struct PointArrays {
     std::int32_t symbols = 0, sizes = 0, colours = 0, angles = 0;
     bool has_sizes = false, has_colours = false, has_angles = false;
+    bool symbols_zero = false;  // the symbol codes were made as zeros
     int mask = -1;
 };
 
@@ -160,11 +163,16 @@ struct PointArrays {
 // PCHAR's stored array when it gave one (stored_count > 0), else a temporary array filled
 // with its single value.
 [[nodiscard]] int per_point(std::int32_t& at, std::int32_t stored_count, std::int32_t stored_at, int n, int bytes,
-                            double value) {
+                            double value, bool* zeros = nullptr) {
     if (stored_count > 0) {
         at = stored_at;
         return 0;
     }
+    // Zeros (the usual blank symbol code) are the pool's fresh pages as they stand.
+    const bool zero = bytes == 1 ? static_cast<char>(saturated_int(value)) == 0
+                                 : std::bit_cast<std::uint32_t>(static_cast<float>(value)) == 0;
+    if (zeros != nullptr) *zeros = zero;
+    if (zero) return get_zeroed_temp_space(at, std::max(n, 1), bytes);
     if (get_temp_space(at, std::max(n, 1), bytes) != 0) return 1;
     for (int i = 1; i <= n; ++i) {
         if (bytes == 1) {
@@ -189,7 +197,7 @@ int served_points(int n) {
 
 [[nodiscard]] int point_arrays(int n, PointArrays& a) {
     const PcharC& pc = pchar_c;
-    if (per_point(a.symbols, pc.ntold, pc.initpchar, n, 1, pc.ipchar) != 0) return 1;
+    if (per_point(a.symbols, pc.ntold, pc.initpchar, n, 1, pc.ipchar, &a.symbols_zero) != 0) return 1;
     a.has_sizes = pc.szflg;
     a.has_colours = pc.clflg;
     a.has_angles = pc.agflg;
@@ -204,6 +212,7 @@ int served_points(int n) {
 ReplotArrays with_points(ReplotArrays r, const PointArrays& a) {
     r.symbols = true;
     r.symbols_at = a.symbols;
+    r.symbols_zero = a.symbols_zero;
     r.sizes = a.has_sizes;
     r.sizes_at = a.sizes;
     r.colours = a.has_colours;

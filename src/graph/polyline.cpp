@@ -11,6 +11,7 @@
 #include "core/attributes.h"
 #include "core/dashed_lines.h"
 #include "core/pen.h"
+#include "core/pen_run.h"
 #include "interp/messages.h"
 #include "platform/int_conv.h"
 #include "store/pool.h"
@@ -32,10 +33,6 @@ struct Polyline {
     Real ax = 1, bx = 0, ay = 1, by = 0;
     Real xlow = 0, xhigh = 1, ylow = 0, yhigh = 1;  // the axis range in increasing order
     bool usable = false;  // both axis ranges are non-empty and the scale factors finite
-    // The previous point in mapped data units; not valid after a point that could not be
-    // placed, so the line starts afresh at the next one.
-    Real xprev = 0, yprev = 0;
-    bool prev_valid = false;
 };
 Polyline<float> single;
 Polyline<double> extended;
@@ -157,6 +154,29 @@ void draw_to(PlotPoint at, bool last, PolygonBuffer& polygon, bool collect) {
     if (collect) append(polygon, at);
 }
 
+// Where the points of a line go: the pen (and the polygon of a fill), or a pen run.
+struct PenSink {
+    PolygonBuffer& polygon;
+    bool collect;
+    void move(PlotPoint at) const { move_to(at, polygon, collect); }
+    void draw(PlotPoint at, bool last) const { draw_to(at, last, polygon, collect); }
+};
+
+struct RunSink {
+    PenRunState& run;
+    PenRunOutput* out;
+    void move(PlotPoint at) const { pen_run_move(run, out, at.x, at.y); }
+    void draw(PlotPoint at, bool last) const { pen_run_draw(run, out, at.x, at.y, state.lintyp, last ? 1 : 0); }
+};
+
+// The previous point of a line in mapped data units; not valid after a point that could
+// not be placed, so the line starts afresh at the next one.
+template <typename Real>
+struct Previous {
+    Real x = 0, y = 0;
+    bool valid = false;
+};
+
 // Inside the axis range as window_clip tests it, borders included.
 template <typename Real>
 bool in_window(const Polyline<Real>& c, Real x, Real y) {
@@ -167,11 +187,11 @@ bool in_window(const Polyline<Real>& c, Real x, Real y) {
 // range. Most segments of a curve lie inside, and for them the clipping would only hand
 // back the point itself. In 8-byte reals the clipping sees the points measured from the
 // lower ends of the range, so that it keeps their precision.
-template <typename Real>
-void draw_clipped(const Polyline<Real>& c, Real x, Real y, PlotPoint at, bool last, PolygonBuffer& polygon,
-                  bool collect) {
-    if (in_window(c, c.xprev, c.yprev) && in_window(c, x, y)) {
-        draw_to(at, last, polygon, collect);
+template <typename Real, typename Sink>
+void draw_clipped(const Polyline<Real>& c, const Previous<Real>& prev, Real x, Real y, PlotPoint at, bool last,
+                  const Sink& sink) {
+    if (in_window(c, prev.x, prev.y) && in_window(c, x, y)) {
+        sink.draw(at, last);
         return;
     }
     const Real x0 = std::is_same_v<Real, float> ? Real{0} : c.xlow;
@@ -180,32 +200,28 @@ void draw_clipped(const Polyline<Real>& c, Real x, Real y, PlotPoint at, bool la
     const auto dy = [y0](Real v) { return static_cast<float>(v - y0); };
     std::array<float, 2> xd{}, yd{};
     int ndraw = 0;
-    window_clip(dx(c.xprev), dy(c.yprev), dx(x), dy(y), dx(c.xmin), dx(c.xmax), dy(c.ymin), dy(c.ymax), xd, yd, ndraw);
+    window_clip(dx(prev.x), dy(prev.y), dx(x), dy(y), dx(c.xmin), dx(c.xmax), dy(c.ymin), dy(c.ymax), xd, yd, ndraw);
     const auto back = [&](std::size_t i) { return to_plot(c, static_cast<Real>(xd[i]) + x0, static_cast<Real>(yd[i]) + y0); };
     if (ndraw == 1) {
-        draw_to(back(0), last, polygon, collect);
+        sink.draw(back(0), last);
     } else if (ndraw == 2) {
-        move_to(back(0), polygon, collect);
-        draw_to(back(1), last, polygon, collect);
+        sink.move(back(0));
+        sink.draw(back(1), last);
     }
 }
 
-// One point of the line in the precision chosen at its start; xi, yi get the plot
-// position for pen_convert.
-template <typename Real>
-int polyline_point(Polyline<Real>& c, bool starting, Real& xi, Real& yi, int ipen, PolygonBuffer& polygon,
-                   bool collect) {
+// One point of the line in the precision chosen at its start, after prev; xi, yi get the
+// plot position for pen_convert.
+template <typename Real, typename Sink>
+int polyline_point(const Polyline<Real>& c, Previous<Real>& prev, bool starting, Real& xi, Real& yi, int ipen,
+                   const Sink& sink) {
     const Real x = mapped(xi, c.xbase, c.ln_xbase);
     const Real y = mapped(yi, c.ybase, c.ln_ybase);
     const PlotPoint at = to_plot(c, x, y);
     // A point that cannot be placed is outside whatever CLIP says and never reaches the pen.
     const bool placeable = c.usable && std::isfinite(at.x) && std::isfinite(at.y);
     const bool outside = !placeable || (state.clip >= 1 && !in_range(c, x, y));
-    if (starting) {
-        c.xprev = x;
-        c.yprev = y;
-        c.prev_valid = placeable;
-    }
+    if (starting) prev = {x, y, placeable};
     const int kind = ipen < 0 ? -ipen : ipen;
     if (ipen == pen_convert) {
         if (placeable) {
@@ -216,19 +232,38 @@ int polyline_point(Polyline<Real>& c, bool starting, Real& xi, Real& yi, int ipe
     }
     if (kind != 2 && kind != 3) return outside ? 1 : 0;
     if (placeable) {
-        const bool move = kind == 3 || !c.prev_valid;
+        const bool move = kind == 3 || !prev.valid;
         if (move) {
-            if (!outside) move_to(at, polygon, collect);
+            if (!outside) sink.move(at);
         } else if (state.clip < 1) {
-            draw_to(at, ipen == pen_draw_last, polygon, collect);
+            sink.draw(at, ipen == pen_draw_last);
         } else {
-            draw_clipped(c, x, y, at, ipen == pen_draw_last, polygon, collect);
+            draw_clipped(c, prev, x, y, at, ipen == pen_draw_last, sink);
         }
     }
-    c.xprev = x;
-    c.yprev = y;
-    c.prev_valid = placeable;
+    prev = {x, y, placeable};
     return outside ? 1 : 0;
+}
+
+Previous<float> single_previous;
+Previous<double> extended_previous;
+
+template <typename Real>
+Previous<Real> previous_of(const Polyline<Real>& c, Real xi, Real yi) {
+    const Real x = mapped(xi, c.xbase, c.ln_xbase);
+    const Real y = mapped(yi, c.ybase, c.ln_ybase);
+    const PlotPoint at = to_plot(c, x, y);
+    return {x, y, c.usable && std::isfinite(at.x) && std::isfinite(at.y)};
+}
+
+template <typename Real>
+PolylinePrevious exported(const Previous<Real>& p) {
+    return {static_cast<double>(p.x), static_cast<double>(p.y), p.valid};
+}
+
+template <typename Real>
+Previous<Real> imported(const PolylinePrevious& p) {
+    return {static_cast<Real>(p.x), static_cast<Real>(p.y), p.valid};
 }
 
 }  // namespace
@@ -248,10 +283,11 @@ int orvanda_vexel_r(double& xi, double& yi, int ipen, PolygonBuffer& polygon, bo
         vexel_r_first.first = false;
     }
     if (!vexel_called.called_from_vexel && !starting) state.lintyp = attribute_int("LINTYP");
-    if (state.precise) return polyline_point(extended, starting, xi, yi, ipen, polygon, collect);
+    const PenSink sink{polygon, collect};
+    if (state.precise) return polyline_point(extended, extended_previous, starting, xi, yi, ipen, sink);
     // The 4-byte mapping sees the data as 4-byte reals.
     float x = static_cast<float>(xi), y = static_cast<float>(yi);
-    const int status = polyline_point(single, starting, x, y, ipen, polygon, collect);
+    const int status = polyline_point(single, single_previous, starting, x, y, ipen, sink);
     if (ipen == pen_convert) {
         xi = x;
         yi = y;
@@ -265,4 +301,44 @@ int orvanda_vexel_r(float& xi, float& yi, int ipen, PolygonBuffer& polygon, bool
     xi = static_cast<float>(x);
     yi = static_cast<float>(y);
     return status;
+}
+
+bool polyline_run_begin() {
+    const bool starting = vexel_r_first.first;
+    if (starting) {
+        read_line_start();
+        vexel_r_first.first = false;
+    }
+    return starting;
+}
+
+int polyline_run_line_type() { return state.lintyp; }
+
+PolylinePrevious polyline_run_previous() {
+    return state.precise ? exported(extended_previous) : exported(single_previous);
+}
+
+PolylinePrevious polyline_run_previous_of(double xi, double yi) {
+    if (state.precise) return exported(previous_of(extended, xi, yi));
+    return exported(previous_of(single, static_cast<float>(xi), static_cast<float>(yi)));
+}
+
+void polyline_run_point(PolylinePrevious& previous, bool starting, double xi, double yi, int ipen, PenRunState& run,
+                        PenRunOutput* out) {
+    const RunSink sink{run, out};
+    if (state.precise) {
+        Previous<double> p = imported<double>(previous);
+        (void)polyline_point(extended, p, starting, xi, yi, ipen, sink);
+        previous = exported(p);
+        return;
+    }
+    Previous<float> p = imported<float>(previous);
+    float x = static_cast<float>(xi), y = static_cast<float>(yi);
+    (void)polyline_point(single, p, starting, x, y, ipen, sink);
+    previous = exported(p);
+}
+
+void polyline_run_end(const PolylinePrevious& previous) {
+    if (state.precise) extended_previous = imported<double>(previous);
+    else single_previous = imported<float>(previous);
 }

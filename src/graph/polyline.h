@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+struct PenRunState;
+struct PenRunOutput;
+
 // Set true before a new line: the next call reads the axis attributes afresh and starts
 // the line at its own point.
 struct VexelRFirst {
@@ -47,3 +50,26 @@ int orvanda_vexel_r(double& xi, double& yi, int ipen, PolygonBuffer& polygon, bo
 
 // Takes both polygon arrays with room for capacity vertices; 0, or 1 after the message.
 [[nodiscard]] int take_polygon(PolygonBuffer& polygon, std::int32_t capacity);
+
+// A plain line drawn in stretches apart from the pen (on several threads at once, see
+// pen_run.h): each point goes into a pen run exactly as orvanda_vexel_r would take it to
+// the pen, given the line's previous point, which a stretch keeps for itself.
+struct PolylinePrevious {
+    double x = 0, y = 0;  // mapped data units
+    bool valid = false;    // the point could be placed
+};
+// Reads the line's start as its first point would (true when it did); then every call below
+// may be made on any thread until polyline_run_end.
+bool polyline_run_begin();
+// The line type the line is drawn with.
+int polyline_run_line_type();
+// The previous point the line stands at now, and the one it stands at after point (xi, yi).
+PolylinePrevious polyline_run_previous();
+PolylinePrevious polyline_run_previous_of(double xi, double yi);
+// Point (xi, yi) with pen code ipen (pen_move, pen_draw, pen_draw_last) after previous, which
+// becomes the point; starting as for the line's first point. With out nullptr nothing is
+// kept of the output but the run's state.
+void polyline_run_point(PolylinePrevious& previous, bool starting, double xi, double yi, int ipen, PenRunState& run,
+                        PenRunOutput* out);
+// The line stands at previous from now on.
+void polyline_run_end(const PolylinePrevious& previous);

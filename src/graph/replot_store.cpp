@@ -27,6 +27,7 @@ struct SlotArray {
     std::int32_t* to;
     int size;
     int code;
+    bool zeros = false;  // the caller's elements are all zero
 };
 
 char* element_one(std::int32_t at, int size) { return pool_origin + std::int64_t{at} * size; }
@@ -57,13 +58,16 @@ int copy_arrays(std::string_view command, SlotArray* arrays, std::size_t n, std:
         SlotArray& a = arrays[i];
         if (!a.on) continue;
         *a.to = 0;
-        if (chsize(*a.to, 0, count, a.size) != 0) {
+        const std::int64_t copied = std::clamp<std::int64_t>(held, 0, count);
+        // A copy of zeros (a curve's blank symbol codes) is made as zeros, which leaves
+        // pages the pool has never handed out untouched.
+        if ((a.zeros ? chsize_zeros(*a.to, count, a.size) : chsize(*a.to, 0, count, a.size)) != 0) {
             error_message(command, space_text("creating", a.code));
             for (std::size_t j = 0; j < i; ++j)
                 if (arrays[j].on) (void)chsize(*arrays[j].to, count, 0, arrays[j].size);
             return 1;
         }
-        const std::int64_t copied = std::clamp<std::int64_t>(held, 0, count);
+        if (a.zeros) continue;
         char* to = element_one(*a.to, a.size);
         if (copied > 0) worker_pool::copy(to, element_one(a.from, a.size), static_cast<std::size_t>(copied * a.size));
         if (copied < count) std::memset(to + copied * a.size, 0, static_cast<std::size_t>((count - copied) * a.size));
@@ -74,7 +78,7 @@ int copy_arrays(std::string_view command, SlotArray* arrays, std::size_t n, std:
 // The per-point arrays of slot k, in store order, with the caller's side from `arrays`.
 std::array<SlotArray, 4> per_point(std::size_t k, const ReplotArrays& arrays) {
     ReplotCommon& r = replot_common;
-    return {{{arrays.symbols, arrays.symbols_at, &r.intpc[k], 1, 997},
+    return {{{arrays.symbols, arrays.symbols_at, &r.intpc[k], 1, 997, arrays.symbols_zero},
              {arrays.sizes, arrays.sizes_at, &r.intpcsz[k], 4, 998},
              {arrays.colours, arrays.colours_at, &r.intpccol[k], 1, 999},
              {arrays.angles, arrays.angles_at, &r.intpcang[k], 4, 1000}}};

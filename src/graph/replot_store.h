@@ -90,6 +90,7 @@ struct ReplotArrays {
     std::int32_t xe1_at = 0, xe2_at = 0, ye1_at = 0, ye2_at = 0;
     bool symbols = false, sizes = false, colours = false, angles = false;
     std::int32_t symbols_at = 0, sizes_at = 0, colours_at = 0, angles_at = 0;
+    bool symbols_zero = false;  // the symbol codes are all zero (stored as zeros, not copied)
     // For a legend label without data: the elements the per-point arrays really hold.
     std::int32_t held = 0;
 };

@@ -118,6 +118,14 @@ void dline(float x, float y, int ltype, int iend) {
     cdwg.dwgtxt = false;
 }
 
+void dline_solid_phase(float x, float y, int ltype, int iend) {
+    const int type = ltype >= 1 && ltype <= 10 ? ltype : 1;
+    phase.line_type = iend == 1 || iend == 2 ? 0 : type;
+    phase.x = x;
+    phase.y = y;
+    cdwg.dwgtxt = false;
+}
+
 void dlineset(int ltyp, float& p1, float& p2, float& p3) {
     if (ltyp >= 1 && ltyp <= 10) {
         line_table.dlintab[static_cast<std::size_t>(ltyp - 1)] = {p1, p2, p3};

@@ -20,6 +20,9 @@ constinit inline LineTable line_table;
 // Draws from the pen position to (x, y) with line type ltype (outside 1..10: 1); iend 0
 // more segments follow, 1 this one ends the line, 2 it ends the line with a drawn stroke.
 void dline(float x, float y, int ltype, int iend);
+// Where dline leaves the pattern after drawing a solid segment to (x, y) (a line drawn in a
+// pen run, pen_run.h, whose last segment that was).
+void dline_solid_phase(float x, float y, int ltype, int iend);
 // ltyp 1..10 sets that pattern to p1, p2, p3; 0 restores the built-in table; -10..-1
 // returns pattern -ltyp in p1..p3; anything else does nothing.
 void dlineset(int ltyp, float& p1, float& p2, float& p3);

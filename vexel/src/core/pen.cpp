@@ -5,6 +5,8 @@
 #include "core/pen.h"
 
 #include "core/device_ranges.h"
+#include "core/dashed_lines.h"
+#include "core/pen_run.h"
 #include "devices/bitmap.h"
 #include "devices/device_interface.h"
 #include "devices/kirn_drawing.h"
@@ -18,6 +20,8 @@
 #include "platform/int_conv.h"
 #include "platform/recio.h"
 
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -395,4 +399,233 @@ void minmax(const float* array, int npoints, float& amin, float& amax) {
         if (array[i] > amax) amax = array[i];
         if (array[i] < amin) amin = array[i];
     }
+}
+
+// ---- pen runs: the moves and draws above for a plain solid line, on a state of their own ----
+
+namespace {
+
+// The paths a run draws on, read when it is found possible; only read while it goes on.
+struct RunPaths {
+    bool monitor2 = false;
+    bool bitmap = false;
+    int pwidth = 2;
+    int colour = 0;
+    int top = 0;
+};
+RunPaths run_paths;
+
+// monitor_pen and postscript_plot for monitor 2 (the PostScript file).
+void run_monitor2(PenRunState& s, PenRunOutput* out, float x, float y, int ipen) {
+    if (!finite_point(x, y)) return;
+    const MonitorSlot& slot = monitor_slot(2);
+    const AffineMap& t = slot.to_device;
+    float xm = t.x_of(x, y);
+    float ym = t.y_of(x, y);
+    xm = std::max(std::min(xm, slot.size.xmaxmsize), slot.size.xminmsize);
+    ym = std::max(std::min(ym, slot.size.ymaxmsize), slot.size.yminmsize);
+    s.monitor2_pen = ipen;
+    static thread_local PostscriptBytes discarded;
+    discarded.used = 0;
+    postscript_plot_into(s.postscript, run_paths.pwidth, xm, ym, ipen, out != nullptr ? out->postscript : discarded);
+}
+
+// send_stroke and send_clipped for monitor 2.
+void run_stroke(PenRunState& s, PenRunOutput* out, float xp, float yp, float x, float y) {
+    const MonitorRange& m = monitor2range;
+    if (inside_ordered(m, x, y) && inside_ordered(m, xp, yp)) {
+        run_monitor2(s, out, x, y, 2);
+        return;
+    }
+    std::array<float, 2> xd{}, yd{};
+    int ndraw = 0;
+    window_clip(xp, yp, x, y, m.xminmp, m.xmaxmp, m.yminmp, m.ymaxmp, xd, yd, ndraw);
+    if (ndraw == 1) {
+        run_monitor2(s, out, xd[0], yd[0], 2);
+    } else if (ndraw == 2) {
+        run_monitor2(s, out, xd[0], yd[0], 3);
+        run_monitor2(s, out, xd[1], yd[1], 2);
+    }
+}
+
+// bitmap_stroke on the PNG page with a one-pixel pen.
+void run_bitmap(PenRunState& s, PenRunOutput* out, float x1, float y1, float x2, float y2) {
+    const AffineMap& t = plot_to_hardcopy;
+    const int top = run_paths.top;
+    const int ix1 = to_pixel(t.x_of(x1, y1)), iy1 = top - to_pixel(t.y_of(x1, y1));
+    const int ix2 = to_pixel(t.x_of(x2, y2)), iy2 = top - to_pixel(t.y_of(x2, y2));
+    if (png_line_kept(s.png, true, ix1, iy1, ix2, iy2, run_paths.colour) && out != nullptr)
+        out->lines.push_back({ix1, iy1, ix2, iy2});
+}
+
+void run_pen_down(PenRunState& s, PenRunOutput* out, float x, float y) {
+    if (!finite_point(x, y)) return;
+    if (run_paths.monitor2) run_stroke(s, out, s.xlast, s.ylast, x, y);
+    if (run_paths.bitmap) run_bitmap(s, out, s.xlast, s.ylast, x, y);
+    s.xlast = x;
+    s.ylast = y;
+}
+
+void run_pen_up(PenRunState& s, PenRunOutput* out, float x, float y) {
+    if (!finite_point(x, y)) return;
+    s.xlast = x;
+    s.ylast = y;
+    if (run_paths.monitor2 && inside_monitor(monitor2range, x, y)) run_monitor2(s, out, x, y, 3);
+}
+
+// plot_r(x, y, 2): draw_on_page.
+void run_draw(PenRunState& s, PenRunOutput* out, float x, float y) {
+    if (!finite_point(x, y)) return;
+    const PlotPrevious from = s.previous;
+    s.previous = {x, y, 2};
+    if (inside_page(x, y) && inside_page(from.xp, from.yp)) {
+        run_pen_down(s, out, x, y);
+        return;
+    }
+    const HardcopyRange& h = hardcopyrange;
+    std::array<float, 2> xd{}, yd{};
+    int ndraw = 0;
+    window_clip(from.xp, from.yp, x, y, h.xminhp, h.xmaxhp, h.yminhp, h.ymaxhp, xd, yd, ndraw);
+    if (ndraw == 1) {
+        run_pen_down(s, out, xd[0], yd[0]);
+    } else if (ndraw == 2) {
+        run_pen_up(s, out, xd[0], yd[0]);
+        run_pen_down(s, out, xd[1], yd[1]);
+    }
+}
+
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+}  // namespace
+
+bool pen_run_possible(int ltype) {
+    const int type = ltype >= 1 && ltype <= 10 ? ltype : 1;
+    if (line_table.dlintab[static_cast<std::size_t>(type - 1)][0] != 0.0f) return false;
+    if (recording_device() != nullptr || cdwg.dwgon || monitor1_in_use() || plot_clear.clear) return false;
+    const PlotClearA& c = plot_clear_a;
+    if ((monitor2_in_use() && !c.clear2) || (hardcopyrange.iorienth != 0 && !c.clearh)) return false;
+    RunPaths p;
+    p.monitor2 = monitor2_in_use();
+    if (p.monitor2) {
+        const MonitorSlot& slot = monitor_slot(2);
+        if (&slot_ops(slot) != &plot_file_device_ops || slot.code != 14 || slot.work_file_failed) return false;
+        p.pwidth = postscript_linewidth.pwidth;
+    }
+    p.bitmap = bitmap_in_use();
+    if (p.bitmap) {
+        const int lwidth = plot_hardcopy_linewidth.lwidth;
+        if (bitmap_device.ibit != 6 || lwidth < -1 || lwidth > 1 || !png_line_run_open()) return false;
+        p.colour = plot_colours.icolour_2;
+        p.top = png_page_top();
+    }
+    run_paths = p;
+    return true;
+}
+
+PenRunState pen_run_now() {
+    PenRunState s;
+    s.previous = plot_previous;
+    s.xlast = plothardcopy.xlast;
+    s.ylast = plothardcopy.ylast;
+    s.postscript = {postscriptplot, postscript_current};
+    s.png = png_line_run_last();
+    return s;
+}
+
+PenRunState pen_run_guess(const PenRunState& known) {
+    PenRunState s = known;
+    PostscriptPlot& p = s.postscript.plot;
+    p.ixll = p.iyll = INT_MAX;
+    p.ixur = p.iyur = INT_MIN;
+    p.widest = INT_MIN;
+    s.monitor2_pen = 0;
+    s.dashed = false;
+    return s;
+}
+
+void pen_run_guess_course(PenRunState& guess, const PenRunState& known, std::int64_t moves, std::int64_t draws) {
+    if (!run_paths.monitor2) return;
+    // A move adds one to the path count, a draw one more after a path start (which writes
+    // the start point first); past 499 a stroke closes the path and the count is 0 again.
+    int n = known.postscript.plot.npath;
+    for (; moves > 0 || (draws > 0 && n == 1); moves > 0 ? --moves : --draws) n = n + 1 > 499 ? 0 : n + 1;
+    if (draws > 0) {
+        if (n < 0 || n > 499) return;
+        // The counts after a draw go round 2, 3, ..., 499, 0.
+        const std::int64_t at = n == 0 ? 0 : n - 1;
+        const std::int64_t after = (at + draws) % 499;
+        n = after == 0 ? 0 : static_cast<int>(after) + 1;
+    }
+    guess.postscript.plot.npath = n;
+}
+
+void pen_run_move(PenRunState& s, PenRunOutput* out, float x, float y) {
+    if (!finite_point(x, y)) return;
+    s.previous = {x, y, 3};
+    if (inside_page(x, y)) run_pen_up(s, out, x, y);
+}
+
+void pen_run_draw(PenRunState& s, PenRunOutput* out, float x, float y, int ltype, int iend) {
+    if (x == s.previous.xp && y == s.previous.yp) return;
+    run_draw(s, out, x, y);
+    s.dashed = true;
+    s.dash_x = x;
+    s.dash_y = y;
+    s.dash_type = ltype;
+    s.dash_end = iend;
+}
+
+bool pen_run_continues(const PenRunState& known, const PenRunState& guess) {
+    const PostscriptPlot& a = known.postscript.plot;
+    const PostscriptPlot& b = guess.postscript.plot;
+    return same_bits(known.previous.xp, guess.previous.xp) && same_bits(known.previous.yp, guess.previous.yp) &&
+           known.previous.ipenp == guess.previous.ipenp && same_bits(known.xlast, guess.xlast) &&
+           same_bits(known.ylast, guess.ylast) && a.lunps == b.lunps && a.new_box == b.new_box &&
+           a.npath == b.npath && a.ioff == b.ioff && known.postscript.current.icx == guess.postscript.current.icx &&
+           known.postscript.current.icy == guess.postscript.current.icy && known.png.known == guess.png.known &&
+           known.png.x == guess.png.x && known.png.y == guess.png.y && known.png.colour == guess.png.colour;
+}
+
+void pen_run_join(PenRunState& known, const PenRunState& entry, const PenRunState& exit) {
+    PostscriptPlot box = known.postscript.plot;
+    const PostscriptPlot& e = exit.postscript.plot;
+    if (entry.postscript.plot.new_box != 0 && e.new_box == 0) {
+        box.ixll = e.ixll, box.iyll = e.iyll, box.ixur = e.ixur, box.iyur = e.iyur;
+    } else {
+        box.ixll = std::min(box.ixll, e.ixll), box.iyll = std::min(box.iyll, e.iyll);
+        box.ixur = std::max(box.ixur, e.ixur), box.iyur = std::max(box.iyur, e.iyur);
+    }
+    box.widest = std::max(box.widest, e.widest);
+    const PenRunState before = known;
+    known = exit;
+    PostscriptPlot& p = known.postscript.plot;
+    p.ixll = box.ixll, p.iyll = box.iyll, p.ixur = box.ixur, p.iyur = box.iyur, p.widest = box.widest;
+    if (exit.monitor2_pen == 0) known.monitor2_pen = before.monitor2_pen;
+    if (!exit.dashed) {
+        known.dashed = before.dashed;
+        known.dash_x = before.dash_x, known.dash_y = before.dash_y;
+        known.dash_type = before.dash_type, known.dash_end = before.dash_end;
+    }
+}
+
+void pen_run_write(const PenRunOutput& out) {
+    if (out.postscript.used > 0) postscript_write_bytes(out.postscript.view());
+    for (const std::array<int, 4>& l : out.lines) gd_draw_line(l[0], l[1], l[2], l[3], run_paths.colour);
+}
+
+void pen_run_end(const PenRunState& s) {
+    plot_previous = s.previous;
+    plothardcopy.xlast = s.xlast;
+    plothardcopy.ylast = s.ylast;
+    postscriptplot = s.postscript.plot;
+    postscript_current = s.postscript.current;
+    png_line_run_set_last(s.png);
+    if (s.monitor2_pen != 0) {
+        MonitorSlot& slot = monitor_slot(2);
+        slot.prev_pen = s.monitor2_pen;
+        slot.prev_level = slot.level;
+        slot.cleared = false;
+        slot.first = false;
+    }
+    if (s.dashed) dline_solid_phase(s.dash_x, s.dash_y, s.dash_type, s.dash_end);
 }

@@ -76,24 +76,15 @@ void walk(int ix1, int iy1, int ix2, int iy2, SetPixel set) {
     }
 }
 
-// The last line drawn on the PNG page in the open run: its end pixel in image coordinates
-// and its colour. gd draws both ends of every line, opaque and one pixel thick.
+// The run of lines on the PNG page: whether one is open, and the last line drawn in it.
 struct PngLineRun {
     bool open = false;
-    bool known = false;
-    int x = 0, y = 0, colour = 0;
+    PngLineState last;
 };
 PngLineRun png_run;
 
 void png_line(int x1, int y1, int x2, int y2, int colour) {
-    PngLineRun& r = png_run;
-    if (r.known && x1 == x2 && y1 == y2 && x2 == r.x && y2 == r.y && colour == r.colour) return;
-    gd_draw_line(x1, y1, x2, y2, colour);
-    if (!r.open) return;
-    r.known = true;
-    r.x = x2;
-    r.y = y2;
-    r.colour = colour;
+    if (png_line_kept(png_run.last, png_run.open, x1, y1, x2, y2, colour)) gd_draw_line(x1, y1, x2, y2, colour);
 }
 
 int pixel(long long v) { return v < -2147483647LL ? -2147483647 : v > 2147483647LL ? 2147483647 : static_cast<int>(v); }
@@ -104,7 +95,7 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
                    std::int32_t& n2) {
     if (!to_bit_or_not.well) return;
     if (bitmap_device.ibit == 6) {
-        const int top = saturated_int(hardcopyrange2.ymaxh2);
+        const int top = png_page_top();
         png_line(ix1, top - iy1, ix2, top - iy2, plot_colours.icolour_2);
         return;
     }
@@ -125,11 +116,25 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
     walk(ix1, iy1, ix2, iy2, [&](long long x, long long y) { set_mono(t, pixel(x), pixel(y), level); });
 }
 
-void png_line_run_begin() { png_run = PngLineRun{true, false}; }
+bool png_line_kept(PngLineState& r, bool open, int x1, int y1, int x2, int y2, int colour) {
+    if (r.known && x1 == x2 && y1 == y2 && x2 == r.x && y2 == r.y && colour == r.colour) return false;
+    if (open) r = {true, x2, y2, colour};
+    return true;
+}
+
+int png_page_top() { return saturated_int(hardcopyrange2.ymaxh2); }
+
+void png_line_run_begin() { png_run = PngLineRun{true, {}}; }
 
 void png_line_run_end() { png_run = PngLineRun{}; }
 
-void png_line_run_forget() { png_run.known = false; }
+void png_line_run_forget() { png_run.last.known = false; }
+
+bool png_line_run_open() { return png_run.open; }
+
+PngLineState png_line_run_last() { return png_run.last; }
+
+void png_line_run_set_last(const PngLineState& last) { png_run.last = last; }
 
 int bitmap_get_vm() {
     BitmapRaster& dyn = bitmap_raster;

@@ -26,6 +26,19 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
 void png_line_run_begin();
 void png_line_run_end();
 void png_line_run_forget();
+// The last line drawn in the open run: its end pixel in image coordinates and its colour.
+struct PngLineState {
+    bool known = false;
+    int x = 0, y = 0, colour = 0;
+};
+// Whether a line is drawn on the PNG page after the line noted in last (false: it repeats
+// its end pixel), which it becomes in an open run.
+bool png_line_kept(PngLineState& last, bool open, int x1, int y1, int x2, int y2, int colour);
+// The image row of page row 0 (image rows count downwards).
+int png_page_top();
+bool png_line_run_open();
+PngLineState png_line_run_last();
+void png_line_run_set_last(const PngLineState& last);
 // Obtains the dynamic raster (codes 5, 32, 132) of graphics_bitmap's size, zeroed; 1, or
 // 0 after its message (drawing then falls back to the fixed raster).
 int bitmap_get_vm();

@@ -209,6 +209,88 @@ int read_failure(int unit) {
     return 1;
 }
 
+// Where a pen move's records go: the work file (through the open run), or a buffer.
+struct FileRecords {
+    static void path_start(int x, int y) { Record{}.put(x, 5).put(" ").put(y, 5).put(" m").write(); }
+    static void point(int x, int y, char op) { point_record(x, y, op); }
+    static void stroke() { line("s"); }
+};
+
+struct BufferRecords {
+    PostscriptBytes& out;
+    void path_start(int x, int y) const {
+        Record r;
+        r.put(x, 5).put(" ").put(y, 5).put(" m").put('\n');
+        const std::string_view v = r.view();
+        std::memcpy(out.room(v.size()), v.data(), v.size());
+        out.used += v.size();
+    }
+    void point(int x, int y, char op) const {
+        char* const start = out.room(24);
+        char* p = put_digits(start, static_cast<unsigned>(x));
+        *p++ = ' ';
+        p = put_digits(p, static_cast<unsigned>(y));
+        *p++ = ' ';
+        *p++ = op;
+        *p++ = '\n';
+        out.used += static_cast<std::size_t>(p - start);
+    }
+    void stroke() const {
+        std::memcpy(out.room(2), "s\n", 2);
+        out.used += 2;
+    }
+};
+
+// One pen move in device units on the page state p, c, drawn with line width pwidth.
+template <typename Records>
+void plot_step(PostscriptPlot& p, PostscriptCurrent& c, int pwidth, float xm, float ym, int ipen, Records& out) {
+    const int x = nearest(ym);
+    const int y = p.ioff - nearest(xm);
+    if (x < 0 || y < 0) return;
+    if (ipen == 2 || ipen == 20) p.widest = std::max(p.widest, pwidth);
+    if (p.new_box == 0) {
+        p.ixll = std::min(p.ixll, x);
+        p.iyll = std::min(p.iyll, y);
+        p.ixur = std::max(p.ixur, x);
+        p.iyur = std::max(p.iyur, y);
+    } else if (ipen == 2) {
+        p.ixll = std::min(c.icx, x);
+        p.iyll = std::min(c.icy, y);
+        p.ixur = std::max(c.icx, x);
+        p.iyur = std::max(c.icy, y);
+        p.new_box = 0;
+    } else if (ipen == 20) {
+        p.ixll = p.ixur = x;
+        p.iyll = p.iyur = y;
+        p.new_box = 0;
+    }
+    switch (ipen) {
+    case 2:
+        if (p.npath == 0) {
+            out.path_start(c.icx, c.icy);
+            p.npath = 1;
+        }
+        out.point(x, y, 'l');
+        p.npath += 1;
+        break;
+    case 3:
+        out.point(x, y, 'm');
+        p.npath += 1;
+        break;
+    case 20:
+        out.point(x, y, 'd');
+        p.npath += 2;
+        break;
+    default: break;
+    }
+    if (p.npath > 499) {
+        out.stroke();
+        p.npath = 0;
+    }
+    c.icx = x;
+    c.icy = y;
+}
+
 }  // namespace
 
 PostscriptRecordBlock::PostscriptRecordBlock() : owner_(!point_run.open) {
@@ -245,53 +327,18 @@ void postscript_plot_init(int unit) {
 }
 
 void postscript_plot(float xm, float ym, int ipen) {
-    PostscriptPlot& p = postscriptplot;
-    PostscriptCurrent& c = postscript_current;
-    const int x = nearest(ym);
-    const int y = p.ioff - nearest(xm);
-    if (x < 0 || y < 0) return;
-    if (ipen == 2 || ipen == 20) p.widest = std::max(p.widest, postscript_linewidth.pwidth);
-    if (p.new_box == 0) {
-        p.ixll = std::min(p.ixll, x);
-        p.iyll = std::min(p.iyll, y);
-        p.ixur = std::max(p.ixur, x);
-        p.iyur = std::max(p.iyur, y);
-    } else if (ipen == 2) {
-        p.ixll = std::min(c.icx, x);
-        p.iyll = std::min(c.icy, y);
-        p.ixur = std::max(c.icx, x);
-        p.iyur = std::max(c.icy, y);
-        p.new_box = 0;
-    } else if (ipen == 20) {
-        p.ixll = p.ixur = x;
-        p.iyll = p.iyur = y;
-        p.new_box = 0;
-    }
-    switch (ipen) {
-    case 2:
-        if (p.npath == 0) {
-            Record{}.put(c.icx, 5).put(" ").put(c.icy, 5).put(" m").write();
-            p.npath = 1;
-        }
-        point_record(x, y, 'l');
-        p.npath += 1;
-        break;
-    case 3:
-        point_record(x, y, 'm');
-        p.npath += 1;
-        break;
-    case 20:
-        point_record(x, y, 'd');
-        p.npath += 2;
-        break;
-    default: break;
-    }
-    if (p.npath > 499) {
-        line("s");
-        p.npath = 0;
-    }
-    c.icx = x;
-    c.icy = y;
+    FileRecords out;
+    plot_step(postscriptplot, postscript_current, postscript_linewidth.pwidth, xm, ym, ipen, out);
+}
+
+void postscript_plot_into(PostscriptPenState& state, int pwidth, float xm, float ym, int ipen, PostscriptBytes& out) {
+    BufferRecords records{out};
+    plot_step(state.plot, state.current, pwidth, xm, ym, ipen, records);
+}
+
+void postscript_write_bytes(std::string_view bytes) {
+    write_points();
+    if (!bytes.empty()) (void)recio::write_ended_record(postscriptplot.lunps, bytes);
 }
 
 void postscript_dot_row(const float* xm, std::size_t n, float ym) {

@@ -2,8 +2,13 @@
 // driver entries the pen output, the page start and the colour change call.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
 
 struct PostscriptColour {
     bool pscolour = true;  // colour PostScript
@@ -36,6 +41,41 @@ struct PostscriptLinewidth {
 };
 constinit inline PostscriptLinewidth postscript_linewidth;
 
+// The page state a pen move changes, held apart from the driver's (a stretch of a curve
+// drawn on another thread), and the records it makes, gathered in a buffer.
+struct PostscriptPenState {
+    PostscriptPlot plot;
+    PostscriptCurrent current;
+};
+struct PostscriptBytes {
+    char* data = nullptr;  // not cleared: only the used part is ever read
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+    std::unique_ptr<char[]> owned;  // the bytes once they outgrow the room lent them
+    // Takes size bytes at `at` (whoever lends them keeps them) for bytes to come.
+    void lend(char* at, std::size_t size) {
+        owned.reset();
+        data = at;
+        capacity = size;
+        used = 0;
+    }
+    // Room for n more bytes at the end of those used.
+    char* room(std::size_t n) {
+        if (capacity - used < n) reserve(std::max(2 * capacity, used + n + 4096));
+        return data + used;
+    }
+    // Room for size bytes in all.
+    void reserve(std::size_t size) {
+        if (size <= capacity) return;
+        std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(size);
+        if (used > 0) std::memcpy(more.get(), data, used);
+        owned = std::move(more);
+        data = owned.get();
+        capacity = size;
+    }
+    std::string_view view() const { return {data, used}; }
+};
+
 // A run of point records (postscript_run_begin) for as long as it lives, unless one is
 // open already; a density map's rows of dots are written in one.
 class PostscriptRecordBlock {
@@ -53,6 +93,10 @@ private:
 void postscript_plot_init(int unit);
 // One pen move in PostScript device units (pen 2, 3 or 20).
 void postscript_plot(float xm, float ym, int ipen);
+// The same move on a page state of its own, drawn with line width pwidth, its records
+// appended to out; and records so made written to the work file where the driver stands.
+void postscript_plot_into(PostscriptPenState& state, int pwidth, float xm, float ym, int ipen, PostscriptBytes& out);
+void postscript_write_bytes(std::string_view bytes);
 // Dots at xm[0..n) along one row ym, as postscript_plot(xm[k], ym, 20) one by one would
 // draw them.
 void postscript_dot_row(const float* xm, std::size_t n, float ym);

@@ -328,9 +328,11 @@ void DiffusionAhead::diffuse_rows() {
 }
 
 std::pair<const int*, std::size_t> DiffusionAhead::dots(int i) {
-    for (int made = made_.load(std::memory_order_acquire); made < i; made = made_.load(std::memory_order_acquire))
-        made_.wait(made, std::memory_order_acquire);
-    if (error_) {
+    int made = made_.load(std::memory_order_acquire);
+    for (; made < i; made = made_.load(std::memory_order_acquire)) made_.wait(made, std::memory_order_acquire);
+    // The failure's mark is stored after the failure itself, and nothing is stored after it:
+    // only then may this thread look at the failure.
+    if (made == std::numeric_limits<int>::max()) {
         stop();
         std::rethrow_exception(error_);
     }

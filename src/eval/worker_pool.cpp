@@ -6,7 +6,7 @@
 // busy machine it never waits for a worker that has not been given a core meanwhile.
 // On a machine whose every core is taken by other work, a small run goes to the calling thread
 // alone (threads_for_run): waking the workers there costs more than their share of the cores
-// gives. Workers are started as they are first wanted.
+// gives. Workers are started as they are first wanted, and never stopped.
 // Called through worker_pool::run (worker_pool.h).
 #include "eval/worker_pool.h"
 
@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -34,15 +35,6 @@ thread_local bool is_worker = false;
 
 class Pool {
 public:
-    ~Pool() {
-        {
-            const std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
     void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads) {
         // Workers wanted besides this thread.
         std::int64_t threads = std::min<std::int64_t>(threads_for_run(count), count);
@@ -195,8 +187,7 @@ private:
             int wakes = 0;  // sleeping workers this one wakes for the run
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-                if (quit_) return;
+                wake_.wait(lock, [&] { return generation_ != seen; });
                 seen = generation_;
                 // A run already over is left alone: its tasks are done and its caller gone.
                 if (!open_) continue;
@@ -230,7 +221,6 @@ private:
     int to_wake_ = 0;    // sleeping workers still to be woken for the current run
     int ready_ = 0;      // workers started and prepared
     int expected_ = 0;   // workers started or being started
-    bool quit_ = false;
     bool failed_start_ = false;
     // The last reading of the load (threads_for_run).
     bool load_read_ = false;
@@ -240,7 +230,10 @@ private:
     double load_own_ = 0.0;
 };
 
-Pool pool;
+// Never destroyed: the workers sleep in it between runs until the process ends, and the
+// end of the process takes them with it. Waking and joining them at the exit, each freeing
+// its own records, cost every session's end milliseconds for nothing.
+Pool& pool = *std::make_unique<Pool>().release();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "core/sysutil.h"
 #include "eval/engine.h"
 #include "eval/expr_records.h"
+#include "eval/worker_pool.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/settings.h"
@@ -317,6 +318,9 @@ bool Engine::point_in_one_pass(bool with_model) {
     const std::int64_t model_count = f_.n1;
     const int np = np_;
     const int n = n_;
+    // The tasks write the derivatives side by side: fresh pages are brought in first, each
+    // by one thread, not cleared by every thread that reaches one (present pages cost a byte).
+    worker_pool::first_touch(d, static_cast<std::size_t>(n) * static_cast<std::size_t>(np) * sizeof(double));
     return excalx_variants(std::span(variants.data(), at + static_cast<std::size_t>(2 * np)),
                            [&](std::int64_t first, int count, std::span<const double* const> values) {
                                if (model != nullptr) {

@@ -35,13 +35,7 @@ protected:
     void SetUp() override {
         RecordingFixture::SetUp();
         vexeli();
-        for (const auto& [name, value] :
-             std::vector<std::pair<const char*, float>>{{"XLAXIS", 1}, {"XUAXIS", 9}, {"YLAXIS", 1}, {"YUAXIS", 9},
-                                                        {"XMIN", 0},   {"XMAX", 8},   {"YMIN", 0},   {"YMAX", 8},
-                                                        {"XAUTO", 0},  {"YAUTO", 0},  {"XLOG", 0},   {"YLOG", 0},
-                                                        {"CLIP", 1},   {"LINTYP", 1}, {"MASK", 0},   {"PMODE", 1},
-                                                        {"HISTYP", 0}, {"ERRBAR", 0}, {"CHARSZ", 0.4f}})
-            ASSERT_EQ(setnam(name, value), 0) << name;
+        ASSERT_NO_FATAL_FAILURE(graph_test::set_plain_axes());
         vexel_r_first.first = true;
     }
     void TearDown() override {

@@ -22,6 +22,18 @@
 
 namespace graph_test {
 
+// Linear axes from 0 to 8 on the page's 1..9, clipping on, a solid line, no symbols,
+// histogram or error bars: the settings the curve tests draw under.
+inline void set_plain_axes() {
+    for (const auto& [name, value] :
+         std::vector<std::pair<const char*, float>>{{"XLAXIS", 1}, {"XUAXIS", 9}, {"YLAXIS", 1}, {"YUAXIS", 9},
+                                                    {"XMIN", 0},   {"XMAX", 8},   {"YMIN", 0},   {"YMAX", 8},
+                                                    {"XAUTO", 0},  {"YAUTO", 0},  {"XLOG", 0},   {"YLOG", 0},
+                                                    {"CLIP", 1},   {"LINTYP", 1}, {"MASK", 0},   {"PMODE", 1},
+                                                    {"HISTYP", 0}, {"ERRBAR", 0}, {"CHARSZ", 0.4f}})
+        ASSERT_EQ(setnam(name, value), 0) << name;
+}
+
 inline std::int32_t temp_doubles(const std::vector<double>& v) {
     std::int32_t a = 0;
     EXPECT_EQ(get_temp_space(a, static_cast<std::int64_t>(v.size()), 8), 0);

@@ -136,11 +136,12 @@ void bitmap_stroke(float x1, float y1, float x2, float y2) {
     brush_line(to_pixel(t.x_of(x1, y1)), to_pixel(t.y_of(x1, y1)), to_pixel(t.x_of(x2, y2)), to_pixel(t.y_of(x2, y2)));
 }
 
-void draw_on_page(float x, float y) {
-    const PlotPrevious from = plot_previous;
-    plot_previous = {x, y, 2};
+// The stroke from `from` to (x, y) clipped to the page: down(x, y) draws to a point, up(x, y)
+// moves there. A stroke with both ends on the page goes over whole.
+template <class Down, class Up>
+void stroke_on_page(const PlotPrevious& from, float x, float y, Down down, Up up) {
     if (inside_page(x, y) && inside_page(from.xp, from.yp)) {
-        pen_down(x, y);
+        down(x, y);
         return;
     }
     const HardcopyRange& h = hardcopyrange;
@@ -148,11 +149,17 @@ void draw_on_page(float x, float y) {
     int ndraw = 0;
     window_clip(from.xp, from.yp, x, y, h.xminhp, h.xmaxhp, h.yminhp, h.ymaxhp, xd, yd, ndraw);
     if (ndraw == 1) {
-        pen_down(xd[0], yd[0]);
+        down(xd[0], yd[0]);
     } else if (ndraw == 2) {
-        pen_up(xd[0], yd[0]);
-        pen_down(xd[1], yd[1]);
+        up(xd[0], yd[0]);
+        down(xd[1], yd[1]);
     }
+}
+
+void draw_on_page(float x, float y) {
+    const PlotPrevious from = plot_previous;
+    plot_previous = {x, y, 2};
+    stroke_on_page(from, x, y, pen_down, pen_up);
 }
 
 void dot_on_page(float x, float y) {
@@ -478,20 +485,9 @@ void run_draw(PenRunState& s, PenRunOutput* out, float x, float y) {
     if (!finite_point(x, y)) return;
     const PlotPrevious from = s.previous;
     s.previous = {x, y, 2};
-    if (inside_page(x, y) && inside_page(from.xp, from.yp)) {
-        run_pen_down(s, out, x, y);
-        return;
-    }
-    const HardcopyRange& h = hardcopyrange;
-    std::array<float, 2> xd{}, yd{};
-    int ndraw = 0;
-    window_clip(from.xp, from.yp, x, y, h.xminhp, h.xmaxhp, h.yminhp, h.ymaxhp, xd, yd, ndraw);
-    if (ndraw == 1) {
-        run_pen_down(s, out, xd[0], yd[0]);
-    } else if (ndraw == 2) {
-        run_pen_up(s, out, xd[0], yd[0]);
-        run_pen_down(s, out, xd[1], yd[1]);
-    }
+    stroke_on_page(
+        from, x, y, [&](float xd, float yd) { run_pen_down(s, out, xd, yd); },
+        [&](float xd, float yd) { run_pen_up(s, out, xd, yd); });
 }
 
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }

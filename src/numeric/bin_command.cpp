@@ -222,27 +222,29 @@ inline int nbins_bin(double v, double xmin, double xmax, double binc, double top
     return saturated_int(q < 0.0 ? 0.0 : (q > top ? top : q));
 }
 
-// Values taken a block at a time by the workers when only counting: each block counts into a
-// row of its own, and the rows are added up in whole numbers, so the counts are the same as
-// one value at a time (every count is far below 2^53). A long data vector with a modest
-// number of bins only: the rows stay small.
-constexpr int count_block = 1 << 16;
+// Values taken a stretch at a time by the workers when only counting: each stretch counts
+// into a row of its own, and the rows are added up in whole numbers, so the counts are the
+// same as one value at a time (every count is far below 2^53). A long data vector with a
+// modest number of bins only; at most 256 stretches, so that the rows stay small however
+// long the vector.
+constexpr std::int64_t count_block = 1 << 16;
+constexpr std::int64_t most_stretches = 256;
 constexpr int most_parallel_bins = 4096;
 
 bool counted_in_blocks(Histogram& h, const Range& r, bool& stopped) {
-    const int blocks = (h.n + count_block - 1) / count_block;
-    if (blocks < 8 || h.nbins > most_parallel_bins || worker_pool::thread_count() < 2 || worker_pool::on_worker())
+    const std::int64_t n = h.n;
+    const std::int64_t stretches = std::min((n + count_block - 1) / count_block, most_stretches);
+    if (stretches < 8 || h.nbins > most_parallel_bins || worker_pool::thread_count() < 2 || worker_pool::on_worker())
         return false;
     const double* x = h.x;
-    const int n = h.n;
     const int nbins = h.nbins;
     const double xmin = r.xmin, xmax = r.xmax, binc = r.binc, top = nbins - 1;
     const bool discard = h.o.discard;
-    std::vector<std::int64_t> rows(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(nbins), 0);
-    worker_pool::run(blocks, [&](std::int64_t b) {
-        std::int64_t* row = rows.data() + b * nbins;
-        const std::int64_t end = std::min<std::int64_t>(n, (b + 1) * count_block);
-        for (std::int64_t i = b * count_block; i < end; ++i) {
+    std::vector<std::int64_t> rows(static_cast<std::size_t>(stretches) * static_cast<std::size_t>(nbins), 0);
+    worker_pool::run(stretches, [&](std::int64_t t) {
+        std::int64_t* row = rows.data() + t * nbins;
+        const std::int64_t end = n * (t + 1) / stretches;
+        for (std::int64_t i = n * t / stretches; i < end; ++i) {
             const int j = nbins_bin(x[i], xmin, xmax, binc, top, discard);
             if (j >= 0) ++row[j];
         }
@@ -253,7 +255,7 @@ bool counted_in_blocks(Histogram& h, const Range& r, bool& stopped) {
     }
     for (int j = 0; j < nbins; ++j) {
         std::int64_t total = 0;
-        for (int b = 0; b < blocks; ++b) total += rows[static_cast<std::size_t>(b) * static_cast<std::size_t>(nbins) + static_cast<std::size_t>(j)];
+        for (std::int64_t t = 0; t < stretches; ++t) total += rows[static_cast<std::size_t>(t * nbins + j)];
         h.c[j] += static_cast<double>(total);
     }
     return true;

@@ -202,7 +202,7 @@ int chsize_zeros(std::int32_t& off, std::int64_t count, int type) {
     created_untouched = false;
     if (count <= 0) return chsize(off, 0, count, type);  // refused there, with its message
     if (chsize(off, 0, count, type) != 0) return 1;
-    if (!created_untouched) std::memset(pool_origin + std::int64_t{off} * type, 0, static_cast<std::size_t>(byte_count(count, type)));
+    if (!created_untouched) pool_region::zero(std::int64_t{off} * type, byte_count(count, type));
     return 0;
 }
 

@@ -321,6 +321,19 @@ std::int64_t allocate(std::int64_t nbytes, int type, bool* untouched) {
     return 0;
 }
 
+void zero(std::int64_t offset, std::int64_t nbytes) {
+    if (region.base == nullptr || offset <= 0 || nbytes <= 0) return;
+    char* const at = region.base + offset;
+    const std::int64_t first = round_up(offset, page);
+    const std::int64_t last = (offset + nbytes) / page * page;
+    if (last - first < advise_min || madvise(region.base + first, static_cast<std::size_t>(last - first), MADV_DONTNEED) != 0) {
+        std::memset(at, 0, static_cast<std::size_t>(nbytes));
+        return;
+    }
+    std::memset(at, 0, static_cast<std::size_t>(first - offset));
+    std::memset(region.base + last, 0, static_cast<std::size_t>(offset + nbytes - last));
+}
+
 void release(std::int64_t offset, std::int64_t nbytes) {
     if (region.base == nullptr || offset <= 0) return;
     for (Zone& zone : region.zones) {

@@ -14,6 +14,10 @@ char* base();
 // given, tells whether the block lies beyond every block ever handed out: pages nobody has
 // written since the region was reserved, which read as zeros.
 std::int64_t allocate(std::int64_t nbytes, int type, bool* untouched = nullptr);
+// Sets the nbytes at offset to zero. The whole pages among them are given back to the
+// system, which hands them out again as zeros when next touched: a big block of zeros that
+// is then only read, or not at all, costs no page faults and no copies.
+void zero(std::int64_t offset, std::int64_t nbytes);
 // Returns a block made by allocate with the same nbytes.
 void release(std::int64_t offset, std::int64_t nbytes);
 // Gives back the end of a block made by allocate with old_nbytes, so that it becomes a block

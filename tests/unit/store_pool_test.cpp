@@ -1,6 +1,7 @@
 // The dynamic array space: chsize's creates, resizes and deletes of every element size, its
 // refusals and their messages, and arrays large enough to need the whole region.
 #include "store/pool.h"
+#include "store/pool_region.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,26 @@ TEST(PoolChsize, ZeroedArraysAreZerosWhetherFreshOrReused) {
     }
     std::int32_t a = 0;
     EXPECT_NE(output_of([&] { EXPECT_EQ(chsize_zeros(a, 0, 8), 1); }), "");
+}
+
+// Zeroing a range gives its whole pages back to the system and writes the partial pages at
+// its ends: the bytes beside it, on those pages, keep their values.
+TEST(PoolRegion, ZeroingARangeLeavesTheBytesBesideItAlone) {
+    constexpr std::int64_t n = std::int64_t{3} << 20;
+    std::int32_t block = 0;
+    ASSERT_EQ(chsize(block, 0, n, 1), 0);
+    struct Case { std::int64_t from, count; };
+    const Case cases[] = {{100, (std::int64_t{1} << 20) + 777}, {4096, 65536}, {4095, 65538}, {10, 5000}, {0, n}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        char* const p = l1_ptr(block);
+        std::fill_n(p, n, 'X');
+        pool_region::zero(std::int64_t{block} + c.from, c.count);
+        EXPECT_TRUE(std::all_of(p, p + c.from, [](char v) { return v == 'X'; }));
+        EXPECT_TRUE(std::all_of(p + c.from, p + c.from + c.count, [](char v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(p + c.from + c.count, p + n, [](char v) { return v == 'X'; }));
+    }
+    ASSERT_EQ(chsize(block, n, 0, 1), 0);
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 #include <stdio.h>  // renameat2
 
@@ -533,6 +537,78 @@ int write_record(int unit, std::string_view text) { return noted(unit, put_text(
 int write_ended_record(int unit, std::string_view line) {
     assert(!line.empty() && line.back() == '\n');
     return noted(unit, put_text(unit, line, Ending::given));
+}
+
+namespace {
+
+// Writes the pieces in order to fd, every byte of them, as few system calls as the kernel
+// allows (a call takes at most IOV_MAX pieces, and may write fewer bytes than asked).
+bool write_pieces(int fd, std::span<const std::string_view> pieces) {
+    std::vector<iovec> iov;
+    std::size_t next = 0;  // the first piece not written whole
+    std::size_t done = 0;  // its bytes written
+    while (next < pieces.size()) {
+        iov.clear();
+        for (std::size_t i = next; i < pieces.size() && iov.size() < IOV_MAX; ++i) {
+            const std::string_view p = i == next ? pieces[i].substr(done) : pieces[i];
+            if (!p.empty()) iov.push_back({const_cast<char*>(p.data()), p.size()});
+        }
+        if (iov.empty()) return true;
+        const ssize_t n = ::writev(fd, iov.data(), static_cast<int>(iov.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        auto left = static_cast<std::size_t>(n);
+        while (next < pieces.size() && left >= pieces[next].size() - done) {
+            left -= pieces[next].size() - done;
+            done = 0;
+            ++next;
+        }
+        done += left;
+    }
+    return true;
+}
+
+int put_ended_texts(int unit, std::span<const std::string_view> lines) {
+    std::size_t total = 0;
+    for (const std::string_view line : lines) total += line.size();
+    UnitEntry* u = open_entry(unit);
+    // Standard output, and what the unit's buffer holds anyway, go through the buffer.
+    if (u == nullptr || u->fp == stdout || total < text_buffer_bytes) {
+        for (const std::string_view line : lines)
+            if (!line.empty() && put_text(unit, line, Ending::given) != 0) return 1;
+        return 0;
+    }
+    if (u->form != Form::Formatted || u->access != Access::Sequential) {
+        errno = EBADF;
+        return 1;
+    }
+    if (begin_write(*u) != 0 || std::fflush(u->fp) != 0) return 1;
+    const int fd = ::fileno(u->fp);
+    // Only a file with a position takes the writes past the stream (the stream is then told
+    // where they left the file: it keeps its own count of the position).
+    if (::lseek(fd, 0, SEEK_CUR) < 0) {
+        for (const std::string_view line : lines)
+            if (!line.empty() && put_text(unit, line, Ending::given) != 0) return 1;
+        return 0;
+    }
+    const bool written = write_pieces(fd, lines);
+    const int write_error = errno;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || ::fseeko(u->fp, at, SEEK_SET) != 0) return 1;
+    if (!written) {
+        errno = write_error;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int write_ended_records(int unit, std::span<const std::string_view> lines) {
+    return noted(unit, put_ended_texts(unit, lines));
 }
 
 int write_no_advance(int unit, std::string_view text) { return noted(unit, put_text(unit, text, Ending::prompt)); }

@@ -79,6 +79,10 @@ void set_interrupt_flag(const volatile std::sig_atomic_t* flag);
 // character, and the only one): written in one piece, which spares the second call per
 // record on a file of a million short ones.
 [[nodiscard]] int write_ended_record(int unit, std::string_view line);
+// The same for records in order, each ended by the caller: a long series goes to the file in
+// as few system calls as the kernel takes, straight from where the caller keeps it, with
+// no copy through the unit's buffer.
+[[nodiscard]] int write_ended_records(int unit, std::span<const std::string_view> lines);
 // List-directed output of one text: the record begins with one blank.
 [[nodiscard]] int write_list_text(int unit, std::string_view text);
 // Writes text without ending the record (a prompt): the next write goes on in the same

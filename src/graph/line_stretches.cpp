@@ -137,6 +137,8 @@ int draw_line_in_stretches(const double* xs, const double* ys, std::int64_t npt,
         st.room = room == nullptr ? nullptr : room + static_cast<std::size_t>(k) * slice;
         st.room_size = room == nullptr ? 0 : slice;
     }
+    std::vector<const PenRunOutput*> outs;
+    outs.reserve(static_cast<std::size_t>(tasks));
     PenRunState known = pen_run_now();
     PolylinePrevious previous = polyline_run_previous();
     int status = 0;
@@ -161,13 +163,15 @@ int draw_line_in_stretches(const double* xs, const double* ys, std::int64_t npt,
                 st.failed = true;
             }
         });
+        outs.clear();
         for (std::int64_t k = 0; k < count; ++k) {
             Stretch& st = stretches[static_cast<std::size_t>(k)];
             if (st.failed || (k > 0 && !pen_run_continues(known, st.entry))) line.draw(st, previous, known);
             pen_run_join(known, st.entry, st.exit);
-            pen_run_write(st.out);
+            outs.push_back(&st.out);
             previous = st.end;
         }
+        pen_run_write(outs);
     }
     pen_run_end(known);
     polyline_run_end(previous);

@@ -3,8 +3,9 @@
 // below s * 2^31 bytes so that their pool addresses fit 32 bits, so the region is split into
 // four zones, one per element size; an array goes to its own zone and, when that is full,
 // to the lower zones, which every larger element size can also reach. Big blocks start on
-// 2 MiB and are given to transparent huge pages, so that the first touch of a big array
-// faults a few huge pages in instead of one small page every 4 KiB.
+// 2 MiB, or where the big block before them ends, and are given to transparent huge pages,
+// so that the first touch of a big array faults a few huge pages in instead of one small
+// page every 4 KiB.
 #include "store/pool_region.h"
 
 #include <sys/mman.h>
@@ -47,6 +48,7 @@ struct Zone {
     std::int64_t end = 0;
     std::int64_t top = 0;
     std::int64_t peak = 0;  // the highest top ever: no block has reached beyond it
+    bool top_after_big = false;  // the block that ends at the top is big, taken from the top
     std::array<std::int64_t, small_classes> small_free{};  // list heads, 0 = empty
     std::array<std::uint64_t, small_classes / 64> small_nonempty{};  // one bit a class
     std::int64_t small_free_bytes = 0;   // bytes on the small lists
@@ -222,13 +224,18 @@ void merge_small_lists(Zone& zone) {
 void coalesce_free(Zone& zone, std::int64_t offset, std::int64_t size);
 
 // A big block from the top starts on a huge page; the pages skipped join the free store.
-// untouched: the block starts at or above the zone's peak.
+// After another big block it starts where that one ends: the huge page they share is given
+// to huge pages and holds nothing else, so big arrays made one after another fill huge pages
+// instead of each clearing one of its own. untouched: the block starts at or above the
+// zone's peak.
 std::int64_t take_top(Zone& zone, std::int64_t size, bool& untouched) {
-    const std::int64_t start = size >= huge_min ? round_up(zone.top, huge_page) : zone.top;
+    const bool big = size >= huge_min;
+    const std::int64_t start = big && !zone.top_after_big ? round_up(zone.top, huge_page) : zone.top;
     if (start > zone.end || zone.end - start < size) return 0;
     const std::int64_t skipped = start - zone.top;
     const std::int64_t gap = zone.top;
     zone.top = start + size;
+    zone.top_after_big = big;
     untouched = start >= zone.peak;
     zone.peak = std::max(zone.peak, zone.top);
     if (skipped > 0) coalesce_free(zone, gap, skipped);
@@ -293,6 +300,7 @@ void coalesce_free(Zone& zone, std::int64_t offset, std::int64_t size) {
     }
     if (offset + size == zone.top) {
         zone.top = offset;
+        zone.top_after_big = false;
         return;
     }
     insert_free(zone, offset, size);

@@ -9,7 +9,9 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -159,6 +161,43 @@ TEST_F(RecioUnits, BufferedRecordsAndTheBlockCopyKeepBytesAndReportFullDisks) {
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(recio::copy_rest(32, 31), recio::Copy::ReadError);  // not open
     EXPECT_EQ(recio::copy_rest(30, 32), recio::Copy::WriteError);
+}
+
+// Records handed over in blocks go out in order among the buffered ones: a big series past
+// the unit's buffer (more blocks than one system call takes), a small one through it. The
+// unit's position stays right for the block copy that reads the file back.
+TEST_F(RecioUnits, BlocksOfRecordsLandInOrderAmongBufferedOnes) {
+    const std::string f = path("blocks.txt");
+    ASSERT_EQ(recio::open_unit(30, f, recio::Status::New, recio::Form::Formatted), 0);
+    std::string expected;
+    ASSERT_EQ(recio::write_record(30, "first"), 0);
+    expected += "first\n";
+    std::vector<std::string> big;
+    for (int i = 0; i < 3000; ++i) big.push_back(std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26) + std::to_string(i) + "\n");
+    big[17].clear();
+    std::vector<std::string_view> views(big.begin(), big.end());
+    ASSERT_EQ(recio::write_ended_records(30, views), 0);
+    for (const std::string& b : big) expected += b;
+    const std::size_t big_bytes = expected.size() - 6;
+    ASSERT_EQ(recio::write_record(30, "middle"), 0);
+    expected += "middle\n";
+    const std::vector<std::string_view> small{"1 2 l\n", "3 4 l\n"};
+    ASSERT_EQ(recio::write_ended_records(30, small), 0);
+    expected += "1 2 l\n3 4 l\n";
+    ASSERT_EQ(recio::write_record(30, "last"), 0);
+    expected += "last\n";
+    ASSERT_EQ(recio::rewind_unit(30), 0);
+    const std::string g = path("copy.txt");
+    ASSERT_EQ(recio::open_unit(31, g, recio::Status::New, recio::Form::Formatted), 0);
+    ASSERT_EQ(recio::write_ended_records(31, views), 0);
+    EXPECT_EQ(recio::copy_rest(30, 31), recio::Copy::Ok);
+    recio::close_unit(31);
+    recio::close_unit(30);
+    EXPECT_EQ(contents(f), expected);
+    EXPECT_EQ(contents(g), expected.substr(6, big_bytes) + expected);
+
+    ASSERT_EQ(recio::open_unit(31, "/dev/full", recio::Status::Old, recio::Form::Formatted), 0);
+    EXPECT_EQ(recio::write_ended_records(31, views), 1);
 }
 
 }  // namespace

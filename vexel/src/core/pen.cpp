@@ -604,9 +604,14 @@ void pen_run_join(PenRunState& known, const PenRunState& entry, const PenRunStat
     }
 }
 
-void pen_run_write(const PenRunOutput& out) {
-    if (out.postscript.used > 0) postscript_write_bytes(out.postscript.view());
-    for (const std::array<int, 4>& l : out.lines) gd_draw_line(l[0], l[1], l[2], l[3], run_paths.colour);
+void pen_run_write(std::span<const PenRunOutput* const> outs) {
+    std::vector<std::string_view> records;
+    records.reserve(outs.size());
+    for (const PenRunOutput* out : outs)
+        if (out->postscript.used > 0) records.push_back(out->postscript.view());
+    if (!records.empty()) postscript_write_byte_blocks(records);
+    for (const PenRunOutput* out : outs)
+        for (const std::array<int, 4>& l : out->lines) gd_draw_line(l[0], l[1], l[2], l[3], run_paths.colour);
 }
 
 void pen_run_end(const PenRunState& s) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/pen.h"
@@ -61,7 +62,8 @@ void pen_run_draw(PenRunState& s, PenRunOutput* out, float x, float y, int ltype
 bool pen_run_continues(const PenRunState& known, const PenRunState& guess);
 // known followed by a stretch that started from entry (pen_run_continues) and ended at exit.
 void pen_run_join(PenRunState& known, const PenRunState& entry, const PenRunState& exit);
-// Writes a stretch's output where the per-point pen would have written it (main thread).
-void pen_run_write(const PenRunOutput& out);
+// Writes the outputs of stretches, in order, where the per-point pen would have written them
+// (main thread).
+void pen_run_write(std::span<const PenRunOutput* const> outs);
 // The pen's globals from the state at the run's end.
 void pen_run_end(const PenRunState& s);

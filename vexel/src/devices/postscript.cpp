@@ -341,6 +341,11 @@ void postscript_write_bytes(std::string_view bytes) {
     if (!bytes.empty()) (void)recio::write_ended_record(postscriptplot.lunps, bytes);
 }
 
+void postscript_write_byte_blocks(std::span<const std::string_view> blocks) {
+    write_points();
+    (void)recio::write_ended_records(postscriptplot.lunps, blocks);
+}
+
 void postscript_dot_row(const float* xm, std::size_t n, float ym) {
     PostscriptPlot& p = postscriptplot;
     const int x = nearest(ym);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -97,6 +98,8 @@ void postscript_plot(float xm, float ym, int ipen);
 // appended to out; and records so made written to the work file where the driver stands.
 void postscript_plot_into(PostscriptPenState& state, int pwidth, float xm, float ym, int ipen, PostscriptBytes& out);
 void postscript_write_bytes(std::string_view bytes);
+// The same for several blocks of records in order, written together.
+void postscript_write_byte_blocks(std::span<const std::string_view> blocks);
 // Dots at xm[0..n) along one row ym, as postscript_plot(xm[k], ym, 20) one by one would
 // draw them.
 void postscript_dot_row(const float* xm, std::size_t n, float ym);

@@ -572,15 +572,16 @@ bool write_pieces(int fd, std::span<const std::string_view> pieces) {
 }
 
 int put_ended_texts(int unit, std::span<const std::string_view> lines) {
+    const auto through_buffer = [&] {
+        for (const std::string_view line : lines)
+            if (!line.empty() && put_text(unit, line, Ending::given) != 0) return 1;
+        return 0;
+    };
     std::size_t total = 0;
     for (const std::string_view line : lines) total += line.size();
     UnitEntry* u = open_entry(unit);
     // Standard output, and what the unit's buffer holds anyway, go through the buffer.
-    if (u == nullptr || u->fp == stdout || total < text_buffer_bytes) {
-        for (const std::string_view line : lines)
-            if (!line.empty() && put_text(unit, line, Ending::given) != 0) return 1;
-        return 0;
-    }
+    if (u == nullptr || u->fp == stdout || total < text_buffer_bytes) return through_buffer();
     if (u->form != Form::Formatted || u->access != Access::Sequential) {
         errno = EBADF;
         return 1;
@@ -589,11 +590,7 @@ int put_ended_texts(int unit, std::span<const std::string_view> lines) {
     const int fd = ::fileno(u->fp);
     // Only a file with a position takes the writes past the stream (the stream is then told
     // where they left the file: it keeps its own count of the position).
-    if (::lseek(fd, 0, SEEK_CUR) < 0) {
-        for (const std::string_view line : lines)
-            if (!line.empty() && put_text(unit, line, Ending::given) != 0) return 1;
-        return 0;
-    }
+    if (::lseek(fd, 0, SEEK_CUR) < 0) return through_buffer();
     const bool written = write_pieces(fd, lines);
     const int write_error = errno;
     const off_t at = ::lseek(fd, 0, SEEK_CUR);

@@ -662,7 +662,6 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
     const std::int64_t tasks = (total + per_task - 1) / per_task;
     std::atomic<std::int64_t> first_failed{tasks};
     std::atomic<bool> stop{false};
-    worker_pool::thread_start = &prepare_element_stack;
     for (const Run& run : runs) worker_pool::first_touch(run.out, static_cast<std::size_t>(total) * sizeof(double));
     const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
     worker_pool::run(tasks, [&](std::int64_t t) {
@@ -815,7 +814,6 @@ int run_elementwise_variants(std::span<const int> items, std::span<const ExcalxV
     std::vector<Run> runs;
     for (const int w : items) runs.push_back(item_run(w));
     std::atomic<bool> failed{false};
-    worker_pool::thread_start = &prepare_element_stack;
     const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
     worker_pool::run(tasks, [&](std::int64_t t) {
         if (failed.load(std::memory_order_relaxed)) return;

@@ -215,11 +215,11 @@ int clamped_bin(double q, int nbins) {
 }
 
 // The bin (0-based) of value v, or -1 for a value that falls in none.
-inline int nbins_bin(double v, double xmin, double xmax, double binc, double top, bool discard) {
+inline int nbins_bin(double v, double xmin, double xmax, double binc, int nbins, bool discard) {
     if (discard && !(xmin <= v && v <= xmax)) return -1;
     const double q = (v - xmin) / binc;
     if (std::isnan(q)) return -1;
-    return saturated_int(q < 0.0 ? 0.0 : (q > top ? top : q));
+    return clamped_bin(q, nbins);
 }
 
 // Values taken a stretch at a time by the workers when only counting: each stretch counts
@@ -238,14 +238,14 @@ bool counted_in_blocks(Histogram& h, const Range& r, bool& stopped) {
         return false;
     const double* x = h.x;
     const int nbins = h.nbins;
-    const double xmin = r.xmin, xmax = r.xmax, binc = r.binc, top = nbins - 1;
+    const double xmin = r.xmin, xmax = r.xmax, binc = r.binc;
     const bool discard = h.o.discard;
     std::vector<std::int64_t> rows(static_cast<std::size_t>(stretches) * static_cast<std::size_t>(nbins), 0);
     worker_pool::run(stretches, [&](std::int64_t t) {
         std::int64_t* row = rows.data() + t * nbins;
         const std::int64_t end = n * (t + 1) / stretches;
         for (std::int64_t i = n * t / stretches; i < end; ++i) {
-            const int j = nbins_bin(x[i], xmin, xmax, binc, top, discard);
+            const int j = nbins_bin(x[i], xmin, xmax, binc, nbins, discard);
             if (j >= 0) ++row[j];
         }
     });
@@ -268,7 +268,6 @@ void nbins_plain(Histogram& h, const Range& r, bool& stopped) {
     const double xmin = r.xmin;
     const double xmax = r.xmax;
     const double binc = r.binc;
-    const double top = h.nbins - 1;
     const bool discard = h.o.discard;
     double* c = h.c;
     for (int i = 0; i < h.n; ++i) {
@@ -276,7 +275,7 @@ void nbins_plain(Histogram& h, const Range& r, bool& stopped) {
             stopped = true;
             return;
         }
-        const int j = nbins_bin(x[i], xmin, xmax, binc, top, discard);
+        const int j = nbins_bin(x[i], xmin, xmax, binc, h.nbins, discard);
         if (j < 0) continue;
         if (counting)
             c[j] += 1.0;

@@ -221,8 +221,18 @@ int Engine::evaluate_point() {
     return derivatives();
 }
 
-// Central differences: parameter j is moved down and up by the relative increment eps
-// (by 1 when it is 0) while the others stay at the point. The 2*np evaluations run as one
+// The values a central difference moves a parameter p to, down and up by the relative
+// increment eps (by 1 when p is 0), and the span between them.
+struct Shift {
+    double lower, upper, span;
+};
+Shift shift_of(double p, double eps) {
+    if (p == 0.0) return {-1.0, 1.0, 2.0};
+    return {p * (1.0 - eps), p * (1.0 + eps), 2.0 * eps * p};
+}
+
+// Central differences: parameter j is moved down and up (shift_of) while the others stay at
+// the point. The 2*np evaluations run as one
 // pass of variants of the model where the evaluator can (every value as a single evaluation
 // gives it), else one after the other.
 int Engine::derivatives() {
@@ -231,17 +241,18 @@ int Engine::derivatives() {
         const auto uj = static_cast<std::size_t>(j);
         const int index = fitcm1.iparam[uj + 1];
         const double pj = p_[uj];
+        const Shift shift = shift_of(pj, s_.eps);
         EvaluatedValue lower;
         EvaluatedValue upper;
-        set_scalar_variable(index, pj == 0.0 ? -1.0 : pj * (1.0 - s_.eps));
+        set_scalar_variable(index, shift.lower);
         if (evaluate(lower, false) != 0) return 1;
-        set_scalar_variable(index, pj == 0.0 ? 1.0 : pj * (1.0 + s_.eps));
+        set_scalar_variable(index, shift.upper);
         if (evaluate(upper, false) != 0) {
             release(lower);
             return 1;
         }
         set_scalar_variable(index, pj);
-        const double span = pj == 0.0 ? 2.0 : 2.0 * s_.eps * pj;
+        const double span = shift.span;
         const double* lo = r8_ptr(lower.address);
         const double* hi = r8_ptr(upper.address);
         double* d = r8_ptr(a_.d);
@@ -308,10 +319,10 @@ bool Engine::point_in_one_pass(bool with_model) {
     for (int j = 0; j < np_; ++j) {
         const auto uj = static_cast<std::size_t>(j);
         const int index = fitcm1.iparam[uj + 1];
-        const double pj = p_[uj];
-        variants[at + 2 * uj] = {index, pj == 0.0 ? -1.0 : pj * (1.0 - s_.eps)};
-        variants[at + 2 * uj + 1] = {index, pj == 0.0 ? 1.0 : pj * (1.0 + s_.eps)};
-        span[uj] = pj == 0.0 ? 2.0 : 2.0 * s_.eps * pj;
+        const Shift shift = shift_of(p_[uj], s_.eps);
+        variants[at + 2 * uj] = {index, shift.lower};
+        variants[at + 2 * uj + 1] = {index, shift.upper};
+        span[uj] = shift.span;
     }
     double* d = r8_ptr(a_.d);
     double* model = with_model ? r8_ptr(f_.address) : nullptr;

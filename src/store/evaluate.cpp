@@ -115,28 +115,34 @@ bool plain_text(std::string_view expr, std::string& text) {
 
 }  // namespace
 
-bool plain_vector_data(std::string_view expr, std::int32_t& address, int& n) {
+namespace {
+
+// The numeric variable that expr plainly names, when it is of that kind; nullptr otherwise.
+const numeric_variable_entry* plain_numeric_variable(std::string_view expr, int kind) {
     const std::string_view t = trim_blanks(expr);
-    if (!is_plain_name(t)) return false;
+    if (!is_plain_name(t)) return nullptr;
     const int slot = find_numeric_variable(upper_case(t));
-    if (slot == 0) return false;
+    if (slot == 0) return nullptr;
     const numeric_variable_entry& e = numeric_entry(slot);
-    if (e.kind != kind_vector || e.size1 <= 0) return false;
-    address = e.data;
-    n = e.size1;
+    return e.kind == kind ? &e : nullptr;
+}
+
+}  // namespace
+
+bool plain_vector_data(std::string_view expr, std::int32_t& address, int& n) {
+    const numeric_variable_entry* e = plain_numeric_variable(expr, kind_vector);
+    if (e == nullptr || e->size1 <= 0) return false;
+    address = e->data;
+    n = e->size1;
     return true;
 }
 
 bool plain_matrix_data(std::string_view expr, std::int32_t& address, int& rows, int& columns) {
-    const std::string_view t = trim_blanks(expr);
-    if (!is_plain_name(t)) return false;
-    const int slot = find_numeric_variable(upper_case(t));
-    if (slot == 0) return false;
-    const numeric_variable_entry& e = numeric_entry(slot);
-    if (e.kind != kind_matrix || e.size1 <= 0 || e.size2 <= 0) return false;
-    address = e.data;
-    rows = e.size1;
-    columns = e.size2;
+    const numeric_variable_entry* e = plain_numeric_variable(expr, kind_matrix);
+    if (e == nullptr || e->size1 <= 0 || e->size2 <= 0) return false;
+    address = e->data;
+    rows = e->size1;
+    columns = e->size2;
     return true;
 }
 

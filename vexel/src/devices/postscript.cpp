@@ -114,36 +114,47 @@ char* put_digits(char* p, unsigned v) {
     return p + n;
 }
 
-// "x y" and the one-letter operator, as the pen moves are written (a million a plot, so
-// put together by hand, in the run's block while one is open); x and y are never negative.
-void point_record(int x, int y, char op) {
-    constexpr std::size_t longest = 24;  // two 10-digit numbers, two blanks, operator, newline
-    std::array<char, longest> alone;
-    if (point_run.open && point_run.block.size() - point_run.size < longest) write_points();
-    char* const start = point_run.open ? point_run.block.data() + point_run.size : alone.data();
-    char* p = put_digits(start, static_cast<unsigned>(x));
+// The longest point record: two 10-digit numbers, two blanks, the operator, the newline.
+constexpr std::size_t longest_point = 24;
+
+// "x y" and the one-letter operator of a pen move, put together by hand at p (a million a
+// plot); the end of the record. x and y are never negative.
+char* point_text(char* p, int x, int y, char op) {
+    p = put_digits(p, static_cast<unsigned>(x));
     *p++ = ' ';
     p = put_digits(p, static_cast<unsigned>(y));
     *p++ = ' ';
     *p++ = op;
     *p++ = '\n';
-    const auto n = static_cast<std::size_t>(p - start);
+    return p;
+}
+
+// A point record of at most longest_point bytes, made by make(start) (which returns its
+// end): in the run's block while one is open, else written alone.
+template <typename Make>
+void run_record(Make make) {
+    std::array<char, longest_point> alone;
+    if (point_run.open && point_run.block.size() - point_run.size < longest_point) write_points();
+    char* const start = point_run.open ? point_run.block.data() + point_run.size : alone.data();
+    const auto n = static_cast<std::size_t>(make(start) - start);
     if (point_run.open) point_run.size += n;
     else (void)recio::write_ended_record(postscriptplot.lunps, std::string_view(start, n));
 }
 
-// "x y d" of a dot whose "x " (lead) is made already: a row of dots shares its x.
+// The record of a pen move, as the pen moves are written.
+void point_record(int x, int y, char op) {
+    run_record([&](char* start) { return point_text(start, x, y, op); });
+}
+
+// "x y d" of a dot whose "x " (lead, at most 11 bytes) is made already: a row of dots
+// shares its x.
 void dot_record(std::string_view lead, int y) {
-    constexpr std::size_t longest = 24;  // lead of at most 11, a 10-digit number, " d", newline
-    std::array<char, longest> alone;
-    if (point_run.open && point_run.block.size() - point_run.size < longest) write_points();
-    char* const start = point_run.open ? point_run.block.data() + point_run.size : alone.data();
-    std::memcpy(start, lead.data(), lead.size());
-    char* p = put_digits(start + lead.size(), static_cast<unsigned>(y));
-    std::memcpy(p, " d\n", 3);
-    const auto n = static_cast<std::size_t>(p + 3 - start);
-    if (point_run.open) point_run.size += n;
-    else (void)recio::write_ended_record(postscriptplot.lunps, std::string_view(start, n));
+    run_record([&](char* start) {
+        std::memcpy(start, lead.data(), lead.size());
+        char* p = put_digits(start + lead.size(), static_cast<unsigned>(y));
+        std::memcpy(p, " d\n", 3);
+        return p + 3;
+    });
 }
 
 // The bounding box in points (0.24 per work-file unit = 3/25 per half unit), widened by half
@@ -226,14 +237,8 @@ struct BufferRecords {
         out.used += v.size();
     }
     void point(int x, int y, char op) const {
-        char* const start = out.room(24);
-        char* p = put_digits(start, static_cast<unsigned>(x));
-        *p++ = ' ';
-        p = put_digits(p, static_cast<unsigned>(y));
-        *p++ = ' ';
-        *p++ = op;
-        *p++ = '\n';
-        out.used += static_cast<std::size_t>(p - start);
+        char* const start = out.room(longest_point);
+        out.used += static_cast<std::size_t>(point_text(start, x, y, op) - start);
     }
     void stroke() const {
         std::memcpy(out.room(2), "s\n", 2);
@@ -334,11 +339,6 @@ void postscript_plot(float xm, float ym, int ipen) {
 void postscript_plot_into(PostscriptPenState& state, int pwidth, float xm, float ym, int ipen, PostscriptBytes& out) {
     BufferRecords records{out};
     plot_step(state.plot, state.current, pwidth, xm, ym, ipen, records);
-}
-
-void postscript_write_bytes(std::string_view bytes) {
-    write_points();
-    if (!bytes.empty()) (void)recio::write_ended_record(postscriptplot.lunps, bytes);
 }
 
 void postscript_write_byte_blocks(std::span<const std::string_view> blocks) {

@@ -95,10 +95,9 @@ void postscript_plot_init(int unit);
 // One pen move in PostScript device units (pen 2, 3 or 20).
 void postscript_plot(float xm, float ym, int ipen);
 // The same move on a page state of its own, drawn with line width pwidth, its records
-// appended to out; and records so made written to the work file where the driver stands.
+// appended to out; and blocks of records so made written, in order and together, to the
+// work file where the driver stands.
 void postscript_plot_into(PostscriptPenState& state, int pwidth, float xm, float ym, int ipen, PostscriptBytes& out);
-void postscript_write_bytes(std::string_view bytes);
-// The same for several blocks of records in order, written together.
 void postscript_write_byte_blocks(std::span<const std::string_view> blocks);
 // Dots at xm[0..n) along one row ym, as postscript_plot(xm[k], ym, 20) one by one would
 // draw them.

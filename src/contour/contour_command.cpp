@@ -38,6 +38,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "numeric/qualifier_matcher.h"
 #include "platform/int_conv.h"
@@ -154,25 +155,27 @@ private:
 
 bool interrupted() { return ctrlc.ctrlc_called != 0; }
 
+constexpr std::array<numeric::SwitchKeyword<Switches>, 28> contour_switches{{
+    {"PARTIAL", &Switches::partial, true},         {"NOPARTIAL", &Switches::partial, false},
+    {"POLAR", &Switches::polar, true},             {"NOPOLAR", &Switches::polar, false},
+    {"SPECIFIC", &Switches::specific, true},       {"NOSPECIFIC", &Switches::specific, false},
+    {"LEGEND", &Switches::legend, true},           {"NOLEGEND", &Switches::legend, false},
+    {"RESET", &Switches::reset, true},             {"NORESET", &Switches::reset, false},
+    {"AXES", &Switches::axes, true},               {"NOAXES", &Switches::axes, false},
+    {"BORDER", &Switches::border, true},           {"NOBORDER", &Switches::border, false},
+    {"COLOURS", &Switches::colours, true},         {"NOCOLOURS", &Switches::colours, false},
+    {"COLORS", &Switches::colours, true},          {"NOCOLORS", &Switches::colours, false},
+    {"COORDINATES", &Switches::coordinates, true}, {"NOCOORDINATES", &Switches::coordinates, false},
+    {"VOLUMES", &Switches::volumes, true},         {"NOVOLUMES", &Switches::volumes, false},
+    {"AREAS", &Switches::areas, true},             {"NOAREAS", &Switches::areas, false},
+    {"INTERPSIZE", &Switches::interpsize, true},   {"NOINTERPSIZE", &Switches::interpsize, false},
+    {"CONTINUE", &Switches::cont, true},           {"NOCONTINUE", &Switches::cont, false},
+}};
+const QualifierRegistration contour_switches_registered{"CONTOUR", contour_switches};
+
 void read_switches(Contour& c) {
     Switches& s = c.sw;
-    const std::array<numeric::SwitchKeyword, 28> table{{
-        {"PARTIAL", &s.partial, true},         {"NOPARTIAL", &s.partial, false},
-        {"POLAR", &s.polar, true},             {"NOPOLAR", &s.polar, false},
-        {"SPECIFIC", &s.specific, true},       {"NOSPECIFIC", &s.specific, false},
-        {"LEGEND", &s.legend, true},           {"NOLEGEND", &s.legend, false},
-        {"RESET", &s.reset, true},             {"NORESET", &s.reset, false},
-        {"AXES", &s.axes, true},               {"NOAXES", &s.axes, false},
-        {"BORDER", &s.border, true},           {"NOBORDER", &s.border, false},
-        {"COLOURS", &s.colours, true},         {"NOCOLOURS", &s.colours, false},
-        {"COLORS", &s.colours, true},          {"NOCOLORS", &s.colours, false},
-        {"COORDINATES", &s.coordinates, true}, {"NOCOORDINATES", &s.coordinates, false},
-        {"VOLUMES", &s.volumes, true},         {"NOVOLUMES", &s.volumes, false},
-        {"AREAS", &s.areas, true},             {"NOAREAS", &s.areas, false},
-        {"INTERPSIZE", &s.interpsize, true},   {"NOINTERPSIZE", &s.interpsize, false},
-        {"CONTINUE", &s.cont, true},           {"NOCONTINUE", &s.cont, false},
-    }};
-    numeric::read_switch_qualifiers(routine, table, c.echo);
+    numeric::read_switch_qualifiers(routine, contour_switches, s, c.echo);
 }
 
 // A scalar operand through get_scalar (no default); the field is added to the history.

@@ -26,6 +26,7 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "numeric/qualifier_matcher.h"
 #include "platform/int_conv.h"
@@ -105,15 +106,15 @@ private:
     bool saved_ = false;
 };
 
+constexpr std::array<std::string_view, 37> density_qualifiers{
+    "BOXES", "COLOUR", "NOCOLOUR", "AXES", "DIFFUSION", "NOAXES", "DERIV", "RANDOM", "LEGEND", "LINEAR",
+    "HISTOGRAM", "PARTIAL", "POINTS", "POLAR", "PROFILES", "XPROFILE", "YPROFILE", "CONTOURS", "NOCONTOURS",
+    "EQUALLY_SPACED", "NOEQUALLY_SPACED", "LINES", "NOLINES", "AREAS", "NOAREAS", "VOLUMES", "NOVOLUMES", "BORDER",
+    "NOBORDER", "RESET", "NORESET", "DITHER", "NODITHER", "LEVELS", "NOLEVELS", "LOGARITHMIC", "NOLOGARITHMIC"};
+const QualifierRegistration density_qualifiers_registered{"DENSITY", density_qualifiers};
+
 void read_switches(Density& d) {
     Switches& s = d.sw;
-    static constexpr std::array<std::string_view, 37> keywords{
-        "BOXES",     "COLOUR",         "NOCOLOUR",         "AXES",     "DIFFUSION", "NOAXES",      "DERIV",
-        "RANDOM",    "LEGEND",         "LINEAR",           "HISTOGRAM", "PARTIAL",  "POINTS",      "POLAR",
-        "PROFILES",  "XPROFILE",       "YPROFILE",         "CONTOURS", "NOCONTOURS", "EQUALLY_SPACED",
-        "NOEQUALLY_SPACED", "LINES",   "NOLINES",          "AREAS",    "NOAREAS",   "VOLUMES",     "NOVOLUMES",
-        "BORDER",    "NOBORDER",       "RESET",            "NORESET",  "DITHER",    "NODITHER",    "LEVELS",
-        "NOLEVELS",  "LOGARITHMIC",    "NOLOGARITHMIC"};
     // Keyword k sets *flag[k] to value[k] (a leading "-" to the opposite); 14..16 choose profiles.
     const std::array<bool*, 37> flag{&s.boxes,  &s.colour,  &s.colour,  &s.axes,    &s.diffusion, &s.axes,
                                      &s.deriv,  &s.random,  &s.legend,  &s.linear,  &s.linear,    &s.partial,
@@ -126,7 +127,7 @@ void read_switches(Density& d) {
                                          false, true, true,  true,  true,  true,  true,  true,  false, true,
                                          false, true, false, true,  false, true,  false, true,  false, true,
                                          false, true, false, true,  false, true,  false};
-    numeric::read_qualifiers(routine, keywords, d.echo, [&](int k, bool negated) {
+    numeric::read_qualifiers(routine, density_qualifiers, d.echo, [&](int k, bool negated) {
         const auto i = static_cast<std::size_t>(k);
         if (k >= 14 && k <= 16) {
             s.profile = negated ? 0 : k == 14 ? 3 : k == 15 ? 1 : 2;

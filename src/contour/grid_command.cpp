@@ -21,6 +21,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "numeric/qualifier_matcher.h"
 #include "numeric/reduction_support.h"
@@ -131,26 +132,28 @@ void warn_extra_fields(const Grid& g) {
     if (parseinputline.nfld >= g.fld) warning_message(routine, "extra parameters ignored");
 }
 
+constexpr std::array<numeric::SwitchKeyword<Switches>, 15> grid_switches{{
+    {"POLAR", &Switches::polar, true},
+    {"NOPOLAR", &Switches::polar, false},
+    {"INTERPOLATE", &Switches::interp, true},
+    {"NOINTERPOLATE", &Switches::interp, false},
+    {"PATTERN", &Switches::interp, false},
+    {"INDICES", &Switches::indices, true},
+    {"NOINDICES", &Switches::indices, false},
+    {"SIZE", &Switches::size, true},
+    {"NOSIZE", &Switches::size, false},
+    {"XYOUT", &Switches::xyout, true},
+    {"NOXYOUT", &Switches::xyout, false},
+    {"BOUNDS", &Switches::bounds, true},
+    {"NOBOUNDS", &Switches::bounds, false},
+    {"CHECKDUP", &Switches::check, true},
+    {"NOCHECKDUP", &Switches::check, false},
+}};
+const QualifierRegistration grid_switches_registered{"GRID", grid_switches};
+
 void read_qualifiers(Grid& g) {
     Switches& s = g.sw;
-    const std::array<numeric::SwitchKeyword, 15> table{{
-        {"POLAR", &s.polar, true},
-        {"NOPOLAR", &s.polar, false},
-        {"INTERPOLATE", &s.interp, true},
-        {"NOINTERPOLATE", &s.interp, false},
-        {"PATTERN", &s.interp, false},
-        {"INDICES", &s.indices, true},
-        {"NOINDICES", &s.indices, false},
-        {"SIZE", &s.size, true},
-        {"NOSIZE", &s.size, false},
-        {"XYOUT", &s.xyout, true},
-        {"NOXYOUT", &s.xyout, false},
-        {"BOUNDS", &s.bounds, true},
-        {"NOBOUNDS", &s.bounds, false},
-        {"CHECKDUP", &s.check, true},
-        {"NOCHECKDUP", &s.check, false},
-    }};
-    numeric::read_switch_qualifiers(routine, table, g.echo);
+    numeric::read_switch_qualifiers(routine, grid_switches, s, g.echo);
 }
 
 int read_size(Grid& g) {

@@ -17,6 +17,7 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "numeric/qualifier_matcher.h"
 #include "store/command_line.h"
 #include "store/fetch.h"
@@ -34,10 +35,12 @@ struct Options {
     int direction = lines_both;
 };
 
+constexpr std::array<std::string_view, 9> surface_qualifiers{
+    "COLOUR", "NOCOLOUR", "COLOR", "NOCOLOR", "NORMAL", "HISTOGRAM", "XZLINES", "XLINES", "ZLINES"};
+const QualifierRegistration surface_qualifiers_registered{"SURFACE", surface_qualifiers};
+
 void read_options(Options& o, std::string& echo) {
-    static constexpr std::array<std::string_view, 9> keywords{
-        "COLOUR", "NOCOLOUR", "COLOR", "NOCOLOR", "NORMAL", "HISTOGRAM", "XZLINES", "XLINES", "ZLINES"};
-    numeric::read_qualifiers(routine, keywords, echo, [&o](int k, bool negated) {
+    numeric::read_qualifiers(routine, surface_qualifiers, echo, [&o](int k, bool negated) {
         switch (k) {
         case 0:
         case 2: o.colour = !negated; break;

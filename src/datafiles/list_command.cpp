@@ -2,6 +2,7 @@
 // optional page pause, and a matrix row by row in a fixed or a user's format. Called by
 // LIST's front end; pause2 is the page pause.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/read_key.h"
 #include "interp/script_state.h"
 #include "interp/settings.h"
@@ -64,12 +66,15 @@ std::string upper(std::string text) {
     return text;
 }
 
+constexpr std::array<std::string_view, 4> list_field_qualifiers{"PAGE", "NOPAGE", "COUNTER", "NOCOUNTER"};
+const QualifierRegistration list_field_qualifiers_registered{"LIST", list_field_qualifiers};
+
 // The qualifiers of one field: PAGE, NOPAGE, COUNTER, NOCOUNTER (a leading "-" negates);
 // MATRIX is the front end's; anything else is warned about and ignored.
 void list_qualifiers(int field, ListOptions& o) {
     for (int j = 0; j < dispcmd::qualifier_count(field); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(field, j);
-        const int k = dispcmd::match_keyword(q.bare, {"PAGE", "NOPAGE", "COUNTER", "NOCOUNTER"});
+        const int k = dispcmd::match_keyword(q.bare, list_field_qualifiers);
         const bool on = !q.negated;
         switch (k) {
             case 0: o.page = on; break;
@@ -225,12 +230,15 @@ int list_vectors() {
     return 0;
 }
 
+constexpr std::array<std::string_view, 3> list_matrix_qualifiers{"MATRIX", "FORMAT", "NOFORMAT"};
+const QualifierRegistration list_matrix_qualifiers_registered{"LIST", list_matrix_qualifiers};
+
 int list_matrix() {
     bool use_format = false;
     std::string echo_qualifiers;
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(0, j);
-        switch (dispcmd::match_keyword(q.bare, {"MATRIX", "FORMAT", "NOFORMAT"})) {
+        switch (dispcmd::match_keyword(q.bare, list_matrix_qualifiers)) {
             case 0: break;
             case 1: use_format = !q.negated; break;
             case 2: use_format = q.negated; break;

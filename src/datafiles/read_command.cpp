@@ -14,6 +14,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 #include "platform/io_error.h"
@@ -33,6 +34,7 @@ constexpr std::string_view qualifier_keywords[] = {
     "NOCLOSE", "SCALARS",     "MATRIX",     "VECTORS",   "TEXT",       "MESSAGES",  "NOMESSAGES", "APPEND",
     "NOAPPEND", "OVERLAY",    "NOOVERLAY",  "LENGTH",    "EXTEND",     "NOEXTEND",  "FAST",     "NOFAST",
 };
+const QualifierRegistration read_registered{"READ", qualifier_keywords};
 
 int match_qualifier(std::string_view bare) {
     int index = 0;

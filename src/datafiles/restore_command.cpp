@@ -2,6 +2,7 @@
 // hands another program's file to its reader. A save file is read and checked whole before
 // anything changes, so a bad file leaves the state as it was. Called by the dispatcher.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "datafiles/datafile_commands.h"
@@ -16,6 +17,7 @@
 #include "interp/commands_support.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
@@ -40,14 +42,17 @@ int fail(std::string_view text) {
     return 1;
 }
 
+constexpr std::array<std::string_view, 26> restore_qualifiers{
+    "ORVANDA", "QUAMB", "XQUAMB", "VORTA", "ZUB", "TITLE", "KWT", "IKWT", "ZUNO", "YBOS", "HBOOK", "DIR", "RWN",
+    "CWN", "VECTORS", "MATRIX", "HISTOGRAM", "NOHISTOGRAM", "DOTPLOT", "NODOTPLOT", "SCATTERPLOT", "NOSCATTERPLOT",
+    "LIST", "NOLIST", "TTBUFFERS", "NOTTBUFFERS"};
+const QualifierRegistration restore_qualifiers_registered{"RESTORE", restore_qualifiers};
+
 // Qualifiers in the order typed; the first keyword a qualifier leads wins (no "-" negation).
 void read_qualifiers(RestoreCommand& c) {
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const std::string typed(dispcmd::qualifier_text(0, j));
-        const int k = dispcmd::match_keyword(
-            typed, {"ORVANDA", "QUAMB", "XQUAMB", "VORTA", "ZUB", "TITLE", "KWT", "IKWT", "ZUNO", "YBOS", "HBOOK", "DIR",
-                    "RWN", "CWN", "VECTORS", "MATRIX", "HISTOGRAM", "NOHISTOGRAM", "DOTPLOT", "NODOTPLOT", "SCATTERPLOT",
-                    "NOSCATTERPLOT", "LIST", "NOLIST", "TTBUFFERS", "NOTTBUFFERS"});
+        const int k = dispcmd::match_keyword(typed, restore_qualifiers);
         constexpr Format formats[] = {Format::orvanda, Format::quamb, Format::xquamb, Format::vorta, Format::zub};
         switch (k) {
             case 0: case 1: case 2: case 3: case 4: c.format = formats[k]; break;

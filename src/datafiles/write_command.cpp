@@ -3,6 +3,7 @@
 // Everything that can fail on the user's side (names, kinds, the format) is settled before
 // the file is opened, so a mistyped name never empties a file. Called by the dispatcher.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "platform/fortran_format.h"
 #include "platform/list_directed.h"
@@ -81,11 +83,14 @@ int ask(std::string_view batch_error, std::string_view what, std::string& answer
     return answer.empty() ? 1 : 0;
 }
 
+constexpr std::array<std::string_view, 9> write_qualifiers{
+    "SCALARS", "MATRIX", "TEXT", "APPEND", "NOAPPEND", "NEWFILE", "NONEWFILE", "FORMAT", "NOFORMAT"};
+const QualifierRegistration write_qualifiers_registered{"WRITE", write_qualifiers};
+
 void read_qualifiers(WriteCommand& w) {
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(0, j);
-        const int k = dispcmd::match_keyword(q.bare, {"SCALARS", "MATRIX", "TEXT", "APPEND", "NOAPPEND", "NEWFILE",
-                                                      "NONEWFILE", "FORMAT", "NOFORMAT"});
+        const int k = dispcmd::match_keyword(q.bare, write_qualifiers);
         const bool on = !q.negated;
         switch (k) {
         case 0: w.scalars = on; if (on) w.matrix = w.text = false; break;

@@ -23,6 +23,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "numeric/reduction_support.h"
 #include "platform/int_conv.h"
@@ -49,13 +50,16 @@ struct EllipseCommand {
     int field = 2;  // the next field (1-based)
 };
 
+constexpr std::array<std::string_view, 13> ellipse_qualifiers{
+    "REPLOT", "NOREPLOT", "MESSAGES", "NOMESSAGES", "POPULATE", "FIT", "NPTS", "NONPTS", "FRACTION", "NOFRACTION",
+    "XYOUT", "NOXYOUT", "PARAMETERS"};
+const QualifierRegistration ellipse_qualifiers_registered{"ELLIPSE", ellipse_qualifiers};
+
 void read_qualifiers(EllipseCommand& e) {
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(0, j);
         const bool on = !q.negated;
-        switch (dispcmd::match_keyword(q.bare, {"REPLOT", "NOREPLOT", "MESSAGES", "NOMESSAGES", "POPULATE", "FIT",
-                                                 "NPTS", "NONPTS", "FRACTION", "NOFRACTION", "XYOUT", "NOXYOUT",
-                                                 "PARAMETERS"})) {
+        switch (dispcmd::match_keyword(q.bare, ellipse_qualifiers)) {
         case 0: e.areplot = on; break;
         case 1: e.areplot = !on; break;
         case 2: e.messages = on; break;

@@ -22,6 +22,7 @@
 #include "graph/page_services.h"
 #include "interp/commands_support.h"
 #include "interp/messages.h"
+#include "interp/qualifier_registry.h"
 #include "interp/question.h"
 #include "interp/settings.h"
 #include "numeric/reduction_support.h"
@@ -39,6 +40,7 @@ constexpr float xbc = 500.0f, ybc = 500.0f;
 
 enum FigureType { arc = 0, wedge, box, polygon, circle, ellipse, arrow };
 constexpr std::array<std::string_view, 7> type_words = {"ARC", "WEDGE", "BOX", "POLYGON", "CIRCLE", "ELLIPSE", "ARROW"};
+const QualifierRegistration type_words_registered{"FIGURE", type_words, TableKind::field_words};
 
 int fail(std::string_view text) {
     error_message(routine, text);
@@ -85,10 +87,13 @@ struct FigureGuard {
     }
 };
 
+constexpr std::array<std::string_view, 5> figure_qualifiers{"CONFIRM", "NOCONFIRM", "GRAPH", "PERCENT", "WORLD"};
+const QualifierRegistration figure_qualifiers_registered{"FIGURE", figure_qualifiers};
+
 void read_qualifiers(Figure& f) {
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(0, j);
-        switch (dispcmd::match_keyword(q.bare, {"CONFIRM", "NOCONFIRM", "GRAPH", "PERCENT", "WORLD"})) {
+        switch (dispcmd::match_keyword(q.bare, figure_qualifiers)) {
         case 0: f.confirm = !q.negated; break;
         case 1: f.confirm = q.negated; break;
         case 2: f.units = q.negated ? window_percent : graph_units; break;

@@ -33,6 +33,7 @@
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/parser.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "platform/fortran_format.h"
 #include "platform/int_conv.h"
@@ -505,10 +506,13 @@ int interactive_mode(Line& l, const OutputSwitches& switches) {
     }
 }
 
+constexpr std::array<std::string_view, 6> line_qualifiers{"GRAPH", "PERCENT", "WORLD", "XYOUT", "NOXYOUT", "HV"};
+const QualifierRegistration line_qualifiers_registered{"LINE", line_qualifiers};
+
 int read_qualifiers(Line& l) {
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(0, j);
-        const int k = dispcmd::match_keyword(q.bare, {"GRAPH", "PERCENT", "WORLD", "XYOUT", "NOXYOUT", "HV"});
+        const int k = dispcmd::match_keyword(q.bare, line_qualifiers);
         if (k < 0) {
             warning_message(routine, "unknown qualifier: " + q.typed);
             continue;

@@ -26,6 +26,7 @@
 #include "interp/commands_support.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "platform/fortran_format.h"
 #include "platform/int_conv.h"
 #include "store/fetch.h"
@@ -240,12 +241,15 @@ int plain_mode(Flags& f, std::string& echo) {
     return 0;
 }
 
+constexpr std::array<std::string_view, 15> pick_qualifiers{
+    "POLYGON", "NOPOLYGON", "MATRIX", "NOMATRIX", "MIN", "NOMIN", "MAX", "NOMAX", "VECTOR", "COUNTS", "NOCOUNTS",
+    "NPTS", "NONPTS", "DISPLAY", "NODISPLAY"};
+const QualifierRegistration pick_qualifiers_registered{"PICK", pick_qualifiers};
+
 int read_flags(Flags& f, std::string& echo) {
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(0, j);
-        const int k = dispcmd::match_keyword(
-            q.bare, {"POLYGON", "NOPOLYGON", "MATRIX", "NOMATRIX", "MIN", "NOMIN", "MAX", "NOMAX", "VECTOR", "COUNTS",
-                     "NOCOUNTS", "NPTS", "NONPTS", "DISPLAY", "NODISPLAY"});
+        const int k = dispcmd::match_keyword(q.bare, pick_qualifiers);
         if (k < 0) {
             warning_message(routine, "unknown qualifier: " + q.typed);
             continue;

@@ -4,6 +4,7 @@
 // without a pick. TEXT\ERASE rubs out the latest (or a chosen) listed string. Called by the
 // dispatcher.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/question.h"
 #include "interp/settings.h"
 #include "numeric/reduction_support.h"
@@ -54,10 +56,13 @@ struct TextRequest {
     bool graph = false, erase = false, confirm = false;
 };
 
+constexpr std::array<std::string_view, 5> text_qualifiers{"GRAPH", "NOGRAPH", "ERASE", "CONFIRM", "NOCONFIRM"};
+const QualifierRegistration text_qualifiers_registered{"TEXT", text_qualifiers};
+
 void read_qualifiers(TextRequest& t) {
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(0, j);
-        switch (dispcmd::match_keyword(q.bare, {"GRAPH", "NOGRAPH", "ERASE", "CONFIRM", "NOCONFIRM"})) {
+        switch (dispcmd::match_keyword(q.bare, text_qualifiers)) {
         case 0: t.graph = !q.negated; break;
         case 1: t.graph = q.negated; break;
         case 2: t.erase = !q.negated; break;

@@ -15,6 +15,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "store/fetch.h"
 #include "store/temp_space.h"
@@ -95,13 +96,16 @@ void list_scales(const std::array<double, 6>& v) {
 
 }  // namespace
 
+constexpr std::array<std::string_view, 2> autoscale_qualifiers{"VIRTUAL", "NOVIRTUAL"};
+const QualifierRegistration autoscale_qualifiers_registered{"AUTOSCALE", autoscale_qualifiers};
+
 int orvanda_auto_scale() {
     Miscellaneous& m = miscellaneous;
     std::string echo = "AUTOSCALE";
     m.ivirtual = 0;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"VIRTUAL", "NOVIRTUAL"})) {
+        switch (match_keyword(q.bare, autoscale_qualifiers)) {
             case 0: m.ivirtual = q.negated ? 0 : 1; break;
             case 1: m.ivirtual = q.negated ? 1 : 0; break;
             default: warning_message(autoscale_routine, "unknown qualifier: " + q.typed); continue;
@@ -136,13 +140,16 @@ int orvanda_auto_scale() {
     return 0;
 }
 
+constexpr std::array<std::string_view, 2> scales_qualifiers{"COMMENSURATE", "NOCOMMENSURATE"};
+const QualifierRegistration scales_qualifiers_registered{"SCALES", scales_qualifiers};
+
 int scales() {
     Miscellaneous& m = miscellaneous;
     std::string echo = "SCALES";
     bool comm = false;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"COMMENSURATE", "NOCOMMENSURATE"})) {
+        switch (match_keyword(q.bare, scales_qualifiers)) {
             case 0: comm = !q.negated; break;
             case 1: comm = q.negated; break;
             default: warning_message(scales_routine, "unknown qualifier: " + q.typed); continue;

@@ -11,6 +11,7 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
@@ -241,11 +242,14 @@ int number_of_name(const std::string& name) {
     }
 }
 
+constexpr std::array<std::string_view, 9> device_qualifiers{
+    "FLIP", "COLOUR", "COLOR", "GREY", "GRAY", "NOGREY", "NOGRAY", "NOCOLOUR", "NOCOLOR"};
+const QualifierRegistration device_qualifiers_registered{"DEVICE", device_qualifiers};
+
 void apply_qualifiers(std::string& echo, bool& flip, Qualifiers& q) {
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord w = dispcmd::qualifier_word(0, j);
-        const int k = dispcmd::match_keyword(
-            w.bare, {"FLIP", "COLOUR", "COLOR", "GREY", "GRAY", "NOGREY", "NOGRAY", "NOCOLOUR", "NOCOLOR"});
+        const int k = dispcmd::match_keyword(w.bare, device_qualifiers);
         const bool on = !w.negated;
         switch (k) {
         case 0: flip = on; break;

@@ -3,6 +3,7 @@
 // Fetches the operands, asks for automatic or commensurate axes, draws through the
 // data-drawing entry, then stores the curve for REPLOT. Called by the dispatcher's front end.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 #include "store/evaluate.h"
@@ -45,14 +47,17 @@ struct GraphChoices {
     std::string echo = "GRAPH";
 };
 
+constexpr std::array<std::string_view, 10> graph_qualifiers{
+    "ROW", "COLUMN", "POLAR", "NOPOLAR", "HISTOGRAM", "NOHISTOGRAM", "REPLOT", "NOREPLOT", "AXESONLY", "NOAXES"};
+const QualifierRegistration graph_qualifiers_registered{"GRAPH", graph_qualifiers};
+
 GraphChoices read_qualifiers() {
     GraphChoices c;
     c.store = miscellaneous.replot;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
         const bool on = !q.negated;
-        switch (match_keyword(q.bare, {"ROW", "COLUMN", "POLAR", "NOPOLAR", "HISTOGRAM", "NOHISTOGRAM", "REPLOT",
-                                       "NOREPLOT", "AXESONLY", "NOAXES"})) {
+        switch (match_keyword(q.bare, graph_qualifiers)) {
             case 0:
             case 1: break;
             case 2: c.polar = on; break;

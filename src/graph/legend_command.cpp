@@ -3,6 +3,7 @@
 // label height and the title, and lists the settings. Called by the dispatcher through
 // graph_commands.h.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -24,6 +25,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/question.h"
 #include "interp/settings.h"
 #include "numeric/reduction_support.h"
@@ -268,6 +270,9 @@ int keyword(int units, bool confirm, std::string& echo) {
 
 }  // namespace
 
+constexpr std::array<std::string_view, 5> legend_qualifiers{"CONFIRM", "NOCONFIRM", "GRAPH", "PERCENT", "WORLD"};
+const QualifierRegistration legend_qualifiers_registered{"LEGEND", legend_qualifiers};
+
 int glegend() {
     AttributeGuard colour{};
     colour.restore_colour();
@@ -276,7 +281,7 @@ int glegend() {
     bool confirm = miscellaneous.confirm;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"CONFIRM", "NOCONFIRM", "GRAPH", "PERCENT", "WORLD"})) {
+        switch (match_keyword(q.bare, legend_qualifiers)) {
             case 0: confirm = !q.negated; break;
             case 1: confirm = q.negated; break;
             case 2: units = q.negated ? 1 : 0; break;

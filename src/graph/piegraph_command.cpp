@@ -22,6 +22,7 @@
 #include "graph/graph_commands.h"
 #include "interp/commands_support.h"
 #include "interp/messages.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "numeric/reduction_support.h"
 #include "platform/int_conv.h"
@@ -124,12 +125,15 @@ private:
     std::int64_t size_ = 0;
 };
 
+constexpr std::array<std::string_view, 3> piegraph_qualifiers{"GRAPH", "PERCENT", "WORLD"};
+const QualifierRegistration piegraph_qualifiers_registered{"PIEGRAPH", piegraph_qualifiers};
+
 // The units code of the qualifiers; unknown ones are warned about and skipped.
 int read_units(std::string& echo) {
     int units = window_percent;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"GRAPH", "PERCENT", "WORLD"})) {
+        switch (match_keyword(q.bare, piegraph_qualifiers)) {
             case 0: units = q.negated ? window_percent : graph_units; break;
             case 1: units = q.negated ? plot_units : window_percent; break;
             case 2: units = q.negated ? window_percent : plot_units; break;

@@ -139,8 +139,8 @@ KeywordKind classify(const std::string& keyword, const NumericSetting*& setting)
     setting = find_numeric_setting(keyword);
     if (setting != nullptr) return KeywordKind::Numeric;
     if (has_own_handling(keyword)) return KeywordKind::Own;
-    if (keyword == "VERSION") return KeywordKind::Version;
-    if (keyword == "VERSIONDATE") return KeywordKind::VersionDate;
+    if (keyword == shown_only_keywords[0]) return KeywordKind::Version;
+    if (keyword == shown_only_keywords[1]) return KeywordKind::VersionDate;
     return KeywordKind::Attribute;
 }
 

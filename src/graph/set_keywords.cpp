@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "core/attributes.h"
@@ -27,6 +28,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 #include "store/fetch.h"
@@ -390,6 +392,10 @@ int set_units(const SetRequest& r) {
     return 0;
 }
 
+// SET AUTOSCALE's value field takes these qualifiers (SET AUTOSCALE ON\VIRTUAL).
+constexpr std::array<std::string_view, 2> autoscale_value_qualifiers{"VIRTUAL", "NOVIRTUAL"};
+const QualifierRegistration autoscale_value_registered{"SET AUTOSCALE", autoscale_value_qualifiers};
+
 int set_autoscale(const SetRequest& r) {
     Miscellaneous& m = miscellaneous;
     const int f = value_field();
@@ -398,9 +404,9 @@ int set_autoscale(const SetRequest& r) {
     const int qualifiers = f < parseinputline.nfld ? dispcmd::qualifier_count(f) : 0;
     for (int j = 0; j < qualifiers; ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(f, j);
-        if (!q.bare.empty() && dispcmd::leading_part_of(q.bare, "VIRTUAL")) {
+        if (!q.bare.empty() && dispcmd::leading_part_of(q.bare, autoscale_value_qualifiers[0])) {
             m.ivirtual = q.negated ? 0 : 1;
-        } else if (!q.bare.empty() && dispcmd::leading_part_of(q.bare, "NOVIRTUAL")) {
+        } else if (!q.bare.empty() && dispcmd::leading_part_of(q.bare, autoscale_value_qualifiers[1])) {
             m.ivirtual = q.negated ? 1 : 0;
         } else {
             return warn("SET AUTOSCALE", "unknown qualifier: " + q.typed);
@@ -453,6 +459,21 @@ constexpr std::array<std::string_view, 12> own_keywords{"LINES", "HATCH",   "PCH
                                                         "SHELLCHAR", "CUNITS", "UNITS", "AUTOSCALE", "PNG", "LEGFRMT"};
 
 }  // namespace
+
+std::vector<std::string> set_keyword_names() {
+    std::set<std::string> names(own_keywords.begin(), own_keywords.end());
+    names.insert(shown_only_keywords.begin(), shown_only_keywords.end());
+    const auto add = [&names](std::string_view name) {
+        if (!name.empty() && name.front() == '%') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        if (!name.empty()) names.emplace(name);
+    };
+    for (const NumericSetting& s : numeric_setting_table()) add(s.keyword);
+    // The attribute table after its layout entries; each name follows a one-character prefix.
+    for (int k = kGptr; k <= std::min(gnames.nnames, kAttributeCount); ++k)
+        add(gnames.names[static_cast<std::size_t>(k - 1)].view().substr(1));
+    return {names.begin(), names.end()};
+}
 
 bool has_own_handling(std::string_view keyword) {
     return std::find(own_keywords.begin(), own_keywords.end(), keyword) != own_keywords.end();

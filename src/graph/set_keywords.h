@@ -4,8 +4,10 @@
 // the SET command routine (set_command.cpp) with the keyword's value fields in the parsed line.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One keyword being set: its upper-cased name and whether it came from SET's name loop
 // (its stack line then starts " KEYWORD" instead of "SET KEYWORD").
@@ -14,6 +16,13 @@ struct SetRequest {
     bool in_loop = false;
     bool* png_changed = nullptr;
 };
+
+// Keywords SET only shows at the terminal (their values are the program's own).
+inline constexpr std::array<std::string_view, 2> shown_only_keywords{"VERSION", "VERSIONDATE"};
+
+// Every keyword SET takes, once each, sorted: the keywords above, the numeric settings and
+// the graph attributes (a "%" form is the same keyword held in percent and not listed apart).
+[[nodiscard]] std::vector<std::string> set_keyword_names();
 
 // True for the twelve keywords above.
 [[nodiscard]] bool has_own_handling(std::string_view keyword);

@@ -165,6 +165,8 @@ int split_reply(std::string reply, int kept, int room, bool comment_off) {
     return status;
 }
 
+std::span<const NumericSetting> numeric_setting_table() { return numeric_settings; }
+
 const NumericSetting* find_numeric_setting(std::string_view keyword) {
     for (const NumericSetting& s : numeric_settings)
         if (s.keyword == keyword) return &s;

@@ -4,6 +4,7 @@
 // the autoscale modes and the cursor units, and the text cells of the pattern tables.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ struct NumericSetting {
     void (*store)(double v, float height);
     bool window_relative;  // stored as percent of the window height
 };
+
+// Every numeric setting, in table order.
+[[nodiscard]] std::span<const NumericSetting> numeric_setting_table();
 
 // The setting of that keyword (upper case, exact), or nullptr.
 [[nodiscard]] const NumericSetting* find_numeric_setting(std::string_view keyword);

@@ -1,5 +1,6 @@
 // The WINDOW command: lists the window table, selects or defines one window, or tiles the
 // page with a grid of windows. Called by the dispatcher through graph_commands.h.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/question.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
@@ -225,12 +227,16 @@ int define(int n, std::string& echo, bool confirm) {
 
 }  // namespace
 
+constexpr std::array<std::string_view, 6> window_qualifiers{
+    "TILE", "NOTILE", "MESSAGES", "NOMESSAGES", "CONFIRM", "NOCONFIRM"};
+const QualifierRegistration window_qualifiers_registered{"WINDOW", window_qualifiers};
+
 int window() {
     std::string echo = "WINDOW";
     bool tiling = false, messages = true, confirm = miscellaneous.confirm;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        const int m = match_keyword(q.bare, {"TILE", "NOTILE", "MESSAGES", "NOMESSAGES", "CONFIRM", "NOCONFIRM"});
+        const int m = match_keyword(q.bare, window_qualifiers);
         switch (m) {
             case 0: tiling = !q.negated; break;
             case 1: tiling = q.negated; break;

@@ -2,6 +2,7 @@
 // or stored; and world_to_vexel, the conversion back for one point. Called by the
 // dispatcher through graph_commands.h, and by LINE through world.h.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "numeric/reduction_support.h"
 #include "store/fetch.h"
 #include "store/pool.h"
@@ -109,13 +111,16 @@ int fetch_xin(std::string& echo, int& ndim, double& x, std::int32_t& xaddr, int&
 
 }  // namespace
 
+constexpr std::array<std::string_view, 3> world_qualifiers{"PERCENT", "NOPERCENT", "ABSOLUTE"};
+const QualifierRegistration world_qualifiers_registered{"WORLD", world_qualifiers};
+
 int world_orvanda() {
     const reduce::TempSpaceGuard temp;
     std::string echo = "WORLD";
     bool percent = false;
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(0, j);
-        switch (dispcmd::match_keyword(q.bare, {"PERCENT", "NOPERCENT", "ABSOLUTE"})) {
+        switch (dispcmd::match_keyword(q.bare, world_qualifiers)) {
             case 0: percent = !q.negated; break;
             case 1:
             case 2: percent = q.negated; break;

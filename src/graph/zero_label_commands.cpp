@@ -1,5 +1,6 @@
 // LABEL sets the x-axis or y-axis label of the next axes; ZEROLINES draws the lines x = 0
 // and y = 0 across the current graph. Called by the dispatcher through graph_commands.h.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -12,10 +13,14 @@
 #include "interp/commands_support.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
 
 using namespace dispcmd;
+
+constexpr std::array<std::string_view, 2> label_qualifiers{"XAXIS", "YAXIS"};
+const QualifierRegistration label_qualifiers_registered{"LABEL", label_qualifiers};
 
 int labels() {
     constexpr std::string_view routine = "LABEL";
@@ -23,7 +28,7 @@ int labels() {
     std::string_view name;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"XAXIS", "YAXIS"})) {
+        switch (match_keyword(q.bare, label_qualifiers)) {
             case 0: name = q.negated ? "YLABEL" : "XLABEL"; break;
             case 1: name = q.negated ? "XLABEL" : "YLABEL"; break;
             default: warning_message(routine, "unknown qualifier: " + q.typed); continue;
@@ -80,13 +85,16 @@ double axis_value(float limit, float base) { return base > 1.0f ? std::pow(doubl
 
 }  // namespace
 
+constexpr std::array<std::string_view, 3> zerolines_qualifiers{"HORIZONTAL", "VERTICAL", "BOTH"};
+const QualifierRegistration zerolines_qualifiers_registered{"ZEROLINES", zerolines_qualifiers};
+
 int zero_lines() {
     constexpr std::string_view routine = "ZEROLINES";
     std::string echo = "ZEROLINES";
     bool horizontal = true, vertical = true;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"HORIZONTAL", "VERTICAL", "BOTH"})) {
+        switch (match_keyword(q.bare, zerolines_qualifiers)) {
             case 0: horizontal = !q.negated; vertical = q.negated; break;
             case 1: vertical = !q.negated; horizontal = q.negated; break;
             case 2: horizontal = true; vertical = !q.negated; break;

@@ -1,6 +1,7 @@
 // The alias table's look-up and the ALIAS and DEALIAS commands that list, define, replace
 // and remove aliases. Run by the dispatcher; find_alias serves its alias expansion.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "store/fetch.h"
 #include "store/names.h"
 #include "store/numeric_table.h"
@@ -33,6 +35,9 @@ bool leading_part_of(std::string_view part, std::string_view keyword) {
     return part.size() <= keyword.size() && keyword.substr(0, part.size()) == part;
 }
 
+constexpr std::array<std::string_view, 2> alias_qualifiers{"EXPAND", "NOEXPAND"};
+const QualifierRegistration alias_registered{"ALIAS", alias_qualifiers};
+
 // EXPAND and NOEXPAND (either negated by a leading "-") decide whether the alias text is
 // the value of a text variable; other qualifiers are ignored.
 bool expansion_asked() {
@@ -42,8 +47,8 @@ bool expansion_asked() {
         std::string_view q = p.qualifiers[0][j].view().substr(0, static_cast<std::size_t>(p.lenql[0][j]));
         const bool negated = !q.empty() && q.front() == '-';
         if (negated) q.remove_prefix(1);
-        if (leading_part_of(q, "EXPAND")) expand = !negated;
-        else if (leading_part_of(q, "NOEXPAND")) expand = negated;
+        if (leading_part_of(q, alias_qualifiers[0])) expand = !negated;
+        else if (leading_part_of(q, alias_qualifiers[1])) expand = negated;
     }
     return expand;
 }

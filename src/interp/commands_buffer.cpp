@@ -2,6 +2,7 @@
 // (dynamic ring, static set, keypad texts) to and from plain text files, one entry a line.
 // The bare command is shown by the dispatcher (buffer_command); everything else is tt_buff.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/recall_buffers.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
@@ -30,10 +32,13 @@ struct BufferRequest {
     std::string echo = "BUFFER";
 };
 
+constexpr std::array<std::string_view, 5> buffer_qualifiers{"DYNAMIC", "STATIC", "KEYPAD", "WRITE", "READ"};
+const QualifierRegistration buffer_qualifiers_registered{"BUFFER", buffer_qualifiers};
+
 void read_qualifiers(BufferRequest& req) {
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        const int k = match_keyword(q.bare, {"DYNAMIC", "STATIC", "KEYPAD", "WRITE", "READ"});
+        const int k = match_keyword(q.bare, buffer_qualifiers);
         if (k < 0) {
             warning_message(routine, ("unknown qualifier: " + q.typed).substr(0, 79));
             continue;

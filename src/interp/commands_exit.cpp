@@ -1,5 +1,6 @@
 // EXIT, STOP and QUIT (the program's normal end) and TRAP. Run by the dispatcher when the
 // command word is typed whole (EXIT, STOP, QUIT) or as a leading part of TRAP.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -10,15 +11,21 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/startup.h"
 
 namespace {
 
 // A qualifier of the command word asks for a clear page: its rest after an optional "-"
 // is a leading part of CLEAR.
+constexpr std::array<std::string_view, 1> exit_qualifiers{"CLEAR"};
+const QualifierRegistration exit_registered{"EXIT", exit_qualifiers};
+const QualifierRegistration stop_registered{"STOP", exit_qualifiers};
+const QualifierRegistration quit_registered{"QUIT", exit_qualifiers};
+
 bool asks_for_clear(std::string_view qualifier) {
     if (!qualifier.empty() && qualifier.front() == '-') qualifier.remove_prefix(1);
-    return std::string_view("CLEAR").substr(0, qualifier.size()) == qualifier;
+    return exit_qualifiers[0].substr(0, qualifier.size()) == qualifier;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // JOURNAL and STACK: the transcript file and the file that records every command's echo
 // line (optionally without running the commands), and the reopen/close operations that
 // ENABLE and DISABLE share. Run by process_cmnd through the command table.
+#include <array>
+#include <span>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "interp/startup.h"
 #include "platform/recio.h"
@@ -45,10 +48,15 @@ int open_on_free_unit(std::string_view routine, const std::string& name, bool ap
 // The shared head of JOURNAL and STACK: the qualifier loop (keywords APPEND, NOAPPEND and a
 // pair of the command's own), the file-name field, the prompt for a bare command and the
 // name fetch. Returns 0 with the name, 1 for the error exit, 2 when the command ends quietly.
+// APPEND, NOAPPEND, then the command's own switch and its negation.
+constexpr std::array<std::string_view, 4> journal_qualifiers{"APPEND", "NOAPPEND", "MACRO", "NOMACRO"};
+constexpr std::array<std::string_view, 4> stack_qualifiers{"APPEND", "NOAPPEND", "EXECUTE", "NOEXECUTE"};
+const QualifierRegistration journal_registered{"JOURNAL", journal_qualifiers};
+const QualifierRegistration stack_registered{"STACK", stack_qualifiers};
+
 struct FileCommand {
-    std::string_view routine;  // "JOURNAL" or "STACK"
-    std::string_view on;       // MACRO or EXECUTE
-    std::string_view off;      // NOMACRO or NOEXECUTE
+    std::string_view routine;                    // "JOURNAL" or "STACK"
+    std::span<const std::string_view> keywords;  // journal_qualifiers or stack_qualifiers
     bool append = false;
     bool flag = false;  // macro or execute
     std::string echo;
@@ -59,7 +67,7 @@ int file_command_head(FileCommand& c, std::string& line) {
     c.echo = std::string(c.routine);
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"APPEND", "NOAPPEND", c.on, c.off})) {
+        switch (match_keyword(q.bare, c.keywords)) {
             case 0: c.append = !q.negated; break;
             case 1: c.append = q.negated; break;
             case 2: c.flag = !q.negated; break;
@@ -111,7 +119,7 @@ int reopen_stack_file() {
 }
 
 int journal_command(std::string& line) {
-    FileCommand c{"JOURNAL", "MACRO", "NOMACRO", false, false, {}, {}};
+    FileCommand c{"JOURNAL", journal_qualifiers, false, false, {}, {}};
     switch (file_command_head(c, line)) {
         case 1: return 1;
         case 2: return 0;
@@ -131,7 +139,7 @@ int journal_command(std::string& line) {
 }
 
 int stack_command(std::string& line) {
-    FileCommand c{"STACK", "EXECUTE", "NOEXECUTE", false, true, {}, {}};
+    FileCommand c{"STACK", stack_qualifiers, false, true, {}, {}};
     switch (file_command_head(c, line)) {
         case 1: return 1;
         case 2: return 0;

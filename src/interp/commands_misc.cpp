@@ -1,6 +1,7 @@
 // The dispatcher's own commands MAP, NEWS, TERMINAL and WAIT: global sections that this
 // system cannot map, the news file shown by the pager, the pause of a running script that
 // hands the keyboard to the user, and a pause of whole seconds.
+#include <array>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
 #include "interp/pause.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "platform/recio.h"
 
@@ -36,11 +38,14 @@ int map_hbook_file() {
 
 }  // namespace
 
+constexpr std::array<std::string_view, 5> map_qualifiers{"ZUNO", "QUAMB", "QUAMBBIG", "YBOS", "HBOOK"};
+const QualifierRegistration map_qualifiers_registered{"MAP", map_qualifiers};
+
 int map_command(std::string& /*line*/) {
     for (int j = 0; j < qualifier_count(0); ++j) {
         // Negation has no meaning here: "-ZUNO" matches nothing.
         const std::string q(qualifier_text(0, j));
-        switch (match_keyword(q, {"ZUNO", "QUAMB", "QUAMBBIG", "YBOS", "HBOOK"})) {
+        switch (match_keyword(q, map_qualifiers)) {
             case 0: warning_message("MAP\\ZUNO", "implemented only under VMS"); break;
             case 1: warning_message("MAP\\QUAMB", "implemented only under VMS"); break;
             case 2: warning_message("MAP\\QUAMBBIG", "implemented only under VMS"); break;

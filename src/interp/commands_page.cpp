@@ -2,6 +2,7 @@
 // reconfiguration after DEVICE, ERASEWINDOW, REPLOT, REFRESH and KIRN.
 // Run by process_cmnd through the command table.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "interp/commands_support.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 
@@ -184,6 +186,9 @@ int kirn_edit() {
 
 }  // namespace
 
+constexpr std::array<std::string_view, 4> clear_qualifiers{"TOGGLE", "ALPHANUMERIC", "REPLOTONLY", "NOREPLOT"};
+const QualifierRegistration clear_qualifiers_registered{"CLEAR", clear_qualifiers};
+
 int clear_command(std::string& /*line*/) {
     std::string echo = "CLEAR";
     bool toggle = false;
@@ -191,7 +196,7 @@ int clear_command(std::string& /*line*/) {
     int replot_mode = 0;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"TOGGLE", "ALPHANUMERIC", "REPLOTONLY", "NOREPLOT"})) {
+        switch (match_keyword(q.bare, clear_qualifiers)) {
             case 0: toggle = !q.negated; break;
             case 1: alphanumeric = !q.negated; break;
             case 2: replot_mode = q.negated ? -1 : 1; break;
@@ -264,6 +269,9 @@ int erasewindow_command(std::string& /*line*/) {
     return 0;
 }
 
+constexpr std::array<std::string_view, 5> replot_qualifiers{"AXES", "NOAXES", "ALLWINDOWS", "TEXT", "NOTEXT"};
+const QualifierRegistration replot_qualifiers_registered{"REPLOT", replot_qualifiers};
+
 int replot_command(std::string& /*line*/) {
     if (replot_common.ireplot == 0 && replot_text.ireplotxt == 0) {
         warning_message("REPLOT", "there is nothing to replot");
@@ -275,7 +283,7 @@ int replot_command(std::string& /*line*/) {
     bool texts = true;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"AXES", "NOAXES", "ALLWINDOWS", "TEXT", "NOTEXT"})) {
+        switch (match_keyword(q.bare, replot_qualifiers)) {
             case 0: axes = q.negated ? 2 : 4; break;
             case 1: axes = q.negated ? 4 : 2; break;
             case 2: all_windows = !q.negated; break;

@@ -16,6 +16,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
+#include "interp/qualifier_registry.h"
 #include "interp/script_state.h"
 #include "interp/scripts.h"
 #include "interp/settings.h"
@@ -92,6 +93,9 @@ void set_border(bool on) {
     miscellaneous.transflag = true;
 }
 
+constexpr std::array<std::string_view, 1> disable_journal_qualifiers{"MACRO"};
+const QualifierRegistration disable_journal_registered{"DISABLE", disable_journal_qualifiers};
+
 // DISABLE JOURNAL: closes the journal, or with \MACRO only stops journaling script lines.
 // Returns false when an unknown qualifier ended the command.
 bool disable_journal(std::string& echo) {
@@ -105,7 +109,7 @@ bool disable_journal(std::string& echo) {
     }
     for (int j = 0; j < count; ++j) {
         const std::string q(qualifier_text(1, j));
-        if (!leading_part_of(q, "MACRO")) {
+        if (!leading_part_of(q, disable_journal_qualifiers[0])) {
             warning_message("DISABLE JOURNAL", "unknown qualifier: " + q);
             return false;
         }
@@ -115,13 +119,16 @@ bool disable_journal(std::string& echo) {
     return true;
 }
 
+constexpr std::array<std::string_view, 2> enable_journal_qualifiers{"MACRO", "NOMACRO"};
+const QualifierRegistration enable_journal_qualifiers_registered{"ENABLE", enable_journal_qualifiers};
+
 // ENABLE JOURNAL: chooses whether script lines are journaled and reopens a closed journal.
 // 0, 1 after an open failure (error exit), 2 when an unknown qualifier ended the command.
 int enable_journal(std::string& echo) {
     bool macro = false;
     for (int j = 0; j < qualifier_count(1); ++j) {
         const QualifierWord q = qualifier_word(1, j);
-        switch (match_keyword(q.bare, {"MACRO", "NOMACRO"})) {
+        switch (match_keyword(q.bare, enable_journal_qualifiers)) {
             case 0: macro = !q.negated; break;
             case 1: macro = q.negated; break;
             default:
@@ -267,13 +274,16 @@ int extension_command(std::string& /*line*/) {
     }
 }
 
+constexpr std::array<std::string_view, 2> defaults_qualifiers{"INITIALIZE", "WINDOWS"};
+const QualifierRegistration defaults_qualifiers_registered{"DEFAULTS", defaults_qualifiers};
+
 int defaults_command(std::string& /*line*/) {
     std::string echo = "DEFAULTS";
     int option = 2;
     bool initialize = false;
     for (int j = 0; j < qualifier_count(0); ++j) {
         const QualifierWord q = qualifier_word(0, j);
-        switch (match_keyword(q.bare, {"INITIALIZE", "WINDOWS"})) {
+        switch (match_keyword(q.bare, defaults_qualifiers)) {
             case 0: initialize = !q.negated; break;
             case 1: option = q.negated ? 1 : 2; break;
             default:

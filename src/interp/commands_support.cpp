@@ -53,13 +53,17 @@ bool leading_part_of(std::string_view part, std::string_view keyword) {
     return part.size() <= keyword.size() && keyword.substr(0, part.size()) == part;
 }
 
-int match_keyword(std::string_view word, std::initializer_list<std::string_view> keywords) {
+int match_keyword(std::string_view word, std::span<const std::string_view> keywords) {
     int index = 0;
     for (const std::string_view keyword : keywords) {
         if (leading_part_of(word, keyword)) return index;
         ++index;
     }
     return -1;
+}
+
+int match_keyword(std::string_view word, std::initializer_list<std::string_view> keywords) {
+    return match_keyword(word, std::span<const std::string_view>(keywords.begin(), keywords.size()));
 }
 
 QualifierWord qualifier_word(int field, int j) {

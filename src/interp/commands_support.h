@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ int qualifier_count(int field);
 // True when part is a leading part of keyword (the empty text is a leading part of any).
 bool leading_part_of(std::string_view part, std::string_view keyword);
 // Index of the first keyword of which word is a leading part, or -1.
+int match_keyword(std::string_view word, std::span<const std::string_view> keywords);
 int match_keyword(std::string_view word, std::initializer_list<std::string_view> keywords);
 
 // One qualifier as the qualifier loops see it: the text as typed, the text without a

@@ -3,6 +3,7 @@
 // change the parameters), the choice of routine for INPUT and LIST, the call of the
 // command routine and the settings updated after it. Called by the dispatcher's table.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "interp/frontends.h"
 #include "interp/frontends_support.h"
 #include "interp/messages.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "numeric/numeric_commands.h"
 #include "store/variable_commands.h"
@@ -28,6 +30,9 @@ constexpr int border_draw = 4;       // draw_border: page outline and current wi
 constexpr int png_bitmap = 6;        // bitmap device code of the PNG page
 constexpr std::size_t warning_width = 79;
 
+constexpr std::array<std::string_view, 1> input_qualifiers{"MATRIX"};
+const QualifierRegistration input_registered{"INPUT", input_qualifiers};
+
 // INPUT and LIST choose their routine from MATRIX (negatable; the last one wins), whether
 // or not parameters were given. INPUT warns about any other qualifier; LIST lets the
 // command routine deal with them.
@@ -35,7 +40,7 @@ bool wants_matrix(std::string_view command, bool warn_unknown) {
     bool matrix = false;
     for (int j = 0; j < qualifier_count(); ++j) {
         const std::string_view q = qualifier_text(j);
-        const KeywordMatch m = match_negatable(q, {"MATRIX"});
+        const KeywordMatch m = match_negatable(q, input_qualifiers);
         if (m.keyword == 0) {
             matrix = !m.negated;
             continue;

@@ -23,6 +23,10 @@ std::string_view qualifier_text(int j) {
 }
 
 int first_keyword(std::string_view text, std::initializer_list<std::string_view> keywords) {
+    return first_keyword(text, std::span<const std::string_view>(keywords.begin(), keywords.size()));
+}
+
+int first_keyword(std::string_view text, std::span<const std::string_view> keywords) {
     int index = 0;
     for (const std::string_view keyword : keywords) {
         if (text.size() <= keyword.size() && keyword.substr(0, text.size()) == text) return index;
@@ -32,6 +36,10 @@ int first_keyword(std::string_view text, std::initializer_list<std::string_view>
 }
 
 KeywordMatch match_negatable(std::string_view qualifier, std::initializer_list<std::string_view> keywords) {
+    return match_negatable(qualifier, std::span<const std::string_view>(keywords.begin(), keywords.size()));
+}
+
+KeywordMatch match_negatable(std::string_view qualifier, std::span<const std::string_view> keywords) {
     KeywordMatch match;
     if (!qualifier.empty() && qualifier.front() == '-') {
         match.negated = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ std::string_view qualifier_text(int j);
 
 // Index of the first keyword of which text is a leading part, or -1. An empty text is a
 // leading part of every keyword.
+int first_keyword(std::string_view text, std::span<const std::string_view> keywords);
 int first_keyword(std::string_view text, std::initializer_list<std::string_view> keywords);
 
 // A qualifier compared after taking off a leading "-", which negates it.
@@ -29,6 +31,7 @@ struct KeywordMatch {
     int keyword = -1;  // -1: no keyword
     bool negated = false;
 };
+KeywordMatch match_negatable(std::string_view qualifier, std::span<const std::string_view> keywords);
 KeywordMatch match_negatable(std::string_view qualifier, std::initializer_list<std::string_view> keywords);
 // A qualifier compared only when it is not negated ("plain"): a "-" one matches nothing.
 int match_plain(std::string_view qualifier, std::initializer_list<std::string_view> keywords);

@@ -1,6 +1,7 @@
 // BESTFIT: the parameter settings that best cancel a measured error vector within the
 // parameters' bounds, fixing the worst offender at its bound cycle by cycle (fit_data),
 // each system solved by simq. Called by the dispatcher through numeric_commands.h.
+#include "interp/qualifier_registry.h"
 #include "numeric/reduction_support.h"
 #include "numeric/bestfit.h"
 
@@ -199,20 +200,27 @@ int check_length(const std::vector<double>& v, int np, std::string_view which) {
     return 1;
 }
 
+struct BestfitOptions {
+    bool weights = false;
+    bool cycles = false;
+};
+constexpr std::array<numeric::SwitchKeyword<BestfitOptions>, 4> bestfit_switches{{
+    {"WEIGHTS", &BestfitOptions::weights, true},
+    {"NOWEIGHTS", &BestfitOptions::weights, false},
+    {"CYCLES", &BestfitOptions::cycles, true},
+    {"NOCYCLES", &BestfitOptions::cycles, false},
+}};
+const QualifierRegistration bestfit_registered{"BESTFIT", bestfit_switches};
+
 }  // namespace
 
 int best_fit() {
     BestfitExit exit_guard;
-    bool weights = false;
-    bool cycles = false;
+    BestfitOptions options;
     std::string echo = "BESTFIT";
-    const std::array<numeric::SwitchKeyword, 4> table{{
-        {"WEIGHTS", &weights, true},
-        {"NOWEIGHTS", &weights, false},
-        {"CYCLES", &cycles, true},
-        {"NOCYCLES", &cycles, false},
-    }};
-    numeric::read_switch_qualifiers(routine, table, echo);
+    numeric::read_switch_qualifiers(routine, bestfit_switches, options, echo);
+    const bool weights = options.weights;
+    const bool cycles = options.cycles;
     numeric::BestfitInput in;
     int field = 2;
     if (weights && fetch(field, "weight", in.wt, echo) != 0) return 1;

@@ -1,6 +1,7 @@
 // BIN2D: the two-dimensional histogram of points over a grid of equal bins with nice default
 // ranges (the counts as a matrix, y bins as rows), or (\MATRIX) the sums of a data matrix's
 // elements over a grid of quadrilaterals. Called by the dispatcher's front end.
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "graph/scale2.h"
@@ -34,10 +35,12 @@ struct Options {
     bool ydisc = false;
 };
 
+constexpr std::array<std::string_view, 9> bin2d_qualifiers{
+    "WEIGHTS", "NOWEIGHTS", "EMPTY", "NOEMPTY", "MATRIX", "NOMATRIX", "XDISCARD", "YDISCARD", "DISCARD"};
+const QualifierRegistration bin2d_qualifiers_registered{"BIN2D", bin2d_qualifiers};
+
 void read_bin2d_qualifiers(Options& o, std::string& echo) {
-    const std::array<std::string_view, 9> keywords{"WEIGHTS", "NOWEIGHTS", "EMPTY",    "NOEMPTY", "MATRIX",
-                                                   "NOMATRIX", "XDISCARD", "YDISCARD", "DISCARD"};
-    numeric::read_qualifiers(routine, keywords, echo, [&](int k, bool negated) {
+    numeric::read_qualifiers(routine, bin2d_qualifiers, echo, [&](int k, bool negated) {
         const bool on = !negated;
         switch (k) {
             case 0: o.weights = on; break;

@@ -2,6 +2,7 @@
 // default), by a number of equal bins over a range (\NBINS, which stores the centres too) or
 // by their edges (\EDGES), counting values or summing weights. Called by the dispatcher's
 // front end.
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "eval/worker_pool.h"
@@ -64,14 +65,16 @@ struct Histogram {
     }
 };
 
+constexpr std::array<numeric::SwitchKeyword<BinOptions>, 12> bin_switches{{
+    {"WEIGHTS", &BinOptions::weights, true},   {"NOWEIGHTS", &BinOptions::weights, false}, {"EMPTY", &BinOptions::empty, true},
+    {"AVERAGE", &BinOptions::average, true},   {"LAGRANGE", &BinOptions::lagrange, true},  {"NOLAGRANGE", &BinOptions::lagrange, false},
+    {"NBINS", &BinOptions::nbins_in, true},    {"NONBINS", &BinOptions::nbins_in, false},  {"DISCARD", &BinOptions::discard, true},
+    {"NODISCARD", &BinOptions::discard, false}, {"EDGES", &BinOptions::edges, true},       {"NOEDGES", &BinOptions::edges, false},
+}};
+const QualifierRegistration bin_switches_registered{"BIN", bin_switches};
+
 void read_bin_qualifiers(BinOptions& o, std::string& echo) {
-    const std::array<numeric::SwitchKeyword, 12> table{{
-        {"WEIGHTS", &o.weights, true},   {"NOWEIGHTS", &o.weights, false}, {"EMPTY", &o.empty, true},
-        {"AVERAGE", &o.average, true},   {"LAGRANGE", &o.lagrange, true},  {"NOLAGRANGE", &o.lagrange, false},
-        {"NBINS", &o.nbins_in, true},    {"NONBINS", &o.nbins_in, false},  {"DISCARD", &o.discard, true},
-        {"NODISCARD", &o.discard, false}, {"EDGES", &o.edges, true},       {"NOEDGES", &o.edges, false},
-    }};
-    numeric::read_switch_qualifiers(routine, table, echo);
+    numeric::read_switch_qualifiers(routine, bin_switches, o, echo);
 }
 
 int check_compatible(const BinOptions& o) {

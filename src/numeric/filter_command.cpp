@@ -1,6 +1,7 @@
 // FILTER: running median and mean of a given width, and the non-recursive and recursive
 // coefficient filters, each writing an output vector of the input's length. Called by the
 // dispatcher through numeric_commands.h; the routines are declared in filter.h.
+#include "interp/qualifier_registry.h"
 #include "numeric/reduction_support.h"
 #include "numeric/filter.h"
 
@@ -144,12 +145,14 @@ struct FilterExit {
 
 }  // namespace
 
+constexpr std::array<std::string_view, 4> filter_qualifiers{"MEDIAN", "MEAN", "NONRECURSIVE", "RECURSIVE"};
+const QualifierRegistration filter_qualifiers_registered{"FILTER", filter_qualifiers};
+
 int filter() {
     FilterExit exit_guard;
     Kind kind = Kind::median;
     std::string echo = "FILTER";
-    const std::array<std::string_view, 4> keywords{"MEDIAN", "MEAN", "NONRECURSIVE", "RECURSIVE"};
-    numeric::read_qualifiers(routine, keywords, echo, [&kind](int k, bool negated) {
+    numeric::read_qualifiers(routine, filter_qualifiers, echo, [&kind](int k, bool negated) {
         static constexpr std::array<Kind, 4> typed{Kind::median, Kind::mean, Kind::nonrecursive, Kind::recursive};
         static constexpr std::array<Kind, 4> opposite{Kind::mean, Kind::median, Kind::recursive, Kind::nonrecursive};
         kind = negated ? opposite[static_cast<std::size_t>(k)] : typed[static_cast<std::size_t>(k)];

@@ -2,6 +2,7 @@
 // Poisson likelihood), with the equation memory that lets "FIT y" repeat a fit and
 // FIT\UPDATE, which evaluates the last fitted expression into a variable. Called by the
 // dispatcher's front end; the iteration itself is dlqf (dlqf.cpp).
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "core/sysutil.h"
@@ -59,27 +60,29 @@ struct FitCommand {
     std::string rhs;
 };
 
+constexpr std::array<numeric::SwitchKeyword<FitOptions>, 32> fit_switches{{
+    {"WEIGHTS", &FitOptions::weights, true},     {"NOWEIGHTS", &FitOptions::weights, false},
+    {"ZEROS", &FitOptions::zeros, true},         {"NOZEROS", &FitOptions::zeros, false},
+    {"TOLERANCE", &FitOptions::tolerance, true}, {"NOTOLERANCE", &FitOptions::tolerance, false},
+    {"POISSON", &FitOptions::poisson, true},     {"MARQUARDT", &FitOptions::marquardt, true},
+    {"NORMAL", &FitOptions::poisson, false},     {"RESET", &FitOptions::reset, true},
+    {"NORESET", &FitOptions::reset, false},      {"ITMAX", &FitOptions::itmax, true},
+    {"NOITMAX", &FitOptions::itmax, false},      {"CORRMAT", &FitOptions::corrmat, true},
+    {"NOCORRMAT", &FitOptions::corrmat, false},  {"COVMAT", &FitOptions::covmat, true},
+    {"NOCOVMAT", &FitOptions::covmat, false},    {"E1", &FitOptions::e1, true},
+    {"NOE1", &FitOptions::e1, false},            {"E2", &FitOptions::e2, true},
+    {"NOE2", &FitOptions::e2, false},            {"CHISQ", &FitOptions::chisq, true},
+    {"NOCHISQ", &FitOptions::chisq, false},      {"CL", &FitOptions::cl, true},
+    {"NOCL", &FitOptions::cl, false},            {"VARNAMES", &FitOptions::varnames, true},
+    {"NOVARNAMES", &FitOptions::varnames, false}, {"UPDATE", &FitOptions::update, true},
+    {"MESSAGES", &FitOptions::messages, true},   {"NOMESSAGES", &FitOptions::messages, false},
+    {"FREE", &FitOptions::free, true},           {"NOFREE", &FitOptions::free, false},
+}};
+const QualifierRegistration fit_switches_registered{"FIT", fit_switches};
+
 void read_fit_qualifiers(FitCommand& f) {
     FitOptions& o = f.options;
-    const std::array<SwitchKeyword, 32> table{{
-        {"WEIGHTS", &o.weights, true},     {"NOWEIGHTS", &o.weights, false},
-        {"ZEROS", &o.zeros, true},         {"NOZEROS", &o.zeros, false},
-        {"TOLERANCE", &o.tolerance, true}, {"NOTOLERANCE", &o.tolerance, false},
-        {"POISSON", &o.poisson, true},     {"MARQUARDT", &o.marquardt, true},
-        {"NORMAL", &o.poisson, false},     {"RESET", &o.reset, true},
-        {"NORESET", &o.reset, false},      {"ITMAX", &o.itmax, true},
-        {"NOITMAX", &o.itmax, false},      {"CORRMAT", &o.corrmat, true},
-        {"NOCORRMAT", &o.corrmat, false},  {"COVMAT", &o.covmat, true},
-        {"NOCOVMAT", &o.covmat, false},    {"E1", &o.e1, true},
-        {"NOE1", &o.e1, false},            {"E2", &o.e2, true},
-        {"NOE2", &o.e2, false},            {"CHISQ", &o.chisq, true},
-        {"NOCHISQ", &o.chisq, false},      {"CL", &o.cl, true},
-        {"NOCL", &o.cl, false},            {"VARNAMES", &o.varnames, true},
-        {"NOVARNAMES", &o.varnames, false}, {"UPDATE", &o.update, true},
-        {"MESSAGES", &o.messages, true},   {"NOMESSAGES", &o.messages, false},
-        {"FREE", &o.free, true},           {"NOFREE", &o.free, false},
-    }};
-    read_switch_qualifiers(routine, table, f.echo);
+    read_switch_qualifiers(routine, fit_switches, o, f.echo);
 }
 
 ParseInputLine& line() { return parseinputline; }

@@ -1,6 +1,7 @@
 // GENERATE: a vector of evenly spaced values from a minimum and two of increment, maximum
 // and number of points, or (\RANDOM) of uniform random values drawn from the program's one
 // random sequence. Called by the dispatcher's front end.
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "interp/dispatch.h"
@@ -178,14 +179,21 @@ int spaced_form(const Target& t, double m, std::string& echo) {
     return store_values(t, addr, count, echo);
 }
 
+struct GenerateOptions {
+    bool random = false;
+};
+constexpr std::array<numeric::SwitchKeyword<GenerateOptions>, 2> generate_switches{
+    {{"RANDOM", &GenerateOptions::random, true}, {"NORANDOM", &GenerateOptions::random, false}}};
+const QualifierRegistration generate_registered{"GENERATE", generate_switches};
+
 }  // namespace
 
 int generate_vector() {
     TempSpaceGuard guard;
     std::string echo = "GENERATE";
-    bool random = false;
-    const std::array<numeric::SwitchKeyword, 2> table{{{"RANDOM", &random, true}, {"NORANDOM", &random, false}}};
-    numeric::read_switch_qualifiers(routine, table, echo);
+    GenerateOptions options;
+    numeric::read_switch_qualifiers(routine, generate_switches, options, echo);
+    const bool random = options.random;
     store_cmd::set_echo_line(echo);
     Target t;
     if (read_output(t) != 0) return 1;

@@ -2,6 +2,7 @@
 // chi-square against a data vector or as a function to minimise directly, lets the user
 // drive it from the terminal or a command file, and stores its results as FIT$ variables.
 // Called by the dispatcher's front end; orvanda_fcn is the function the minimiser calls.
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "core/sysutil.h"
@@ -87,21 +88,23 @@ int fail(std::string_view text) {
     return 1;
 }
 
+constexpr std::array<numeric::SwitchKeyword<MinuitOptions>, 20> minuit_switches{{
+    {"WEIGHTS", &MinuitOptions::weights, true},       {"NOWEIGHTS", &MinuitOptions::weights, false},
+    {"STEPSIZE", &MinuitOptions::stepsize, true},     {"NOSTEPSIZE", &MinuitOptions::stepsize, false},
+    {"COVMAT", &MinuitOptions::covmat, true},         {"NOCOVMAT", &MinuitOptions::covmat, false},
+    {"ERROR", &MinuitOptions::error, true},           {"NOERROR", &MinuitOptions::error, false},
+    {"MINOSERROR", &MinuitOptions::minoserror, true}, {"NOMINOSERROR", &MinuitOptions::minoserror, false},
+    {"CHISQ", &MinuitOptions::chisq, true},           {"NOCHISQ", &MinuitOptions::chisq, false},
+    {"VARNAMES", &MinuitOptions::varnames, true},     {"NOVARNAMES", &MinuitOptions::varnames, false},
+    {"MESSAGES", &MinuitOptions::messages, true},     {"NOMESSAGES", &MinuitOptions::messages, false},
+    {"INFILE", &MinuitOptions::infile, true},         {"NOINFILE", &MinuitOptions::infile, false},
+    {"OUTFILE", &MinuitOptions::outfile, true},       {"NOOUTFILE", &MinuitOptions::outfile, false},
+}};
+const QualifierRegistration minuit_switches_registered{"MINUIT", minuit_switches};
+
 void read_minuit_qualifiers(MinuitCommand& c) {
     MinuitOptions& o = c.options;
-    const std::array<numeric::SwitchKeyword, 20> table{{
-        {"WEIGHTS", &o.weights, true},       {"NOWEIGHTS", &o.weights, false},
-        {"STEPSIZE", &o.stepsize, true},     {"NOSTEPSIZE", &o.stepsize, false},
-        {"COVMAT", &o.covmat, true},         {"NOCOVMAT", &o.covmat, false},
-        {"ERROR", &o.error, true},           {"NOERROR", &o.error, false},
-        {"MINOSERROR", &o.minoserror, true}, {"NOMINOSERROR", &o.minoserror, false},
-        {"CHISQ", &o.chisq, true},           {"NOCHISQ", &o.chisq, false},
-        {"VARNAMES", &o.varnames, true},     {"NOVARNAMES", &o.varnames, false},
-        {"MESSAGES", &o.messages, true},     {"NOMESSAGES", &o.messages, false},
-        {"INFILE", &o.infile, true},         {"NOINFILE", &o.infile, false},
-        {"OUTFILE", &o.outfile, true},       {"NOOUTFILE", &o.outfile, false},
-    }};
-    numeric::read_switch_qualifiers(routine, table, c.echo);
+    numeric::read_switch_qualifiers(routine, minuit_switches, o, c.echo);
 }
 
 std::size_t at(int field) { return static_cast<std::size_t>(field - 1); }

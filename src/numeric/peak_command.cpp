@@ -2,6 +2,7 @@
 // to the right or left, fitting parabolas, setting a tolerance line and an amplitude floor,
 // and recording points that become two vectors at the end. Called by the dispatcher.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include "devices/text_mode.h"
 #include "draw/cursor_readout.h"
 #include "core/device_ranges.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "graph/attribute_guard.h"
 #include "graph/data_drawing.h"
@@ -589,12 +591,15 @@ int dialogue(Peak& p, const Output& xo, const Output& yo, const std::string& ech
 
 }  // namespace
 
+constexpr std::array<std::string_view, 2> peak_qualifiers{"PNUM", "NOPNUM"};
+const QualifierRegistration peak_qualifiers_registered{"PEAK", peak_qualifiers};
+
 int peak() {
     std::string echo = "PEAK";
     bool pnum = false;
     for (int j = 0; j < dispcmd::qualifier_count(0); ++j) {
         const dispcmd::QualifierWord q = dispcmd::qualifier_word(0, j);
-        const int k = dispcmd::match_keyword(q.bare, {"PNUM", "NOPNUM"});
+        const int k = dispcmd::match_keyword(q.bare, peak_qualifiers);
         if (k < 0) {
             warning_message(routine, "unknown qualifier: " + q.typed);
             continue;

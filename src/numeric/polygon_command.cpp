@@ -1,5 +1,6 @@
 // POLYGON: marks the data points inside (or, with \OUTSIDE, outside) a polygon with 1 in a
 // 0/1 vector. Called by the dispatcher's front end; the test is inside_polygon.
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "interp/dispatch.h"
@@ -24,12 +25,14 @@ constexpr std::string_view routine = "POLYGON";
 
 }  // namespace
 
+constexpr std::array<std::string_view, 2> polygon_qualifiers{"INSIDE", "OUTSIDE"};
+const QualifierRegistration polygon_qualifiers_registered{"POLYGON", polygon_qualifiers};
+
 int polygon() {
     TempSpaceGuard guard;
     std::string echo = "POLYGON";
     bool inside = true;
-    const std::array<std::string_view, 2> keywords{"INSIDE", "OUTSIDE"};
-    numeric::read_qualifiers(routine, keywords, echo, [&](int k, bool negated) { inside = (k == 0) != negated; });
+    numeric::read_qualifiers(routine, polygon_qualifiers, echo, [&](int k, bool negated) { inside = (k == 0) != negated; });
     const double* xp = nullptr;
     const double* yp = nullptr;
     const double* xd = nullptr;

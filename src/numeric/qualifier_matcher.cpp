@@ -6,7 +6,6 @@
 #include "interp/messages.h"
 #include "store/command_line.h"
 
-#include <vector>
 
 namespace numeric {
 
@@ -30,16 +29,6 @@ void read_qualifiers(std::string_view routine, std::span<const std::string_view>
         apply(k, q.negated);
         echo += "\\" + q.typed;
     }
-}
-
-void read_switch_qualifiers(std::string_view routine, std::span<const SwitchKeyword> table, std::string& echo) {
-    std::vector<std::string_view> keywords;
-    keywords.reserve(table.size());
-    for (const SwitchKeyword& s : table) keywords.push_back(s.keyword);
-    read_qualifiers(routine, keywords, echo, [&](int k, bool negated) {
-        const SwitchKeyword& s = table[static_cast<std::size_t>(k)];
-        *s.flag = negated ? !s.value : s.value;
-    });
 }
 
 }  // namespace numeric

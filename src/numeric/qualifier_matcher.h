@@ -3,6 +3,7 @@
 // recognised one on, extends the echo line with it as typed and warns about the rest.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <span>
 #include <string>
@@ -23,14 +24,26 @@ namespace numeric {
 void read_qualifiers(std::string_view routine, std::span<const std::string_view> keywords, std::string& echo,
                      const std::function<void(int keyword, bool negated)>& apply);
 
-// One keyword of an on/off table: the keyword sets *flag to value, a leading "-" to !value.
+// One keyword of an on/off table over the flags of one options record: the keyword sets
+// options.*flag to value, a leading "-" to !value. Tables are constants at namespace scope,
+// so that the help check reads the same table (interp/qualifier_registry.h).
+template <class Options>
 struct SwitchKeyword {
     std::string_view keyword;
-    bool* flag = nullptr;
+    bool Options::*flag = nullptr;
     bool value = true;
 };
 
 // read_qualifiers over a table of switches, in table order.
-void read_switch_qualifiers(std::string_view routine, std::span<const SwitchKeyword> table, std::string& echo);
+template <class Options, std::size_t N>
+void read_switch_qualifiers(std::string_view routine, const std::array<SwitchKeyword<Options>, N>& table,
+                            Options& options, std::string& echo) {
+    std::array<std::string_view, N> keywords;
+    for (std::size_t i = 0; i < N; ++i) keywords[i] = table[i].keyword;
+    read_qualifiers(routine, keywords, echo, [&](int k, bool negated) {
+        const SwitchKeyword<Options>& s = table[static_cast<std::size_t>(k)];
+        options.*s.flag = negated ? !s.value : s.value;
+    });
+}
 
 }  // namespace numeric

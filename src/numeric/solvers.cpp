@@ -2,6 +2,7 @@
 // routine hill) and FZERO (real zeros by Muller's method with deflation: drzfun). Both
 // compile the expression once and write each trial into the scalar's slot. Called by the
 // dispatcher through numeric_commands.h.
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "core/sysutil.h"
@@ -424,16 +425,27 @@ int drzfun(int& nr, std::vector<double>& c, int index, const CompiledExpression&
     return 0;
 }
 
+constexpr std::array<numeric::SwitchKeyword<FminCommand>, 2> fmin_switches{{
+    {"MESSAGES", &FminCommand::messages, true},
+    {"NOMESSAGES", &FminCommand::messages, false},
+}};
+const QualifierRegistration fmin_registered{"FMIN", fmin_switches};
+
+struct FzeroOptions {
+    bool messages = true;
+};
+constexpr std::array<numeric::SwitchKeyword<FzeroOptions>, 2> fzero_switches{{
+    {"MESSAGES", &FzeroOptions::messages, true},
+    {"NOMESSAGES", &FzeroOptions::messages, false},
+}};
+const QualifierRegistration fzero_registered{"FZERO", fzero_switches};
+
 }  // namespace
 
 int fmin() {
     CommandExit exit_guard;
     FminCommand c;
-    const std::array<numeric::SwitchKeyword, 2> table{{
-        {"MESSAGES", &c.messages, true},
-        {"NOMESSAGES", &c.messages, false},
-    }};
-    numeric::read_switch_qualifiers(fmin_routine, table, c.echo);
+    numeric::read_switch_qualifiers(fmin_routine, fmin_switches, c, c.echo);
     if (fmin_independent(c) != 0 || fmin_output(c) != 0) return 1;
     if (fmin_limit(c, 4, "lower limit", c.a) != 0 || fmin_limit(c, 5, "upper limit", c.b) != 0) return 1;
     if (expression_field(fmin_routine, 6) != 0) return 1;
@@ -456,13 +468,10 @@ int fmin() {
 
 int fzero() {
     CommandExit exit_guard;
-    bool messages = true;
+    FzeroOptions options;
     std::string echo = "FZERO";
-    const std::array<numeric::SwitchKeyword, 2> table{{
-        {"MESSAGES", &messages, true},
-        {"NOMESSAGES", &messages, false},
-    }};
-    numeric::read_switch_qualifiers(fzero_routine, table, echo);
+    numeric::read_switch_qualifiers(fzero_routine, fzero_switches, options, echo);
+    const bool messages = options.messages;
     ParseInputLine& p = parseinputline;
     if (p.nfld < 2) p.nfld = 2;
     std::int32_t address = 0;

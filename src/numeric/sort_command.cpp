@@ -1,5 +1,6 @@
 // SORT: orders one vector up or down and re-arranges any further vectors of the same
 // length the same way. Called by the dispatcher's front end; the sort itself is ssort8.
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "interp/dispatch.h"
@@ -43,12 +44,14 @@ int permute_and_store(const std::vector<Carried>& carried, const double* keys, i
 
 }  // namespace
 
+constexpr std::array<std::string_view, 2> sort_qualifiers{"UP", "DOWN"};
+const QualifierRegistration sort_qualifiers_registered{"SORT", sort_qualifiers};
+
 int sort() {
     TempSpaceGuard guard;
     std::string echo = "SORT";
     int ihow = 2;
-    const std::array<std::string_view, 2> keywords{"UP", "DOWN"};
-    numeric::read_qualifiers(routine, keywords, echo, [&](int k, bool negated) {
+    numeric::read_qualifiers(routine, sort_qualifiers, echo, [&](int k, bool negated) {
         const bool up = (k == 0) != negated;
         ihow = up ? 2 : -2;
     });

@@ -1,6 +1,7 @@
 // STATISTICS: lists and stores the extremes, sums, means, spread, shape and median of a
 // vector or matrix (optionally weighted), the n-th weighted moment (\MOMENTS) or the linear
 // correlation of two vectors (\PEARSON). Called by the dispatcher's front end.
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "core/sysutil.h"
@@ -39,6 +40,8 @@ enum Stat { s_max, s_imax, s_jmax, s_min, s_imin, s_jmin, s_mean, s_gmean, s_rms
 constexpr std::array<std::string_view, stat_count> valnm{"MAX",  "IMAX", "JMAX",     "MIN",  "IMIN",     "JMIN",
                                                          "MEAN", "GMEAN", "RMS",     "VARIANCE", "SDEV", "ADEV",
                                                          "KURTOSIS", "SKEWNESS", "MEDIAN", "SUM"};
+// The qualifier that names what an output field receives (avg\MEAN) is one of these.
+const QualifierRegistration valnm_registered{"STATISTICS", valnm};
 
 struct Options {
     bool moment = false;
@@ -443,13 +446,16 @@ int pearson_mode(const Options& o, std::string& echo) {
 
 }  // namespace
 
+constexpr std::array<std::string_view, 6> statistics_qualifiers{
+    "MOMENTS", "PEARSON", "MESSAGES", "NOMESSAGES", "WEIGHTS", "NOWEIGHTS"};
+const QualifierRegistration statistics_qualifiers_registered{"STATISTICS", statistics_qualifiers};
+
 int orvanda_statistics() {
     TempSpaceGuard guard;
     TrapGuard trap;
     Options o;
     std::string echo = "STATISTICS";
-    const std::array<std::string_view, 6> keywords{"MOMENTS", "PEARSON", "MESSAGES", "NOMESSAGES", "WEIGHTS", "NOWEIGHTS"};
-    numeric::read_qualifiers(routine, keywords, echo, [&](int k, bool negated) {
+    numeric::read_qualifiers(routine, statistics_qualifiers, echo, [&](int k, bool negated) {
         switch (k) {
             case 0: o.moment = !negated; break;
             case 1: o.pflag = !negated; break;

@@ -2,6 +2,7 @@
 // point before it, writing the reduced pair or (\INDICES) the indices of the kept points,
 // optionally following a given index vector. Called by the dispatcher through
 // numeric_commands.h.
+#include "interp/qualifier_registry.h"
 #include "numeric/reduction_support.h"
 #include "numeric/numeric_commands.h"
 
@@ -156,20 +157,29 @@ int index_expression(std::string_view text, std::vector<double>& order) {
     return 0;
 }
 
+struct UniqueOptions {
+    bool messages = true;
+    bool indices = false;
+};
+constexpr std::array<numeric::SwitchKeyword<UniqueOptions>, 4> unique_switches{{
+    {"MESSAGES", &UniqueOptions::messages, true},
+    {"NOMESSAGES", &UniqueOptions::messages, false},
+    {"INDICES", &UniqueOptions::indices, true},
+    {"NOINDICES", &UniqueOptions::indices, false},
+}};
+const QualifierRegistration unique_registered{"UNIQUE", unique_switches};
+
 }  // namespace
 
 int unique() {
     UniqueExit exit_guard;
     Data d;
-    bool indices = false;
+    UniqueOptions options;
     std::string echo = "UNIQUE";
-    const std::array<numeric::SwitchKeyword, 4> table{{
-        {"MESSAGES", &d.messages, true},
-        {"NOMESSAGES", &d.messages, false},
-        {"INDICES", &indices, true},
-        {"NOINDICES", &indices, false},
-    }};
-    numeric::read_switch_qualifiers(routine, table, echo);
+    options.messages = d.messages;
+    numeric::read_switch_qualifiers(routine, unique_switches, options, echo);
+    d.messages = options.messages;
+    const bool indices = options.indices;
     if (numeric::reduce::fetch_vector_copy(routine, 2, "independent data vector", d.x, echo) != 0) return 1;
     if (numeric::reduce::fetch_vector_copy(routine, 3, "dependent data vector", d.y, echo) != 0) return 1;
     d.xname = store_cmd::field(2);

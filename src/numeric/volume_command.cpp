@@ -1,6 +1,7 @@
 // VOLUME: the volume under a surface given as a matrix of heights over a grid, with its
 // column and row coordinates or 1, 2, 3, ..., or (\NOMATRIX) over scattered points
 // (volume_scattered.h). Called by the dispatcher through numeric_commands.h.
+#include "interp/qualifier_registry.h"
 #include "numeric/numeric_commands.h"
 
 #include "interp/dispatch.h"
@@ -54,19 +55,26 @@ std::vector<double> counting(int n) {
     return v;
 }
 
+struct VolumeOptions {
+    bool polar = false;
+    bool matrix = true;
+};
+constexpr std::array<numeric::SwitchKeyword<VolumeOptions>, 3> volume_switches{{
+    {"POLAR", &VolumeOptions::polar, true},
+    {"MATRIX", &VolumeOptions::matrix, true},
+    {"NOMATRIX", &VolumeOptions::matrix, false},
+}};
+const QualifierRegistration volume_registered{"VOLUME", volume_switches};
+
 }  // namespace
 
 int volumecalc() {
     VolumeExit exit_guard;
-    bool polar = false;
-    bool matrix = true;
+    VolumeOptions options;
     std::string echo = "VOLUME";
-    const std::array<numeric::SwitchKeyword, 3> table{{
-        {"POLAR", &polar, true},
-        {"MATRIX", &matrix, true},
-        {"NOMATRIX", &matrix, false},
-    }};
-    numeric::read_switch_qualifiers(routine, table, echo);
+    numeric::read_switch_qualifiers(routine, volume_switches, options, echo);
+    const bool polar = options.polar;
+    const bool matrix = options.matrix;
     if (!matrix) return scattered_volume(polar, echo);
     if (polar) {
         error_message(routine, "polar coordinates not recognized with a matrix");

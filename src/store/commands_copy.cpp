@@ -2,6 +2,7 @@
 // true, packed or kept at their positions, replacing or appending to the outputs.
 // Called by the dispatcher's front end after the line is parsed (and completed when bare).
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "eval/expr_records.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
+#include "interp/qualifier_registry.h"
 #include "store/command_line.h"
 #include "store/fetch.h"
 #include "store/numeric_table.h"
@@ -58,12 +60,15 @@ struct CopyLine {
     std::vector<Output> outputs;
 };
 
+// Tested in pairs in this order, so \I is INDEX, \N is NOINDEX and \A is APPEND.
+constexpr std::array<std::string_view, 4> copy_qualifiers{"INDEX", "NOINDEX", "APPEND", "NOAPPEND"};
+const QualifierRegistration copy_registered{"COPY", copy_qualifiers};
+
 void read_qualifiers(CopyLine& c) {
     for (int j = 0; j < store_cmd::qualifier_count(); ++j) {
         const store_cmd::Qualifier q = store_cmd::qualifier(j);
-        // Tested in this order, so \I is INDEX, \N is NOINDEX and \A is APPEND.
-        if (!store_cmd::switch_qualifier(q, "INDEX", "NOINDEX", c.index_mode) &&
-            !store_cmd::switch_qualifier(q, "APPEND", "NOAPPEND", c.append_mode)) {
+        if (!store_cmd::switch_qualifier(q, copy_qualifiers[0], copy_qualifiers[1], c.index_mode) &&
+            !store_cmd::switch_qualifier(q, copy_qualifiers[2], copy_qualifiers[3], c.append_mode)) {
             warning_message(routine, "unknown qualifier: " + q.typed);
             continue;
         }

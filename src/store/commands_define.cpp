@@ -9,6 +9,7 @@
 
 #include "interp/dispatch.h"
 #include "interp/messages.h"
+#include "interp/qualifier_registry.h"
 #include "platform/int_conv.h"
 #include "store/command_line.h"
 #include "store/fetch.h"
@@ -42,13 +43,16 @@ struct Declaration {
     std::int32_t work = 0;           // MATRIX: rows x columns work array
 };
 
+constexpr std::array<std::string_view, 2> scalar_qualifiers{"DUMMY", "VARY"};
+const QualifierRegistration scalar_registered{"SCALAR", scalar_qualifiers};
+
 // SCALAR's qualifiers: the last recognised DUMMY or VARY form decides the status.
 void read_scalar_qualifiers(Declaration& d) {
     for (int j = 0; j < store_cmd::qualifier_count(); ++j) {
         const store_cmd::Qualifier q = store_cmd::qualifier(j);
-        if (store_cmd::leading_part(q.bare, "DUMMY")) {
+        if (store_cmd::leading_part(q.bare, scalar_qualifiers[0])) {
             d.status = q.negated ? status_fixed : status_dummy;
-        } else if (store_cmd::leading_part(q.bare, "VARY")) {
+        } else if (store_cmd::leading_part(q.bare, scalar_qualifiers[1])) {
             d.status = q.negated ? status_fixed : status_vary;
         } else {
             warning_message(d.command, "unknown qualifier: " + q.typed);

@@ -2,6 +2,7 @@
 // characters and elements of texts, and the vector elements where a condition holds.
 // Called by the dispatcher's front end, which then refreshes its count of REPLOT curves.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "eval/rpn.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "store/command_line.h"
 #include "store/fetch.h"
@@ -72,11 +74,14 @@ private:
     bool text_;
 };
 
+constexpr std::array<std::string_view, 4> destroy_qualifiers{"EXPAND", "NOEXPAND", "MESSAGES", "NOMESSAGES"};
+const QualifierRegistration destroy_registered{"DESTROY", destroy_qualifiers};
+
 void read_qualifiers(DestroyLine& d) {
     for (int j = 0; j < store_cmd::qualifier_count(); ++j) {
         const store_cmd::Qualifier q = store_cmd::qualifier(j);
-        if (!store_cmd::switch_qualifier(q, "EXPAND", "NOEXPAND", d.expand) &&
-            !store_cmd::switch_qualifier(q, "MESSAGES", "NOMESSAGES", d.messages)) {
+        if (!store_cmd::switch_qualifier(q, destroy_qualifiers[0], destroy_qualifiers[1], d.expand) &&
+            !store_cmd::switch_qualifier(q, destroy_qualifiers[2], destroy_qualifiers[3], d.messages)) {
             warning_message(routine, "unknown qualifier: " + q.typed);
             continue;
         }

@@ -2,6 +2,7 @@
 // patterns) in aligned columns with their status, index ranges, sizes, histories and texts.
 // Called by the dispatcher's front end; always returns 0 so that a script goes on.
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
+#include "interp/qualifier_registry.h"
 #include "interp/settings.h"
 #include "store/command_line.h"
 #include "store/numeric_table.h"
@@ -320,16 +322,18 @@ void list_texts(const std::vector<int>& texts, const Widths& w, bool& listed) {
 }
 
 // Reads the qualifiers, warns about misplaced status words and records the echo line.
+constexpr std::array<std::string_view, 9> show_qualifiers{"ALL",   "VECTORS", "SCALARS",  "VARY", "FIXED",
+                                                          "DUMMY", "ORDERED", "MATRICES", "TEXT"};
+const QualifierRegistration show_registered{"SHOW", show_qualifiers};
+
 Selection read_qualifiers() {
     Selection s;
     std::string echo = "SHOW";
-    constexpr std::string_view keywords[] = {"ALL",   "VECTORS", "SCALARS",  "VARY", "FIXED",
-                                             "DUMMY", "ORDERED", "MATRICES", "TEXT"};
     for (int j = 0; j < store_cmd::qualifier_count(); ++j) {
         const store_cmd::Qualifier q = store_cmd::qualifier(j);
         int match = -1;
-        for (int i = 0; i < static_cast<int>(std::size(keywords)) && match < 0; ++i)
-            if (store_cmd::leading_part(q.bare, keywords[static_cast<std::size_t>(i)])) match = i;
+        for (int i = 0; i < static_cast<int>(std::size(show_qualifiers)) && match < 0; ++i)
+            if (store_cmd::leading_part(q.bare, show_qualifiers[static_cast<std::size_t>(i)])) match = i;
         const bool on = !q.negated;
         switch (match) {
             case 0: break;

@@ -1,6 +1,8 @@
 // TLEN and TEQS: the element count of a text array, printed or stored in a scalar, and the
 // numbers of the elements equal to a given string, stored in a vector. Called by the
 // dispatcher's front ends after the line is parsed (and completed when typed bare).
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +12,7 @@
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
+#include "interp/qualifier_registry.h"
 #include "store/command_line.h"
 #include "store/fetch.h"
 #include "store/numeric_table.h"
@@ -33,10 +36,15 @@ struct TextArray {
 };
 
 // MESSAGES and NOMESSAGES are accepted for compatibility and only echoed.
+constexpr std::array<std::string_view, 2> text_search_qualifiers{"MESSAGES", "NOMESSAGES"};
+const QualifierRegistration tlen_registered{"TLEN", text_search_qualifiers};
+const QualifierRegistration teqs_registered{"TEQS", text_search_qualifiers};
+
 void read_qualifiers(TextArray& t) {
     for (int j = 0; j < store_cmd::qualifier_count(); ++j) {
         const store_cmd::Qualifier q = store_cmd::qualifier(j);
-        if (store_cmd::leading_part(q.bare, "MESSAGES") || store_cmd::leading_part(q.bare, "NOMESSAGES")) {
+        if (std::any_of(text_search_qualifiers.begin(), text_search_qualifiers.end(),
+                        [&q](std::string_view k) { return store_cmd::leading_part(q.bare, k); })) {
             t.echo += "\\" + q.typed;
             continue;
         }

@@ -97,19 +97,21 @@ TEST(QualifierMatcher, FirstKeywordOfWhichTheQualifierIsALeadingPart) {
 class NumericStoreTest : public store_test::StoreTest {};
 
 TEST_F(NumericStoreTest, SwitchQualifiersNegateAndOverrideInOrder) {
-    bool weights = false;
-    bool poisson = false;
-    const std::array<numeric::SwitchKeyword, 4> table{{{"WEIGHTS", &weights, true},
-                                                       {"NOWEIGHTS", &weights, false},
-                                                       {"POISSON", &poisson, true},
-                                                       {"NORMAL", &poisson, false}}};
+    struct Options {
+        bool weights = false;
+        bool poisson = false;
+    } options;
+    constexpr std::array<numeric::SwitchKeyword<Options>, 4> table{{{"WEIGHTS", &Options::weights, true},
+                                                                    {"NOWEIGHTS", &Options::weights, false},
+                                                                    {"POISSON", &Options::poisson, true},
+                                                                    {"NORMAL", &Options::poisson, false}}};
     std::string echo = "FIT";
     const std::string out = store_test::run_line("FIT\\W\\-\\-NORMAL\\ZAP Y", [&] {
-        numeric::read_switch_qualifiers("FIT", table, echo);
+        numeric::read_switch_qualifiers("FIT", table, options, echo);
         return 0;
     });
-    EXPECT_FALSE(weights);  // "\-" alone is the first keyword negated, and it came last
-    EXPECT_TRUE(poisson);
+    EXPECT_FALSE(options.weights);  // "\-" alone is the first keyword negated, and it came last
+    EXPECT_TRUE(options.poisson);
     EXPECT_EQ(echo, "FIT\\W\\-\\-NORMAL");
     EXPECT_NE(out.find("unknown qualifier: ZAP"), std::string::npos);
 }

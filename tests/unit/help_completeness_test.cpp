@@ -1,0 +1,391 @@
+// The help library and the keyword file against the program's own tables: every command of
+// the command table has a topic; a command with qualifiers has a "Qualifiers" subtopic that
+// names each one as "\NAME"; every function has a subtopic under FUNCTIONS and every SET
+// keyword one under SET; each of them has a keyword line (and so has each word a command
+// takes in a field from a registered table, as "figure-arrow"); and nothing in the help names a
+// qualifier, function or keyword the program does not have. Every "Example:" of the help is
+// run by the program (NONGRAPHICS, from a script) and must give no error and no warning.
+//
+// ORVANDA_HELP_TOPICS restricts the checks to some top-level topics: a list of names and
+// ranges separated by commas, e.g. "LABEL-ZEROLINES" or "FUNCTIONS,SET" (a range takes every
+// name between its ends in alphabetical order). Unset, everything is checked.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/attributes.h"
+#include "eval/function_table.h"
+#include "graph/set_keywords.h"
+#include "interp/dispatch.h"
+#include "interp/qualifier_registry.h"
+
+namespace {
+
+const std::string source_dir = ORVANDA_SOURCE_DIR;
+const std::string build_dir = ORVANDA_BINARY_DIR;
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+struct Topic {
+    int level = 0;
+    std::string name;  // upper case
+    std::vector<std::string> text;
+    std::vector<std::size_t> children;  // indices into the topic list
+    int source_line = 0;
+};
+
+// The help source as a tree; topic 0 is a root above the level-1 topics.
+std::vector<Topic> read_help() {
+    std::vector<Topic> topics(1);
+    std::vector<std::size_t> open{0};  // open[l] is the last topic of level l
+    std::ifstream in(source_dir + "/docs/help/orvanda.help");
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        if (!line.empty() && line[0] == '#') continue;
+        if (!line.empty() && line[0] >= '1' && line[0] <= '9') {
+            Topic t;
+            t.level = line[0] - '0';
+            t.name = upper(line.substr(2));
+            while (!t.name.empty() && t.name.back() == ' ') t.name.pop_back();
+            t.source_line = n;
+            open.resize(static_cast<std::size_t>(t.level));
+            topics[open.back()].children.push_back(topics.size());
+            open.push_back(topics.size());
+            topics.push_back(t);
+            continue;
+        }
+        topics.back().text.push_back(line);
+    }
+    return topics;
+}
+
+const Topic* child(const std::vector<Topic>& topics, const Topic& parent, const std::string& name) {
+    for (const std::size_t c : parent.children)
+        if (topics[c].name == name) return &topics[c];
+    return nullptr;
+}
+
+// The text of a topic and of every topic below it.
+std::string subtree_text(const std::vector<Topic>& topics, const Topic& t) {
+    std::string all;
+    for (const std::string& l : t.text) all += l + "\n";
+    for (const std::size_t c : t.children) all += subtree_text(topics, topics[c]);
+    return all;
+}
+
+// The top-level topics the checks are restricted to.
+class Scope {
+public:
+    Scope() {
+        const char* env = std::getenv("ORVANDA_HELP_TOPICS");
+        if (env == nullptr || *env == '\0') return;
+        restricted_ = true;
+        std::stringstream items(upper(env));
+        std::string item;
+        while (std::getline(items, item, ',')) {
+            item.erase(0, item.find_first_not_of(' '));
+            item.erase(item.find_last_not_of(' ') + 1);
+            const std::size_t dash = item.find('-', 1);
+            if (dash == std::string::npos) ranges_.emplace_back(item, item);
+            else ranges_.emplace_back(item.substr(0, dash), item.substr(dash + 1));
+        }
+    }
+    bool covers(const std::string& topic) const {
+        if (!restricted_) return true;
+        return std::any_of(ranges_.begin(), ranges_.end(),
+                           [&](const auto& r) { return topic >= r.first && topic <= r.second; });
+    }
+
+private:
+    bool restricted_ = false;
+    std::vector<std::pair<std::string, std::string>> ranges_;
+};
+
+// Registered qualifiers (or field words) by command word (or topic path, "SET AUTOSCALE").
+std::map<std::string, std::set<std::string>> registered(TableKind kind = TableKind::qualifiers) {
+    std::map<std::string, std::set<std::string>> r;
+    for (const QualifierTable& t : qualifier_tables())
+        if (t.kind == kind)
+            for (const std::string_view name : t.names) r[t.command].emplace(name);
+    return r;
+}
+
+std::vector<std::string> command_words() {
+    std::vector<std::string> words;
+    for (int i = 0; i < command_count(); ++i) words.emplace_back(command_keyword(i));
+    return words;
+}
+
+std::vector<std::string> function_names() {
+    ensure_expression_tables();
+    std::vector<std::string> names;
+    for (int i = 1; i <= expfun.nfun; ++i) {
+        std::string name(expfun.functn[static_cast<std::size_t>(i)].view());
+        name.erase(name.find_last_not_of(' ') + 1);
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> set_keywords() {
+    if (gnames.nnames == 0) vexeli();
+    return set_keyword_names();
+}
+
+// Every "\NAME" of a text: upper-case letters, digits, "_" and "-" after a backslash.
+// With prefixes, the words directly before the backslash chain are returned too:
+// "READ\MATRIX\-FLIPPED" gives {"READ", "MATRIX"}, {"READ", "-FLIPPED"}.
+struct QualifierUse {
+    std::string before;  // the word before the chain ("" at the start of a line)
+    std::string name;
+};
+std::vector<QualifierUse> qualifier_uses(const std::string& text) {
+    std::vector<QualifierUse> uses;
+    const auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') continue;
+        std::size_t j = i + 1;
+        while (j < text.size() && (std::isupper(static_cast<unsigned char>(text[j])) ||
+                                   std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '_' ||
+                                   (text[j] == '-' && j == i + 1)))
+            ++j;
+        if (j == i + 1 || (j < text.size() && word_char(text[j]))) continue;  // "\qualifiers", "\x"
+        // The word the chain hangs on.
+        std::size_t start = i;
+        while (start > 0) {
+            std::size_t k = start;
+            while (k > 0 && (word_char(text[k - 1]) || text[k - 1] == '-')) --k;
+            if (k > 0 && text[k - 1] == '\\') start = k - 1;
+            else {
+                start = k;
+                break;
+            }
+        }
+        std::size_t end = start;
+        while (end < text.size() && word_char(text[end])) ++end;
+        uses.push_back({text.substr(start, end - start), text.substr(i + 1, j - i - 1)});
+    }
+    return uses;
+}
+
+bool known_qualifier(const std::set<std::string>& names, std::string name, bool leading_part) {
+    if (name.size() > 1 && name[0] == '-' && names.count(name) == 0) name.erase(0, 1);
+    if (names.count(name) != 0) return true;
+    if (!leading_part) return false;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(name, 0) == 0; });
+}
+
+TEST(HelpCheck, EveryCommandHasATopicAndItsQualifiersASubtopic) {
+    const std::vector<Topic> topics = read_help();
+    const Scope scope;
+    const auto tables = registered();
+    for (const std::string& command : command_words()) {
+        if (!scope.covers(command)) continue;
+        const Topic* topic = child(topics, topics[0], command);
+        if (topic == nullptr) {
+            ADD_FAILURE() << "no topic " << command;
+            continue;
+        }
+        const Topic* qualifiers = child(topics, *topic, "QUALIFIERS");
+        const auto table = tables.find(command);
+        if (table == tables.end()) {
+            EXPECT_EQ(qualifiers, nullptr) << command << " takes no qualifiers but has a Qualifiers subtopic";
+            continue;
+        }
+        if (qualifiers == nullptr) {
+            ADD_FAILURE() << command << " has no Qualifiers subtopic";
+            continue;
+        }
+        std::set<std::string> named;
+        for (const QualifierUse& u : qualifier_uses(subtree_text(topics, *qualifiers))) named.insert(u.name);
+        for (const std::string& q : table->second)
+            EXPECT_TRUE(named.count(q) != 0) << command << "'s Qualifiers subtopic does not name \\" << q;
+        for (const std::string& q : named)
+            EXPECT_TRUE(known_qualifier(table->second, q, false))
+                << command << "'s Qualifiers subtopic names \\" << q << ", which " << command << " does not take";
+    }
+    // Qualifiers of a keyword's value ("SET AUTOSCALE") are named in that keyword's subtopic.
+    for (const auto& [path, names] : tables) {
+        const std::size_t blank = path.find(' ');
+        if (blank == std::string::npos || !scope.covers(path.substr(0, blank))) continue;
+        const Topic* top = child(topics, topics[0], path.substr(0, blank));
+        const Topic* sub = top != nullptr ? child(topics, *top, path.substr(blank + 1)) : nullptr;
+        if (sub == nullptr) {
+            ADD_FAILURE() << "no topic " << path;
+            continue;
+        }
+        std::set<std::string> named;
+        for (const QualifierUse& u : qualifier_uses(subtree_text(topics, *sub))) named.insert(u.name);
+        for (const std::string& q : names) EXPECT_TRUE(named.count(q) != 0) << path << " does not name \\" << q;
+    }
+}
+
+// "COMMAND\QUALIFIER" anywhere in the help: the command must take the qualifier (or a
+// qualifier it leads, as typed abbreviations are).
+TEST(HelpCheck, TopicsNameOnlyQualifiersTheCommandsTake) {
+    const std::vector<Topic> topics = read_help();
+    const Scope scope;
+    const auto tables = registered();
+    const std::vector<std::string> words = command_words();
+    for (const std::size_t t : topics[0].children) {
+        if (!scope.covers(topics[t].name)) continue;
+        for (const QualifierUse& u : qualifier_uses(subtree_text(topics, topics[t]))) {
+            if (std::find(words.begin(), words.end(), u.before) == words.end()) continue;
+            const auto table = tables.find(u.before);
+            EXPECT_TRUE(table != tables.end() && known_qualifier(table->second, u.name, true))
+                << "topic " << topics[t].name << " names " << u.before << "\\" << u.name << ", which "
+                << u.before << " does not take";
+        }
+    }
+}
+
+TEST(HelpCheck, EveryFunctionAndSetKeywordHasASubtopic) {
+    const std::vector<Topic> topics = read_help();
+    const Scope scope;
+    const std::vector<std::string> functions = function_names();
+    const std::vector<std::string> keywords = set_keywords();
+    const struct {
+        std::string topic;
+        const std::vector<std::string>& names;
+    } groups[] = {{"FUNCTIONS", functions}, {"SET", keywords}};
+    for (const auto& g : groups) {
+        if (!scope.covers(g.topic)) continue;
+        const Topic* top = child(topics, topics[0], g.topic);
+        ASSERT_NE(top, nullptr) << "no topic " << g.topic;
+        for (const std::string& name : g.names)
+            EXPECT_NE(child(topics, *top, name), nullptr) << g.topic << " has no subtopic " << name;
+        for (const std::size_t c : top->children) {
+            const std::string& name = topics[c].name;
+            EXPECT_TRUE(std::find(g.names.begin(), g.names.end(), name) != g.names.end())
+                << g.topic << " has a subtopic " << name << ", which the program does not have";
+        }
+    }
+}
+
+// A keyword of the keyword file is at most 20 characters: a longer "command\qualifier" is
+// given as its first 20, a leading part the command accepts as the qualifier.
+std::string keyword_form(const std::string& s) { return lower(s.substr(0, 20)); }
+
+TEST(HelpCheck, KeywordFileHasALineForEverythingAndNothingElse) {
+    std::set<std::string> lines;
+    std::ifstream in(source_dir + "/docs/help/orvanda.keywords");
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#') lines.insert(line.substr(0, line.find(' ')));
+    const Scope scope;
+    std::set<std::string> wanted;   // in scope: each must have a line
+    std::set<std::string> allowed;  // anything the program has
+    const auto want = [&](const std::string& topic, const std::string& keyword) {
+        allowed.insert(keyword);
+        if (scope.covers(topic)) wanted.insert(keyword);
+    };
+    for (const std::string& c : command_words()) want(c, keyword_form(c));
+    for (const auto& [command, names] : registered()) {
+        if (command.find(' ') != std::string::npos) continue;
+        for (const std::string& q : names) want(command, keyword_form(command + "\\" + q));
+    }
+    // The words a command takes in a field, as "command-word" (figure-arrow).
+    for (const auto& [command, names] : registered(TableKind::field_words))
+        for (const std::string& w : names) want(command, keyword_form(command + "-" + w));
+    for (const std::string& f : function_names()) want("FUNCTIONS", keyword_form(f));
+    for (const std::string& k : set_keywords()) {
+        allowed.insert(keyword_form("SET\\" + k));
+        if (lines.count(keyword_form("SET\\" + k)) != 0) continue;  // either form will do
+        want("SET", keyword_form(k));
+    }
+    for (const std::string& k : wanted) EXPECT_TRUE(lines.count(k) != 0) << "no keyword line " << k;
+    for (const std::string& k : lines)
+        EXPECT_TRUE(allowed.count(k) != 0) << "keyword line " << k << " names nothing the program has";
+}
+
+// The example lines of a topic's text: "Example:" (or "Examples:") followed by a command on
+// the same line, and the lines after it that start in the same column.
+std::vector<std::string> examples(const std::vector<std::string>& text) {
+    std::vector<std::string> commands;
+    std::size_t column = std::string::npos;
+    for (const std::string& line : text) {
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && (line.compare(first, 8, "Example:") == 0 ||
+                                           line.compare(first, 9, "Examples:") == 0)) {
+            column = line.find_first_not_of(' ', line.find(':', first) + 1);
+            if (column != std::string::npos) commands.push_back(line.substr(column));
+            continue;
+        }
+        if (column != std::string::npos && first == column) {
+            commands.push_back(line.substr(column));
+            continue;
+        }
+        column = std::string::npos;
+    }
+    return commands;
+}
+
+void collect_examples(const std::vector<Topic>& topics, const Topic& t, std::vector<std::string>& out) {
+    for (const std::string& c : examples(t.text)) out.push_back(c);
+    for (const std::size_t c : t.children) collect_examples(topics, topics[c], out);
+}
+
+// Runs the lines as a script of the program in a fresh folder; the program's output.
+std::string run_script(const std::vector<std::string>& lines) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("help_examples." + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+    {
+        std::ofstream script(dir / "examples.orv");
+        for (const std::string& l : lines) script << l << "\n";
+        std::ofstream input(dir / "input.txt");
+        input << "EXECUTE examples.orv\nQUIT\n";
+    }
+    const std::string command = "cd '" + dir.string() + "' && env -i HOME='" + (dir / "home").string() +
+                                "' USER=tester KELVOR_TERMINAL_TYPE=NONGRAPHICS TERM=dumb LANG=C LC_ALL=C TZ=UTC"
+                                " ORVANDA_DIR='" + build_dir + "' PATH=\"$PATH\" timeout 60 '" + build_dir +
+                                "/orvanda' < input.txt > output.txt 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream out(dir / "output.txt");
+    std::stringstream all;
+    all << out.rdbuf();
+    fs::remove_all(dir);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return all.str() + "\n*** ERROR the program ended with status " + std::to_string(status);
+    return all.str();
+}
+
+TEST(HelpCheck, EveryExampleRunsWithoutErrorOrWarning) {
+    const std::vector<Topic> topics = read_help();
+    const Scope scope;
+    for (const std::size_t t : topics[0].children) {
+        if (!scope.covers(topics[t].name)) continue;
+        std::vector<std::string> lines;
+        collect_examples(topics, topics[t], lines);
+        if (lines.empty()) continue;
+        const std::string output = run_script(lines);
+        const bool clean = output.find("*** ERROR") == std::string::npos &&
+                           output.find("*** WARNING") == std::string::npos;
+        EXPECT_TRUE(clean) << "the examples of " << topics[t].name << " fail:\n"
+                           << output.substr(std::min(output.find("ORVANDA:EXECUTE"), output.size()));
+    }
+}
+
+}  // namespace

@@ -517,8 +517,8 @@ PointCells::PointCells(int ndp, Points p) {
 
 // The closest points of point ip1 as a reading of every other point in number order finds
 // them. Points no nearer than the farthest candidate change nothing, and the farthest only
-// comes nearer; so once the cells within that distance hold fewer points than have been
-// read so far, only their points after the last one read are taken, in number order.
+// comes nearer; so once the cells within that distance hold few points against those read
+// so far, only their points after the last one read are taken, in number order.
 void nearest_candidates(int ndp, Points p, const PointCells* cells, int ip1, Candidates& c,
                         std::vector<std::int32_t>& gathered) {
     const double x1 = p.xd(ip1);
@@ -531,7 +531,8 @@ void nearest_candidates(int ndp, Points p, const PointCells* cells, int ip1, Can
         if (cells != nullptr && ip2 >= next_look) {
             const CellBox b = cells->box(x1, y1, c.dsqmx);
             const std::int64_t inside = cells->count(b);
-            if (inside <= std::max(ip2, 64) && inside < ndp - ip2) {
+            // A point taken from the cells costs several times one read in order.
+            if (8 * inside <= std::max(ip2, 64) && inside < ndp - ip2) {
                 gathered.clear();
                 for (int r = b.r0; r <= b.r1; ++r) {
                     for (int col = b.c0; col <= b.c1; ++col) {

@@ -34,6 +34,11 @@ def orvanda_lines(*lines):
 N_GRAPH = 1_000_000
 N_HIST = 10_000_000
 GRAPH_LINES = (f"x=[1:{N_GRAPH}]", "y=SIN(x/5000)", "GRAPH x y")
+# The plot users make most often: ten points to a PNG file, beside the same to EPS and
+# beside gnuplot's PNG terminal.
+SMALL_LINES = ("x=[1:10]", "GRAPH x x")
+SMALL_GNUPLOT = ("set terminal png\nset output 'g.png'\nplot '-' with lines notitle\n"
+                 + "".join(f"{i} {i}\n" for i in range(1, 11)) + "e\n")
 MPL = ("import matplotlib\nmatplotlib.use('Agg')\nimport matplotlib.pyplot as plt\nimport numpy as np\n"
        f"x = np.arange(1, {N_GRAPH} + 1)\nfig = plt.figure(figsize=(8, 6), dpi=100)\n"
        "plt.plot(x, np.sin(x/5000), 'k-', linewidth=0.5)\nfig.savefig('m.{ext}')\n")
@@ -88,6 +93,12 @@ def contenders(case, orvanda, floor, work="."):
             ("matplotlib", [py, "-c", MPL.format(ext="eps")], ""),
             ("c++ floor (gd)", [os.path.join(work, "floor_gd"), "eps", "f.eps", str(N_GRAPH)], ""),
         ]
+    if case == "small png":
+        return [
+            ("orvanda png", [orvanda], orvanda_lines("DEVICE PNG", *SMALL_LINES, "HARDCOPY S a.png")),
+            ("orvanda eps", [orvanda], orvanda_lines(*SMALL_LINES, "HARDCOPY S a.eps")),
+            ("gnuplot png", ["gnuplot"], SMALL_GNUPLOT),
+        ]
     if case == "hist":
         return [
             ("orvanda", [orvanda], orvanda_lines(
@@ -118,13 +129,17 @@ def run_once(argv, text, env, cwd):
     return wall, usage.ru_maxrss, text, usage.ru_utime + usage.ru_stime
 
 
+GD_STATIC = ["-Wl,-Bstatic", "-lgd", "-lpng16", "-lz", "-Wl,-Bdynamic", "-lm"]
+
+
 def build_floor(workdir):
     here = os.path.dirname(os.path.abspath(__file__))
     floor = os.path.join(workdir, "floor")
     subprocess.run(["c++", "-O2", "-ffp-contract=off", "-o", floor, os.path.join(here, "peers", "floor.cpp")], check=True)
-    # The graph cases' floor draws with gd, as the program's PNG page does.
+    # The graph cases' floor draws with gd linked as the program links it (the static
+    # archive with libpng and zlib), so that the ratio measures the drawing, not the loader.
     subprocess.run(["c++", "-O2", "-std=c++20", "-o", os.path.join(workdir, "floor_gd"),
-                    os.path.join(here, "graph_bench", "baseline.cpp"), "-lgd"], check=True)
+                    os.path.join(here, "graph_bench", "baseline.cpp"), *GD_STATIC], check=True)
     return floor
 
 
@@ -142,7 +157,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
-    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist")
+    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png")
     ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
     orvanda = os.path.abspath(args.orvanda)
@@ -213,6 +228,11 @@ def report(case, group, runs, env, cwd):
         elif case in ("png", "eps"):
             ratio(med, who, "c++ floor (gd)", "target <= 1.3 (png), <= 1.0 (eps)")
             ratio(med, who, "matplotlib", "wall")
+        elif case == "small png":
+            ratio(med, f"{who} png", f"{who} eps", "wall, target <= 1.3")
+            ratio(cpu, f"{who} png", f"{who} eps", "cpu")
+            ratio(med, f"{who} png", "gnuplot png", "wall, target <= 0.5")
+            ratio(cpu, f"{who} png", "gnuplot png", "cpu")
         elif case == "hist":
             ratio(med, who, "c++ floor", "target <= 1.2; peak memory <= 1.3x the data (76.3 MiB)")
             ratio(med, who, "numpy", "wall")

@@ -1,7 +1,6 @@
-// Opening a shared library on first use and taking its entry points by name. The
-// libraries a session may never need (X11, libpng, gd) are loaded this way, so that the
-// program starts without them. Called by platform/x11_library.cpp, platform/png_library.cpp
-// and vexel/src/devices/png_setup.cpp.
+// Opening a shared library on first use and taking its entry points by name. A library a
+// session may never need (X11) is loaded this way, so that the program starts without it.
+// Called by platform/x11_library.cpp.
 #pragma once
 
 #include <string>

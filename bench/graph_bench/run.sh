@@ -9,7 +9,7 @@ build=$(cd "${1:-build/dev}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bash "$here/setup.sh"
-c++ -O2 -std=c++20 -o "$work/baseline" "$here/baseline.cpp" -lgd
+c++ -O2 -std=c++20 -o "$work/baseline" "$here/baseline.cpp" -Wl,-Bstatic -lgd -lpng16 -lz -Wl,-Bdynamic -lm
 
 cat > "$work/eps.in" <<'IN'
 x = [1:1000000]

@@ -734,6 +734,7 @@ int trace_levels(Contour& c, Results& r, bool& stop, double totarea, double totv
     grid.idimx = c.nrow;
     grid.polar = c.sw.polar;
     grid.holes = c.holes;
+    if (c.scattered) forget_triangle_ranges();
     const double first_label = std::trunc(contour_carry.last_label);
     double label = 0.0;
     for (int k = 1; k <= c.numc; ++k) {

@@ -4,6 +4,7 @@
 #include "contour/contour_triangles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 #include "core/sysutil.h"
 #include "interp/messages.h"
 #include "platform/fortran_format.h"
+#include "platform/int_conv.h"
 
 namespace {
 
@@ -376,6 +378,233 @@ bool off_line(double dx1, double dy1, double dx3, double dy3) {
     return cross * cross / (l1 * l3) > near_collinear;
 }
 
+// The candidates of one point while its closest points are sought: ncp slots, each a point
+// number and its squared distance, and the slot of the farthest (the first of equal ones).
+// A nearer point takes the farthest one's slot, so the order of the slots, which the
+// collinearity test and the derivatives read, depends on the order the points come in.
+struct Candidates {
+    explicit Candidates(int n) : ncp(n) {}
+    int ncp;
+    int filled = 0;
+    int jmx = 0;
+    double dsqmx = -1.0;
+    std::array<std::int32_t, contour_ncpmx> ip{};
+    std::array<double, contour_ncpmx> dsq{};
+    // One of the first ncp points.
+    void fill(std::int32_t ip2, double d) {
+        dsq[filled] = d;
+        ip[filled] = ip2;
+        if (d > dsqmx) {
+            dsqmx = d;
+            jmx = filled;
+        }
+        ++filled;
+    }
+    // A further point, in number order.
+    void offer(std::int32_t ip2, double d) {
+        if (d >= dsqmx) return;
+        dsq[jmx] = d;
+        ip[jmx] = ip2;
+        dsqmx = -1.0;
+        for (int j = 0; j < ncp; ++j) {
+            if (dsq[j] > dsqmx) {
+                dsqmx = dsq[j];
+                jmx = j;
+            }
+        }
+    }
+};
+
+// A rectangle of cells, first and last column and row.
+struct CellBox {
+    int c0, c1, r0, r1;
+};
+
+// The points sorted into a grid of cells, about two to a cell, so that the closest-point
+// search reads only the points near the one it serves: each cell's points in number order,
+// and summed counts that give the number of points in a rectangle of cells at once. Not
+// usable (the search then reads every point, in number order) when a coordinate is not
+// finite or a squared distance could overflow.
+class PointCells {
+public:
+    PointCells(int ndp, Points p);
+    bool usable() const { return nx_ > 0; }
+    int column(double x) const { return cell_of((x - xmin_) * xscale_, nx_); }
+    int row(double y) const { return cell_of((y - ymin_) * yscale_, ny_); }
+    int columns() const { return nx_; }
+    int rows() const { return ny_; }
+    // The cells that can hold a point whose squared distance from (x, y) is below dsq, and
+    // one more on every side against rounding.
+    CellBox box(double x, double y, double dsq) const {
+        const double r = std::sqrt(dsq);
+        return {std::max(column(x - r) - 1, 0), std::min(column(x + r) + 1, nx_ - 1), std::max(row(y - r) - 1, 0),
+                std::min(row(y + r) + 1, ny_ - 1)};
+    }
+    std::int64_t count(const CellBox& b) const {
+        const auto at = [this](int c, int r) { return sums_[static_cast<std::size_t>(r) * (nx_ + 1) + c]; };
+        return at(b.c1 + 1, b.r1 + 1) - at(b.c0, b.r1 + 1) - at(b.c1 + 1, b.r0) + at(b.c0, b.r0);
+    }
+    std::span<const std::int32_t> cell(int c, int r) const {
+        const std::size_t k = static_cast<std::size_t>(r) * nx_ + c;
+        return std::span<const std::int32_t>(points_).subspan(start_[k], start_[k + 1] - start_[k]);
+    }
+    // Less than the squared distance of every point at least ring + 1 cells away (in columns
+    // or rows) from the cell of the point it is measured from; 0 while the grid gives none.
+    double ring_floor(int ring) const {
+        const double d = ring * least_side_ * (1.0 - 1e-6);
+        return d * d;
+    }
+
+private:
+    static int cell_of(double v, int n) {
+        if (!(v > 0.0)) return 0;
+        return std::min(saturated_int(v), n - 1);
+    }
+
+    int nx_ = 0, ny_ = 0;
+    double xmin_ = 0.0, ymin_ = 0.0, xscale_ = 0.0, yscale_ = 0.0, least_side_ = 0.0;
+    std::vector<std::int32_t> start_;  // per cell (row by row), where its points begin; then the end
+    std::vector<std::int32_t> points_;
+    std::vector<std::int64_t> sums_;  // (nx + 1) (ny + 1): the points in columns < c and rows < r
+};
+
+PointCells::PointCells(int ndp, Points p) {
+    for (int i = 0; i < ndp; ++i)
+        if (!std::isfinite(p.x[i]) || !std::isfinite(p.y[i])) return;
+    const auto [xlo, xhi] = std::minmax_element(p.x, p.x + ndp);
+    const auto [ylo, yhi] = std::minmax_element(p.y, p.y + ndp);
+    const double w = *xhi - *xlo;
+    const double h = *yhi - *ylo;
+    if (!std::isfinite(w * w + h * h)) return;
+    const double cells = std::max(1.0, ndp / 2.0);
+    // Cells about square: nx ny about ndp / 2, one cell across an axis without extent.
+    double across = w > 0.0 && h > 0.0 ? std::sqrt(cells * (w / h)) : h > 0.0 ? 1.0 : cells;
+    across = std::clamp(across, 1.0, cells);
+    int nx = saturated_int(across);
+    int ny = std::max(1, saturated_int(cells / nx));
+    xmin_ = *xlo;
+    ymin_ = *ylo;
+    xscale_ = w > 0.0 ? nx / w : 0.0;
+    yscale_ = h > 0.0 ? ny / h : 0.0;
+    if (!std::isfinite(xscale_)) nx = 1, xscale_ = 0.0;
+    if (!std::isfinite(yscale_)) ny = 1, yscale_ = 0.0;
+    least_side_ = std::min(nx > 1 ? w / nx : HUGE_VAL, ny > 1 ? h / ny : HUGE_VAL);
+    if (!std::isfinite(least_side_)) least_side_ = 0.0;
+    nx_ = nx;
+    ny_ = ny;
+    const std::size_t ncells = static_cast<std::size_t>(nx) * ny;
+    std::vector<std::int32_t> cell_of_point(static_cast<std::size_t>(ndp));
+    start_.assign(ncells + 1, 0);
+    for (int i = 0; i < ndp; ++i) {
+        const std::size_t k = static_cast<std::size_t>(row(p.y[i])) * nx + column(p.x[i]);
+        cell_of_point[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(k);
+        ++start_[k + 1];
+    }
+    std::partial_sum(start_.begin(), start_.end(), start_.begin());
+    points_.resize(static_cast<std::size_t>(ndp));
+    std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
+    for (int i = 0; i < ndp; ++i) points_[static_cast<std::size_t>(next[static_cast<std::size_t>(cell_of_point[static_cast<std::size_t>(i)])]++)] = i + 1;
+    sums_.assign(static_cast<std::size_t>(nx + 1) * (ny + 1), 0);
+    for (int r = 0; r < ny; ++r) {
+        for (int c = 0; c < nx; ++c) {
+            const std::size_t k = static_cast<std::size_t>(r) * nx + c;
+            const std::size_t at = static_cast<std::size_t>(r + 1) * (nx + 1) + c + 1;
+            sums_[at] = sums_[at - 1] + sums_[at - static_cast<std::size_t>(nx + 1)] -
+                        sums_[at - static_cast<std::size_t>(nx + 1) - 1] + (start_[k + 1] - start_[k]);
+        }
+    }
+}
+
+// The closest points of point ip1 as a reading of every other point in number order finds
+// them. Points no nearer than the farthest candidate change nothing, and the farthest only
+// comes nearer; so once the cells within that distance hold few points against those read
+// so far, only their points after the last one read are taken, in number order.
+void nearest_candidates(int ndp, Points p, const PointCells* cells, int ip1, Candidates& c,
+                        std::vector<std::int32_t>& gathered) {
+    const double x1 = p.xd(ip1);
+    const double y1 = p.yd(ip1);
+    int ip2 = 1;
+    for (; ip2 <= ndp && c.filled < c.ncp; ++ip2)
+        if (ip2 != ip1) c.fill(ip2, dsqf(x1, y1, p.xd(ip2), p.yd(ip2)));
+    int next_look = ip2;
+    for (; ip2 <= ndp; ++ip2) {
+        if (cells != nullptr && ip2 >= next_look) {
+            const CellBox b = cells->box(x1, y1, c.dsqmx);
+            const std::int64_t inside = cells->count(b);
+            // A point taken from the cells costs several times one read in order.
+            if (8 * inside <= std::max(ip2, 64) && inside < ndp - ip2) {
+                gathered.clear();
+                for (int r = b.r0; r <= b.r1; ++r) {
+                    for (int col = b.c0; col <= b.c1; ++col) {
+                        for (const std::int32_t q : cells->cell(col, r)) {
+                            if (q < ip2 || q == ip1) continue;
+                            if (dsqf(x1, y1, p.xd(q), p.yd(q)) < c.dsqmx) gathered.push_back(q);
+                        }
+                    }
+                }
+                std::sort(gathered.begin(), gathered.end());
+                for (const std::int32_t q : gathered) c.offer(q, dsqf(x1, y1, p.xd(q), p.yd(q)));
+                return;
+            }
+            next_look = ip2 + 32;
+        }
+        if (ip2 == ip1) continue;
+        const double d = dsqf(x1, y1, p.xd(ip2), p.yd(ip2));
+        if (d >= c.dsqmx) continue;
+        c.offer(ip2, d);
+        next_look = ip2 + 1;
+    }
+}
+
+// Whether point q may stand in for the farthest candidate of point ip1: not ip1, not a
+// candidate, and off the line through ip1 and its first candidate (d1).
+bool stand_in(Points p, int ip1, const Candidates& c, std::int32_t q, double dx12, double dy12) {
+    if (q == ip1 || std::find(c.ip.begin(), c.ip.begin() + c.ncp, q) != c.ip.begin() + c.ncp) return false;
+    return off_line(dx12, dy12, p.xd(q) - p.xd(ip1), p.yd(q) - p.yd(ip1));
+}
+
+// The nearest point that may stand in for the farthest candidate (the first in number order
+// of equally near ones), or 0. The cells are read in rings around the point's own until no
+// point beyond them can be as near as the nearest found.
+std::int32_t nearest_off_line(int ndp, Points p, const PointCells* cells, int ip1, const Candidates& c) {
+    const double x1 = p.xd(ip1);
+    const double y1 = p.yd(ip1);
+    const double dx12 = p.xd(c.ip[0]) - x1;
+    const double dy12 = p.yd(c.ip[0]) - y1;
+    std::int32_t best = 0;
+    double dsqmn = 0.0;
+    const auto consider = [&](std::int32_t q) {
+        const double d = dsqf(x1, y1, p.xd(q), p.yd(q));
+        if (best != 0 && (d > dsqmn || (d == dsqmn && q > best))) return;
+        if (!stand_in(p, ip1, c, q, dx12, dy12)) return;
+        dsqmn = d;
+        best = q;
+    };
+    if (cells == nullptr) {
+        for (int q = 1; q <= ndp; ++q) consider(q);
+        return best;
+    }
+    const int cx = cells->column(x1);
+    const int cy = cells->row(y1);
+    const int last_ring = std::max({cx, cells->columns() - 1 - cx, cy, cells->rows() - 1 - cy});
+    for (int ring = 0; ring <= last_ring; ++ring) {
+        const auto read = [&](int col, int r) {
+            if (col < 0 || col >= cells->columns() || r < 0 || r >= cells->rows()) return;
+            for (const std::int32_t q : cells->cell(col, r)) consider(q);
+        };
+        for (int col = cx - ring; col <= cx + ring; ++col) {
+            read(col, cy - ring);
+            if (ring > 0) read(col, cy + ring);
+        }
+        for (int r = cy - ring + 1; r <= cy + ring - 1; ++r) {
+            read(cx - ring, r);
+            read(cx + ring, r);
+        }
+        if (best != 0 && cells->ring_floor(ring) > dsqmn) break;
+    }
+    return best;
+}
+
 }  // namespace
 
 int idxchg(const double* x, const double* y, int i1, int i2, int i3, int i4) {
@@ -425,68 +654,31 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
         return;
     }
     const Points p{xd, yd};
-    std::int32_t ipc0[contour_ncpmx];
-    double dsq0[contour_ncpmx];
+    const PointCells cells(ndp, p);
+    const PointCells* grid = cells.usable() ? &cells : nullptr;
+    std::vector<std::int32_t> gathered;
     for (int ip1 = 1; ip1 <= ndp; ++ip1) {
         if (interrupted()) return;
+        Candidates c(ncp);
+        nearest_candidates(ndp, p, grid, ip1, c, gathered);
         const double x1 = p.xd(ip1);
         const double y1 = p.yd(ip1);
-        int j1 = 0;
-        int jmx = 0;
-        double dsqmx = -1.0;
-        int ip2 = 1;
-        for (; ip2 <= ndp && j1 < ncp; ++ip2) {
-            if (ip2 == ip1) continue;
-            const double d = dsqf(x1, y1, p.xd(ip2), p.yd(ip2));
-            dsq0[j1] = d;
-            ipc0[j1] = ip2;
-            if (d > dsqmx) {
-                dsqmx = d;
-                jmx = j1;
-            }
-            ++j1;
-        }
-        for (; ip2 <= ndp; ++ip2) {
-            if (ip2 == ip1) continue;
-            const double d = dsqf(x1, y1, p.xd(ip2), p.yd(ip2));
-            if (d >= dsqmx) continue;
-            dsq0[jmx] = d;
-            ipc0[jmx] = ip2;
-            dsqmx = -1.0;
-            for (int j = 0; j < ncp; ++j) {
-                if (dsq0[j] > dsqmx) {
-                    dsqmx = dsq0[j];
-                    jmx = j;
-                }
-            }
-        }
-        const double dx12 = p.xd(ipc0[0]) - x1;
-        const double dy12 = p.yd(ipc0[0]) - y1;
+        const double dx12 = p.xd(c.ip[0]) - x1;
+        const double dy12 = p.yd(c.ip[0]) - y1;
         bool accepted = false;
         for (int j = 1; j < ncp && !accepted; ++j)
-            accepted = off_line(dx12, dy12, p.xd(ipc0[j]) - x1, p.yd(ipc0[j]) - y1);
+            accepted = off_line(dx12, dy12, p.xd(c.ip[j]) - x1, p.yd(c.ip[j]) - y1);
         if (!accepted) {
-            int ip3mn = 0;
-            double dsqmn = 0.0;
-            for (int ip3 = 1; ip3 <= ndp; ++ip3) {
-                if (ip3 == ip1 || std::find(ipc0, ipc0 + ncp, ip3) != ipc0 + ncp) continue;
-                const double dx13 = p.xd(ip3) - x1;
-                const double dy13 = p.yd(ip3) - y1;
-                const double d = dx13 * dx13 + dy13 * dy13;
-                if (ip3mn != 0 && d >= dsqmn) continue;
-                if (!off_line(dx12, dy12, dx13, dy13)) continue;
-                dsqmn = d;
-                ip3mn = ip3;
-            }
+            const std::int32_t ip3mn = nearest_off_line(ndp, p, grid, ip1, c);
             if (ip3mn == 0) {
                 error_message(routine, "all data points collinear: routine IDCLDP");
                 count_line(ndp, ncp);
                 ipc[0] = 0;
                 return;
             }
-            ipc0[jmx] = ip3mn;
+            c.ip[c.jmx] = ip3mn;
         }
-        std::copy_n(ipc0, ncp, ipc.begin() + static_cast<std::ptrdiff_t>(ncp) * (ip1 - 1));
+        std::copy_n(c.ip.begin(), ncp, ipc.begin() + static_cast<std::ptrdiff_t>(ncp) * (ip1 - 1));
     }
 }
 

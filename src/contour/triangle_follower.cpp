@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "contour/contour_state.h"
 #include "contour/contour_triangles.h"
@@ -36,8 +37,8 @@ constexpr int edge_to[3] = {1, 0, 1};
 class Follower {
 public:
     Follower(const double* xd, const double* yd, const double* zd, double level, double pc, const std::int32_t* ipt,
-             const double* pdd)
-        : xd_(xd), yd_(yd), zd_(zd), level_(level), pc_(pc), ipt_(ipt), pdd_(pdd) {}
+             const double* pdd, std::vector<TriangleLevelRange>* ranges)
+        : xd_(xd), yd_(yd), zd_(zd), level_(level), pc_(pc), ipt_(ipt), pdd_(pdd), ranges_(ranges) {}
     // One triangle; 1 when the store cannot grow, else 0 (stop_ set on an interrupt).
     int triangle(std::int32_t it);
     bool stopped() const { return stop_; }
@@ -62,6 +63,7 @@ private:
     double pc_;
     const std::int32_t* ipt_;
     const double* pdd_;
+    std::vector<TriangleLevelRange>* ranges_;  // per triangle, or none
     bool stop_ = false;
 
     double zs_ = 0.0;
@@ -210,14 +212,30 @@ int Follower::crossings() {
 }
 
 int Follower::triangle(std::int32_t it) {
+    TriangleLevelRange* range = ranges_ == nullptr ? nullptr : &(*ranges_)[static_cast<std::size_t>(it - 1)];
+    if (range != nullptr && range->known) {
+        const double cl = level_ - range->zs;
+        if (!(range->lo <= cl && cl <= range->hi)) return 0;
+    }
     setup(it);
     if (poll()) return 0;
     // A triangle without area has no frame; the triangulation keeps such triangles out.
-    if (!(rmax_ > 0.0) || !std::isfinite(poserr_)) return 0;
+    if (!(rmax_ > 0.0) || !std::isfinite(poserr_)) {
+        if (range != nullptr) *range = {0.0, HUGE_VAL, -HUGE_VAL, true};
+        return 0;
+    }
     trp001(it, ipt_, pdd_);
     if (poll()) return 0;
     monotone_pieces();
     if (stop_) return 0;
+    if (range != nullptr) {
+        // An edge is searched only when the level lies within its own range (crossings).
+        *range = {zs_, HUGE_VAL, -HUGE_VAL, true};
+        for (int j = 0; j < 3; ++j) {
+            if (zmin_[j] < range->lo) range->lo = zmin_[j];
+            if (zmax_[j] > range->hi) range->hi = zmax_[j];
+        }
+    }
     if (crossings() != 0) return 1;
     if (stop_) return 0;
     if (nz_[0] + nz_[1] + nz_[2] < 2) return 0;
@@ -440,12 +458,11 @@ int Follower::follow(int je, int ic) {
     return 0;
 }
 
-}  // namespace
-
-int trp00(const double* xd, const double* yd, const double* zd, double cn, double pc, const std::int32_t* ipt,
-          const double* pdd, std::int32_t nt) {
+int follow_triangles(const double* xd, const double* yd, const double* zd, double cn, double pc,
+                     const std::int32_t* ipt, const double* pdd, std::int32_t nt,
+                     std::vector<TriangleLevelRange>* ranges) {
     label_contour_state.first = true;
-    Follower f(xd, yd, zd, cn, pc, ipt, pdd);
+    Follower f(xd, yd, zd, cn, pc, ipt, pdd, ranges);
     for (std::int32_t it = 1; it <= nt; ++it) {
         if (interrupted()) return 0;
         if (f.triangle(it) != 0) return 1;
@@ -454,11 +471,21 @@ int trp00(const double* xd, const double* yd, const double* zd, double cn, doubl
     return 0;
 }
 
+}  // namespace
+
+void forget_triangle_ranges() { contour_triangle_ranges.triangles.clear(); }
+
+int trp00(const double* xd, const double* yd, const double* zd, double cn, double pc, const std::int32_t* ipt,
+          const double* pdd, std::int32_t nt) {
+    return follow_triangles(xd, yd, zd, cn, pc, ipt, pdd, nt, nullptr);
+}
+
 int tricp(const double* xd, const double* yd, const double* zd, int nd, double c, double pc, std::span<double> wk,
           std::span<std::int32_t> iwk, int mode) {
     const auto n = static_cast<std::size_t>(std::max(nd, 0));
     if (nd < 1 || iwk.size() < 31 * n || wk.size() < 5 * n) return 0;
     const bool full = mode < 1 || mode > 3;
+    if (mode != 3) forget_triangle_ranges();
     if (full) {
         std::int32_t nt = 0;
         std::int32_t nl = 0;
@@ -488,5 +515,7 @@ int tricp(const double* xd, const double* yd, const double* zd, int nd, double c
         idpdrv(nd, xd, yd, zd, contour_ncp, ipc, wk);
         if (interrupted()) return 0;
     }
-    return trp00(xd, yd, zd, c, pc, iwk.data() + 1, wk.data(), iwk[0]);
+    std::vector<TriangleLevelRange>& ranges = contour_triangle_ranges.triangles;
+    if (ranges.size() != nt) ranges.assign(nt, TriangleLevelRange{});
+    return follow_triangles(xd, yd, zd, c, pc, iwk.data() + 1, wk.data(), iwk[0], &ranges);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Sizes of the work arrays for nd points.
 inline constexpr std::int64_t contour_iwk_per_point = 31;
@@ -23,3 +24,19 @@ inline constexpr std::int64_t contour_wk_per_point = 5;
 // Contours level cn over the nt triangles of ipt with the derivatives pdd.
 [[nodiscard]] int trp00(const double* xd, const double* yd, const double* zd, double cn, double pc,
                         const std::int32_t* ipt, const double* pdd, std::int32_t nt);
+
+// What every level of a plot shares on one triangle: the mean of its vertex values and the
+// least and greatest values its edge quintics take at the ends of their monotone pieces. A
+// level outside that range crosses none of its edges, so the later levels pass the triangle
+// by. Kept by tricp from the first level of a plot for the next ones, per triangle number.
+struct TriangleLevelRange {
+    double zs = 0.0, lo = 0.0, hi = 0.0;
+    bool known = false;
+};
+struct ContourTriangleRanges {
+    std::vector<TriangleLevelRange> triangles;
+};
+constinit inline ContourTriangleRanges contour_triangle_ranges;
+// Forgets the ranges: tricp does when it prepares anew, and the CONTOUR command before each
+// plot (a continued plot keeps the derivatives but may bring other values).
+void forget_triangle_ranges();

@@ -76,17 +76,6 @@ public:
         task_ = nullptr;
     }
 
-    // Starts every worker the cores allow and prepares the calling thread as a worker is
-    // prepared (thread_start), so that neither is left to a later run.
-    void start_all() {
-        (void)start(thread_count() - 1);
-        {
-            std::unique_lock lock(mutex_);
-            done_.wait(lock, [&] { return ready_ == expected_; });
-        }
-        if (void (*prepare)() = thread_start.load()) prepare();
-    }
-
 private:
     // Starts workers until there are `workers` of them (at most one fewer than the cores);
     // the number to be started. This thread starts one, which starts the others (starting a
@@ -254,8 +243,6 @@ int threads_for_load(int cores, double load, double own, std::int64_t tasks) {
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads) {
     pool.run(count, task, most_threads);
 }
-
-void start_all() { pool.start_all(); }
 
 namespace {
 

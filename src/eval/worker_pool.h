@@ -35,11 +35,6 @@ int threads_for_load(int cores, double load, double own, std::int64_t tasks);
 // returned. Tasks may run in any order and at once.
 // Not re-entrant: only one thread at a time may call it, never from inside a task.
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads = 0);
-// Starts every worker now, rather than at the first run that wants one, and prepares the
-// calling thread for runs as the workers are (thread_start). A thread about to hold up thread
-// starts and thread-local set-up for a while (linking a library in) calls it first.
-// Called like run: never from inside a task.
-void start_all();
 // Copies bytes from one block to another that does not overlap it; a big copy is spread
 // over the workers, since the first touch of fresh pages costs far more than the copying.
 // Called like run: never from inside a task.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -442,6 +443,31 @@ TEST_F(ContourFollower, StoredPointsLieOnTheQuinticInsideTheHull) {
         const double zs = (z[v[0]] + z[v[1]] + z[v[2]]) / 3.0;
         trpcof = Trpcof{6, 1, q.first - x[v[2]], q.second - y[v[2]], 0.0, 0.0, level - zs};
         EXPECT_NEAR(tricpf(0.0), 0.0, 2e-3) << q.first << " " << q.second;
+    }
+}
+
+// The later levels of a plot pass by the triangles their level cannot cross: each level
+// draws what it draws alone over the same work arrays, levels on vertex values included.
+TEST_F(ContourFollower, LaterLevelsDrawAsEachLevelAlone) {
+    std::vector<double> x = uniform(300, 5), y = uniform(300, 13), z;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = 4 * x[i] - 2;
+        y[i] = 4 * y[i] - 2;
+        z.push_back(std::exp(-(x[i] * x[i] + y[i] * y[i])) + 0.25 * x[i]);
+    }
+    const std::size_t n = x.size();
+    std::vector<double> wk(5 * n);
+    std::vector<std::int32_t> iwk(31 * n);
+    const double levels[] = {0.5, 0.2, z[7], 0.8, -0.4, 1.1, 0.5};
+    for (std::size_t k = 0; k < std::size(levels); ++k) {
+        const double level = levels[k];
+        ASSERT_EQ(tricp(x.data(), y.data(), z.data(), 300, level, level, wk, iwk, k == 0 ? 0 : 3), 0);
+        const std::vector<Point> kept = stored();
+        if (k == 0) {
+            EXPECT_GT(kept.size(), 20u);
+        }
+        ASSERT_EQ(trp00(x.data(), y.data(), z.data(), level, level, iwk.data() + 1, wk.data(), iwk[0]), 0);
+        EXPECT_EQ(stored(), kept) << level;
     }
 }
 

@@ -61,10 +61,17 @@ TEST(PngLineRun, LeavesThePageAsDrawnWithoutIt) {
     gd_free();
 }
 
-// The page start begins loading gd on a thread of its own; the first drawing right after
-// it waits for the library and draws (run under ThreadSanitizer by ./test.sh, where this is
-// the first page start of the process).
+// The threads of this process.
+std::size_t thread_count() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// gd is linked in: the page start and the first drawing right after it start no thread (no
+// loader, no worker pool), and the page is drawn, written and read back (also under
+// ThreadSanitizer in ./test.sh, where this is the first page start of the process).
 TEST(PngPageLoading, FirstDrawingRightAfterThePageStart) {
+    const std::size_t threads = thread_count();
     gd_setup(50, 40);
     gd_draw_line(0, 0, 49, 39, 1);
     int w = 0, h = 0;
@@ -78,6 +85,7 @@ TEST(PngPageLoading, FirstDrawingRightAfterThePageStart) {
     gd_getdimensions(path, w, h);
     EXPECT_EQ(w, 50);
     EXPECT_EQ(h, 40);
+    EXPECT_EQ(thread_count(), threads);
     std::filesystem::remove_all(tmpl);
     gd_free();
 }

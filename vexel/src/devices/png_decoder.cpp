@@ -4,7 +4,7 @@
 // jump never skips a destructor. Called by png_viewer.cpp and png_setup.cpp.
 #include "devices/png_decoder.h"
 
-#include "platform/png_library.h"
+#include <png.h>
 
 #include <csetjmp>
 #include <limits>
@@ -19,18 +19,15 @@ struct ReadpngState {
 };
 ReadpngState readpng;
 
-// The libpng entry points; called only once readpng_init has found them.
-const PngLibrary& libpng() { return *png_library(); }
-
-// Where libpng jumps on an error (what the png_jmpbuf macro gives, through the loaded library).
-std::jmp_buf& jump_buffer(png_structp png) { return *libpng().png_set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)); }
+// Where libpng jumps on an error.
+std::jmp_buf& jump_buffer(png_structp png) { return *png_set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)); }
 
 int read_header(png_structp png, png_infop info, std::FILE* file) {
     if (setjmp(jump_buffer(png))) return 1;
-    libpng().png_init_io(png, file);
-    libpng().png_set_sig_bytes(png, 8);
-    libpng().png_set_user_limits(png, png_max_side, png_max_side);
-    libpng().png_read_info(png, info);
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    png_set_user_limits(png, png_max_side, png_max_side);
+    png_read_info(png, info);
     return 0;
 }
 
@@ -38,26 +35,26 @@ int read_header(png_structp png, png_infop info, std::FILE* file) {
 int set_transforms(png_structp png, png_infop info, double display_exponent, std::size_t* rowbytes,
                    int* channels) {
     if (setjmp(jump_buffer(png))) return 1;
-    const int bit_depth = libpng().png_get_bit_depth(png, info);
-    const int color_type = libpng().png_get_color_type(png, info);
-    if (color_type == PNG_COLOR_TYPE_PALETTE) libpng().png_set_expand(png);
-    if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) libpng().png_set_expand_gray_1_2_4_to_8(png);
-    if (libpng().png_get_valid(png, info, PNG_INFO_tRNS) != 0) libpng().png_set_expand(png);
-    if (bit_depth == 16) libpng().png_set_strip_16(png);
-    if (color_type == PNG_COLOR_TYPE_GRAY || color_type == PNG_COLOR_TYPE_GRAY_ALPHA) libpng().png_set_gray_to_rgb(png);
+    const int bit_depth = png_get_bit_depth(png, info);
+    const int color_type = png_get_color_type(png, info);
+    if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
+    if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_expand(png);
+    if (bit_depth == 16) png_set_strip_16(png);
+    if (color_type == PNG_COLOR_TYPE_GRAY || color_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     double file_gamma = 0.0;
-    if (libpng().png_get_gAMA(png, info, &file_gamma) != 0) libpng().png_set_gamma(png, display_exponent, file_gamma);
-    libpng().png_set_interlace_handling(png);
-    libpng().png_read_update_info(png, info);
-    *rowbytes = libpng().png_get_rowbytes(png, info);
-    *channels = libpng().png_get_channels(png, info);
+    if (png_get_gAMA(png, info, &file_gamma) != 0) png_set_gamma(png, display_exponent, file_gamma);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    *rowbytes = png_get_rowbytes(png, info);
+    *channels = png_get_channels(png, info);
     return 0;
 }
 
 int read_pixels(png_structp png, png_infop info, png_bytepp rows) {
     if (setjmp(jump_buffer(png))) return 1;
-    libpng().png_read_image(png, rows);
-    libpng().png_read_end(png, info);
+    png_read_image(png, rows);
+    png_read_end(png, info);
     return 0;
 }
 
@@ -80,34 +77,33 @@ bool png_size_acceptable(std::uint64_t width, std::uint64_t height, std::uint64_
 }
 
 void readpng_cleanup() {
-    if (readpng.png != nullptr) libpng().png_destroy_read_struct(&readpng.png, readpng.info != nullptr ? &readpng.info : nullptr, nullptr);
+    if (readpng.png != nullptr) png_destroy_read_struct(&readpng.png, readpng.info != nullptr ? &readpng.info : nullptr, nullptr);
     readpng = {};
 }
 
 int readpng_init(std::FILE* file, std::uint32_t& width, std::uint32_t& height) {
     width = height = 0;
     readpng_cleanup();
-    if (png_library() == nullptr) return readpng_no_library;
     unsigned char signature[8];
-    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature || libpng().png_sig_cmp(signature, 0, 8) != 0)
+    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0)
         return readpng_not_png;
-    readpng.png = libpng().png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    readpng.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (readpng.png == nullptr) return readpng_no_memory;
-    readpng.info = libpng().png_create_info_struct(readpng.png);
+    readpng.info = png_create_info_struct(readpng.png);
     if (readpng.info == nullptr) {
         readpng_cleanup();
         return readpng_no_memory;
     }
     const int failed = read_header(readpng.png, readpng.info, file);
     // libpng stores the size before it checks it, so a refused header still tells it.
-    width = libpng().png_get_image_width(readpng.png, readpng.info);
-    height = libpng().png_get_image_height(readpng.png, readpng.info);
+    width = png_get_image_width(readpng.png, readpng.info);
+    height = png_get_image_height(readpng.png, readpng.info);
     const bool oversized = width > png_max_side || height > png_max_side;
     if (failed != 0) {
         readpng_cleanup();
         return width > 0 && height > 0 && oversized ? readpng_too_large : readpng_libpng_error;
     }
-    if (!png_size_acceptable(width, height, libpng().png_get_rowbytes(readpng.png, readpng.info))) {
+    if (!png_size_acceptable(width, height, png_get_rowbytes(readpng.png, readpng.info))) {
         readpng_cleanup();
         return readpng_too_large;
     }
@@ -117,9 +113,9 @@ int readpng_init(std::FILE* file, std::uint32_t& width, std::uint32_t& height) {
 int readpng_get_bgcolor(unsigned char& red, unsigned char& green, unsigned char& blue) {
     if (readpng.png == nullptr) return 2;
     png_color_16p background = nullptr;
-    if (libpng().png_get_bKGD(readpng.png, readpng.info, &background) == 0 || background == nullptr) return 1;
-    const int bit_depth = libpng().png_get_bit_depth(readpng.png, readpng.info);
-    const int color_type = libpng().png_get_color_type(readpng.png, readpng.info);
+    if (png_get_bKGD(readpng.png, readpng.info, &background) == 0 || background == nullptr) return 1;
+    const int bit_depth = png_get_bit_depth(readpng.png, readpng.info);
+    const int color_type = png_get_color_type(readpng.png, readpng.info);
     if ((color_type & PNG_COLOR_MASK_COLOR) != 0) {
         const int shift = bit_depth == 16 ? 8 : 0;
         red = static_cast<unsigned char>(background->red >> shift);
@@ -137,8 +133,8 @@ int readpng_get_image(double display_exponent, PngPixels& image) {
     std::size_t rowbytes = 0;
     int channels = 0;
     if (set_transforms(readpng.png, readpng.info, display_exponent, &rowbytes, &channels) != 0) return 1;
-    const std::uint32_t width = libpng().png_get_image_width(readpng.png, readpng.info);
-    const std::uint32_t height = libpng().png_get_image_height(readpng.png, readpng.info);
+    const std::uint32_t width = png_get_image_width(readpng.png, readpng.info);
+    const std::uint32_t height = png_get_image_height(readpng.png, readpng.info);
     if (!png_size_acceptable(width, height, rowbytes) || (channels != 3 && channels != 4)) return 1;
     std::vector<png_bytep> rows;
     try {
@@ -170,7 +166,6 @@ int png_open_header(const std::string& path, PngFile& file, std::uint32_t& width
     const int status = readpng_init(file.get(), width, height);
     if (status == readpng_ok) return 0;
     switch (status) {
-    case readpng_no_library: break;  // the loader has said why, once
     case readpng_not_png: std::fprintf(stderr, ": [%s] is not a PNG file: incorrect signature\n", path.c_str()); break;
     case readpng_libpng_error: std::fprintf(stderr, ": [%s] has bad IHDR (libpng longjmp)\n", path.c_str()); break;
     case readpng_too_large:

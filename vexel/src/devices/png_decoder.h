@@ -22,7 +22,6 @@ enum ReadpngStatus : int {
     readpng_libpng_error = 2,  // libpng refused the header
     readpng_too_large = 3,     // the header asks for more than the limits above
     readpng_no_memory = 4,
-    readpng_no_library = 5,    // libpng cannot be loaded
 };
 
 // Decoded pixels: rows rowbytes apart, 8 bits a sample, 3 channels (RGB) or 4 (RGBA).

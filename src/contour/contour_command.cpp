@@ -86,6 +86,7 @@ struct Contour {
     int i1 = 1, i2 = 1, j1 = 1, j2 = 1;
     int numc = 0;
     double zmins = 0.0, zincs = 0.0;
+    bool min_typed = false;   // zmins is the typed minimum level, kept as it stands
     std::int32_t levels = 0;  // given levels (SPECIFIC) or the computed ones
     bool continued = false;   // CONTINUE meeting a plot in progress
     // Scattered data: the operand texts, the number of points used, the points in cartesian
@@ -576,6 +577,7 @@ int choose_levels(Contour& c, bool& stop) {
     if (has_min && has_inc) {
         c.zmins = vmin;
         c.zincs = inc;
+        c.min_typed = true;
         return 0;
     }
     double zmin = 0.0;
@@ -586,6 +588,7 @@ int choose_levels(Contour& c, bool& stop) {
         if (has_min) {
             c.zmins = vmin;
             c.zincs = (zmax - c.zmins) / (c.numc + 1.0);
+            c.min_typed = true;
         } else {
             c.zincs = (zmax - zmin) / (c.numc + 1.0);
             c.zmins = zmin + c.zincs;
@@ -627,7 +630,11 @@ int choose_levels(Contour& c, bool& stop) {
 
 double level_of(const Contour& c, int k) {
     if (c.sw.specific) return r8_ptr(c.levels)[k - 1];
-    return c.zmins + (k - 1) * c.zincs;
+    if (k == 1 && c.min_typed) return c.zmins;
+    const double level = c.zmins + (k - 1) * c.zincs;
+    // A computed level that should be zero often misses it by a rounding step.
+    if (std::fabs(level) < 1e-9 * std::fabs(c.zincs)) return 0.0;
+    return level;
 }
 
 void default_interpolation(Contour& c) {

@@ -163,12 +163,15 @@ void erase_rectangle(float& x1, float& y1, float& x2, float& y2, bool percent) {
 
     plotmonitor2.imonitor2 = saved.monitor2();
     if (saved.monitor2() == postscript_code) {
+        // The white fill is the plot file's own erase: its outline is drawn at the draw level.
+        postscript_level(level_draw);
         postscript_fill_begin();
         plot_r(xl, yl, 3);
         plot_r(xu, yl, 2);
         plot_r(xu, yu, 2);
         plot_r(xl, yu, 2);
         postscript_fill_white();
+        postscript_level(level_erase);
     }
     plotmonitor2.imonitor2 = 0;
 

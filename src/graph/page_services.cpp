@@ -70,13 +70,24 @@ OutputSwitches::OutputSwitches()
     : well_(to_bit_or_not.well), m1_(plotmonitor.imonitor), m2_(plotmonitor2.imonitor2), recording_(cdwg.dwgon) {}
 
 OutputSwitches::~OutputSwitches() {
+    const bool missed = narrowed_ && ((m2_ != 0 && plotmonitor2.imonitor2 == 0) || (well_ && !to_bit_or_not.well));
     to_bit_or_not.well = well_;
     plotmonitor.imonitor = m1_;
     plotmonitor2.imonitor2 = m2_;
     cdwg.dwgon = recording_;
+    if (!missed) return;
+    plot_colours.icolour_2 = received_;
+    const VexelColours& v = vexel_colours;
+    const auto colour_on = [&](int device) {
+        return device < 0 || device > 20 ? 0 : v.colours[static_cast<std::size_t>(v.icolr)][static_cast<std::size_t>(device)];
+    };
+    const int second = colour_on(m2_);
+    if (second != received_) plot_color(colour_on(m1_), second);
 }
 
 void OutputSwitches::screen_only() const {
+    if (!narrowed_) received_ = plot_colours.icolour_2;
+    narrowed_ = true;
     to_bit_or_not.well = false;
     plotmonitor2.imonitor2 = 0;
     cdwg.dwgon = false;

@@ -405,8 +405,22 @@ int matrix_extents(Contour& c) {
     return 0;
 }
 
-// The frame: axes scaled as AUTOSCALE asks, and the rectangle of the data extents.
-int draw_frame(const Contour& c) {
+// An equal-scale box that reaches past the legend's edge xr is shrunk about its centre,
+// keeping its shape, until its right side is at xr.
+void keep_left_of_legend(float xr) {
+    const float xl = getnam("XLAXIS"), xu = getnam("XUAXIS");
+    const float yl = getnam("YLAXIS"), yu = getnam("YUAXIS");
+    if (!(xu > xr) || !(xr > xl)) return;
+    const float f = (xr - xl) / (xu - xl);
+    const float ym = (yl + yu) / 2.0f, half = (yu - yl) * f / 2.0f;
+    (void)setnam("XUAXIS", xr);
+    (void)setnam("YLAXIS", ym - half);
+    (void)setnam("YUAXIS", ym + half);
+}
+
+// The frame: axes scaled as AUTOSCALE asks, and the rectangle of the data extents; with a
+// legend (its edge xr > 0) the box stays left of it.
+int draw_frame(const Contour& c, float xr) {
     const ContourCarry& k = contour_carry;
     std::int32_t bx = 0;
     std::int32_t by = 0;
@@ -424,6 +438,7 @@ int draw_frame(const Contour& c) {
         commensurate(bx, by, 5);
     else if (mode == 0)
         scales_commensurate();
+    if (c.sw.legend && mode <= 0) keep_left_of_legend(xr);
     CurveArrays curve;
     curve.initx = bx;
     curve.inity = by;
@@ -818,7 +833,7 @@ int run(Contour& c, Ending& ending, bool& stop) {
             if (c.sw.reset) ending.save_xuaxis(saved);
         }
         if (c.sw.axes) {
-            if (draw_frame(c) != 0) return 1;
+            if (draw_frame(c, xr) != 0) return 1;
             if (interrupted()) {
                 stop = true;
                 return 0;

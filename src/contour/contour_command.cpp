@@ -87,6 +87,7 @@ struct Contour {
     int i1 = 1, i2 = 1, j1 = 1, j2 = 1;
     int numc = 0;
     double zmins = 0.0, zincs = 0.0;
+    bool min_typed = false;   // zmins is the typed minimum level, kept as it stands
     std::int32_t levels = 0;  // given levels (SPECIFIC) or the computed ones
     bool continued = false;   // CONTINUE meeting a plot in progress
     // Scattered data: the operand texts, the number of points used, the points in cartesian
@@ -407,8 +408,22 @@ int matrix_extents(Contour& c) {
     return 0;
 }
 
-// The frame: axes scaled as AUTOSCALE asks, and the rectangle of the data extents.
-int draw_frame(const Contour& c) {
+// An equal-scale box that reaches past the legend's edge xr is shrunk about its centre,
+// keeping its shape, until its right side is at xr.
+void keep_left_of_legend(float xr) {
+    const float xl = getnam("XLAXIS"), xu = getnam("XUAXIS");
+    const float yl = getnam("YLAXIS"), yu = getnam("YUAXIS");
+    if (!(xu > xr) || !(xr > xl)) return;
+    const float f = (xr - xl) / (xu - xl);
+    const float ym = (yl + yu) / 2.0f, half = (yu - yl) * f / 2.0f;
+    (void)setnam("XUAXIS", xr);
+    (void)setnam("YLAXIS", ym - half);
+    (void)setnam("YUAXIS", ym + half);
+}
+
+// The frame: axes scaled as AUTOSCALE asks, and the rectangle of the data extents; with a
+// legend (its edge xr > 0) the box stays left of it.
+int draw_frame(const Contour& c, float xr) {
     const ContourCarry& k = contour_carry;
     std::int32_t bx = 0;
     std::int32_t by = 0;
@@ -426,6 +441,7 @@ int draw_frame(const Contour& c) {
         commensurate(bx, by, 5);
     else if (mode == 0)
         scales_commensurate();
+    if (c.sw.legend && mode <= 0) keep_left_of_legend(xr);
     CurveArrays curve;
     curve.initx = bx;
     curve.inity = by;
@@ -579,6 +595,7 @@ int choose_levels(Contour& c, bool& stop) {
     if (has_min && has_inc) {
         c.zmins = vmin;
         c.zincs = inc;
+        c.min_typed = true;
         return 0;
     }
     double zmin = 0.0;
@@ -589,6 +606,7 @@ int choose_levels(Contour& c, bool& stop) {
         if (has_min) {
             c.zmins = vmin;
             c.zincs = (zmax - c.zmins) / (c.numc + 1.0);
+            c.min_typed = true;
         } else {
             c.zincs = (zmax - zmin) / (c.numc + 1.0);
             c.zmins = zmin + c.zincs;
@@ -630,7 +648,11 @@ int choose_levels(Contour& c, bool& stop) {
 
 double level_of(const Contour& c, int k) {
     if (c.sw.specific) return r8_ptr(c.levels)[k - 1];
-    return c.zmins + (k - 1) * c.zincs;
+    if (k == 1 && c.min_typed) return c.zmins;
+    const double level = c.zmins + (k - 1) * c.zincs;
+    // A computed level that should be zero often misses it by a rounding step.
+    if (std::fabs(level) < 1e-9 * std::fabs(c.zincs)) return 0.0;
+    return level;
 }
 
 void default_interpolation(Contour& c) {
@@ -815,7 +837,7 @@ int run(Contour& c, Ending& ending, bool& stop) {
             if (c.sw.reset) ending.save_xuaxis(saved);
         }
         if (c.sw.axes) {
-            if (draw_frame(c) != 0) return 1;
+            if (draw_frame(c, xr) != 0) return 1;
             if (interrupted()) {
                 stop = true;
                 return 0;

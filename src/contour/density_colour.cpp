@@ -303,6 +303,16 @@ void flat_warning() {
     warning_message(routine, "region is flat");
 }
 
+// The frame's left and bottom lines lie on the image's first pixel column and row on the
+// screen and the page bitmap: they are drawn again over it, in the frame's colour.
+void frame_over_image(const DensityFrame& f) {
+    (void)setnam("COLOUR", miscellaneous.colour);
+    plot_r(f.xlaxis, f.yuaxis, 3);
+    plot_r(f.xlaxis, f.ylaxis, 2);
+    plot_r(f.xuaxis, f.ylaxis, 2);
+    flush_plot();
+}
+
 int render(const DensitySurface& s, bool legend, bool linear, bool points, bool colr, bool logrthm) {
     DensityFrame f;
     if (density_frame_setup(s, true, f) != 0) return 1;
@@ -352,7 +362,9 @@ int render(const DensitySurface& s, bool legend, bool linear, bool points, bool 
         if (points) return random_pass(p, sample, colr);
         bool stop = false;
         rc = colour_pass(p, sample, buffer, stop);
-        return rc == 0 && !stop;
+        if (rc != 0 || stop) return false;
+        if (p != DensityPass::plot_file) frame_over_image(f);
+        return true;
     });
     return rc;
 }

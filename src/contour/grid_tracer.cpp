@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "contour/contour_state.h"
 #include "core/attributes.h"
@@ -97,6 +99,8 @@ private:
     int hole_starts();
     int toura(Corner r, Corner s);
     int tourb1(double xa, double ya, double za, double xb, double yb, double zb);
+    int draw_point(float px, float py);
+    int draw_unlabelled_ring();
     int corner_point(Corner a, Corner b) { return tourb1(g_.x[a.i - 1], g_.y[a.j - 1], z(a), g_.x[b.i - 1], g_.y[b.j - 1], z(b)); }
     void cartesian(double xv, double yv, float& px, float& py) const;
     // Label gap handling of one point (plot units p); false when the point is skipped.
@@ -122,6 +126,9 @@ private:
     bool labelled_ = false;  // the line has a label
     float fx_ = 0.0f, fy_ = 0.0f;  // first point of the line, plot units
     float gx_ = 0.0f, gy_ = 0.0f;  // start of the last gap, plot units
+    // Points skipped inside the first gap of a line (data units), drawn after all when a
+    // closed line ends before its first label fits.
+    std::vector<std::pair<float, float>> first_gap_;
     bool stopped_ = false;
 };
 
@@ -175,6 +182,7 @@ bool Tracer::label_gap(float px, float py) {
         fy_ = gy_ = py;
         numin_ = !label_clash(px, py);
         labelled_ = false;
+        first_gap_.clear();
         return true;
     }
     const float dx = px - gx_;
@@ -247,8 +255,15 @@ int Tracer::tourb1(double xa, double ya, double za, double xb, double yb, double
             stopped_ = true;
             return 0;
         }
-        if (converted && !label_gap(ppx, ppy)) return 0;
+        if (converted && !label_gap(ppx, ppy)) {
+            if (!stopped_ && numin_ && !labelled_) first_gap_.emplace_back(px, py);
+            return 0;
+        }
     }
+    return draw_point(px, py);
+}
+
+int Tracer::draw_point(float px, float py) {
     pen(px, py, ipen_);
     if (interrupted()) {
         stopped_ = true;
@@ -264,8 +279,19 @@ int Tracer::tourb1(double xa, double ya, double za, double xb, double yb, double
     return 0;
 }
 
+int Tracer::draw_unlabelled_ring() {
+    if (labelled_ || !numin_) return 0;
+    for (const auto& [px, py] : first_gap_) {
+        if (draw_point(px, py) != 0) return 1;
+        if (stopped_) return 0;
+    }
+    first_gap_.clear();
+    return 0;
+}
+
 int Tracer::toura(Corner r, Corner s) {
     ipen_ = 3;
+    first_gap_.clear();
     // Every cell is entered at most once per direction; the bound only guards the loop.
     const std::int64_t limit = 4 * std::int64_t{g_.nx} * g_.ny + 16;
     for (std::int64_t step = 0; step < limit; ++step) {
@@ -273,7 +299,7 @@ int Tracer::toura(Corner r, Corner s) {
         if (stopped_) return 0;
         const Corner n = next_corner(r, s);
         if (!inside(n)) return 0;
-        if (r.i == s.i + 1 && ison(r.i, r.j, 1) != 0) return 0;
+        if (r.i == s.i + 1 && ison(r.i, r.j, 1) != 0) return draw_unlabelled_ring();
         const Corner nn{r.i + (n.i - s.i), r.j + (n.j - s.j)};
         if (g_.holes && !cell_valid(std::min(r.i, n.i), std::min(r.j, n.j))) return 0;
         const double cx = (g_.x[r.i - 1] + g_.x[n.i - 1]) / 2;

@@ -158,7 +158,8 @@ FigurePolyline polygon_polyline(float xc, float yc, float xv, float yv, int nver
 
 FigurePolyline circle_polyline(float xc, float yc, float radius, float w) {
     const double r = radius;
-    const int n = curve_steps(r * 1500.0 / w);
+    // In single precision, as the radius and window are: r = w / 10 gives 150 steps, not 149.
+    const int n = curve_steps(radius * 1500.0f / w);
     const double dt = two_pi / n;
     FigurePolyline p;
     push(p, xc + r, yc);

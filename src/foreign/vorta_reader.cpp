@@ -85,7 +85,7 @@ int read_vorta(int unit, std::string_view file, bool list, VortaFile& v, std::ve
     for (std::size_t i = 0; i < h; ++i) {
         const std::string name = texts.text(6 * name_length * i, name_length);
         const std::string title = texts.text(6 * name_length * i + name_length, name_length);
-        listing.emplace_back();
+        listing.emplace_back(" ");  // the blank line before each histogram
         listing.push_back(cut(recio::list_record({"Histo number = ", static_cast<int>(i + 1), " Name = ", name})));
         listing.push_back(cut(recio::list_record({"Title            : ", title})));
         v.names.push_back(trimmed_or_blank(name));

@@ -295,6 +295,11 @@ int write_plot_file(int n, int work_unit, int unit) {
 bool bitmap_device_number(int n) { return n == 1 || n == laserjet || n == 4 || n == 5 || n == inkjet; }
 
 // The page's file on the device is there to be written from; 0, or 1 after the message.
+// The file is written all the same: an empty page may be what the user wants.
+void warn_if_blank(bool blank) {
+    if (blank) warning_message(routine, "nothing has been drawn on this page since the device was chosen");
+}
+
 int page_available(int n, const HardcopyDevice& d) {
     if (bitmap_device_number(n)) {
         if (!bitmap_status.bitmap_empty) return 0;
@@ -309,11 +314,15 @@ int page_available(int n, const HardcopyDevice& d) {
         error_message(routine, std::string(d.name) + " output: not available yet");
         return 1;
     }
-    if (n == png) return 0;
+    if (n == png) {
+        warn_if_blank(gd_page_blank());
+        return 0;
+    }
     if (monitor_slot(2).work_file_failed || !recio::unit_is_open(plotmonitor2.ioutm2)) {
         warning_message(routine, "no plot file has been made");
         return 1;
     }
+    if (n == postscript) warn_if_blank(postscriptplot.new_box != 0);
     return 0;
 }
 

@@ -70,13 +70,24 @@ OutputSwitches::OutputSwitches()
     : well_(to_bit_or_not.well), m1_(plotmonitor.imonitor), m2_(plotmonitor2.imonitor2), recording_(cdwg.dwgon) {}
 
 OutputSwitches::~OutputSwitches() {
+    const bool missed = narrowed_ && ((m2_ != 0 && plotmonitor2.imonitor2 == 0) || (well_ && !to_bit_or_not.well));
     to_bit_or_not.well = well_;
     plotmonitor.imonitor = m1_;
     plotmonitor2.imonitor2 = m2_;
     cdwg.dwgon = recording_;
+    if (!missed) return;
+    plot_colours.icolour_2 = received_;
+    const VexelColours& v = vexel_colours;
+    const auto colour_on = [&](int device) {
+        return device < 0 || device > 20 ? 0 : v.colours[static_cast<std::size_t>(v.icolr)][static_cast<std::size_t>(device)];
+    };
+    const int second = colour_on(m2_);
+    if (second != received_) plot_color(colour_on(m1_), second);
 }
 
 void OutputSwitches::screen_only() const {
+    if (!narrowed_) received_ = plot_colours.icolour_2;
+    narrowed_ = true;
     to_bit_or_not.well = false;
     plotmonitor2.imonitor2 = 0;
     cdwg.dwgon = false;
@@ -163,12 +174,15 @@ void erase_rectangle(float& x1, float& y1, float& x2, float& y2, bool percent) {
 
     plotmonitor2.imonitor2 = saved.monitor2();
     if (saved.monitor2() == postscript_code) {
+        // The white fill is the plot file's own erase: its outline is drawn at the draw level.
+        postscript_level(level_draw);
         postscript_fill_begin();
         plot_r(xl, yl, 3);
         plot_r(xu, yl, 2);
         plot_r(xu, yu, 2);
         plot_r(xl, yu, 2);
         postscript_fill_white();
+        postscript_level(level_erase);
     }
     plotmonitor2.imonitor2 = 0;
 

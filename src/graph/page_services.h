@@ -11,7 +11,9 @@ void erase_rectangle(float& x1, float& y1, float& x2, float& y2, bool percent);
 void mirror();
 // The output switches (bitmap flag, both monitor codes, drawing-file recording) as the user
 // set them, put back when the object goes: guide drawing and erasing switch paths off for
-// a while and must leave them as they were on every return.
+// a while and must leave them as they were on every return. Colours set while only the
+// screen was drawn on never reached the other paths: when they come back on here, they are
+// given the current COLOUR if it is not the one they last received.
 class OutputSwitches {
 public:
     OutputSwitches();
@@ -29,6 +31,8 @@ private:
     bool well_;
     int m1_, m2_;
     bool recording_;
+    mutable bool narrowed_ = false;  // screen_only was called
+    mutable int received_ = 0;       // the colour the second output had then
 };
 
 // The dashed outline of a rectangle in plot units, drawn, or erased when erase is true.

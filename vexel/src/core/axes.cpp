@@ -282,7 +282,8 @@ float limited(float v, float lo, float hi) { return std::min(std::max(v, lo), hi
 // Draws a label line centred on its base line and puts the text state back. 1: stop.
 int draw_label(const std::string& text, float x, float y, float height, float angle,
                const TextState& saved) {
-    if (lensig(text) > 0) {
+    // A label of no height would be every stroke of its characters drawn at one point.
+    if (lensig(text) > 0 && height > 0.0f) {
         FixedText<60> font = saved.font;
         int lenfont = static_cast<int>(font.lensig());
         float h = height;

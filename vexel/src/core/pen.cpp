@@ -498,6 +498,7 @@ bool pen_run_possible(int ltype) {
     const int type = ltype >= 1 && ltype <= 10 ? ltype : 1;
     if (line_table.dlintab[static_cast<std::size_t>(type - 1)][0] != 0.0f) return false;
     if (recording_device() != nullptr || cdwg.dwgon || monitor1_in_use() || plot_clear.clear) return false;
+    if (plot_level.ilev == 1 || postscript_erasing()) return false;
     const PlotClearA& c = plot_clear_a;
     if ((monitor2_in_use() && !c.clear2) || (hardcopyrange.iorienth != 0 && !c.clearh)) return false;
     RunPaths p;

@@ -96,7 +96,7 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
     if (!to_bit_or_not.well) return;
     if (bitmap_device.ibit == 6) {
         const int top = png_page_top();
-        png_line(ix1, top - iy1, ix2, top - iy2, plot_colours.icolour_2);
+        png_line(ix1, top - iy1, ix2, top - iy2, plot_level.ilev == 1 ? png_background : plot_colours.icolour_2);
         return;
     }
     bitmap_status.bitmap_empty = false;

@@ -50,8 +50,12 @@ inline constexpr long long png_page_max_pixels = 1LL << 28;
 // at its first use, and freeing it.
 void gd_setup(int width, int height);
 void gd_free();
-// A one-pixel line in image coordinates in colour 0..11 (others draw nothing).
+// A one-pixel line in image coordinates in colour 0..11 (others draw nothing). Colour 0 is
+// the page's white background, which the erase level draws in.
+constexpr int png_background = 0;
 void gd_draw_line(int ix1, int iy1, int ix2, int iy2, int colour);
+// True while the page started last is still the blank one nothing has been drawn on.
+bool gd_page_blank();
 // The page image as a PNG file: 0, 1 when the file cannot be opened, 2 when the image
 // cannot be encoded or written (the caller reports).
 [[nodiscard]] int gd_write_png(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include "devices/device_interface.h"
 #include "devices/page.h"
+#include "devices/postscript.h"
 #include "devices/recording_device.h"
 
 #include <algorithm>
@@ -31,6 +32,9 @@ void set_level(int which, int ilev) {
     MonitorSlot& slot = monitor_slot(which);
     slot.level = ilev;
     flush_plot();
+    // Monitor 1's level is the drawing commands' erase: the plot file and the page bitmap
+    // erase with it, in the paper's white.
+    if (which == 1) postscript_level(ilev);
     if (RecordingDevice* r = recording_device()) {
         r->record({RecordedCall::Kind::Level, which, 0.0f, 0.0f, ilev, {}});
         return;

@@ -66,7 +66,12 @@ bool file_colour(MonitorSlot& slot, int colour) {
     return true;
 }
 
+// Only PostScript can draw in the paper's colour.
+void file_level(MonitorSlot& slot, int level) {
+    if (slot.code == 14) postscript_level(level);
+}
+
 }  // namespace
 
 const DeviceOps plot_file_device_ops{file_page_start, file_pen,       file_flush,         file_colour,
-                                     family_no_level, family_nothing, family_plain_clear, family_no_video};
+                                     file_level,      family_nothing, family_plain_clear, family_no_video};

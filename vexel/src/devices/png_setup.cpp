@@ -104,6 +104,8 @@ void gd_draw_line(int ix1, int iy1, int ix2, int iy2, int colour) {
     gdImageLine(gd_page.image.get(), ix1, iy1, ix2, iy2, gd_page.colours[static_cast<std::size_t>(colour)]);
 }
 
+bool gd_page_blank() { return gd_page.pending; }
+
 int gd_write_png(const std::string& path) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return 1;

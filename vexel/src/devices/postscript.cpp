@@ -34,6 +34,13 @@ struct PointRun {
 };
 PointRun point_run;
 
+// The erase level asked for, and the one the file's records draw with.
+struct EraseLevel {
+    bool wanted = false;
+    bool written = false;
+};
+EraseLevel erase_level;
+
 void write_points() {
     if (point_run.size == 0) return;
     (void)recio::write_ended_record(postscriptplot.lunps, std::string_view(point_run.block.data(), point_run.size));
@@ -296,6 +303,23 @@ void plot_step(PostscriptPlot& p, PostscriptCurrent& c, int pwidth, float xm, fl
     c.icy = y;
 }
 
+// The level asked for, written before a mark at another.
+void write_level() {
+    EraseLevel& e = erase_level;
+    e.written = e.wanted;
+    PostscriptPlot& p = postscriptplot;
+    if (!e.written && postscriptcolour.pscolour) {
+        postscript_colour(plot_colours.icolour_2);
+        return;
+    }
+    line(std::string(p.npath >= 1 ? "s " : "") + (e.written ? "1 setgray" : "0 setgray"));
+    p.npath = 0;
+}
+
+void mark_at_level() {
+    if (erase_level.wanted != erase_level.written) write_level();
+}
+
 }  // namespace
 
 PostscriptRecordBlock::PostscriptRecordBlock() : owner_(!point_run.open) {
@@ -325,6 +349,7 @@ void postscript_plot_init(int unit) {
     p.ixll = p.iyll = p.ixur = p.iyur = 0;
     p.widest = 0;
     p.new_box = 1;
+    erase_level.written = false;
     postscript_colour(plot_colours.icolour_2);
     postscript_setlinewidth(postscript_linewidth.pwidth);
     postscript_plot(0.0f, 0.0f, 3);
@@ -332,6 +357,7 @@ void postscript_plot_init(int unit) {
 }
 
 void postscript_plot(float xm, float ym, int ipen) {
+    if (ipen != 3) mark_at_level();
     FileRecords out;
     plot_step(postscriptplot, postscript_current, postscript_linewidth.pwidth, xm, ym, ipen, out);
 }
@@ -347,6 +373,7 @@ void postscript_write_byte_blocks(std::span<const std::string_view> blocks) {
 }
 
 void postscript_dot_row(const float* xm, std::size_t n, float ym) {
+    mark_at_level();
     PostscriptPlot& p = postscriptplot;
     const int x = nearest(ym);
     if (x < 0) return;
@@ -394,12 +421,17 @@ void postscript_setlinewidth(int width) {
 }
 
 void postscript_colour(int colour) {
-    if (!postscriptcolour.pscolour) return;
+    // The colour comes back with the draw level.
+    if (!postscriptcolour.pscolour || erase_level.written) return;
     PostscriptPlot& p = postscriptplot;
     const int c = colour < 0 || colour > 11 ? 7 : colour;
     line((p.npath >= 1 ? "s c" : "c") + two_digits(c));
     p.npath = 0;
 }
+
+void postscript_level(int level) { erase_level.wanted = level == 1; }
+
+bool postscript_erasing() { return erase_level.wanted || erase_level.written; }
 
 void postscript_fill_begin() {
     PostscriptPlot& p = postscriptplot;

@@ -103,6 +103,11 @@ void postscript_write_byte_blocks(std::span<const std::string_view> blocks);
 // draw them.
 void postscript_dot_row(const float* xm, std::size_t n, float ym);
 void postscript_colour(int colour);
+// The drawing level of the plot file: at the erase level (1) marks are drawn in the paper's
+// white until another level is set; it is written just before the next mark, so a level
+// switched to and fro around nothing leaves the file as it was.
+void postscript_level(int level);
+bool postscript_erasing();
 // Line width command, 1..9999 (anything else gives 2).
 void postscript_setlinewidth(int width);
 // A run of point records (a curve's, a row of dots): while it is open, the pen moves' and

@@ -440,16 +440,16 @@ int sub_grid(Contour& c) {
     if (!c.sw.partial) return 0;
     const ContourCarry& k = contour_carry;
     const auto index = [](double lim, double lo, double hi, int n) {
-        return saturated_int((lim - lo) / (hi - lo) * (n - 1));
+        return std::clamp(saturated_int((lim - lo) / (hi - lo) * (n - 1)), 0, n - 1) + 1;
     };
     const double xlo = getnam("XMIN");
     const double xhi = getnam("XMAX");
     const double ylo = getnam("YMIN");
     const double yhi = getnam("YMAX");
-    c.i1 = std::clamp(std::max(0, index(xlo, k.xmin, k.xmax, c.ncol)) + 1, 1, c.ncol);
-    c.i2 = std::clamp(std::min(c.ncol - 1, index(xhi, k.xmin, k.xmax, c.ncol)) + 1, 1, c.ncol);
-    c.j1 = std::clamp(std::max(0, index(ylo, k.ymin, k.ymax, c.nrow)) + 1, 1, c.nrow);
-    c.j2 = std::clamp(std::min(c.nrow - 1, index(yhi, k.ymin, k.ymax, c.nrow)) + 1, 1, c.nrow);
+    c.i1 = index(xlo, k.xmin, k.xmax, c.ncol);
+    c.i2 = index(xhi, k.xmin, k.xmax, c.ncol);
+    c.j1 = index(ylo, k.ymin, k.ymax, c.nrow);
+    c.j2 = index(yhi, k.ymin, k.ymax, c.nrow);
     const bool outside = xhi < k.xmin || xlo > k.xmax || yhi < k.ymin || ylo > k.ymax;
     if (outside || c.i1 > c.i2 || c.j1 > c.j2) {
         error_message(routine, "no data inside the axis limits");
@@ -520,9 +520,15 @@ int whole_quotient(double q, int& n) {
 // The level choice: given levels (SPECIFIC), or n [min [inc]].
 int choose_levels(Contour& c, bool& stop) {
     if (c.sw.specific) {
+        const std::string typed = store_cmd::field(c.fld);
         if (read_list(c, "expecting contour level(s)", "expecting contour levels (scalar or vector)", c.levels, c.numc) !=
             0)
             return 1;
+        const double* given = r8_ptr(c.levels);
+        if (!std::all_of(given, given + c.numc, [](double v) { return std::isfinite(v); })) {
+            error_message(routine, typed + (c.numc == 1 ? " is not a finite number" : " holds a value that is not a finite number"));
+            return 1;
+        }
         store_cmd::set_echo_line(c.echo);
         write_stack_line(c.echo);
         return 0;
@@ -647,7 +653,8 @@ struct Results {
     std::int32_t area = 0, volume = 0, xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     std::int32_t counts = 0, sums = 0;
     std::int32_t xc = 0, yc = 0;  // coordinate matrices
-    int nr = 0;
+    int nr = 0;                   // their rows: the longest column's
+    int room = 0;                 // rows a column has room for
 };
 
 int take_results(Contour& c, Results& r) {
@@ -658,33 +665,62 @@ int take_results(Contour& c, Results& r) {
     return 0;
 }
 
-// Column k of the coordinate matrices from the store, growing the matrices as needed.
+// The coordinate matrices with room for rows rows a column, the k - 1 columns stored so far
+// moved across and the old matrices freed at once. Room grows by half again at least, so
+// that a long run of lengthening levels copies the matrices a few times only. 0, 1 after
+// a message, 2 when interrupted.
+int grow_columns(const Contour& c, Results& r, int k, int rows) {
+    const int room = std::max<std::int64_t>(rows, std::min<std::int64_t>(INT_MAX, std::int64_t{r.room} * 3 / 2));
+    const std::int64_t size = std::int64_t{room} * c.numc;
+    std::int32_t nx = 0;
+    std::int32_t ny = 0;
+    if (get_temp_space(nx, size, 8) != 0 || get_temp_space(ny, size, 8) != 0) return 1;
+    for (int col = 0; col < c.numc; ++col) {
+        if (interrupted()) return 2;
+        const std::int64_t to = std::int64_t{col} * room;
+        const std::int64_t from = std::int64_t{col} * r.room;
+        const int kept = col + 1 < k ? r.room : 0;
+        std::copy_n(r8_ptr(r.xc) + from, kept, r8_ptr(nx) + to);
+        std::copy_n(r8_ptr(r.yc) + from, kept, r8_ptr(ny) + to);
+        std::fill(r8_ptr(nx) + to + kept, r8_ptr(nx) + to + room, 0.0);
+        std::fill(r8_ptr(ny) + to + kept, r8_ptr(ny) + to + room, 0.0);
+    }
+    if (r.xc != 0) delete_one_temp_array(r.xc);
+    if (r.yc != 0) delete_one_temp_array(r.yc);
+    r.xc = nx;
+    r.yc = ny;
+    r.room = room;
+    return 0;
+}
+
+// Column k of the coordinate matrices from the store, growing the matrices as needed. 0, 1
+// after a message, 2 when interrupted.
 int store_column(const Contour& c, Results& r, int k) {
     const OrvandaCntrs& s = orvanda_cntrs;
     const int rows = s.npltd + 1;
-    if (rows > r.nr) {
-        std::int32_t nx = 0;
-        std::int32_t ny = 0;
-        const std::int64_t size = std::int64_t{rows} * c.numc;
-        if (get_temp_space(nx, size, 8) != 0 || get_temp_space(ny, size, 8) != 0) return 1;
-        std::fill(r8_ptr(nx), r8_ptr(nx) + size, 0.0);
-        std::fill(r8_ptr(ny), r8_ptr(ny) + size, 0.0);
-        for (int col = 0; col + 1 < k && r.nr > 0; ++col) {
-            std::copy_n(r8_ptr(r.xc) + std::int64_t{col} * r.nr, r.nr, r8_ptr(nx) + std::int64_t{col} * rows);
-            std::copy_n(r8_ptr(r.yc) + std::int64_t{col} * r.nr, r.nr, r8_ptr(ny) + std::int64_t{col} * rows);
-        }
-        if (r.xc != 0) delete_one_temp_array(r.xc);
-        if (r.yc != 0) delete_one_temp_array(r.yc);
-        r.xc = nx;
-        r.yc = ny;
-        r.nr = rows;
+    if (rows > r.room) {
+        const int status = grow_columns(c, r, k, rows);
+        if (status != 0) return status;
     }
-    double* xcol = r8_ptr(r.xc) + std::int64_t{k - 1} * r.nr;
-    double* ycol = r8_ptr(r.yc) + std::int64_t{k - 1} * r.nr;
+    r.nr = std::max(r.nr, rows);
+    double* xcol = r8_ptr(r.xc) + std::int64_t{k - 1} * r.room;
+    double* ycol = r8_ptr(r.yc) + std::int64_t{k - 1} * r.room;
     xcol[0] = ycol[0] = s.npltd;
     std::copy_n(r8_ptr(s.ivx), s.npltd, xcol + 1);
     std::copy_n(r8_ptr(s.ivy), s.npltd, ycol + 1);
     return 0;
+}
+
+// The columns closed up to the longest one's rows, as the matrices are stored.
+void close_up_columns(const Contour& c, Results& r) {
+    if (r.room == r.nr) return;
+    for (int col = 1; col < c.numc; ++col) {
+        for (const std::int32_t a : {r.xc, r.yc}) {
+            const double* from = r8_ptr(a) + std::int64_t{col} * r.room;
+            std::copy(from, from + r.nr, r8_ptr(a) + std::int64_t{col} * r.nr);
+        }
+    }
+    r.room = r.nr;
 }
 
 int put_output(std::string_view name, std::int32_t address, int rows, int columns, int dim,
@@ -761,7 +797,11 @@ int trace_levels(Contour& c, Results& r, bool& stop, double totarea, double totv
             s.cmode = contour_in_progress;
             c.scatter_mode = contour_in_progress;
             contour_scattered_work.prepared = true;
-            if (c.sw.coordinates && store_column(c, r, k) != 0) return 1;
+            if (c.sw.coordinates) {
+                const int status = store_column(c, r, k);
+                stop = status == 2;
+                if (status != 0) return stop ? 0 : 1;
+            }
             continue;
         }
         clear_tour_extent();
@@ -775,7 +815,11 @@ int trace_levels(Contour& c, Results& r, bool& stop, double totarea, double totv
         r8_ptr(r.ymin)[k - 1] = tour1b.ymin;
         r8_ptr(r.ymax)[k - 1] = tour1b.ymax;
         s.cmode = contour_in_progress;
-        if (c.sw.coordinates && store_column(c, r, k) != 0) return 1;
+        if (c.sw.coordinates) {
+            const int status = store_column(c, r, k);
+            stop = status == 2;
+            if (status != 0) return stop ? 0 : 1;
+        }
     }
     if (c.sw.cont) contour_carry.last_label = label;
     return 0;
@@ -879,6 +923,7 @@ int run(Contour& c, Ending& ending, bool& stop) {
     s.stcor = false;
     if (c.sw.cont) ending.restore_font();
     flush_plot();
+    if (c.sw.coordinates) close_up_columns(c, r);
     return store_outputs(c, r);
 }
 

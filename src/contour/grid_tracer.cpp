@@ -386,7 +386,7 @@ int Tracer::run() {
 void label_text(double level, double label, float labsizw, float& xval, float& xsep) {
     const double a = std::fabs(label);
     if (a >= 1.0) {
-        const int nd = saturated_int(std::log10(a)) + 1;
+        const int nd = std::clamp(saturated_int(std::log10(a)), 0, 99) + 1;
         if (nd <= 6) {
             xval = static_cast<float>(label);
             xsep = 1.2f * labsizw * static_cast<float>(label > 0 ? nd : nd + 1);

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "contour/contour_commands.h"
@@ -654,7 +655,10 @@ struct Results {
     std::int32_t counts = 0, sums = 0;
     std::int32_t xc = 0, yc = 0;  // coordinate matrices
     int nr = 0;                   // their rows: the longest column's
-    int room = 0;                 // rows a column has room for
+    struct Column {
+        std::vector<double> x, y;
+    };
+    std::vector<Column> columns;  // the levels' points until the matrices are made
 };
 
 int take_results(Contour& c, Results& r) {
@@ -665,62 +669,37 @@ int take_results(Contour& c, Results& r) {
     return 0;
 }
 
-// The coordinate matrices with room for rows rows a column, the k - 1 columns stored so far
-// moved across and the old matrices freed at once. Room grows by half again at least, so
-// that a long run of lengthening levels copies the matrices a few times only. 0, 1 after
-// a message, 2 when interrupted.
-int grow_columns(const Contour& c, Results& r, int k, int rows) {
-    const int room = std::max<std::int64_t>(rows, std::min<std::int64_t>(INT_MAX, std::int64_t{r.room} * 3 / 2));
-    const std::int64_t size = std::int64_t{room} * c.numc;
-    std::int32_t nx = 0;
-    std::int32_t ny = 0;
-    if (get_temp_space(nx, size, 8) != 0 || get_temp_space(ny, size, 8) != 0) return 1;
-    for (int col = 0; col < c.numc; ++col) {
-        if (interrupted()) return 2;
-        const std::int64_t to = std::int64_t{col} * room;
-        const std::int64_t from = std::int64_t{col} * r.room;
-        const int kept = col + 1 < k ? r.room : 0;
-        std::copy_n(r8_ptr(r.xc) + from, kept, r8_ptr(nx) + to);
-        std::copy_n(r8_ptr(r.yc) + from, kept, r8_ptr(ny) + to);
-        std::fill(r8_ptr(nx) + to + kept, r8_ptr(nx) + to + room, 0.0);
-        std::fill(r8_ptr(ny) + to + kept, r8_ptr(ny) + to + room, 0.0);
-    }
-    if (r.xc != 0) delete_one_temp_array(r.xc);
-    if (r.yc != 0) delete_one_temp_array(r.yc);
-    r.xc = nx;
-    r.yc = ny;
-    r.room = room;
-    return 0;
-}
-
-// Column k of the coordinate matrices from the store, growing the matrices as needed. 0, 1
-// after a message, 2 when interrupted.
-int store_column(const Contour& c, Results& r, int k) {
+// Column k of the coordinate matrices from the store: kept apart until every level is
+// traced, so that the matrices are made once, at their final size.
+void store_column(const Contour& c, Results& r, int k) {
     const OrvandaCntrs& s = orvanda_cntrs;
-    const int rows = s.npltd + 1;
-    if (rows > r.room) {
-        const int status = grow_columns(c, r, k, rows);
-        if (status != 0) return status;
-    }
-    r.nr = std::max(r.nr, rows);
-    double* xcol = r8_ptr(r.xc) + std::int64_t{k - 1} * r.room;
-    double* ycol = r8_ptr(r.yc) + std::int64_t{k - 1} * r.room;
-    xcol[0] = ycol[0] = s.npltd;
-    std::copy_n(r8_ptr(s.ivx), s.npltd, xcol + 1);
-    std::copy_n(r8_ptr(s.ivy), s.npltd, ycol + 1);
-    return 0;
+    if (r.columns.empty()) r.columns.resize(static_cast<std::size_t>(c.numc));
+    Results::Column& col = r.columns[static_cast<std::size_t>(k - 1)];
+    col.x.assign(r8_ptr(s.ivx), r8_ptr(s.ivx) + s.npltd);
+    col.y.assign(r8_ptr(s.ivy), r8_ptr(s.ivy) + s.npltd);
+    r.nr = std::max(r.nr, s.npltd + 1);
 }
 
-// The columns closed up to the longest one's rows, as the matrices are stored.
-void close_up_columns(const Contour& c, Results& r) {
-    if (r.room == r.nr) return;
-    for (int col = 1; col < c.numc; ++col) {
-        for (const std::int32_t a : {r.xc, r.yc}) {
-            const double* from = r8_ptr(a) + std::int64_t{col} * r.room;
-            std::copy(from, from + r.nr, r8_ptr(a) + std::int64_t{col} * r.nr);
+// The coordinate matrices: column k holds the count of level k's points, its points, then
+// zeros up to the longest column's rows. 0, 1 after a message, 2 when interrupted.
+int make_coordinate_matrices(const Contour& c, Results& r) {
+    r.nr = std::max(r.nr, 1);
+    const std::int64_t size = std::int64_t{r.nr} * c.numc;
+    if (get_temp_space(r.xc, size, 8) != 0 || get_temp_space(r.yc, size, 8) != 0) return 1;
+    r.columns.resize(static_cast<std::size_t>(c.numc));
+    for (int k = 0; k < c.numc; ++k) {
+        if (interrupted()) return 2;
+        Results::Column& col = r.columns[static_cast<std::size_t>(k)];
+        const std::int64_t first = std::int64_t{k} * r.nr;
+        for (const auto& [address, values] : {std::pair{r.xc, &col.x}, std::pair{r.yc, &col.y}}) {
+            double* out = r8_ptr(address) + first;
+            out[0] = static_cast<double>(values->size());
+            std::copy(values->begin(), values->end(), out + 1);
+            std::fill(out + 1 + values->size(), out + r.nr, 0.0);
         }
+        col = {};  // given back at once
     }
-    r.room = r.nr;
+    return 0;
 }
 
 int put_output(std::string_view name, std::int32_t address, int rows, int columns, int dim,
@@ -797,11 +776,7 @@ int trace_levels(Contour& c, Results& r, bool& stop, double totarea, double totv
             s.cmode = contour_in_progress;
             c.scatter_mode = contour_in_progress;
             contour_scattered_work.prepared = true;
-            if (c.sw.coordinates) {
-                const int status = store_column(c, r, k);
-                stop = status == 2;
-                if (status != 0) return stop ? 0 : 1;
-            }
+            if (c.sw.coordinates) store_column(c, r, k);
             continue;
         }
         clear_tour_extent();
@@ -815,11 +790,7 @@ int trace_levels(Contour& c, Results& r, bool& stop, double totarea, double totv
         r8_ptr(r.ymin)[k - 1] = tour1b.ymin;
         r8_ptr(r.ymax)[k - 1] = tour1b.ymax;
         s.cmode = contour_in_progress;
-        if (c.sw.coordinates) {
-            const int status = store_column(c, r, k);
-            stop = status == 2;
-            if (status != 0) return stop ? 0 : 1;
-        }
+        if (c.sw.coordinates) store_column(c, r, k);
     }
     if (c.sw.cont) contour_carry.last_label = label;
     return 0;
@@ -923,7 +894,11 @@ int run(Contour& c, Ending& ending, bool& stop) {
     s.stcor = false;
     if (c.sw.cont) ending.restore_font();
     flush_plot();
-    if (c.sw.coordinates) close_up_columns(c, r);
+    if (c.sw.coordinates) {
+        const int status = make_coordinate_matrices(c, r);
+        stop = status == 2;
+        if (status != 0) return stop ? 0 : 1;
+    }
     return store_outputs(c, r);
 }
 

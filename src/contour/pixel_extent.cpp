@@ -86,11 +86,14 @@ PixelGrid postscript_pixel_grid(float xmin, float xmax, float ymin, float ymax) 
 }
 
 int pixel_grids_fit(std::string_view routine, std::initializer_list<PixelGrid> grids) {
-    // A box turned inside out counts too: its pixel counts would overflow as well.
+    // A box turned inside out counts too, and one whose edges lie farther from the page than
+    // any page is wide: their pixel numbers would overflow.
     for (const PixelGrid& g : grids) {
         const double across = std::fabs(static_cast<double>(g.nxmax) - g.nxmin) + 1.0;
         const double up = std::fabs(static_cast<double>(g.nymax) - g.nymin) + 1.0;
-        if (across * up > static_cast<double>(png_page_max_pixels)) {
+        const auto far = [](std::int32_t n) { return std::fabs(static_cast<double>(n)) > png_page_max_pixels; };
+        const bool off_page = far(g.nxmin) || far(g.nxmax) || far(g.nymin) || far(g.nymax);
+        if (off_page || across * up > static_cast<double>(png_page_max_pixels)) {
             error_message(routine, "too many pixels: lower POSTRES or bring the axes onto the page");
             return 1;
         }

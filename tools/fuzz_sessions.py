@@ -7,12 +7,20 @@ and a damaged save file. A session fails when it crashes, takes longer than the 
 grows beyond the memory limit, or makes a sanitizer speak; each failure is kept as
 FAILDIR/NNNN.in with what it printed.
 
-    tools/fuzz_sessions.py build/test-asan/orvanda --runs 500 --seed 1
+    tools/fuzz_sessions.py build/test-asan/orvanda --runs 500 --seed 1 --jobs 3 --family contour
+
+A family chooses the templates: "files" (the readers, windows and settings), "contour"
+(CONTOUR, DENSITY, GRID, SURFACE, SLICES, 3DPLOT and VOLUME), "drawing" (the drawing and
+cursor commands, the pen on every page), "minuit" (MINUIT and its subcommands) or "all".
+A session still running at the time limit is sent the interrupt key; one that neither
+ends nor goes on to its next command within the grace time is a "hang", one that does is
+a "slow" session only when it also passed the memory limit.
 
 Figures printed at the end: sessions run, failures by kind, slowest session, largest
 resident size.
 """
 import argparse
+import concurrent.futures
 import os
 import random
 import shutil
@@ -27,7 +35,7 @@ NUMBERS = ["0", "-1", "1", "3", "1e30", "-1e30", "1e308", "-1e308", "1e-300", "2
            "2147483648", "-2147483649", "1000000000", "9223372036854775807", "32767", "0.5"]
 
 # {n} is a hostile number; the rest is typed as it stands.
-TEMPLATES = [
+FILES = [
     "WINDOW\\TILE {n} {n} {n}",
     "WINDOW\\NOCONFIRM {n} 10 10 20 20",
     "WINDOW {n}",
@@ -65,6 +73,42 @@ TEMPLATES = [
     "%(printf '1 2\\n' > ff) &\nREAD ff y",
 ]
 
+# Matrices and scattered points first, so that the drawing commands have operands.
+CONTOUR_SETUP = ["M = FOLD(RAN([1:100]),10)", "XV = [1:10]", "SX = RAN([1:30])", "SY = RAN([1:30])",
+                 "SZ = SX*SY", "E = FOLD([1:4],2)"]
+CONTOUR = [
+    "SCALES {n} {n} {n} {n}",
+    "AUTOSCALE OFF", "AUTOSCALE ON",
+    "SET XLOG {n}", "SET YLOG {n}", "SET POSTRES {n}", "SET LEGSIZ {n}", "SET LABSIZ {n}",
+    "SET %XUAXIS {n}", "SET %YLAXIS {n}", "SET CNTSEP {n}",
+    "CONTOUR M {n}", "CONTOUR\\PARTIAL M {n}", "CONTOUR\\SPECIFIC M ({n}/{n})",
+    "CONTOUR\\COORDINATES\\SPECIFIC XV XV M [1:1000]/1000", "CONTOUR\\SPECIFIC M [1:3]*{n}", "CONTOUR\\NOAXES XV XV M {n}",
+    "CONTOUR\\LEGEND M {n} {n} {n}", "CONTOUR SX SY SZ {n}",
+    "DENSITY M", "DENSITY\\PARTIAL M", "DENSITY\\BOXES M", "DENSITY\\POINTS M", "DENSITY\\RANDOM M",
+    "DENSITY\\DIFFUSION M", "DENSITY\\COLOUR\\LEGEND M", "DENSITY\\PARTIAL SX SY SZ", "DENSITY E",
+    "GRID\\XYOUT SX SY SZ {n} {n} GM", "GRID SX SY SZ GM {n} {n} {n} {n}",
+    "SURFACE M {n} {n}", "SURFACE\\HISTOGRAM M {n} {n}", "SLICES M {n}", "SLICES\\NOAXES M {n} {n}",
+    "3DPLOT SX SY SZ SZ*0+2", "VOLUME SX SY SZ", "DEVICE PNG",
+]
+DRAWING_SETUP = ["X = [1:10]", "Y = X*X"]
+DRAWING = [
+    "DEVICE PNG", "SET PNG {n} {n}", "SET LINTHK {n}", "SET CURSOR {n}", "SET TXTHIT {n}", "SET TXTANG {n}",
+    "SET CHARSZ {n}", "SET %XLOC {n}", "SET %YLOC {n}", "SET COLOUR {n}",
+    "GRAPH X Y", "LINE\\WORLD [1;2] [1;2] [3;2] [1;1] [1;1] [{n};{n}]", "LINE [{n};2] [1;{n}] [3;2] [4;5]",
+    "ELLIPSE\\XYOUT\\NPTS 10 5 0 0 {n} {n} EX EY", "ELLIPSE 10 5 {n} {n} {n}",
+    "ARC {n} {n} {n} {n} {n}", "FIGURE\\POLYGON {n} {n} {n} {n} {n}", "TEXT 'ab'", "TEXT\\ERASE",
+    "PLOTTEXT {n} {n} 'ab'", "TILE {n} {n}", "DENSITY FOLD(X,2)", "REPLOT", "HARDCOPY S h.png",
+]
+MINUIT_SETUP = ["P1 = {n}", "P2 = {n}", "SCALAR\\VARY P1 P2"]
+MINUIT = [
+    "MINUIT -P1*P2\nSCAN\nRETURN", "MINUIT P1*P1+P2*P2\nSCAN 1 {n}\nMIGRAD\nRETURN",
+    "MINUIT P1*P2\nSCAN 1 5 {n} {n}\nSIMPLEX\nRETURN", "MINUIT (P1-{n})^2+P2\nSEEK\nHESSE\nMINOS\nRETURN",
+    "MINUIT P1/P2\nSET ERR {n}\nCONTOUR 1 2 {n}\nRETURN", "MINUIT P1*P2\nIMPROVE {n}\nRETURN",
+    "= P1", "= P2",
+]
+FAMILIES = {"files": ([], FILES), "contour": (CONTOUR_SETUP, CONTOUR), "drawing": (DRAWING_SETUP, DRAWING),
+            "minuit": (MINUIT_SETUP, MINUIT)}
+
 
 def make_fixtures(folder, program, env):
     with open(os.path.join(folder, "s.dat"), "w") as f:
@@ -91,44 +135,76 @@ def damaged(data, rng):
     return bytes(data)
 
 
-def session_lines(rng, k):
+def session_lines(rng, k, family):
+    name = rng.choice(sorted(FAMILIES)) if family == "all" else family
+    setup, templates = FAMILIES[name]
     lines = []
-    for _ in range(rng.randint(2, 8)):
-        line = rng.choice(TEMPLATES)
+    for line in setup + [rng.choice(templates) for _ in range(rng.randint(2, 8))]:
         while "{n}" in line:
             line = line.replace("{n}", rng.choice(NUMBERS), 1)
         lines.append(line.replace("{k}", str(k)))
     return lines + ["EXIT"]
 
 
-def run_one(program, folder, lines, env, limit_s):
+def run_one(program, folder, lines, env, limit_s, grace_s):
     """(kind, seconds, peak resident kB, output): kind is None for a good session."""
     with open(os.path.join(folder, "stdin.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
     started = time.monotonic()
-    with open(os.path.join(folder, "stdin.txt")) as stdin, open(os.path.join(folder, "out.txt"), "wb") as out:
+    out_path = os.path.join(folder, "out.txt")
+    with open(os.path.join(folder, "stdin.txt")) as stdin, open(out_path, "wb") as out:
         proc = subprocess.Popen([program], cwd=folder, env=env, stdin=stdin, stdout=out, stderr=subprocess.STDOUT,
                                 start_new_session=True)
     status, usage, kind = None, None, None
+    deadline = started + limit_s
+    interrupted_at = None
     while status is None:
         pid, wstatus, ru = os.wait4(proc.pid, os.WNOHANG)
+        now = time.monotonic()
         if pid != 0:
             status, usage = wstatus, ru
-        elif time.monotonic() - started > limit_s:
+        elif interrupted_at is not None and os.path.getsize(out_path) > printed:
+            interrupted_at = None  # went on to its next command: the next one gets its own time
+            deadline = now + limit_s
+        elif interrupted_at is not None and now - interrupted_at > grace_s:
             os.killpg(proc.pid, signal.SIGKILL)
             _, status, usage = os.wait4(proc.pid, 0)
-            kind = "timeout"
+            kind = "hang"
+        elif interrupted_at is None and now > deadline:
+            kind = kind or "slow"
+            printed = os.path.getsize(out_path)
+            interrupted_at = now
+            os.kill(proc.pid, signal.SIGINT)
         else:
             time.sleep(0.01)
     proc.returncode = 0  # reaped here: keeps Popen from waiting again
     seconds = time.monotonic() - started
-    output = open(os.path.join(folder, "out.txt"), "rb").read()
+    output = open(out_path, "rb").read()
     text = output.decode(errors="replace")
-    if kind is None and (os.WIFSIGNALED(status) or os.WEXITSTATUS(status) >= 128):
+    if kind != "hang" and (os.WIFSIGNALED(status) or os.WEXITSTATUS(status) >= 128):
         kind = "crash"
-    if kind is None and ("runtime error:" in text or "Sanitizer" in text):
+    if kind != "hang" and ("runtime error:" in text or "Sanitizer" in text):
         kind = "sanitizer"
     return kind, seconds, usage.ru_maxrss, output
+
+
+def one_session(program, template, save_data, lines, k, seed, args, env):
+    rng = random.Random(seed * 1000003 + k)
+    folder = os.path.join(os.path.dirname(template), "run%d" % k)
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(template, folder, symlinks=True)
+    os.mkfifo(os.path.join(folder, "ff"))
+    with open(os.path.join(folder, "bad.sav"), "wb") as f:
+        f.write(damaged(save_data, rng))
+    try:
+        kind, seconds, peak, out = run_one(program, folder, lines, env, args.time_limit, args.grace)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    if kind == "slow" and peak <= args.memory_mb * 1024:
+        kind = None  # long work that the interrupt key ended at once
+    if kind is None and peak > args.memory_mb * 1024:
+        kind = "memory"
+    return k, lines, kind, seconds, peak, out
 
 
 def main():
@@ -136,7 +212,10 @@ def main():
     ap.add_argument("program")
     ap.add_argument("--runs", type=int, default=200)
     ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--time-limit", type=float, default=2.0, help="seconds a session may take")
+    ap.add_argument("--family", choices=sorted(FAMILIES) + ["all"], default="files")
+    ap.add_argument("--jobs", type=int, default=1, help="sessions run at once")
+    ap.add_argument("--time-limit", type=float, default=2.0, help="seconds a command may take before the interrupt")
+    ap.add_argument("--grace", type=float, default=0.5, help="seconds the interrupt key may take to be heard")
     ap.add_argument("--memory-mb", type=int, default=200, help="peak resident size a session may reach")
     ap.add_argument("--faildir", default="fuzz-failures")
     args = ap.parse_args()
@@ -156,20 +235,16 @@ def main():
         template = os.path.join(work, "template")
         os.mkdir(template)
         save_data = make_fixtures(template, program, env)
-        for k in range(args.runs):
-            folder = os.path.join(work, "run")
-            shutil.rmtree(folder, ignore_errors=True)
-            shutil.copytree(template, folder, symlinks=True)
-            os.mkfifo(os.path.join(folder, "ff"))
-            with open(os.path.join(folder, "bad.sav"), "wb") as f:
-                f.write(damaged(save_data, rng))
-            lines = session_lines(rng, k)
-            kind, seconds, peak, out = run_one(program, folder, lines, env, args.time_limit)
-            slowest = max(slowest, seconds)
-            peak_kb = max(peak_kb, peak)
-            if kind is None and peak > args.memory_mb * 1024:
-                kind = "memory"
-            if kind is not None:
+        sessions = [session_lines(rng, k, args.family) for k in range(args.runs)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            futures = [pool.submit(one_session, program, template, save_data, lines, k, args.seed, args, env)
+                       for k, lines in enumerate(sessions)]
+            for future in concurrent.futures.as_completed(futures):
+                k, lines, kind, seconds, peak, out = future.result()
+                slowest = max(slowest, seconds)
+                peak_kb = max(peak_kb, peak)
+                if kind is None:
+                    continue
                 kinds[kind] = kinds.get(kind, 0) + 1
                 base = os.path.join(args.faildir, "%04d" % k)
                 with open(base + ".in", "w") as f:

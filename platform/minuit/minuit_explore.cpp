@@ -50,6 +50,15 @@ void take_point(const Vector& x, double f) {
 
 // ---- SCAN
 
+// The function told the point the parameters now stand at, after a scan has walked them
+// elsewhere: a call that is not counted and whose value is not used.
+void show_point(const Vector& x) {
+    MinuitState& st = minuit_state;
+    Vector grad(std::max<std::size_t>(x.size(), 1), 0.0);
+    double f = 0.0;
+    (void)st.fcn(st.npar, grad.data(), f, x.data(), 4, st.futil);
+}
+
 struct ScanRequest {
     int k = 0;  // 0: every free parameter
     int points = 41;
@@ -102,17 +111,23 @@ bool scan_one(int k, const ScanRequest& r) {
         const auto j = static_cast<std::size_t>(i);
         std::string row = integer_field(i + 1, 8) + real_field(xs[j], 'G', 14, 5) + real_field(fs[j], 'G', 14, 5);
         if (is_finite(fs[j])) {
-            const int column = hi > lo ? 1 + saturated_int(std::nearbyint(40.0 * (fs[j] - lo) / (hi - lo))) : 1;
+            // Halved first, so that values near the ends of the range keep a finite span.
+            const double share = (fs[j] / 2.0 - lo / 2.0) / (hi / 2.0 - lo / 2.0);
+            const int column = hi > lo ? 1 + std::clamp(saturated_int(std::nearbyint(40.0 * share)), 0, 40) : 1;
             row += "  " + std::string(static_cast<std::size_t>(column - 1), ' ') + "*";
         }
         write(row);
         if (ranked(fs[j]) < ranked(fs[best])) best = j;
     }
     MinuitState& st = minuit_state;
-    if (!(is_finite(fs[best]) && fs[best] < st.fmin)) return false;
+    if (!(is_finite(fs[best]) && fs[best] < st.fmin)) {
+        show_point(base);
+        return false;
+    }
     Vector full = base;
     full[static_cast<std::size_t>(k)] = xs[best];
     take_point(full, fs[best]);
+    show_point(full);
     return true;
 }
 

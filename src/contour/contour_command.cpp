@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "contour/contour_commands.h"
@@ -459,16 +460,16 @@ int sub_grid(Contour& c) {
     if (!c.sw.partial) return 0;
     const ContourCarry& k = contour_carry;
     const auto index = [](double lim, double lo, double hi, int n) {
-        return saturated_int((lim - lo) / (hi - lo) * (n - 1));
+        return std::clamp(saturated_int((lim - lo) / (hi - lo) * (n - 1)), 0, n - 1) + 1;
     };
     const double xlo = getnam("XMIN");
     const double xhi = getnam("XMAX");
     const double ylo = getnam("YMIN");
     const double yhi = getnam("YMAX");
-    c.i1 = std::clamp(std::max(0, index(xlo, k.xmin, k.xmax, c.ncol)) + 1, 1, c.ncol);
-    c.i2 = std::clamp(std::min(c.ncol - 1, index(xhi, k.xmin, k.xmax, c.ncol)) + 1, 1, c.ncol);
-    c.j1 = std::clamp(std::max(0, index(ylo, k.ymin, k.ymax, c.nrow)) + 1, 1, c.nrow);
-    c.j2 = std::clamp(std::min(c.nrow - 1, index(yhi, k.ymin, k.ymax, c.nrow)) + 1, 1, c.nrow);
+    c.i1 = index(xlo, k.xmin, k.xmax, c.ncol);
+    c.i2 = index(xhi, k.xmin, k.xmax, c.ncol);
+    c.j1 = index(ylo, k.ymin, k.ymax, c.nrow);
+    c.j2 = index(yhi, k.ymin, k.ymax, c.nrow);
     const bool outside = xhi < k.xmin || xlo > k.xmax || yhi < k.ymin || ylo > k.ymax;
     if (outside || c.i1 > c.i2 || c.j1 > c.j2) {
         error_message(routine, "no data inside the axis limits");
@@ -539,9 +540,15 @@ int whole_quotient(double q, int& n) {
 // The level choice: given levels (SPECIFIC), or n [min [inc]].
 int choose_levels(Contour& c, bool& stop) {
     if (c.sw.specific) {
+        const std::string typed = store_cmd::field(c.fld);
         if (read_list(c, "expecting contour level(s)", "expecting contour levels (scalar or vector)", c.levels, c.numc) !=
             0)
             return 1;
+        const double* given = r8_ptr(c.levels);
+        if (!std::all_of(given, given + c.numc, [](double v) { return std::isfinite(v); })) {
+            error_message(routine, typed + (c.numc == 1 ? " is not a finite number" : " holds a value that is not a finite number"));
+            return 1;
+        }
         store_cmd::set_echo_line(c.echo);
         write_stack_line(c.echo);
         return 0;
@@ -672,7 +679,11 @@ struct Results {
     std::int32_t area = 0, volume = 0, xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     std::int32_t counts = 0, sums = 0;
     std::int32_t xc = 0, yc = 0;  // coordinate matrices
-    int nr = 0;
+    int nr = 0;                   // their rows: the longest column's
+    struct Column {
+        std::vector<double> x, y;
+    };
+    std::vector<Column> columns;  // the levels' points until the matrices are made
 };
 
 int take_results(Contour& c, Results& r) {
@@ -683,32 +694,36 @@ int take_results(Contour& c, Results& r) {
     return 0;
 }
 
-// Column k of the coordinate matrices from the store, growing the matrices as needed.
-int store_column(const Contour& c, Results& r, int k) {
+// Column k of the coordinate matrices from the store: kept apart until every level is
+// traced, so that the matrices are made once, at their final size.
+void store_column(const Contour& c, Results& r, int k) {
     const OrvandaCntrs& s = orvanda_cntrs;
-    const int rows = s.npltd + 1;
-    if (rows > r.nr) {
-        std::int32_t nx = 0;
-        std::int32_t ny = 0;
-        const std::int64_t size = std::int64_t{rows} * c.numc;
-        if (get_temp_space(nx, size, 8) != 0 || get_temp_space(ny, size, 8) != 0) return 1;
-        std::fill(r8_ptr(nx), r8_ptr(nx) + size, 0.0);
-        std::fill(r8_ptr(ny), r8_ptr(ny) + size, 0.0);
-        for (int col = 0; col + 1 < k && r.nr > 0; ++col) {
-            std::copy_n(r8_ptr(r.xc) + std::int64_t{col} * r.nr, r.nr, r8_ptr(nx) + std::int64_t{col} * rows);
-            std::copy_n(r8_ptr(r.yc) + std::int64_t{col} * r.nr, r.nr, r8_ptr(ny) + std::int64_t{col} * rows);
+    if (r.columns.empty()) r.columns.resize(static_cast<std::size_t>(c.numc));
+    Results::Column& col = r.columns[static_cast<std::size_t>(k - 1)];
+    col.x.assign(r8_ptr(s.ivx), r8_ptr(s.ivx) + s.npltd);
+    col.y.assign(r8_ptr(s.ivy), r8_ptr(s.ivy) + s.npltd);
+    r.nr = std::max(r.nr, s.npltd + 1);
+}
+
+// The coordinate matrices: column k holds the count of level k's points, its points, then
+// zeros up to the longest column's rows. 0, 1 after a message, 2 when interrupted.
+int make_coordinate_matrices(const Contour& c, Results& r) {
+    r.nr = std::max(r.nr, 1);
+    const std::int64_t size = std::int64_t{r.nr} * c.numc;
+    if (get_temp_space(r.xc, size, 8) != 0 || get_temp_space(r.yc, size, 8) != 0) return 1;
+    r.columns.resize(static_cast<std::size_t>(c.numc));
+    for (int k = 0; k < c.numc; ++k) {
+        if (interrupted()) return 2;
+        Results::Column& col = r.columns[static_cast<std::size_t>(k)];
+        const std::int64_t first = std::int64_t{k} * r.nr;
+        for (const auto& [address, values] : {std::pair{r.xc, &col.x}, std::pair{r.yc, &col.y}}) {
+            double* out = r8_ptr(address) + first;
+            out[0] = static_cast<double>(values->size());
+            std::copy(values->begin(), values->end(), out + 1);
+            std::fill(out + 1 + values->size(), out + r.nr, 0.0);
         }
-        if (r.xc != 0) delete_one_temp_array(r.xc);
-        if (r.yc != 0) delete_one_temp_array(r.yc);
-        r.xc = nx;
-        r.yc = ny;
-        r.nr = rows;
+        col = {};  // given back at once
     }
-    double* xcol = r8_ptr(r.xc) + std::int64_t{k - 1} * r.nr;
-    double* ycol = r8_ptr(r.yc) + std::int64_t{k - 1} * r.nr;
-    xcol[0] = ycol[0] = s.npltd;
-    std::copy_n(r8_ptr(s.ivx), s.npltd, xcol + 1);
-    std::copy_n(r8_ptr(s.ivy), s.npltd, ycol + 1);
     return 0;
 }
 
@@ -787,7 +802,7 @@ int trace_levels(Contour& c, Results& r, bool& stop, double totarea, double totv
             s.cmode = contour_in_progress;
             c.scatter_mode = contour_in_progress;
             contour_scattered_work.prepared = true;
-            if (c.sw.coordinates && store_column(c, r, k) != 0) return 1;
+            if (c.sw.coordinates) store_column(c, r, k);
             continue;
         }
         clear_tour_extent();
@@ -801,7 +816,7 @@ int trace_levels(Contour& c, Results& r, bool& stop, double totarea, double totv
         r8_ptr(r.ymin)[k - 1] = tour1b.ymin;
         r8_ptr(r.ymax)[k - 1] = tour1b.ymax;
         s.cmode = contour_in_progress;
-        if (c.sw.coordinates && store_column(c, r, k) != 0) return 1;
+        if (c.sw.coordinates) store_column(c, r, k);
     }
     if (c.sw.cont) contour_carry.last_label = label;
     return 0;
@@ -905,6 +920,11 @@ int run(Contour& c, Ending& ending, bool& stop) {
     s.stcor = false;
     if (c.sw.cont) ending.restore_font();
     flush_plot();
+    if (c.sw.coordinates) {
+        const int status = make_coordinate_matrices(c, r);
+        stop = status == 2;
+        if (status != 0) return stop ? 0 : 1;
+    }
     return store_outputs(c, r);
 }
 

@@ -59,8 +59,8 @@ void box_window(double v0, double v1, float lim_lo, float lim_hi, int count, int
     lo = 1;
     hi = count;
     if (d == 0.0f || count < 1) return;
-    lo = std::clamp(std::max(saturated_int((count - 1) * (lim_lo - v0) / d), 0) + 1, 1, count);
-    hi = std::clamp(std::min(saturated_int((count - 1) * (lim_hi - v0) / d), count - 1) + 1, 1, count);
+    lo = std::clamp(saturated_int((count - 1) * (lim_lo - v0) / d), 0, count - 1) + 1;
+    hi = std::clamp(saturated_int((count - 1) * (lim_hi - v0) / d), 0, count - 1) + 1;
 }
 
 DensitySurface surface_of(const DensityBoxes& b) {

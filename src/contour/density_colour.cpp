@@ -136,6 +136,7 @@ int colour_bar(const Scale& sc, int profile, bool& stop) {
     std::vector<std::string> labels;
     if (bar_labels(sc, labels) != 0) return 1;
     const DensityStrip st = density_strip(profile);
+    if (pixel_grids_fit(routine, {st.screen, st.plot_file, st.bitmap}) != 0) return 1;
     {
         const OutputSwitches saved;
         stop = !density_passes(saved, false, [&](DensityPass p) { return bar_pass(p, st, sc, labels); });
@@ -246,6 +247,10 @@ int colour_pass(DensityPass p, const Sampler& sample, RowBuffer& buffer, bool& s
         }
         int jstrt = 0, jend = -1;
         for (int j = 1; j < ncols; ++j) {
+            if (j % 65536 == 0 && density_interrupted()) {
+                stop = true;
+                return 0;
+            }
             buf[j - 1] = 1;
             double dij = 0.0;
             if (!sample(i, j, nrows, ncols, dij)) continue;
@@ -316,6 +321,7 @@ void frame_over_image(const DensityFrame& f) {
 int render(const DensitySurface& s, bool legend, bool linear, bool points, bool colr, bool logrthm) {
     DensityFrame f;
     if (density_frame_setup(s, true, f) != 0) return 1;
+    if (pixel_grids_fit(routine, {f.screen, f.plot_file, f.bitmap}) != 0) return 1;
     if (!(f.amin <= f.amax)) {  // no finite value to scale
         flat_warning();
         return 0;

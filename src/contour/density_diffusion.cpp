@@ -82,6 +82,7 @@ int diffusion_pass(DensityPass p, const DensityFrame& f, DiffusionRows& rows, bo
 int render(const DensitySurface& s) {
     DensityFrame f;
     if (density_frame_setup(s, false, f) != 0) return 1;
+    if (pixel_grids_fit(routine, {f.screen, f.plot_file, f.bitmap}) != 0) return 1;
     if (!(f.amin <= f.amax) || f.ahi - f.alow == 0.0) {
         error_message(routine, "Region is flat");
         return 1;

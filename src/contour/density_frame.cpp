@@ -39,8 +39,8 @@ void index_window(double v0, double v1, float lim_lo, float lim_hi, int count, i
     const auto f = [&](double v) { return (v - v0) / span * (count - 1); };
     const double flo = f(lim_lo);
     const double fhi = f(lim_hi);
-    lo = std::clamp(std::max(saturated_int(flo), 0) + 1, 1, count);
-    hi = std::clamp(std::min(saturated_int(fhi), count - 1) + 1, 1, count);
+    lo = std::clamp(saturated_int(flo), 0, count - 1) + 1;
+    hi = std::clamp(saturated_int(fhi), 0, count - 1) + 1;
     rlo = std::clamp(std::max(flo, 0.0) + 1.0, 1.0, static_cast<double>(count));
     rhi = std::clamp(std::min(fhi, count - 1.0) + 1.0, 1.0, static_cast<double>(count));
     if (!std::isfinite(flo)) rlo = 1.0;

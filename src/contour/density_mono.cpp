@@ -187,6 +187,7 @@ int legend_strip(const Bands& b, bool equally_spaced, int profile, bool& stop) {
     std::vector<std::string> labels;
     if (legend_labels(b, labels) != 0) return 1;
     const DensityStrip st = density_strip(profile);
+    if (pixel_grids_fit(routine, {st.screen, st.plot_file, st.bitmap}) != 0) return 1;
     {
         const OutputSwitches saved;
         stop = !density_passes(saved, false,
@@ -208,9 +209,9 @@ PixelGrid share_grid(const DensityFrame& f) {
     return postscript_pixel_grid(xl, xu, yl, yu);
 }
 
-// The area and volume of every band, in percent. False when interrupted.
-bool count_shares(const DensityFrame& f, const Bands& b, const DitherBands& out) {
-    const PixelGrid g = share_grid(f);
+// The area and volume of every band, in percent, counted on the pixels of g. False when
+// interrupted.
+bool count_shares(const DensityFrame& f, const PixelGrid& g, const Bands& b, const DitherBands& out) {
     const int nrows = g.nymax - g.nymin + 1;
     const int ncols = g.nxmax - g.nxmin + 1;
     double* bins1 = r8_ptr(out.bins1);
@@ -221,6 +222,7 @@ bool count_shares(const DensityFrame& f, const Bands& b, const DitherBands& out)
         if (density_interrupted()) return false;
         sample.row(i);
         for (int j = 1; j <= ncols; ++j) {
+            if (j % 65536 == 0 && density_interrupted()) return false;
             double v = 0.0;
             if (!sample.value(j, v)) continue;
             const int band = dither_band(b.ilev, b.nlevels, v);
@@ -342,6 +344,10 @@ int image_pass(DensityPass p, const DensityFrame& f, const Bands& b, bool lines,
         std::int16_t* m = map.data() + std::int64_t{i - 1} * ncols;
         xs.clear();
         for (int j = 1; j <= ncols; ++j) {
+            if (j % 65536 == 0 && density_interrupted()) {
+                stop = true;
+                return 0;
+            }
             double v = 0.0;
             if (!sample.value(j, v)) {
                 m[j - 1] = 0;
@@ -362,6 +368,7 @@ int image_pass(DensityPass p, const DensityFrame& f, const Bands& b, bool lines,
 int render(const DensitySurface& s, bool legend, bool equally_spaced, bool logrthm, DitherBands& out) {
     DensityFrame f;
     if (density_frame_setup(s, false, f) != 0) return 1;
+    if (pixel_grids_fit(routine, {f.screen, f.plot_file, f.bitmap}) != 0) return 1;
     if (!(f.amin <= f.amax)) return flat();
     Bands b;
     if (logrthm && log_bands(f, out, b) != 0) return 1;
@@ -381,7 +388,11 @@ int render(const DensitySurface& s, bool legend, bool equally_spaced, bool logrt
     }
     if (s.profile > 0 && !density_profiles(s, f)) return 0;
     if (density_interrupted()) return 0;
-    if ((out.areas || out.volumes) && !count_shares(f, b, out)) return 0;
+    if (out.areas || out.volumes) {
+        const PixelGrid g = share_grid(f);
+        if (pixel_grids_fit(routine, {g}) != 0) return 1;
+        if (!count_shares(f, g, b, out)) return 0;
+    }
     BandMap map;
     int rc = 0;
     const OutputSwitches saved;

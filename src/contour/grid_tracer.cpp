@@ -16,6 +16,7 @@
 
 #include "contour/contour_state.h"
 #include "core/attributes.h"
+#include "core/device_ranges.h"
 #include "core/number_labels.h"
 #include "core/sysutil.h"
 #include "core/world_coords.h"
@@ -61,6 +62,14 @@ private:
 };
 
 bool interrupted() { return ctrlc.ctrlc_called != 0; }
+
+// True when the box lies farther than margin outside the page rectangle (plot units).
+bool far_off_page(const ContourLabelBox& b, float margin) {
+    const HardcopyRange& h = hardcopyrange;
+    if (h.iorienth == 0) return false;  // no page set up: nothing is known to be off it
+    return b.x1 < h.xminhp - margin || b.x0 > h.xmaxhp + margin || b.y1 < h.yminhp - margin ||
+           b.y0 > h.ymaxhp + margin;
+}
 
 class Tracer {
 public:
@@ -216,8 +225,11 @@ bool Tracer::label_gap(float px, float py) {
     float ly = 0.0f;
     const float bx = (gx_ + ex) / 2 - w / 2;
     const float by = (gy_ + ey) / 2;
-    contour_labels.boxes.push_back({bx, by - labsizw_ / 2, bx + w, by + labsizw_ / 2});
-    if (vexel_convert(bx, by, lx, ly, -2) == 0) {
+    const ContourLabelBox box{bx, by - labsizw_ / 2, bx + w, by + labsizw_ / 2};
+    // A label far off the page is never seen and cannot hide one that is: it is neither
+    // written nor kept, so that lines beyond the axis range do not fill the list.
+    if (!far_off_page(box, w)) contour_labels.boxes.push_back(box);
+    if (!far_off_page(box, w) && vexel_convert(bx, by, lx, ly, -2) == 0) {
         const ContourNumberWriter write = contour_label_writer.write != nullptr ? contour_label_writer.write : vexel_number;
         write(lx, ly, labsiz_, xval_, 0.0f, -1);
     }
@@ -412,7 +424,7 @@ int Tracer::run() {
 void label_text(double level, double label, float labsizw, float& xval, float& xsep) {
     const double a = std::fabs(label);
     if (a >= 1.0) {
-        const int nd = saturated_int(std::log10(a)) + 1;
+        const int nd = std::clamp(saturated_int(std::log10(a)), 0, 99) + 1;
         if (nd <= 6) {
             xval = static_cast<float>(label);
             xsep = 1.2f * labsizw * static_cast<float>(label > 0 ? nd : nd + 1);

@@ -202,7 +202,7 @@ int level_of(double h) {
     const PenColourState& c = pen_colour_state;
     if (pl3dc.flat) return 6;
     const double v = (h - pl3dc.armin) / c.step;
-    return std::clamp(saturated_int(v) + 1, 1, 6);
+    return std::clamp(saturated_int(v), 0, 5) + 1;
 }
 
 // Emits the pending run of the colour path, in pieces of one colour each.

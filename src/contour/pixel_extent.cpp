@@ -5,8 +5,10 @@
 #include "contour/pixel_extent.h"
 
 #include "core/device_ranges.h"
+#include "devices/bitmap.h"
 #include "devices/plot_devices.h"
 #include "devices/x11_window.h"
+#include "interp/messages.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
 
@@ -81,4 +83,20 @@ PixelGrid postscript_pixel_grid(float xmin, float xmax, float ymin, float ymax) 
     const auto dots = static_cast<float>(miscellaneous.postres);
     const float per_unit = units == "IN" ? dots : dots / cm_per_inch;
     return grid(per_unit * (h.xmaxhp - h.xminhp), per_unit * (h.ymaxhp - h.yminhp), xmin, xmax, ymin, ymax);
+}
+
+int pixel_grids_fit(std::string_view routine, std::initializer_list<PixelGrid> grids) {
+    // A box turned inside out counts too, and one whose edges lie farther from the page than
+    // any page is wide: their pixel numbers would overflow.
+    for (const PixelGrid& g : grids) {
+        const double across = std::fabs(static_cast<double>(g.nxmax) - g.nxmin) + 1.0;
+        const double up = std::fabs(static_cast<double>(g.nymax) - g.nymin) + 1.0;
+        const auto far = [](std::int32_t n) { return std::fabs(static_cast<double>(n)) > png_page_max_pixels; };
+        const bool off_page = far(g.nxmin) || far(g.nxmax) || far(g.nymin) || far(g.nymax);
+        if (off_page || across * up > static_cast<double>(png_page_max_pixels)) {
+            error_message(routine, "too many pixels: lower POSTRES or bring the axes onto the page");
+            return 1;
+        }
+    }
+    return 0;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 struct PixelGrid {
     float xinc = 0.0f, yinc = 0.0f;  // one pixel in plot units
@@ -13,6 +15,10 @@ struct PixelGrid {
 // The grids of the rectangle xmin..xmax, ymin..ymax (plot units, low to high).
 void pixel_extent(float xmin, float xmax, float ymin, float ymax, PixelGrid& screen, PixelGrid& plot_file,
                   PixelGrid& bitmap);
+// 0 when no grid has more pixels than the PNG page's own limit, else 1 after a message
+// naming routine: a resolution too fine or an axis box far off the page is refused before
+// any raster is sized.
+[[nodiscard]] int pixel_grids_fit(std::string_view routine, std::initializer_list<PixelGrid> grids);
 // The grid a PostScript file at the resolution POSTRES would have over the rectangle (units
 // "IN" count inches, any other centimetres), whatever the output paths: at least one pixel.
 PixelGrid postscript_pixel_grid(float xmin, float xmax, float ymin, float ymax);

@@ -75,10 +75,11 @@ void step(ThreeDScene& s, Axis axis, double sign) {
     three_d_draw(s, true);
 }
 
-// Pictures back to back without a flush, one flush at the end.
+// Pictures back to back without a flush, one flush at the end; the interrupt key ends the
+// turn at the picture it is in.
 void full_turn(ThreeDScene& s, Axis axis, double sign) {
     const int steps = three_d_turn_steps(s.ainc);
-    for (int k = 0; k < steps; ++k) {
+    for (int k = 0; k < steps && ctrlc.ctrlc_called == 0; ++k) {
         turn(s, axis, sign * s.ainc);
         three_d_draw(s, false);
     }

@@ -16,6 +16,7 @@
 #include "core/pen.h"
 #include "core/stroke_text.h"
 #include "core/symbols.h"
+#include "core/sysutil.h"
 #include "devices/page.h"
 #include "graph/scalers.h"
 #include "interp/degree_trig.h"
@@ -275,6 +276,7 @@ void draw_points(const ThreeDScene& s) {
     set_colour(c[0]);
     draw_point(s, pen, 0, true);
     for (int i = 1; i < s.npt - 1; ++i) {
+        if (i % 65536 == 0 && ctrlc.ctrlc_called != 0) return;
         draw_point(s, pen, i, false);
         set_colour(c[i]);
     }

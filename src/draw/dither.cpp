@@ -70,8 +70,8 @@ bool fill_row(const Polygon& p, const PixelGrid& g, float y, std::vector<float>&
         if (interrupted()) return false;
         const float xa = xs[k], xb = xs[k + 1];
         if (xa == xb) continue;
-        int first = saturated_int((xa - x0) / g.xinc) + 2;
-        int last = saturated_int((xb - x0) / g.xinc) + 1;
+        int first = std::clamp(saturated_int((xa - x0) / g.xinc), INT_MIN, INT_MAX - 2) + 2;
+        int last = std::clamp(saturated_int((xb - x0) / g.xinc), INT_MIN, INT_MAX - 1) + 1;
         first = std::max(std::min(first, g.nxmax), g.nxmin);
         last = std::max(std::min(last, g.nxmax), g.nxmin);
         for (int j = first; j <= last; ++j)

@@ -28,6 +28,7 @@
 #include "numeric/reduction_support.h"
 #include "platform/int_conv.h"
 #include "store/pool.h"
+#include "store/temp_space.h"
 
 namespace reduce = numeric::reduce;
 
@@ -266,7 +267,9 @@ int ellipse() {
     std::int32_t count = 0;
     std::int32_t xa = 0, ya = 0;
     if (checked_narrow(e.n + 1, count) != 0) return fail("allocating dynamic array space");
-    if (reduce::zeroed_array(routine, count, xa) != 0 || reduce::zeroed_array(routine, count, ya) != 0) return 1;
+    // make_curve writes every point: no zeros first, which cost seconds at 10^8 points.
+    if (get_temp_space(xa, count, 8) != 0 || get_temp_space(ya, count, 8) != 0)
+        return fail("allocating dynamic array space");
     if (!make_curve(e, r8_ptr(xa), r8_ptr(ya))) return 0;
     const int status = e.xyout ? store_curve(e, xa, ya, count) : draw_curve(e, xa, ya, count);
     if (status != 0) return 1;

@@ -100,7 +100,7 @@ void data_range(const Axis& a, float& lo, float& hi) {
 
 int exponent_digits(float e) {
     if (e == 0.0f) return 1;
-    int d = saturated_int(std::log10(std::fabs(e))) + 1;
+    int d = std::clamp(saturated_int(std::log10(std::fabs(e))), -99, 99) + 1;
     if (e < 0.0f) ++d;
     return d;
 }
@@ -215,7 +215,7 @@ bool autoscale_axis(const Axis& a, const Axis& other, const double* v, const dou
     put(nm.autoscale, 0.0f);
 
     if (log_axis(a.log) && a.log > 0.0f) {
-        const int base_digits = saturated_int(std::log10(std::fabs(a.log))) + 1;
+        const int base_digits = std::clamp(saturated_int(std::log10(std::fabs(a.log))), -99, 99) + 1;
         put(nm.ndig, static_cast<float>(base_digits + std::max(exponent_digits(mins), exponent_digits(maxs))));
     }
     return true;

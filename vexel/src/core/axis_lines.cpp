@@ -152,7 +152,7 @@ void labxy(float xa, float ya, float gamma, float c, float s, float h, float len
 
     float a = std::fmod(gamma + 45.0f, 360.0f) - 45.0f;
     if (a < -45.0f) a += 360.0f;
-    const int q = std::clamp(saturated_int((a + 45.0f) / 90.0f) + 1, 1, 4);
+    const int q = std::clamp(saturated_int((a + 45.0f) / 90.0f), 0, 3) + 1;
     const bool above = ya > 0.0f;
     const float l = length;
 

@@ -130,8 +130,8 @@ int hardcopy_range(float xminh, float xmaxh, float yminh, float ymaxh, float xmi
               clamp_limits(ymaxh, 0, yhi)};
     }
     if (ibit == 5 || ibit == 32 || ibit == 132) {
-        const int nx = saturated_int(std::round(std::max(h2.xminh2, h2.xmaxh2))) + 1;
-        const int ny = saturated_int(std::round(std::max(h2.yminh2, h2.ymaxh2))) + 1;
+        const int nx = std::min(saturated_int(std::round(std::max(h2.xminh2, h2.xmaxh2))), INT_MAX - 1) + 1;
+        const int ny = std::min(saturated_int(std::round(std::max(h2.yminh2, h2.ymaxh2))), INT_MAX - 1) + 1;
         graphics_bitmap.nydim = ibit == 5 ? 3 * nx : nx;
         graphics_bitmap.nxdim = (ny + 7) / 8;
     }
@@ -141,7 +141,7 @@ int hardcopy_range(float xminh, float xmaxh, float yminh, float ymaxh, float xmi
     if (yminhp == ymaxhp) return refuse(" ***Error*** in HARDCOPY_RANGE: YMINHP = YMAXHP.");
     hardcopyrange = {xminhp, xmaxhp, yminhp, ymaxhp, iorienth == 0 || iorienth == -1 ? iorienth : 1};
     if (ibit != 5 && ibit != 6 && ibit != 32 && ibit != 132)
-        bitmap_status.maxlines = std::max(bitmap_status.maxlines, saturated_int(h2.xmaxh2) + 1);
+        bitmap_status.maxlines = std::max(bitmap_status.maxlines, std::min(saturated_int(h2.xmaxh2), INT_MAX - 1) + 1);
     AffineMap& p = plot_to_hardcopy;
     if (iorienth != -1) {
         p.r = {(h2.xmaxh2 - h2.xminh2) / (xmaxhp - xminhp), 0.0f, 0.0f, (h2.ymaxh2 - h2.yminh2) / (ymaxhp - yminhp)};

@@ -7,6 +7,7 @@
 #include "core/device_ranges.h"
 #include "core/dashed_lines.h"
 #include "core/pen_run.h"
+#include "core/sysutil.h"
 #include "devices/bitmap.h"
 #include "devices/device_interface.h"
 #include "devices/kirn_drawing.h"
@@ -20,6 +21,7 @@
 #include "platform/int_conv.h"
 #include "platform/recio.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -28,6 +30,9 @@
 #include <vector>
 
 namespace {
+
+// The widest brush line on a bitmap, in pixels: far beyond any page.
+constexpr int widest_pen = 1 << 16;
 
 bool finite_point(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
 
@@ -106,10 +111,18 @@ void hardcopy_line(int ix1, int iy1, int ix2, int iy2) {
                   plothardcopy.n2);
 }
 
-// The pixel line drawn with the brush of lwidth: one line, a square or a round brush.
+// The widest brush, in pixels: a pen wider than the page draws as one as wide as the page.
+int page_wide_brush() {
+    const HardcopyRange2& h = hardcopyrange2;
+    const double extent = std::max(static_cast<double>(h.xmaxh2) - h.xminh2, static_cast<double>(h.ymaxh2) - h.yminh2);
+    return std::clamp(saturated_int(extent), 0, widest_pen - 1) + 1;
+}
+
+// The pixel line drawn with the brush of lwidth: one line, a square or a round brush. A
+// brush costs its width squared in lines, so its rows look at the interrupt flag.
 void brush_line(int ix1, int iy1, int ix2, int iy2) {
     const int lwidth = plot_hardcopy_linewidth.lwidth;
-    const int w = lwidth < 0 ? -lwidth : lwidth;
+    const int w = std::min(lwidth < 0 ? -lwidth : lwidth, page_wide_brush());
     if (w <= 1) {
         hardcopy_line(ix1, iy1, ix2, iy2);
         return;
@@ -119,6 +132,7 @@ void brush_line(int ix1, int iy1, int ix2, int iy2) {
     const bool round = lwidth < -3;
     const float radius2 = (static_cast<float>(w) / 2.0f) * (static_cast<float>(w) / 2.0f);
     for (int j = lo; j <= hi; ++j) {
+        if (ctrlc.ctrlc_called != 0) return;
         for (int i = lo; i <= hi; ++i) {
             if (round) {
                 const float di = w % 2 == 0 ? static_cast<float>(i) - 0.5f : static_cast<float>(i);
@@ -395,8 +409,9 @@ void window_clip(float xp, float yp, float x, float y, float xmin, float xmax, f
 }
 
 void line_thickness(int ithick) {
-    plot_hardcopy_linewidth.lwidth = ithick;
-    if (plotmonitor.imonitor == 14 || plotmonitor2.imonitor2 == 14) postscript_setlinewidth(ithick < 0 ? -ithick : ithick);
+    const int width = std::clamp(ithick, -widest_pen, widest_pen);
+    plot_hardcopy_linewidth.lwidth = width;
+    if (plotmonitor.imonitor == 14 || plotmonitor2.imonitor2 == 14) postscript_setlinewidth(width < 0 ? -width : width);
 }
 
 void minmax(const float* array, int npoints, float& amin, float& amax) {

@@ -174,7 +174,7 @@ void plotting_symbol(float number, Line& l) {
         const float chara = getnam("CHARA");
         if (k >= 1 && k <= 31) {
             const float wh = std::abs(window_height());
-            const int fills = std::max(10, (wh == 0.0f ? 0 : saturated_int(500.0f * c / wh)) + 1);
+            const int fills = std::max(10, (wh == 0.0f ? 0 : std::min(saturated_int(500.0f * c / wh), INT_MAX - 1)) + 1);
             const double a = static_cast<double>(chara) * M_PI / 180.0;
             vexel_symbol(l.x + 0.5f * c * l.cosa, l.y + 0.5f * c * (l.sina + 1.0f), c,
                          static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), fills, k);

@@ -189,7 +189,7 @@ void vexel_txt(bool asis, std::span<char> text) {
     const PlotColours entry_colours = plot_colours;
 
     Placement p;
-    p.just = saturated_int(getnam("CURSOR"));
+    p.just = std::clamp(saturated_int(getnam("CURSOR")), -INT_MAX, INT_MAX);  // negated below
     const int entry_just = p.just;
     if (p.just <= 0) {
         p.x = getnam("XLOC");

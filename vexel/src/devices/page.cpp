@@ -16,6 +16,7 @@
 #include "platform/io_error.h"
 #include "platform/recio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -126,7 +127,7 @@ void start_bitmap(bool every_path) {
         const long long bytes = static_cast<long long>(bitmap_status.maxlines) * hardcopy_line_bytes;
         zero_array(plothardcopy.hardcopy.data(), std::min<long long>(bytes, static_cast<long long>(plothardcopy.hardcopy.size())));
         bitmap_status.bitmap_empty = true;
-        bitmap_status.maxlines = saturated_int(hardcopyrange2.xmaxh2) + 1;
+        bitmap_status.maxlines = std::min(saturated_int(hardcopyrange2.xmaxh2), INT_MAX - 1) + 1;
     }
 }
 

@@ -176,7 +176,7 @@ std::string row_record(const PclWriter& w, std::span<const unsigned char> row) {
 
 int write_pcl(int unit, const Raster& r, const PclWriter& w, int mode) {
     const Area a = page_area(r, w, mode);
-    const int ibits = saturated_int(hardcopyrange2.ymaxh2) + 1;
+    const int ibits = std::min(saturated_int(hardcopyrange2.ymaxh2), INT_MAX - 1) + 1;
     auto put = [&](std::string_view bytes) { return raster_rows::put_record(unit, w.form, bytes); };
     if (put(header(w, mode, ibits)) != 0) return unit_failure("Error writing bitmap file on unit", unit);
     for (int j = a.jbeg; j <= a.jend; ++j) {

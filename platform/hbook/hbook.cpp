@@ -1,10 +1,12 @@
 // The HBOOK file reader. An RZ file is a direct-access file of records of LREC 32-bit words,
 // big-endian. Record 1 is empty; the top directory begins in record 2 and may continue in
-// further records, which word LD of the directory lists (their count, then their numbers).
-// The directory's key area (start at word 26, key count at 31, words per key at 32) holds per
-// key the word offset of its newest cycle and the key words (identifier, then 0 for an HBOOK
-// object). A cycle gives the record and offset where the object begins, its length and, when
-// it runs over its record, the record where it continues.
+// further records, which word LD of the directory lists (their count, then their numbers);
+// subdirectories begin in records their parent's list names, and are read the same way.
+// The directory's key area (start at word LK, 27, key count at 31, words per key at 32) holds
+// per key the word offset of its newest cycle and the key words (identifier, then 0 for an
+// HBOOK object, k for buffer k of a row-wise ntuple). A cycle gives the record and offset
+// where the object begins, its length and, when it runs over its record, the record where it
+// continues; it then runs on through the records after that one.
 // An object is a memory image of the banks that made it: five words (2, length N, the address
 // of the top bank, the lowest address, one past the highest), then N words. A bank at address
 // L has its links at L-NL..L-1, the next link at L, its numeric identifier at L+3, its name at
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "../int_conv.h"
 #include "../recio.h"
@@ -86,12 +89,26 @@ struct Listed {
     std::string title;
 };
 
+// A directory: its records joined in the order of its record list, the record where it
+// begins, and its path (the names below //TOP as they were asked for).
+struct Directory {
+    std::vector<Word> words;
+    int first_record = 0;
+    std::string path;
+
+    // Word n (from 1), when it lies inside.
+    std::optional<Word> word(std::int64_t n) const {
+        if (n < 1 || n > static_cast<std::int64_t>(words.size())) return std::nullopt;
+        return words[static_cast<std::size_t>(n - 1)];
+    }
+};
+
 // The open file and what has been read from it.
 struct HbookState {
     int unit = -1;
     int lrecl = 0;
-    std::vector<Word> dir;      // the current directory, its records end to end
-    std::string path;           // and its name, "//TOP" for the top
+    Directory dir;  // the current directory
+    std::vector<std::byte> bytes;  // one record's bytes, for every read
     std::map<int, Histogram> histograms;
     std::map<int, Ntuple> ntuples;
     std::vector<std::string> warnings;
@@ -101,17 +118,11 @@ HbookState g_hbook;
 // Reads record rec of the open file into out (lrecl words): 0, or 1 when it cannot be read.
 int read_record(int rec, std::vector<Word>& out) {
     if (g_hbook.unit < 0 || rec < 1) return 1;
-    std::vector<std::byte> bytes(static_cast<std::size_t>(g_hbook.lrecl) * 4);
-    if (recio::read_direct(g_hbook.unit, rec, bytes) != recio::Read::Ok) return 1;
+    g_hbook.bytes.resize(static_cast<std::size_t>(g_hbook.lrecl) * 4);
+    if (recio::read_direct(g_hbook.unit, rec, g_hbook.bytes) != recio::Read::Ok) return 1;
     out.resize(static_cast<std::size_t>(g_hbook.lrecl));
-    for (std::size_t k = 0; k < out.size(); ++k) out[k] = from_bytes(bytes.data() + 4 * k);
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = from_bytes(g_hbook.bytes.data() + 4 * k);
     return 0;
-}
-
-// Word n (from 1) of the current directory, when it lies inside.
-std::optional<Word> dir_word(std::int64_t n) {
-    if (n < 1 || n > static_cast<std::int64_t>(g_hbook.dir.size())) return std::nullopt;
-    return g_hbook.dir[static_cast<std::size_t>(n - 1)];
 }
 
 // ---- the record-length probe -------------------------------------------------------------
@@ -191,105 +202,146 @@ int probe_length(int unit, int& lrecl) {
 
 // ---- directories and keys ----------------------------------------------------------------
 
-// Reads the directory that begins in record first: that record and the records its list
-// names (word LD: their count, then their numbers). 0, or 1 when it does not hold together.
-int read_directory(int first_record, std::vector<Word>& dir) {
+// Reads the directory that begins in record first_record: the records its list names (word
+// LD: their count, then their numbers, the first being first_record itself), joined in that
+// order. No record may be named twice, so a directory is never larger than the file.
+// 0, or 1 when it does not hold together.
+int read_directory(int first_record, Directory& dir) {
     std::vector<Word> first;
     if (read_record(first_record, first) != 0) return 1;
     const Word ld = first[23];
     if (ld < 1 || ld >= g_hbook.lrecl) return 1;
     const Word nrec = first[static_cast<std::size_t>(ld - 1)];
     if (nrec < 1 || nrec > g_hbook.lrecl - ld) return 1;
-    dir.clear();
+    const std::vector<Word> records(first.begin() + ld, first.begin() + ld + nrec);
+    if (records.front() != first_record) return 1;
+    std::vector<Word> sorted = records;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return 1;
+    dir.words = std::move(first);
     std::vector<Word> rec;
-    for (Word k = 1; k <= nrec; ++k) {
-        const Word r = first[static_cast<std::size_t>(ld - 1 + k)];
-        if (read_record(r, rec) != 0) return 1;
-        dir.insert(dir.end(), rec.begin(), rec.end());
+    for (std::size_t k = 1; k < records.size(); ++k) {
+        if (read_record(records[k], rec) != 0) return 1;
+        dir.words.insert(dir.words.end(), rec.begin(), rec.end());
     }
+    dir.first_record = first_record;
     return 0;
 }
 
-int read_top_directory() {
-    std::vector<Word> dir;
+int read_top_directory(Directory& dir) {
     if (read_directory(2, dir) != 0) return 1;
-    g_hbook.dir = std::move(dir);
-    g_hbook.path = "//TOP";
+    dir.path = "//TOP";
     return 0;
 }
 
 // Subdirectories: word NSD (23) of a directory counts them, word LS (26) is where their list
-// begins; each entry has kSubdirectoryWords words: the name in the first four (16 characters,
-// blank padded) and the record where the subdirectory begins in the sixth.
+// begins. An entry has seven words: the name in the first four, its length in the fifth, the
+// record where the subdirectory's directory begins in the sixth (its low 18 bits; bit 19 is
+// set beside it), a date in the seventh. Names are held in a 6-bit code, four characters a
+// word from the lowest bits, in which 1 to 26 are the letters A to Z.
 constexpr int kSubdirectoryWords = 7;
-constexpr int kSubdirectoryNameWords = 4;
+constexpr int kNameWords = 4;
+constexpr int kMaxNameLength = 16;
 
-enum class Found { Yes, No, Bad };
+struct Subdirectory {
+    std::array<Word, kNameWords> code{};
+    std::string name;       // upper case, '?' for a character of the code that is no letter
+    bool readable = false;  // every character a letter
+    int record = 0;
+};
 
-// Makes the subdirectory name (upper case) of the current directory current.
-Found enter_subdirectory(const std::string& name) {
-    const auto nsd = dir_word(23);
-    const auto ls = dir_word(26);
-    if (!nsd || !ls || *nsd < 0 || *ls < 1) return Found::Bad;
-    const std::int64_t end = *ls + std::int64_t{*nsd} * kSubdirectoryWords - 1;
-    if (*nsd > 0 && end > static_cast<std::int64_t>(g_hbook.dir.size())) return Found::Bad;
+int subdirectories(const Directory& dir, std::vector<Subdirectory>& out) {
+    out.clear();
+    const auto nsd = dir.word(23);
+    const auto ls = dir.word(26);
+    if (!nsd || !ls || *nsd < 0) return 1;
+    if (*nsd == 0) return 0;
+    if (*ls < 1 || *ls + std::int64_t{*nsd} * kSubdirectoryWords - 1 > static_cast<std::int64_t>(dir.words.size()))
+        return 1;
     for (Word k = 0; k < *nsd; ++k) {
         const std::int64_t at = *ls + std::int64_t{k} * kSubdirectoryWords;
-        std::vector<Word> words;
-        for (int w = 0; w < kSubdirectoryNameWords; ++w) words.push_back(*dir_word(at + w));
-        std::string stored = words_text(words);
-        while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\0')) stored.pop_back();
-        for (char& c : stored) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        if (stored != name) continue;
-        const Word record = *dir_word(at + 5);
-        std::vector<Word> dir;
-        if (record < 2 || read_directory(record, dir) != 0) return Found::Bad;
-        g_hbook.dir = std::move(dir);
-        g_hbook.path += "/" + name;
-        return Found::Yes;
+        Subdirectory s;
+        for (int w = 0; w < kNameWords; ++w) s.code[static_cast<std::size_t>(w)] = *dir.word(at + w);
+        const Word length = *dir.word(at + kNameWords);
+        if (length < 1 || length > kMaxNameLength) return 1;
+        s.readable = true;
+        for (Word c = 0; c < length; ++c) {
+            const auto word = static_cast<std::uint32_t>(s.code[static_cast<std::size_t>(c / 4)]);
+            const std::uint32_t code = (word >> (6 * (c % 4))) & 0x3Fu;
+            const bool letter = code >= 1 && code <= 26;
+            s.name.push_back(letter ? static_cast<char>('A' + code - 1) : '?');
+            s.readable = s.readable && letter;
+        }
+        s.record = static_cast<int>(static_cast<std::uint32_t>(*dir.word(at + 5)) & 0x3FFFFu);
+        out.push_back(std::move(s));
     }
-    return Found::No;
+    return 0;
+}
+
+// Reads the subdirectory s of parent, which begins with the same name and names parent's
+// first record as its parent's (word 5). 0, or 1 when it does not hold together.
+int open_subdirectory(const Directory& parent, const Subdirectory& s, Directory& out) {
+    if (s.record < 2 || read_directory(s.record, out) != 0) return 1;
+    if (!std::equal(s.code.begin(), s.code.end(), out.words.begin())) return 1;
+    if (out.words[4] != parent.first_record) return 1;
+    return 0;
+}
+
+std::string upper_case(std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return s;
 }
 
 struct Key {
     int id = 0;
+    int number = 0;  // the second key word: 0 for an object, k for buffer k of a row-wise ntuple
     int record = 0;
     int offset = 0;
     int length = 0;
     int continuation = 0;
 };
 
-// The keys of the current directory whose second key word (if any) is 0: the HBOOK objects.
-// 0, or 1 when the key area or a cycle does not hold together.
-int directory_keys(std::vector<Key>& keys) {
+// The keys of a directory whose identifier word is followed by a number (or by nothing),
+// ordered by identifier, then number. Word 1 of a key's newest cycle holds the record where
+// the object continues (high 16 bits), word 3 its first record and word (high and low 16
+// bits), word 4 its length (low 20 bits). 0, or 1 when the key area or a cycle does not hold
+// together.
+int directory_keys(const Directory& dir, std::vector<Key>& keys) {
     keys.clear();
-    const auto start = dir_word(27);
-    const auto count = dir_word(31);
-    const auto nwkey = dir_word(32);
+    const auto start = dir.word(27);
+    const auto count = dir.word(31);
+    const auto nwkey = dir.word(32);
     if (!start || !count || !nwkey) return 1;
     if (*nwkey < 1 || *nwkey > kMaxKeyWords || *count < 0 || *start < 1) return 1;
     const std::int64_t stride = std::int64_t{*nwkey} + 1;
-    if (*start + std::int64_t{*count} * stride - 1 > static_cast<std::int64_t>(g_hbook.dir.size())) return 1;
+    if (*start + std::int64_t{*count} * stride - 1 > static_cast<std::int64_t>(dir.words.size())) return 1;
     for (Word k = 0; k < *count; ++k) {
         const std::int64_t at = *start + k * stride;
-        const Word cycle = *dir_word(at);
-        const Word id = *dir_word(at + 1);
-        if (*nwkey >= 2 && *dir_word(at + 2) != 0) continue;  // a part of a column-wise ntuple
-        const auto w1 = dir_word(cycle);
-        const auto w3 = dir_word(std::int64_t{cycle} + 2);
-        const auto w4 = dir_word(std::int64_t{cycle} + 3);
+        const Word cycle = *dir.word(at);
+        const auto w1 = dir.word(cycle);
+        const auto w3 = dir.word(std::int64_t{cycle} + 2);
+        const auto w4 = dir.word(std::int64_t{cycle} + 3);
         if (!w1 || !w3 || !w4) return 1;
         Key key;
-        key.id = id;
+        key.id = *dir.word(at + 1);
+        key.number = *nwkey >= 2 ? *dir.word(at + 2) : 0;
         key.record = static_cast<int>(static_cast<std::uint32_t>(*w3) >> 16);
         key.offset = static_cast<int>(static_cast<std::uint32_t>(*w3) & 0xFFFFu);
-        key.length = static_cast<int>(static_cast<std::uint32_t>(*w4) & 0xFFFFu);
+        key.length = static_cast<int>(static_cast<std::uint32_t>(*w4) & 0xFFFFFu);
         key.continuation = static_cast<int>(static_cast<std::uint32_t>(*w1) >> 16);
         if (key.offset < 1 || key.offset > g_hbook.lrecl || key.length < 5) return 1;
         keys.push_back(key);
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.id < b.id; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Key& a, const Key& b) { return a.id != b.id ? a.id < b.id : a.number < b.number; });
     return 0;
+}
+
+const Key* find_key(const std::vector<Key>& keys, int id, int number) {
+    const auto it = std::lower_bound(keys.begin(), keys.end(), std::pair{id, number}, [](const Key& k, const std::pair<int, int>& v) {
+        return k.id != v.first ? k.id < v.first : k.number < v.second;
+    });
+    return it != keys.end() && it->id == id && it->number == number ? &*it : nullptr;
 }
 
 // ---- objects: memory images of banks -----------------------------------------------------
@@ -452,7 +504,18 @@ Parsed parse_2d(const Bank& top, Histogram& h) {
     return Parsed::Ok;
 }
 
-Parsed parse_rwn(const Bank& top, Ntuple& n) {
+// A row-wise ntuple's header bank HIDN: data 2 the column count, 3 the event count, 4 the
+// words of a buffer (a whole number of rows), 6 the number of full buffers written out under
+// keys (id, 1), (id, 2), ..., 7 one past the words used in the last buffer, which the header
+// holds (the HCON bank at its first link), 8 the words of a tag, 9 where the title begins,
+// 10 where the tags begin. The rows are the written buffers in key order, then the last.
+struct RwnLayout {
+    std::int64_t buffer = 0;
+    std::int64_t written = 0;
+    std::int64_t used = 0;
+};
+
+Parsed parse_rwn(const Bank& top, Ntuple& n, RwnLayout& layout) {
     if (top.nd < 11) return Parsed::Bad;
     const Word nvar = top.data(2);
     const Word nev = top.data(3);
@@ -462,11 +525,33 @@ Parsed parse_rwn(const Bank& top, Ntuple& n) {
     if (std::int64_t{tags_at} + std::int64_t{nvar} * per_tag - 1 > top.nd) return Parsed::Bad;
     for (Word j = 0; j < nvar; ++j) n.tags.push_back(bank_text(top, tags_at + j * per_tag, tags_at + (j + 1) * per_tag - 1));
     n.events = nev;
-    const auto data = open_bank(*top.image, top.link(1));
-    if (!data || data->name != kHcon) return Parsed::Bad;
-    if (std::int64_t{nvar} * nev > data->nd) return Parsed::Skip;  // rows in further buffers
-    n.values.resize(static_cast<std::size_t>(std::int64_t{nvar} * nev));
-    for (std::size_t k = 0; k < n.values.size(); ++k) n.values[k] = as_real(data->data(static_cast<int>(k) + 1));
+    const auto last = open_bank(*top.image, top.link(1));
+    if (!last || last->name != kHcon) return Parsed::Bad;
+    layout.buffer = top.data(4);
+    layout.written = top.data(6);
+    layout.used = std::int64_t{top.data(7)} - 1;
+    if (layout.buffer < nvar || layout.buffer % nvar != 0 || layout.written < 0) return Parsed::Skip;
+    if (layout.used < 0 || layout.used % nvar != 0 || layout.used > last->nd) return Parsed::Skip;
+    if (layout.written * layout.buffer + layout.used != std::int64_t{nvar} * nev) return Parsed::Skip;
+    return Parsed::Ok;
+}
+
+// Reads the rows of a row-wise ntuple whose header parse_rwn has read: every written buffer,
+// then the last. The values grow only by what a buffer's bank holds.
+Parsed read_rwn_rows(const Bank& top, int id, const RwnLayout& layout, const std::vector<Key>& keys, Ntuple& n) {
+    const auto append = [&n](const Bank& bank, std::int64_t words) {
+        for (std::int64_t k = 1; k <= words; ++k) n.values.push_back(as_real(bank.data(static_cast<int>(k))));
+    };
+    for (std::int64_t k = 1; k <= layout.written; ++k) {
+        const Key* key = find_key(keys, id, static_cast<int>(k));
+        if (!key) return Parsed::Bad;
+        Image image;
+        if (read_image(*key, image) != 0) return Parsed::Bad;
+        const auto buffer = open_bank(image, image.entry);
+        if (!buffer || buffer->name != kHcon || buffer->nd < layout.buffer) return Parsed::Bad;
+        append(*buffer, layout.buffer);
+    }
+    append(*open_bank(*top.image, top.link(1)), layout.used);
     return Parsed::Ok;
 }
 
@@ -483,8 +568,10 @@ Parsed parse_cwn(const Bank& top, Ntuple& n) {
     return Parsed::Ok;
 }
 
-// Reads one object into the store (or into the listing). 0, or 1 when it does not hold together.
-int read_object(const Key& key, Listed* listed) {
+// Reads one object into the store (or into the listing, which needs no rows). keys are the
+// directory's, where the buffers of a row-wise ntuple are found. 0, or 1 when it does not hold
+// together.
+int read_object(const Key& key, const std::vector<Key>& keys, Listed* listed) {
     Image image;
     if (read_image(key, image) != 0) return 1;
     const auto top = open_bank(image, image.entry);
@@ -503,10 +590,12 @@ int read_object(const Key& key, Listed* listed) {
         else if (result == Parsed::Ok) g_hbook.histograms[key.id] = std::move(h);
     } else if (top->name == kHidn) {
         Ntuple n;
-        result = parse_rwn(*top, n);
+        RwnLayout layout;
+        result = parse_rwn(*top, n, layout);
         const Word title_at = top->nd >= 9 ? top->data(9) : 0;
         if (listed) *listed = {key.id, 'N', title_at >= 1 ? bank_text(*top, title_at, top->nd) : std::string()};
-        else if (result == Parsed::Ok) g_hbook.ntuples[key.id] = std::move(n);
+        else if (result == Parsed::Ok) result = read_rwn_rows(*top, key.id, layout, keys, n);
+        if (!listed && result == Parsed::Ok) g_hbook.ntuples[key.id] = std::move(n);
     } else if (top->name == kHidt) {
         Ntuple n;
         result = parse_cwn(*top, n);
@@ -563,7 +652,7 @@ int hropen(int unit, const std::string& file, int lrecl) {
         return 1;
     g_hbook.unit = unit;
     g_hbook.lrecl = lrecl;
-    if (read_top_directory() != 0) {
+    if (read_top_directory(g_hbook.dir) != 0) {
         hrend();
         return 2;
     }
@@ -572,39 +661,46 @@ int hropen(int unit, const std::string& file, int lrecl) {
 
 int hcdir(const std::string& path) {
     if (g_hbook.unit < 0) return 1;
-    std::string upper;
-    for (char c : path) upper.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-    if (!upper.starts_with("//TOP")) return 1;
-    std::vector<std::string> names;
-    std::string rest = upper.substr(5);
+    if (!upper_case(path.substr(0, 5)).starts_with("//TOP")) return 1;
+    const std::string rest = path.substr(5);
     if (!rest.empty() && rest.front() != '/') return 1;
+    std::vector<std::string> names;
     for (std::size_t at = 0; at < rest.size();) {
         const std::size_t slash = rest.find('/', at);
         const std::size_t end = slash == std::string::npos ? rest.size() : slash;
         if (end > at) names.push_back(rest.substr(at, end - at));
         at = end + 1;
     }
-    if (read_top_directory() != 0) return 2;
+    Directory dir;
+    if (read_top_directory(dir) != 0) return 2;
     for (const std::string& name : names) {
-        const Found found = enter_subdirectory(name);
-        if (found != Found::Yes) {
-            // The top stays current after a failed change.
-            if (read_top_directory() != 0) return 2;
-            return found == Found::No ? 1 : 2;
-        }
+        std::vector<Subdirectory> below;
+        if (subdirectories(dir, below) != 0) return 2;
+        const std::string wanted = upper_case(name);
+        const auto it = std::find_if(below.begin(), below.end(),
+                                     [&](const Subdirectory& s) { return s.readable && s.name == wanted; });
+        if (it == below.end()) return 1;
+        Directory next;
+        if (open_subdirectory(dir, *it, next) != 0) return 2;
+        next.path = dir.path + "/" + name;
+        dir = std::move(next);
     }
+    g_hbook.dir = std::move(dir);
     return 0;
 }
 
-int hldir(const LineWriter& write) {
+namespace {
+// Lists the objects of one directory under its heading.
+int list_directory(const Directory& dir, const LineWriter& write) {
     std::vector<Key> keys;
-    if (directory_keys(keys) != 0) return 1;
+    if (directory_keys(dir, keys) != 0) return 1;
     write("");
     write("");
-    write(" ===> Directory : " + g_hbook.path);
+    write(" ===> Directory : " + dir.path);
     for (const Key& key : keys) {
+        if (key.number != 0) continue;
         Listed listed;
-        if (read_object(key, &listed) != 0) return 1;
+        if (read_object(key, keys, &listed) != 0) return 1;
         std::string title = listed.title;
         while (!title.empty() && (title.back() == ' ' || title.back() == '\0')) title.pop_back();
         std::string id = std::to_string(listed.id);
@@ -613,17 +709,37 @@ int hldir(const LineWriter& write) {
     }
     return 0;
 }
+}  // namespace
+
+int hldir(const LineWriter& write) {
+    // Depth first: each directory, then the tree below each of its subdirectories in the order
+    // of its list. A directory met a second time means the tree is broken, not a loop to walk.
+    std::vector<Directory> pending{g_hbook.dir};
+    std::set<int> seen{g_hbook.dir.first_record};
+    while (!pending.empty()) {
+        const Directory dir = std::move(pending.back());
+        pending.pop_back();
+        if (list_directory(dir, write) != 0) return 1;
+        std::vector<Subdirectory> below;
+        if (subdirectories(dir, below) != 0) return 1;
+        for (auto it = below.rbegin(); it != below.rend(); ++it) {
+            Directory sub;
+            if (!seen.insert(it->record).second || open_subdirectory(dir, *it, sub) != 0) return 1;
+            sub.path = dir.path + "/" + it->name;
+            pending.push_back(std::move(sub));
+        }
+    }
+    return 0;
+}
 
 int hrin() {
     std::vector<Key> keys;
-    if (directory_keys(keys) != 0) return 1;
-    int last = 0;
-    bool first = true;
+    if (directory_keys(g_hbook.dir, keys) != 0) return 1;
+    const Key* last = nullptr;
     for (const Key& key : keys) {
-        if (!first && key.id == last) continue;
-        first = false;
-        last = key.id;
-        if (read_object(key, nullptr) != 0) return 1;
+        if (key.number != 0 || (last && key.id == last->id)) continue;
+        last = &key;
+        if (read_object(key, keys, nullptr) != 0) return 1;
     }
     return 0;
 }
@@ -633,8 +749,7 @@ const std::vector<std::string>& warnings() { return g_hbook.warnings; }
 void hrend() {
     if (g_hbook.unit >= 0) recio::close_unit(g_hbook.unit);
     g_hbook.unit = -1;
-    g_hbook.dir.clear();
-    g_hbook.path.clear();
+    g_hbook.dir = Directory{};
 }
 
 void hid12(int& n1, int& n2) {

@@ -1,6 +1,7 @@
 // A read-only stand-in for the few HBOOK calls that RESTORE\HBOOK makes: it opens an HBOOK
 // direct-access (RZ) file written in exchange mode (32-bit big-endian words), walks its top
-// directory and answers from the 1-D and 2-D histograms and row-wise ntuples it finds.
+// directory or a subdirectory and answers from the 1-D and 2-D histograms and row-wise
+// ntuples it finds.
 // Everything read is checked against its record and the file before use; an object it does
 // not understand is skipped with a warning naming its identifier, never read as numbers.
 #pragma once
@@ -26,10 +27,10 @@ void rzclos(int unit);
 int hropen(int unit, const std::string& file, int lrecl);
 // Makes the named directory current: "//TOP", then subdirectory names each after a slash,
 // any case. 0; 1 when there is no such directory; 2 when a directory on the way does not hold
-// together. After a failure the top directory is current.
+// together. After a failure the current directory stays. Listings name it as it was asked for.
 int hcdir(const std::string& path);
-// Lists the current directory (not its subdirectories) through write, one line a call: 0, or 1
-// when the directory or an object does not hold together.
+// Lists the current directory and every directory below it, each under its own heading, through
+// write, one line a call: 0, or 1 when a directory or an object does not hold together.
 int hldir(const LineWriter& write);
 // Reads every object of the current directory (highest cycle) into the store: 0, or 1 when a
 // directory or a bank does not hold together. Skipped objects give warnings (see warnings()).

@@ -41,7 +41,8 @@ const char* const kNames[] = {"NHIST",  "ID1",    "NBINS",    "NOENT",   "HMEAN"
                               "HXLO",   "HXINC",  "HLO",      "HHI",     "STRTHT", "LENHT", "HTITLE", "NSCAT",
                               "ID2",    "NSBINX", "SNOENT",   "NSBINY",  "ISCAT",  "SXLO",  "SXINC",  "SYLO",
                               "SYINC",  "OUTSID", "STRTST",   "LENST",   "STITLE", "DATA",  "HERROR", "X",
-                              "Y",      "Z",      "NTUPLE10", "NTAGS10", "NTUPLE1", "NTAGS1"};
+                              "Y",      "Z",      "NTUPLE10", "NTAGS10", "NTUPLE1", "NTAGS1", "A",
+                              "B",      "C",      "D",        "E",       "PX",      "PY"};
 
 // What the variables of those names hold: kind, sizes, values (texts as their characters).
 using Snapshot = std::map<std::string, std::vector<double>>;
@@ -91,9 +92,21 @@ struct Case {
     const char* file;
     bool row_wise;
     int id;
+    const char* dir = "";  // a directory below //TOP, or none
+    std::size_t record_bytes = 4096;
+    // The directory records whose every word is set to the extremes; none: the first 44 words
+    // of record 2.
+    std::vector<std::size_t> directory_records = {};
 };
-const Case kCases[] = {{"one.hbook", false, 0}, {"one4096.hbook", false, 0}, {"two.hbook", false, 0},
-                       {"rwn.hbook", true, 10}, {"cwn.hbook", false, 0}};
+const Case kCases[] = {{"one.hbook", false, 0},
+                       {"one4096.hbook", false, 0, "", 16384},
+                       {"two.hbook", false, 0},
+                       {"rwn.hbook", true, 10},
+                       {"cwn.hbook", false, 0},
+                       {"subdirs.hbook", false, 0, "/DET/CAL", 4096, {2, 3, 5, 8}},
+                       {"subdirs.hbook", true, 8, "/det", 4096, {2, 3, 5}},
+                       {"longrwn.hbook", true, 30, "", 4096, {2, 3}},
+                       {"longrwn4096.hbook", true, 30, "", 16384, {2}}};
 
 class HbookRestoreFuzz : public StoreTest {
 protected:
@@ -107,7 +120,8 @@ protected:
         StoreTest::TearDown();
     }
     int restore(const std::string& path, const Case& c) {
-        const int status = restore_hbook(kUnit, path, false, "", false, c.row_wise, false, true, c.id);
+        const std::string dir = c.dir;
+        const int status = restore_hbook(kUnit, path, !dir.empty(), dir, false, c.row_wise, false, true, c.id);
         delete_temp_space();
         return status;
     }
@@ -127,6 +141,9 @@ protected:
     // failure that changed nothing. Returns false on a wrong outcome.
     bool check(const std::vector<char>& bytes, const Case& c, const Snapshot& earlier, const Snapshot* sound) {
         write(bytes);
+        return check_written(c, earlier, sound);
+    }
+    bool check_written(const Case& c, const Snapshot& earlier, const Snapshot* sound) {
         if (restore(path_, c) != 0) return snapshot() == earlier;
         const bool right = !sound || snapshot() == *sound;
         put_earlier_variables();
@@ -143,10 +160,19 @@ TEST_F(HbookRestoreFuzz, CutsGiveTheFileOrChangeNothing) {
         (void)output_of([&] {
             const Snapshot sound = reference(c);
             const Snapshot earlier = snapshot();
-            for (std::size_t cut = 0; cut < bytes.size(); cut += 4)
-                if (!check(std::vector<char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)), c, earlier,
-                           &sound))
-                    ++wrong;
+            // The file written once, then cut shorter and shorter in place: at every fourth
+            // byte of the first 64 KiB (the record-length probe's reach and the directories);
+            // past it a read depends only on which record a cut leaves short, so there the
+            // cuts fall on each record's first three words, its middle and its last word.
+            write(bytes);
+            const std::size_t rec = c.record_bytes;
+            for (std::size_t cut = (bytes.size() - 1) / 4 * 4 + 4; cut >= 4;) {
+                cut -= 4;
+                const std::size_t in = cut % rec;
+                if (cut >= 65536 && in > 8 && in != rec / 2 && in != rec - 4) continue;
+                std::filesystem::resize_file(path_, cut);
+                if (!check_written(c, earlier, &sound)) ++wrong;
+            }
         });
         EXPECT_EQ(wrong, 0);
     }
@@ -156,7 +182,7 @@ TEST_F(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
         const auto bytes = file_bytes(shared_file(c.file));
-        const std::size_t record = c.file == std::string("one4096.hbook") ? 16384 : 4096;  // record 2
+        const std::size_t record = c.record_bytes;  // record 2
         int wrong = 0;
         (void)output_of([&] {
             (void)reference(c);
@@ -168,7 +194,11 @@ TEST_F(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
                     copy[byte] = static_cast<char>(copy[byte] ^ (1 << bit));
                     if (!check(copy, c, earlier, nullptr)) ++wrong;
                 }
-            for (std::size_t word = record / 4; word < record / 4 + 44; ++word)
+            std::vector<std::size_t> words;
+            for (std::size_t word = record / 4; word < record / 4 + 44 && c.directory_records.empty(); ++word) words.push_back(word);
+            for (const std::size_t r : c.directory_records)
+                for (std::size_t word = (r - 1) * record / 4; word < r * record / 4; ++word) words.push_back(word);
+            for (const std::size_t word : words)
                 for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
                     auto copy = bytes;
                     for (int k = 0; k < 4; ++k)
@@ -176,7 +206,7 @@ TEST_F(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
                     if (!check(copy, c, earlier, nullptr)) ++wrong;
                 }
             std::mt19937 rng(2024);
-            for (int n = 0; n < 2000; ++n) {  // 10^4 seeded flips over the five files
+            for (int n = 0; n < 2000; ++n) {  // 2000 seeded flips a case, 18000 in all
                 auto copy = bytes;
                 const std::size_t byte = rng() % copy.size();
                 copy[byte] = static_cast<char>(copy[byte] ^ (1 << (rng() % 8)));

@@ -2,6 +2,7 @@
 // and a bounded fuzz over damaged copies of them that must end in values or a refusal.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,310 @@ TEST(HbookReader, ColumnWiseNtupleRowsAreRefused) {
     ASSERT_EQ(hbook::hldir([&](const std::string& s) { lines.push_back(s); }), 0);
     EXPECT_EQ(lines.back(), "          1 (N)   cwn test");
     hbook::hrend();
+}
+
+// ---- the reference files against their descriptions ---------------------------------------
+
+// What a description (.txt) says the library reads back, one read-back per "RZOPEN probe" line:
+// the directory made current, the listing, every ntuple asked for (with the rows and column
+// sums printed) and every histogram (with every bin, cell and statistic printed).
+struct DescribedOneD {
+    int id = 0;
+    std::string title;
+    int nx = 0;
+    float xmin = 0, xmax = 0;
+    int entries = 0;
+    float stati[3] = {0, 0, 0};
+    float under = 0, over = 0;
+    std::vector<std::array<float, 3>> bins;  // bin, content, error
+};
+struct DescribedTwoD {
+    int id = 0;
+    std::string title;
+    int nx = 0, ny = 0;
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    int entries = 0;
+    std::vector<std::array<float, 3>> cells;     // i, j, HIJ
+    std::vector<std::array<float, 5>> unpacked;  // k, i, j, content, error
+};
+struct DescribedNtuple {
+    int id = 0;
+    int nvar = 0;
+    std::vector<std::string> tags;
+    int nx = 0, ny = 0;
+    std::vector<std::vector<float>> rows;  // event, then the values
+    int failing_event = 0;                 // HGNF's first error, 0 for none
+    std::vector<double> sums;
+};
+struct ReadBack {
+    int lrecl = 0;
+    std::string dir = "//TOP";
+    std::vector<std::string> listing;
+    std::vector<int> id1, id2;
+    std::vector<DescribedOneD> one;
+    std::vector<DescribedTwoD> two;
+    std::vector<DescribedNtuple> ntuples;
+};
+
+std::vector<double> numbers_after(const std::string& line, std::size_t from) {
+    std::vector<double> out;
+    std::istringstream in(line.substr(std::min(from, line.size())));
+    std::string word;
+    while (in >> word) {
+        char* end = nullptr;
+        const double v = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') out.push_back(v);
+    }
+    return out;
+}
+std::vector<double> numbers_after(const std::string& line, const std::string& marker) {
+    const std::size_t at = line.find(marker);
+    return at == std::string::npos ? std::vector<double>{} : numbers_after(line, at + marker.size());
+}
+std::string quoted(const std::string& line) {
+    const std::size_t a = line.find('\'');
+    const std::size_t b = line.find('\'', a + 1);
+    return a == std::string::npos || b == std::string::npos ? "" : line.substr(a + 1, b - a - 1);
+}
+float as_float(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+// The reals of a line as the 4-byte values printed (nine digits give the value back exactly).
+std::vector<float> reals_after(const std::string& line, std::size_t from) {
+    std::vector<float> out;
+    std::istringstream in(line.substr(std::min(from, line.size())));
+    std::string word;
+    while (in >> word) out.push_back(as_float(word));
+    return out;
+}
+
+std::vector<ReadBack> read_description(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<ReadBack> out;
+    enum class Table { None, Bins, Rows, Cells, Unpacked } table = Table::None;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        const auto starts = [&](const char* p) { return line.starts_with(p); };
+        if (starts("RZOPEN probe:")) {
+            out.emplace_back();
+            out.back().lrecl = static_cast<int>(numbers_after(line, "(words) =")[0]);
+            table = Table::None;
+            continue;
+        }
+        if (out.empty()) continue;
+        ReadBack& rb = out.back();
+        const std::vector<double> nums = numbers_after(line, 0);
+        if (table == Table::Bins && nums.size() == 3) {
+            rb.one.back().bins.push_back({float(nums[0]), reals_after(line, 0)[1], reals_after(line, 0)[2]});
+            continue;
+        }
+        if (table == Table::Rows && !nums.empty() && nums.size() == static_cast<std::size_t>(rb.ntuples.back().nvar) + 1) {
+            rb.ntuples.back().rows.push_back(reals_after(line, 0));
+            continue;
+        }
+        if (table == Table::Cells && starts(" j=")) {
+            const std::vector<float> v = reals_after(line, line.find(':') + 1);
+            const float j = float(numbers_after(line.substr(0, line.find(':')), 3)[0]);
+            for (std::size_t i = 0; i < v.size(); ++i) rb.two.back().cells.push_back({float(i), j, v[i]});
+            continue;
+        }
+        if (table == Table::Unpacked && nums.size() == 5) {
+            const std::vector<float> v = reals_after(line, 0);
+            rb.two.back().unpacked.push_back({v[0], v[1], v[2], v[3], v[4]});
+            continue;
+        }
+        table = Table::None;
+        if (starts("HCDIR('")) rb.dir = quoted(line);
+        else if (starts("ntuple id")) rb.ntuples.emplace_back().id = static_cast<int>(nums[0]);
+        else if (starts("HGIVEN column count NVAR =")) rb.ntuples.back().nvar = static_cast<int>(nums[0]);
+        else if (starts("tag ")) rb.ntuples.back().tags.push_back(quoted(line));
+        else if (starts("HLATTR type =")) {
+            rb.ntuples.back().nx = static_cast<int>(numbers_after(line, "nx =")[0]);
+            rb.ntuples.back().ny = static_cast<int>(numbers_after(line, "ny =")[0]);
+        } else if (starts("rows (HGNF)")) table = Table::Rows;
+        else if (starts("HGNF error at event")) rb.ntuples.back().failing_event = static_cast<int>(nums[0]);
+        else if (starts("column ") && line.find("sum =") != std::string::npos)
+            rb.ntuples.back().sums.push_back(numbers_after(line, "sum =")[0]);
+        else if (starts("ID1 (HID1 order) =")) for (double v : numbers_after(line, "=")) rb.id1.push_back(int(v));
+        else if (starts("ID2 (HID2 order) =")) for (double v : numbers_after(line, "=")) rb.id2.push_back(int(v));
+        else if (starts("1-D histogram id")) rb.one.emplace_back().id = static_cast<int>(nums[0]);
+        else if (starts("2-D histogram id")) rb.two.emplace_back().id = static_cast<int>(nums[0]);
+        else if (starts("title =")) {
+            if (!rb.two.empty() && (rb.one.empty() || lines[n - 1].starts_with("2-D"))) rb.two.back().title = quoted(line);
+            else rb.one.back().title = quoted(line);
+        } else if (starts("nx =") && line.find("xmin") == std::string::npos) rb.one.back().nx = int(nums[0]);
+        else if (starts("xmin =")) {
+            rb.one.back().xmin = as_float(line.substr(line.find('=') + 1));
+            rb.one.back().xmax = as_float(line.substr(line.find("xmax =") + 6));
+        } else if (starts("nx =") || starts("ny =")) {
+            const bool x = starts("nx");
+            const std::vector<float> v = reals_after(line, 4);  // count, "xmin", "=", value, ...
+            (x ? rb.two.back().nx : rb.two.back().ny) = int(v[0]);
+            (x ? rb.two.back().xmin : rb.two.back().ymin) = as_float(line.substr(line.find("min =") + 5));
+            (x ? rb.two.back().xmax : rb.two.back().ymax) = as_float(line.substr(line.find("max =") + 5));
+        } else if (starts("entries (HNOENT) =")) {
+            (lines[n - 1].starts_with("x width") ? rb.two.back().entries : rb.one.back().entries) = int(nums[0]);
+        } else if (starts("HSTATI ")) rb.one.back().stati[int(nums[0]) - 1] = as_float(line.substr(line.find('=') + 1));
+        else if (starts("underflow HI(0) =")) rb.one.back().under = as_float(line.substr(line.find('=') + 1));
+        else if (starts("overflow HI(nx+1) =")) rb.one.back().over = as_float(line.substr(line.find('=') + 1));
+        else if (starts("bin  content")) table = Table::Bins;
+        else if (starts("all cells HIJ")) table = Table::Cells;
+        else if (starts("HUNPAK/HUNPKE order")) table = Table::Unpacked;
+        else if (starts("HLDIR(' ','T')")) {
+            std::size_t k = n + 1;
+            for (; k < lines.size(); ++k) {
+                const std::string& l = lines[k];
+                const bool entry = l.size() > 14 && l[12] == '(' && l[14] == ')';
+                if (!l.empty() && !l.starts_with(" ===> Directory : ") && !entry) break;
+                rb.listing.push_back(l);
+            }
+            while (!rb.listing.empty() && rb.listing.back().empty()) rb.listing.pop_back();
+            n = k - 1;
+        }
+    }
+    return out;
+}
+
+// Reads the file as the description's read-back did and compares every value it prints.
+void expect_read_back(const std::string& file, const ReadBack& rb) {
+    SCOPED_TRACE(file + " " + rb.dir);
+    int lrecl = 0;
+    ASSERT_EQ(hbook::rzopen(kUnit, shared_file(file), lrecl), 0);
+    EXPECT_EQ(lrecl, rb.lrecl);
+    hbook::hlimit(7500000);
+    ASSERT_EQ(hbook::hropen(kUnit, shared_file(file), lrecl), 0);
+    ASSERT_EQ(hbook::hcdir(rb.dir), 0);
+    std::vector<std::string> listing;
+    ASSERT_EQ(hbook::hldir([&](const std::string& s) { listing.push_back(s); }), 0);
+    EXPECT_EQ(listing, rb.listing);
+    ASSERT_EQ(hbook::hrin(), 0);
+    EXPECT_TRUE(hbook::warnings().empty());
+    for (const DescribedNtuple& d : rb.ntuples) {
+        SCOPED_TRACE("ntuple " + std::to_string(d.id));
+        std::vector<std::string> tags;
+        ASSERT_EQ(hbook::hgiven(d.id, 200, tags), d.nvar);
+        if (d.nvar == 0) continue;
+        EXPECT_EQ(tags, d.tags);
+        char type = ' ';
+        int nx = 0, ny = 0;
+        ASSERT_EQ(hbook::hlattr(d.id, type, nx, ny), 0);
+        EXPECT_EQ(type, 'N');
+        EXPECT_EQ(nx, d.nx);
+        ASSERT_EQ(ny, d.ny);
+        std::vector<float> row(static_cast<std::size_t>(d.nvar));
+        for (const std::vector<float>& want : d.rows) {
+            ASSERT_EQ(hbook::hgnf(d.id, static_cast<int>(want[0]), row), 0);
+            EXPECT_EQ(row, std::vector<float>(want.begin() + 1, want.end())) << "event " << want[0];
+        }
+        if (d.sums.empty()) continue;
+        std::vector<double> sums(static_cast<std::size_t>(d.nvar));
+        for (int i = 1; i <= ny; ++i) {
+            ASSERT_EQ(hbook::hgnf(d.id, i, row), 0) << "event " << i;
+            for (std::size_t j = 0; j < sums.size(); ++j) sums[j] += row[j];
+        }
+        for (std::size_t j = 0; j < sums.size(); ++j) EXPECT_NEAR(sums[j], d.sums[j], 5e-13 * std::fabs(d.sums[j]) + 5e-13);
+        EXPECT_NE(hbook::hgnf(d.id, ny + 1, row), 0);
+    }
+    EXPECT_EQ(hbook::hid1(), rb.id1);
+    EXPECT_EQ(hbook::hid2(), rb.id2);
+    for (const DescribedOneD& d : rb.one) {
+        SCOPED_TRACE("1-D " + std::to_string(d.id));
+        hbook::Axes axes;
+        ASSERT_EQ(hbook::hgive(d.id, axes), 0);
+        EXPECT_EQ(axes.title.substr(0, axes.title.find_last_not_of(' ') + 1), d.title);
+        EXPECT_EQ(axes.nx, d.nx);
+        EXPECT_EQ(axes.xmin, d.xmin);
+        EXPECT_EQ(axes.xmax, d.xmax);
+        EXPECT_EQ(hbook::hnoent(d.id), d.entries);
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(hbook::hstati(d.id, c), d.stati[c - 1]) << "HSTATI " << c;
+        EXPECT_EQ(hbook::hi(d.id, 0), d.under);
+        EXPECT_EQ(hbook::hi(d.id, d.nx + 1), d.over);
+        std::vector<float> data(static_cast<std::size_t>(d.nx)), err(data.size());
+        ASSERT_EQ(hbook::hunpak(d.id, data), 0);
+        ASSERT_EQ(hbook::hunpke(d.id, err), 0);
+        for (const auto& [bin, content, error] : d.bins) {
+            EXPECT_EQ(data[static_cast<std::size_t>(bin) - 1], content) << "bin " << bin;
+            EXPECT_EQ(err[static_cast<std::size_t>(bin) - 1], error) << "bin " << bin;
+        }
+    }
+    for (const DescribedTwoD& d : rb.two) {
+        SCOPED_TRACE("2-D " + std::to_string(d.id));
+        hbook::Axes axes;
+        ASSERT_EQ(hbook::hgive(d.id, axes), 0);
+        EXPECT_EQ(axes.title.substr(0, axes.title.find_last_not_of(' ') + 1), d.title);
+        EXPECT_EQ(axes.nx, d.nx);
+        EXPECT_EQ(axes.ny, d.ny);
+        EXPECT_EQ(axes.xmin, d.xmin);
+        EXPECT_EQ(axes.xmax, d.xmax);
+        EXPECT_EQ(axes.ymin, d.ymin);
+        EXPECT_EQ(axes.ymax, d.ymax);
+        EXPECT_EQ(hbook::hnoent(d.id), d.entries);
+        EXPECT_EQ(d.cells.size(), static_cast<std::size_t>((d.nx + 2) * (d.ny + 2)));
+        for (const auto& [i, j, v] : d.cells) EXPECT_EQ(hbook::hij(d.id, int(i), int(j)), v) << i << "," << j;
+        std::vector<float> data(static_cast<std::size_t>(d.nx * d.ny)), err(data.size());
+        ASSERT_EQ(hbook::hunpak(d.id, data), 0);
+        ASSERT_EQ(hbook::hunpke(d.id, err), 0);
+        EXPECT_EQ(d.unpacked.size(), data.size());
+        for (const auto& [k, i, j, content, error] : d.unpacked) {
+            EXPECT_EQ(data[static_cast<std::size_t>(k) - 1], content) << "cell " << k;
+            EXPECT_EQ(err[static_cast<std::size_t>(k) - 1], error) << "cell " << k;
+        }
+    }
+    hbook::hrend();
+}
+
+TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
+    SKIP_WITHOUT_SHARED_DATA();
+    // Per file: read-backs, and the rows, bins, cells and listing lines its description prints
+    // (so that a description the parser misread cannot pass unread).
+    struct File {
+        const char* name;
+        std::size_t read_backs, rows, bins, cells, listing;
+    };
+    const File files[] = {{"one", 1, 0, 100, 0, 4},    {"one4096", 1, 0, 100, 0, 4},   {"two", 1, 0, 25, 26, 6},
+                          {"rwn", 1, 5, 0, 0, 4},      {"subdirs", 3, 7, 42, 42, 26},  {"longrwn", 1, 10, 6, 0, 5},
+                          {"longrwn4096", 1, 10, 6, 0, 5}};
+    for (const File& f : files) {
+        const auto described = read_description(shared_file(std::string(f.name) + ".txt"));
+        ASSERT_EQ(described.size(), f.read_backs) << f.name;
+        std::size_t rows = 0, bins = 0, cells = 0, listing = 0;
+        for (const ReadBack& rb : described) {
+            for (const auto& n : rb.ntuples) rows += n.rows.size();
+            for (const auto& h : rb.one) bins += h.bins.size();
+            for (const auto& h : rb.two) cells += h.cells.size() + h.unpacked.size();
+            listing += rb.listing.size();
+        }
+        EXPECT_EQ(std::vector<std::size_t>({rows, bins, cells, listing}),
+                  std::vector<std::size_t>({f.rows, f.bins, f.cells, f.listing}))
+            << f.name;
+        for (const ReadBack& rb : described) expect_read_back(std::string(f.name) + ".hbook", rb);
+    }
+}
+
+// The long ntuple and the long histogram, every row and bin by the rule that made them (the
+// description prints only some): A = r, B = r/2, C = mod(r,11); bin i = mod(i,97).
+TEST(HbookReader, EveryRowAndBinOfTheLongFiles) {
+    SKIP_WITHOUT_SHARED_DATA();
+    for (const char* file : {"longrwn.hbook", "longrwn4096.hbook"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(open_and_read(shared_file(file)), 0);
+        std::vector<float> row(4);
+        int wrong = 0;
+        for (int r = 1; r <= 25000; ++r) {
+            ASSERT_EQ(hbook::hgnf(30, r, row), 0);
+            if (row[0] != float(r) || row[1] != float(r) / 2.0f || row[2] != float(r % 11) || std::fabs(row[3]) > 1.0f) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        std::vector<float> bins(5000), errors(5000);
+        ASSERT_EQ(hbook::hunpak(31, bins), 0);
+        ASSERT_EQ(hbook::hunpke(31, errors), 0);
+        for (int i = 1; i <= 5000; ++i) {
+            const auto k = static_cast<std::size_t>(i - 1);
+            if (bins[k] != float(i % 97) || errors[k] != std::sqrt(float(i % 97))) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        hbook::hrend();
+    }
 }
 
 class ScratchFile {

@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd -P)
 # The first build of what run.sh builds: its steps, and the minutes of one core they take.
 first_build_steps=326
-first_build_core_minutes=24
+first_build_core_minutes=34
 
 if [ -n "${ORVANDA_BUILD_DIR:-}" ]; then
   build=$(cd "$ORVANDA_BUILD_DIR" && pwd -P)

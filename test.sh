@@ -3,26 +3,28 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the unit tests of the code that
 # runs on several threads (the evaluator's worker pool, the autoscaler's scan of a long
 # curve, the loading of gd, the error diffusion of a density map) under ThreadSanitizer.
+# Builds and tests run ORVANDA_JOBS jobs side by side (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
-orvanda_install_packages
-jobs=$(nproc)
+orvanda_install_packages "${ORVANDA_RUN_PACKAGES[@]}" "${ORVANDA_TEST_PACKAGES[@]}"
+jobs=$(orvanda_jobs)
 status=0
 for variant in plain asan; do
   dir=build/test-$variant
   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
   [ "$variant" = asan ] && opts+=(-DORVANDA_SANITIZE=ON)
   echo "=== $variant build"
-  orvanda_build "$dir" "${opts[@]}"
+  orvanda_configure "$dir" "${opts[@]}"
+  orvanda_build "$dir"
   echo "=== $variant tests"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 || status=1
 done
 echo "=== thread build"
 dir=build/test-thread
-[ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDA_SANITIZE_THREAD=ON
-cmake --build "$dir" --target unit_tests --parallel "$jobs"
+orvanda_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDA_SANITIZE_THREAD=ON
+orvanda_build "$dir" unit_tests
 echo "=== thread tests"
 (cd "$dir" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./unit_tests \
   --gtest_filter='EvalParallel.*:WorkerPool.*:EvalEngine.*:ArraysEngine.*:PngPageLoading.*:Scalers.LongCurve*:BinBlocks.*:DensityDiffusionAhead.*:LineStretchesTest.*') || status=1

@@ -17,6 +17,7 @@
 #include "interp/settings.h"
 #include "interp/startup.h"
 #include "interp/use_files.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 #include "store/temp_space.h"
 
@@ -218,6 +219,21 @@ int fetch_terminal_line(std::string& line) {
     return 0;
 }
 
+// The journal and the stack file hold everything written to them before the next command
+// line is read: a session that ends badly (killed, a crash) keeps its lines up to there.
+// Costs one write per command line that had output.
+void flush_session_files() {
+    // Flushing is no input/output of a command: put_formsg still shows what the last failed.
+    const int reported = recio::last_error();
+    if (journal.journal && recio::flush_unit(journal.ijrnl) != 0)
+        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+    const int stack_unit = miscellaneous.iout_unit;
+    if ((miscellaneous.stack || miscellaneous.stack1) && recio::unit_is_open(stack_unit) &&
+        recio::flush_unit(stack_unit) != 0)
+        warning_message("STACK", "error writing to the stack file");
+    recio::set_last_error(reported);
+}
+
 }  // namespace
 
 int readline_wrapper(const std::string& prompt, std::string& line) {
@@ -241,6 +257,7 @@ int readline_wrapper(const std::string& prompt, std::string& line) {
 
 int get_cmnd(std::string& line) {
     line.clear();
+    flush_session_files();
     delete_temp_space();
     if (plotmonitor.imonitor == x11_window_code) sig_on();
     if (miscellaneous.transflag) {

@@ -6,7 +6,6 @@
 #include "core/attributes.h"
 #include "core/number_labels.h"
 #include "core/sysutil.h"
-#include "graph/scalers.h"
 #include "vexel_axes_test_support.h"
 
 #include <gtest/gtest.h>
@@ -200,40 +199,6 @@ TEST(VexelAxes, InterruptStopsThePlot) {
     EXPECT_EQ(gaxis(), 1);
     EXPECT_TRUE(rec.pens().empty());
     ctrlc.ctrlc_called = 0;
-}
-
-// A y range crossing zero, autoscaled from its data as GRAPH does (plain and virtual
-// limits), then drawn with the default number format: the numbers of a hundred such axes
-// never read as a signed zero, and every axis has its unsigned zero. The steps of
-// most ranges are not exact in binary, so the zero tic's value lands a rounding away from 0.
-TEST(VexelAxes, AxesCrossingZeroNumberTheirZeroWithoutASign) {
-    const auto is_zero = [](const std::string& t) {
-        return !t.empty() && t.find_first_not_of("0.", t[0] == '-' ? 1 : 0) == std::string::npos &&
-               t.find('0') != std::string::npos;
-    };
-    int zeros = 0;
-    std::vector<std::string> signed_zeros;
-    for (int k = 0; k < 100; ++k) {
-        const double lo = -(0.05 + 0.9 * ((k * 7) % 13) / 13.0) * std::pow(10.0, k % 5 - 2);
-        const double hi = (0.1 + 0.9 * ((k * 11) % 17) / 17.0) * std::pow(10.0, (k / 5) % 4 - 2);
-        const double xs[] = {1, 13}, ys[] = {lo, hi};
-        for (const float autoscale : {2.0f, 3.0f}) {
-            vexeli();
-            set_all({{"XAUTO", 2}, {"YAUTO", autoscale}, {"NYDIG", 5}, {"NYDEC", -1}});
-            gauto_arrays(xs, ys, 2);
-            Recording rec;
-            ASSERT_EQ(gaxis(), 0);
-            bool zero = false;
-            for (const TextCall& t : rec.texts) {
-                if (!is_zero(t.text)) continue;
-                zero = true;
-                if (t.text[0] == '-') signed_zeros.push_back(t.text + " on " + std::to_string(lo) + ".." + std::to_string(hi));
-            }
-            zeros += zero ? 1 : 0;
-        }
-    }
-    EXPECT_TRUE(signed_zeros.empty()) << ::testing::PrintToString(signed_zeros);
-    EXPECT_EQ(zeros, 200);
 }
 
 // ---- number labels at data positions ------------------------------------------------

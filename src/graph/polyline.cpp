@@ -10,6 +10,7 @@
 
 #include "core/attributes.h"
 #include "core/dashed_lines.h"
+#include "core/nice_scales.h"
 #include "core/pen.h"
 #include "core/pen_run.h"
 #include "interp/messages.h"
@@ -49,12 +50,6 @@ float snapped(float v) { return std::abs(v) <= 1e-7f ? 0.0f : v; }
 
 int attribute_int(const char* name) { return saturated_int(static_cast<double>(getnam(name))); }
 
-// Whether an axis from lo to hi lies too far from zero for a 4-byte mapping.
-bool far_from_zero(float lo, float hi) {
-    const double range = std::abs(static_cast<double>(hi) - lo);
-    return std::abs(static_cast<double>(lo)) > 1000.0 * range;
-}
-
 template <typename Real>
 void read_axes(Polyline<Real>& c) {
     c.xmin = getnam("XMIN");
@@ -91,8 +86,7 @@ void read_axes(Polyline<Real>& c) {
 }
 
 void read_line_start() {
-    const float xmin = getnam("XMIN"), xmax = getnam("XMAX"), ymin = getnam("YMIN"), ymax = getnam("YMAX");
-    state.precise = far_from_zero(xmin, xmax) || far_from_zero(ymin, ymax);
+    state.precise = axes_far_from_zero();
     if (state.precise) read_axes(extended);
     else read_axes(single);
     state.lintyp = attribute_int("LINTYP");
@@ -267,6 +261,10 @@ Previous<Real> imported(const PolylinePrevious& p) {
 }
 
 }  // namespace
+
+bool axes_far_from_zero() {
+    return far_from_zero(getnam("XMIN"), getnam("XMAX")) || far_from_zero(getnam("YMIN"), getnam("YMAX"));
+}
 
 int take_polygon(PolygonBuffer& polygon, std::int32_t capacity) {
     polygon = PolygonBuffer{};

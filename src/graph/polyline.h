@@ -48,6 +48,11 @@ int orvanda_vexel_r(float& xi, float& yi, int ipen, PolygonBuffer& polygon, bool
 // precision on the page.
 int orvanda_vexel_r(double& xi, double& yi, int ipen, PolygonBuffer& polygon, bool collect);
 
+// Whether a line on the current axes (XMIN..XMAX, YMIN..YMAX) is mapped in 8-byte reals:
+// one of the axes lies far from zero (far_from_zero). Lines on other axes are mapped, and
+// their histogram bars laid out, in 4-byte reals.
+bool axes_far_from_zero();
+
 // Takes both polygon arrays with room for capacity vertices; 0, or 1 after the message.
 [[nodiscard]] int take_polygon(PolygonBuffer& polygon, std::int32_t capacity);
 

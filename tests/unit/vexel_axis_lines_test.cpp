@@ -3,6 +3,7 @@
 // intermediate mantissas and power or decimal labels.
 #include "core/axis_lines.h"
 
+#include "core/nice_scales.h"
 #include "core/stroke_text.h"
 #include "core/sysutil.h"
 #include "vexel_axes_test_support.h"
@@ -186,6 +187,52 @@ TEST(VexelAxisLines, ModulusOffsetAndLeadingZeros) {
     d = run_axline(b);
     EXPECT_EQ(d.strings, (std::vector<std::string>{"0.0", "0.5"}));
     EXPECT_EQ(d.width, 3);
+}
+
+// A hundred value ranges crossing zero, given nice limits, increment and number format as
+// the autoscaler and the axis drawing give them (scale1, fnice with five digits), on plain
+// and on virtual limits: the zero tic always reads as an unsigned zero. Most steps are not
+// exact in binary, so the stepped zero lands a rounding away from 0.
+TEST(VexelAxisLines, ZeroTicOfRangesCrossingZeroHasNoSign) {
+    const auto is_zero = [](const std::string& t) {
+        return !t.empty() && t.find_first_not_of("0.", t[0] == '-' ? 1 : 0) == std::string::npos &&
+               t.find('0') != std::string::npos;
+    };
+    std::vector<std::string> signed_zeros;
+    int axes_with_zero = 0;
+    for (int k = 0; k < 100; ++k) {
+        float lo = -static_cast<float>((0.05 + 0.9 * ((k * 7) % 13) / 13.0) * std::pow(10.0, k % 5 - 2));
+        float hi = static_cast<float>((0.1 + 0.9 * ((k * 11) % 17) / 17.0) * std::pow(10.0, (k / 5) % 4 - 2));
+        float vmin = 0, vmax = 0, inc = 0;
+        scale1(lo, hi, 5, vmin, vmax, inc);
+        const int intervals = static_cast<int>(std::lround((vmax - vmin) / inc));
+        int nwid = -5, ndec = -1, ipow = 0;
+        fnice(vmin, vmax, (vmax - vmin) / static_cast<float>(intervals), nwid, ndec, ipow);
+        for (const bool virtual_limits : {false, true}) {
+            AxlineArgs a = horizontal_axis();
+            a.vmin = vmin;
+            a.vmax = vmax;
+            a.vlo = virtual_limits ? lo : vmin;
+            a.vhi = virtual_limits ? hi : vmax;
+            a.nlinc = intervals;
+            a.npos = nwid;
+            a.ndec = ndec;
+            int pow = ipow;
+            Recording rec;
+            int width = 0;
+            AxisGrid grid{};
+            ASSERT_EQ(axline(a, pow, width, grid), 0);
+            bool zero = false;
+            for (const std::string& t : rec.text_strings()) {
+                if (!is_zero(t)) continue;
+                zero = true;
+                if (t[0] == '-') signed_zeros.push_back(t + " of " + std::to_string(vmin) + ".." + std::to_string(vmax));
+            }
+            axes_with_zero += zero ? 1 : 0;
+        }
+    }
+    EXPECT_TRUE(signed_zeros.empty()) << ::testing::PrintToString(signed_zeros);
+    EXPECT_EQ(axes_with_zero, 200);
 }
 
 TEST(VexelAxisLines, GridSelectionsRecordTheChosenTics) {

@@ -7,6 +7,7 @@
 #include "core/attributes.h"
 #include "core/device_ranges.h"
 #include "core/pen.h"
+#include "core/nice_scales.h"
 #include "core/number_text.h"
 #include "core/stroke_text.h"
 #include "core/sysutil.h"
@@ -78,23 +79,25 @@ void record_grid(AxisGrid& grid, float x, float y) {
 }
 
 // The value after modulus and offset, as the numbers show it.
-double shown_value(double v, double modulus, double offset) {
-    double w = v;
-    if (modulus < 0.0) {
+template <typename Real>
+Real shown_value(Real v, Real modulus, Real offset) {
+    Real w = v;
+    if (modulus < Real{0}) {
         w = std::fmod(w, std::fabs(modulus));
-    } else if (modulus > 0.0) {
+    } else if (modulus > Real{0}) {
         w = std::fmod(w, modulus);
-        if (w < 0.0) w += modulus;
+        if (w < Real{0}) w += modulus;
     }
     return w + offset;
 }
 
-// The number text of one long tic, trimmed, with its leading zero; empty when blank.
-std::string number_text(double w, int ipow, int npos, int ndec, float leading_zero, int& width_out) {
+// The number text of one long tic, trimmed, with its leading zero; empty when blank. w is
+// written as a 4-byte real unless precise.
+std::string number_text(double w, bool precise, int ipow, int npos, int ndec, float leading_zero, int& width_out) {
     // One character more than the widest field, so a 20-character number keeps the zero
     // put in front of its point.
     std::string text;
-    realch(w, 2, ipow, npos, ndec, text);
+    realch(w, precise ? 2 : 1, ipow, npos, ndec, text);
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     text.erase(0, first);
@@ -103,6 +106,36 @@ std::string number_text(double w, int ipow, int npos, int ndec, float leading_ze
     if (text.compare(0, 2, "-.") == 0) text.insert(1, 1, '0');
     width_out = std::max(width_out, static_cast<int>(text.size()));
     return text;
+}
+
+// The values of a tic grid from vmin to vmax in n steps. They are stepped in 4-byte reals,
+// as the grid ends are, unless the grid lies far from zero: then in 8-byte reals, which
+// resolve its steps. A value smaller in size than a millionth of the step is zero, without
+// a sign: the zero tic of a grid whose ends are not exact in binary.
+struct TicSteps {
+    bool precise = false;
+    float step4 = 0;
+    double step8 = 0;
+
+    double value(float vmin, std::int64_t k) const {
+        if (precise) return vmin + static_cast<double>(k) * step8;
+        return vmin + static_cast<float>(k) * step4;
+    }
+    // The number shown at the tic of value v, after modulus and offset, in the same reals.
+    double shown(double v, float modulus, float offset) const {
+        if (std::fabs(v) < 1e-6 * std::fabs(step8)) v = 0.0;
+        if (precise) return shown_value<double>(v, modulus, offset);
+        return shown_value(static_cast<float>(v), modulus, offset);
+    }
+};
+
+TicSteps tic_steps(float vmin, float vmax, std::int64_t nl, std::int64_t ns) {
+    TicSteps t;
+    t.precise = far_from_zero(vmin, vmax);
+    t.step4 = (vmax - vmin) / static_cast<float>(nl) / static_cast<float>(ns);
+    t.step8 = t.precise ? (static_cast<double>(vmax) - vmin) / static_cast<double>(nl) / static_cast<double>(ns)
+                        : t.step4;
+    return t;
 }
 
 // The larger of the powers realch would choose for the two ends of the grid.
@@ -226,9 +259,7 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
     if (m.number_type < 0) ipow = 0;
 
     const float d = g.slen / static_cast<float>(nl) / static_cast<float>(ns);
-    // Tic values in 8-byte reals: a grid far from zero keeps steps finer than a 4-byte real
-    // resolves there.
-    const double step = (static_cast<double>(g.vmax) - g.vmin) / static_cast<double>(nl) / static_cast<double>(ns);
+    const TicSteps steps = tic_steps(g.vmin, g.vmax, nl, ns);
 
     NumberPlacer placer;
     if (npos != 0) {
@@ -248,7 +279,7 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
     std::int64_t long_count = 0;
     for (std::int64_t i = 1; i <= last; ++i) {
         if (ctrlc.ctrlc_called) return 1;
-        const double v = i == last ? g.vmax : g.vmin + static_cast<double>(i - 1) * step;
+        const double v = i == last ? g.vmax : steps.value(g.vmin, i - 1);
         // The range test sees the value as the 4-byte range ends hold it.
         const float vf = static_cast<float>(v);
         if (!(vlow <= vf && vf <= vhigh)) continue;
@@ -266,8 +297,8 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
 
         if (!is_long || npos == 0) continue;
         if (g.requested_long < 0 && (i == 1 || i == last)) continue;
-        const double w = shown_value(v, g.modulus, g.offset);
-        const std::string text = number_text(w, ipow, npos, g.ndec, g.leading_zero, width_out);
+        const double w = steps.shown(v, g.modulus, g.offset);
+        const std::string text = number_text(w, steps.precise, ipow, npos, g.ndec, g.leading_zero, width_out);
         if (!text.empty()) place_number(placer, px, py, text);
     }
     psym_hatching.nhatch[0] = 0;

@@ -2,7 +2,7 @@
 // procedure of the Collected Algorithms of the ACM, no. 463), fnice chooses the width,
 // decimals and power of ten of an axis's numbers, auto_scale resets that choice.
 // The scaler works in 4-byte reals, as the axes that use the results are; fnice scales
-// the ends in 8-byte reals, so that they keep their digits.
+// the ends of an axis far from zero in 8-byte reals, so that they keep their digits.
 #include "core/nice_scales.h"
 
 #include "core/attributes.h"
@@ -42,10 +42,11 @@ struct EndWidth {
     int width;
 };
 
-EndWidth end_width(double scaled, float incoming, int ndec) {
-    const double rounded = std::trunc(scaled + 0.5);
+template <typename Real>
+EndWidth end_width(Real scaled, float incoming, int ndec) {
+    const Real rounded = std::trunc(scaled + Real{0.5});
     // A 4-byte real has at most 39 whole digits; the cap keeps the sums below in range.
-    const int s = rounded < 1.0 ? 1 : std::min(saturated_int(std::log10(rounded) + 1.0), 39);
+    const int s = rounded < Real{1} ? 1 : std::min(saturated_int(std::log10(rounded) + Real{1}), 39);
     int w;
     if (ndec > s)
         w = ndec + 1;
@@ -57,7 +58,66 @@ EndWidth end_width(double scaled, float incoming, int ndec) {
     return {s, w};
 }
 
-bool whole_multiple_of_ten(double v) { return std::fmod(std::trunc(v + 0.5), 10.0) == 0.0; }
+template <typename Real>
+bool whole_multiple_of_ten(Real v) {
+    return std::fmod(std::trunc(v + Real{0.5}), Real{10}) == Real{0};
+}
+
+// The format of fnice with the ends scaled in Real: 8-byte reals for an axis far from zero,
+// whose ends, scaled to whole units of the increment, have more digits than a 4-byte real
+// holds.
+template <typename Real>
+void nice_format(float xmin, float xmax, float xinc, int& nwid, int& ndec, int& ipow) {
+    Real ymin = std::fabs(static_cast<Real>(xmin));
+    Real ymax = std::fabs(static_cast<Real>(xmax));
+    Real yinc = std::fabs(static_cast<Real>(xinc));
+    if (yinc == Real{0}) yinc = Real{1};
+    const int w0 = nwid;
+    const int d0 = ndec;
+    ndec = 0;
+    ipow = 0;
+
+    while (yinc < Real{10}) {
+        ymin *= Real{10};
+        ymax *= Real{10};
+        yinc *= Real{10};
+        ++ndec;
+    }
+    do {
+        while (yinc >= Real{100}) {
+            ymin /= Real{10};
+            ymax /= Real{10};
+            yinc /= Real{10};
+            --ndec;
+        }
+        yinc = std::trunc(yinc + Real{0.5});
+    } while (yinc >= Real{100});
+
+    if (std::fmod(yinc, Real{10}) == Real{0} && whole_multiple_of_ten(ymin) && whole_multiple_of_ten(ymax)) {
+        ymin /= Real{10};
+        ymax /= Real{10};
+        yinc /= Real{10};
+        --ndec;
+    }
+
+    EndWidth lower = end_width(ymin, xmin, ndec);
+    EndWidth upper = end_width(ymax, xmax, ndec);
+    nwid = std::max(lower.width, upper.width);
+    if (d0 < 0 && ndec <= 0) --nwid;
+
+    if (w0 < 0 && nwid > -static_cast<std::int64_t>(w0)) {
+        if (xmin < 0.0f) ++lower.digits;
+        if (xmax < 0.0f) ++upper.digits;
+        const int t = std::max(lower.digits, upper.digits);
+        if (nwid > t) {
+            nwid = t;
+            ipow = -ndec;
+            ndec = -1;
+            return;
+        }
+    }
+    if (ndec <= 0) ndec = d0 < 0 ? -1 : 0;
+}
 
 }  // namespace
 
@@ -112,60 +172,18 @@ void scale1(float& xmin, float& xmax, int n, float& xminp, float& xmaxp, float& 
     if (xmax > xmaxp) xmaxp = xmax;
 }
 
+bool far_from_zero(float lo, float hi) {
+    const double range = std::abs(static_cast<double>(hi) - lo);
+    return std::abs(static_cast<double>(lo)) > 1000.0 * range;
+}
+
 void fnice(float xmin, float xmax, float xinc, int& nwid, int& ndec, int& ipow) {
     // An infinite increment would never come below 100 again.
     if (!finite(xmin) || !finite(xmax) || !finite(xinc)) return;
-    // The ends are scaled in 8-byte reals: an end far from zero, scaled to whole units of
-    // the increment, has more digits than a 4-byte real holds.
-    double ymin = std::fabs(static_cast<double>(xmin));
-    double ymax = std::fabs(static_cast<double>(xmax));
-    double yinc = std::fabs(static_cast<double>(xinc));
-    if (yinc == 0.0) yinc = 1.0;
-    const int w0 = nwid;
-    const int d0 = ndec;
-    ndec = 0;
-    ipow = 0;
-
-    while (yinc < 10.0) {
-        ymin *= 10.0;
-        ymax *= 10.0;
-        yinc *= 10.0;
-        ++ndec;
-    }
-    do {
-        while (yinc >= 100.0) {
-            ymin /= 10.0;
-            ymax /= 10.0;
-            yinc /= 10.0;
-            --ndec;
-        }
-        yinc = std::trunc(yinc + 0.5);
-    } while (yinc >= 100.0);
-
-    if (std::fmod(yinc, 10.0) == 0.0 && whole_multiple_of_ten(ymin) && whole_multiple_of_ten(ymax)) {
-        ymin /= 10.0;
-        ymax /= 10.0;
-        yinc /= 10.0;
-        --ndec;
-    }
-
-    EndWidth lower = end_width(ymin, xmin, ndec);
-    EndWidth upper = end_width(ymax, xmax, ndec);
-    nwid = std::max(lower.width, upper.width);
-    if (d0 < 0 && ndec <= 0) --nwid;
-
-    if (w0 < 0 && nwid > -static_cast<std::int64_t>(w0)) {
-        if (xmin < 0.0f) ++lower.digits;
-        if (xmax < 0.0f) ++upper.digits;
-        const int t = std::max(lower.digits, upper.digits);
-        if (nwid > t) {
-            nwid = t;
-            ipow = -ndec;
-            ndec = -1;
-            return;
-        }
-    }
-    if (ndec <= 0) ndec = d0 < 0 ? -1 : 0;
+    if (far_from_zero(xmin, xmax))
+        nice_format<double>(xmin, xmax, xinc, nwid, ndec, ipow);
+    else
+        nice_format<float>(xmin, xmax, xinc, nwid, ndec, ipow);
 }
 
 void auto_scale(std::string_view axis) {

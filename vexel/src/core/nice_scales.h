@@ -16,6 +16,11 @@ void scale1(float& xmin, float& xmax, int n, float& xminp, float& xmaxp, float& 
 // whole numbers without a point) and the power of ten ipow the numbers are divided by.
 void fnice(float xmin, float xmax, float xinc, int& nwid, int& ndec, int& ipow);
 
+// Whether an axis from lo to hi lies far from zero against its range (its lower end more
+// than a thousand ranges away): such an axis is stepped, numbered and drawn in 8-byte reals,
+// every other axis in 4-byte reals.
+bool far_from_zero(float lo, float hi);
+
 // Makes the number format of "XAXIS" or "YAXIS" automatic again; other names do nothing.
 void auto_scale(std::string_view axis);
 

@@ -8,6 +8,7 @@
 
 #include "contour/scattered_layout.h"
 #include "core/sysutil.h"
+#include "platform/int_conv.h"
 
 namespace {
 
@@ -37,17 +38,29 @@ struct Mesh {
     bool left_of(int a, int b, double px, double py) const {
         return left(at1(x, a), at1(y, a), at1(x, b), at1(y, b), px, py);
     }
+    // No walk through a sound mesh takes more steps than this. More means that the side
+    // tests have contradicted one another (points all but on one line, where the rounding
+    // of a cross product decides) and the walk goes round in a circle.
+    int step_limit() const { return saturated_narrow<int>(4 * iend.size() + 8); }
 };
 
 // Ends of the boundary run seen from P: right end from first-neighbour links, left end from
 // last-nonzero links.
+// Either gives 0 when it goes round in a circle.
 int right_end(const Mesh& m, int s, double px, double py) {
-    while (!m.left_of(s, m.first(s), px, py)) s = m.first(s);
+    for (int steps = m.step_limit(); !m.left_of(s, m.first(s), px, py); s = m.first(s))
+        if (--steps < 0) return 0;
     return s;
 }
 int left_end(const Mesh& m, int s, double px, double py) {
-    while (!m.left_of(m.last_nonzero(s), s, px, py)) s = m.last_nonzero(s);
+    for (int steps = m.step_limit(); !m.left_of(m.last_nonzero(s), s, px, py); s = m.last_nonzero(s))
+        if (--steps < 0) return 0;
     return s;
+}
+// The boundary arc seen from P between the two ends, or nothing when either end was lost.
+Located outside(int right, int left) {
+    if (right == 0 || left == 0) return {};
+    return {right, left, 0};
 }
 
 // The containing triangle n1, n2, n3; a point on a boundary arc counts as outside it.
@@ -62,7 +75,7 @@ Located contained(const Mesh& m, int n1, int n2, int n3, double px, double py) {
 // Walks from the cone n1, n2 at n0 across arcs towards P.
 Located walk(const Mesh& m, int n0, int n1, int n2, double px, double py) {
     int n3 = n0;
-    for (;;) {
+    for (int steps = m.step_limit(); steps >= 0; --steps) {
         if (m.left_of(n1, n2, px, py)) return contained(m, n1, n2, n3, px, py);
         // n4: the neighbour following n1 in n2's list.
         const int e = at1(m.iend, n2);
@@ -72,7 +85,7 @@ Located walk(const Mesh& m, int n0, int n1, int n2, double px, double py) {
         } else {
             const int p = index(n2, n1, m.iadj, m.iend);
             n4 = at1(m.iadj, p + 1);
-            if (n4 == 0) return {right_end(m, n2, px, py), left_end(m, n1, px, py), 0};
+            if (n4 == 0) return outside(right_end(m, n2, px, py), left_end(m, n1, px, py));
         }
         if (m.left_of(n0, n4, px, py)) {
             n3 = n1;
@@ -82,6 +95,7 @@ Located walk(const Mesh& m, int n0, int n1, int n2, double px, double py) {
             n2 = n4;
         }
     }
+    return {};
 }
 
 // Places value v before position pos_ins (in node node_ins's list) and removes the entry at
@@ -177,7 +191,7 @@ Located trfind(int nst, double px, double py, std::span<const double> x, std::sp
                std::span<const int> iadj, std::span<const int> iend) {
     const Mesh m{x, y, iadj, iend};
     int n0 = std::max(nst, 1);
-    for (;;) {
+    for (int steps = m.step_limit(); steps >= 0; --steps) {
         const int indf = list_start(iend, n0);
         int indl = at1(iend, n0);
         const int nf = at1(iadj, indf);
@@ -187,8 +201,8 @@ Located trfind(int nst, double px, double py, std::span<const double> x, std::sp
         if (nl == 0) {
             --indl;
             nl = at1(iadj, indl);
-            if (!m.left_of(n0, nf, px, py)) return {right_end(m, nf, px, py), left_end(m, n0, px, py), 0};
-            if (!m.left_of(nl, n0, px, py)) return {n0, left_end(m, nl, px, py), 0};
+            if (!m.left_of(n0, nf, px, py)) return outside(right_end(m, nf, px, py), left_end(m, n0, px, py));
+            if (!m.left_of(nl, n0, px, py)) return outside(n0, left_end(m, nl, px, py));
         } else {
             while (!m.left_of(n0, n1, px, py)) {
                 n1 = at1(iadj, ++pos);
@@ -218,6 +232,7 @@ Located trfind(int nst, double px, double py, std::span<const double> x, std::sp
         if (next == 0) return {};
         n0 = next;
     }
+    return {};
 }
 
 void intadd(int kk, int i1, int i2, int i3, std::span<int> iadj, std::span<int> iend) {
@@ -352,9 +367,11 @@ int trmesh(int n, std::span<const double> x, std::span<const double> y, std::spa
         k = kp1;
     }
     write_fan(k, iadj, iend);
+    // A node that cannot be placed (the points lie all but on one line and the side tests
+    // contradict one another) leaves no mesh to build on: the points count as collinear.
     for (int node = k + 2; node <= n; ++node) {
         if (stopped()) return 0;
-        (void)adnode(node, x, y, iadj, iend);
+        if (adnode(node, x, y, iadj, iend) != 0) return 2;
     }
     return 0;
 }

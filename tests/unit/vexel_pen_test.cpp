@@ -101,6 +101,7 @@ TEST_F(VexelPen, PathsThatCameIntoUseMidPageAreStartedAlone) {
 TEST_F(VexelPen, BrushesOnTheBitmap) {
     struct Case { int width; int lines; };
     const Case cases[] = {{0, 1}, {1, 1}, {-1, 1}, {2, 4}, {-3, 9}, {-4, 12}, {-5, 21}, {5, 25}};
+    hardcopyrange2 = {0, 100, 0, 100};  // a page far wider than these brushes
     for (const Case& c : cases) {
         line_thickness(c.width);
         clear_log();
@@ -113,6 +114,13 @@ TEST_F(VexelPen, BrushesOnTheBitmap) {
     clear_log();
     plot_point(5, 5);
     EXPECT_EQ(hardcopy().front(), "hc 4 3 4 3");  // row -2 first: only its three middle pixels
+    // A brush wider than the page draws as one as wide as the page: 3 pixels on a page of 2.
+    hardcopyrange2 = {0, 2, 0, 2};
+    line_thickness(5);
+    clear_log();
+    plot_point(1, 1);
+    EXPECT_EQ(hardcopy().size(), 9u);
+    hardcopyrange2 = {};
 }
 
 TEST_F(VexelPen, CrossMarkerAndFlush) {

@@ -108,7 +108,8 @@ const Case kCases[] = {{"one.hbook", false, 0},
                        {"longrwn.hbook", true, 30, "", 4096, {2, 3}},
                        {"longrwn4096.hbook", true, 30, "", 16384, {2}}};
 
-class HbookRestoreFuzz : public StoreTest {
+// One test a file, so that the big files run side by side.
+class HbookRestoreFuzz : public StoreTest, public ::testing::WithParamInterface<Case> {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
@@ -130,8 +131,9 @@ protected:
         std::ofstream out(path_, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    // The variables a sound copy gives, the earlier ones set up again after.
+    // The variables a sound copy gives over the earlier ones, which are set up again after.
     Snapshot reference(const Case& c) {
+        put_earlier_variables();
         EXPECT_EQ(restore(shared_file(c.file), c), 0) << c.file;
         Snapshot s = snapshot();
         put_earlier_variables();
@@ -152,69 +154,69 @@ protected:
     std::string path_;
 };
 
-TEST_F(HbookRestoreFuzz, CutsGiveTheFileOrChangeNothing) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.file);
-        const auto bytes = file_bytes(shared_file(c.file));
-        int wrong = 0;
-        (void)output_of([&] {
-            const Snapshot sound = reference(c);
-            const Snapshot earlier = snapshot();
-            // The file written once, then cut shorter and shorter in place: at every fourth
-            // byte of the first 64 KiB (the record-length probe's reach and the directories);
-            // past it a read depends only on which record a cut leaves short, so there the
-            // cuts fall on each record's first three words, its middle and its last word.
-            write(bytes);
-            const std::size_t rec = c.record_bytes;
-            for (std::size_t cut = (bytes.size() - 1) / 4 * 4 + 4; cut >= 4;) {
-                cut -= 4;
-                const std::size_t in = cut % rec;
-                if (cut >= 65536 && in > 8 && in != rec / 2 && in != rec - 4) continue;
-                std::filesystem::resize_file(path_, cut);
-                if (!check_written(c, earlier, &sound)) ++wrong;
-            }
-        });
-        EXPECT_EQ(wrong, 0);
-    }
+TEST_P(HbookRestoreFuzz, CutsGiveTheFileOrChangeNothing) {
+    const Case& c = GetParam();
+    SCOPED_TRACE(c.file);
+    const auto bytes = file_bytes(shared_file(c.file));
+    int wrong = 0;
+    (void)output_of([&] {
+        const Snapshot sound = reference(c);
+        const Snapshot earlier = snapshot();
+        // The file written once, then cut shorter and shorter in place: at every fourth
+        // byte of the first 64 KiB (the record-length probe's reach and the directories);
+        // past it a read depends only on which record a cut leaves short, so there the
+        // cuts fall on each record's first three words, its middle and its last word.
+        write(bytes);
+        const std::size_t rec = c.record_bytes;
+        for (std::size_t cut = (bytes.size() - 1) / 4 * 4 + 4; cut >= 4;) {
+            cut -= 4;
+            const std::size_t in = cut % rec;
+            if (cut >= 65536 && in > 8 && in != rec / 2 && in != rec - 4) continue;
+            std::filesystem::resize_file(path_, cut);
+            if (!check_written(c, earlier, &sound)) ++wrong;
+        }
+    });
+    EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.file);
-        const auto bytes = file_bytes(shared_file(c.file));
-        const std::size_t record = c.record_bytes;  // record 2
-        int wrong = 0;
-        (void)output_of([&] {
-            (void)reference(c);
-            const Snapshot earlier = snapshot();
-            // Every bit of the directory head, then each of its words at the extremes.
-            for (std::size_t byte = record; byte < record + 176; ++byte)
-                for (int bit = 0; bit < 8; ++bit) {
-                    auto copy = bytes;
-                    copy[byte] = static_cast<char>(copy[byte] ^ (1 << bit));
-                    if (!check(copy, c, earlier, nullptr)) ++wrong;
-                }
-            std::vector<std::size_t> words;
-            for (std::size_t word = record / 4; word < record / 4 + 44 && c.directory_records.empty(); ++word) words.push_back(word);
-            for (const std::size_t r : c.directory_records)
-                for (std::size_t word = (r - 1) * record / 4; word < r * record / 4; ++word) words.push_back(word);
-            for (const std::size_t word : words)
-                for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
-                    auto copy = bytes;
-                    for (int k = 0; k < 4; ++k)
-                        copy[4 * word + static_cast<std::size_t>(k)] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
-                    if (!check(copy, c, earlier, nullptr)) ++wrong;
-                }
-            std::mt19937 rng(2024);
-            for (int n = 0; n < 2000; ++n) {  // 2000 seeded flips a case, 18000 in all
+TEST_P(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
+    const Case& c = GetParam();
+    SCOPED_TRACE(c.file);
+    const auto bytes = file_bytes(shared_file(c.file));
+    const std::size_t record = c.record_bytes;  // record 2
+    int wrong = 0;
+    (void)output_of([&] {
+        (void)reference(c);
+        const Snapshot earlier = snapshot();
+        // Every bit of the directory head, then each of its words at the extremes.
+        for (std::size_t byte = record; byte < record + 176; ++byte)
+            for (int bit = 0; bit < 8; ++bit) {
                 auto copy = bytes;
-                const std::size_t byte = rng() % copy.size();
-                copy[byte] = static_cast<char>(copy[byte] ^ (1 << (rng() % 8)));
+                copy[byte] = static_cast<char>(copy[byte] ^ (1 << bit));
                 if (!check(copy, c, earlier, nullptr)) ++wrong;
             }
-        });
-        EXPECT_EQ(wrong, 0);
-    }
+        std::vector<std::size_t> words;
+        for (std::size_t word = record / 4; word < record / 4 + 44 && c.directory_records.empty(); ++word) words.push_back(word);
+        for (const std::size_t r : c.directory_records)
+            for (std::size_t word = (r - 1) * record / 4; word < r * record / 4; ++word) words.push_back(word);
+        for (const std::size_t word : words)
+            for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+                auto copy = bytes;
+                for (int k = 0; k < 4; ++k)
+                    copy[4 * word + static_cast<std::size_t>(k)] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
+                if (!check(copy, c, earlier, nullptr)) ++wrong;
+            }
+        std::mt19937 rng(2024);
+        for (int n = 0; n < 2000; ++n) {  // 2000 seeded flips a case, 18000 in all
+            auto copy = bytes;
+            const std::size_t byte = rng() % copy.size();
+            copy[byte] = static_cast<char>(copy[byte] ^ (1 << (rng() % 8)));
+            if (!check(copy, c, earlier, nullptr)) ++wrong;
+        }
+    });
+    EXPECT_EQ(wrong, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, HbookRestoreFuzz, ::testing::ValuesIn(kCases));
 
 }  // namespace

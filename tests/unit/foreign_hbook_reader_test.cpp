@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -108,8 +109,10 @@ const Case kCases[] = {{"one.hbook", false, 0},
                        {"longrwn.hbook", true, 30, "", 4096, {2, 3}},
                        {"longrwn4096.hbook", true, 30, "", 16384, {2}}};
 
-// One test a file, so that the big files run side by side.
-class HbookRestoreFuzz : public StoreTest, public ::testing::WithParamInterface<Case> {
+// Test names show the file.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file << (c.dir[0] != 0 ? " " : "") << c.dir; }
+
+class HbookFuzz : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
@@ -154,6 +157,11 @@ protected:
     std::string path_;
 };
 
+// One test a file (and a file's damage in slices), so that the big files run side by side.
+class HbookRestoreFuzz : public HbookFuzz, public ::testing::WithParamInterface<Case> {};
+constexpr std::uint32_t kSlices = 8;
+class HbookDamageFuzz : public HbookFuzz, public ::testing::WithParamInterface<std::tuple<Case, int>> {};
+
 TEST_P(HbookRestoreFuzz, CutsGiveTheFileOrChangeNothing) {
     const Case& c = GetParam();
     SCOPED_TRACE(c.file);
@@ -179,8 +187,13 @@ TEST_P(HbookRestoreFuzz, CutsGiveTheFileOrChangeNothing) {
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_P(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
-    const Case& c = GetParam();
+TEST_P(HbookDamageFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
+    const Case& c = std::get<0>(GetParam());
+    // This slice takes the damages of the list below that a scrambling of their numbers
+    // gives it: neighbouring damages (often alike in cost) go to different slices.
+    const auto slice = static_cast<std::uint32_t>(std::get<1>(GetParam()));
+    std::uint32_t seen = 0;
+    auto mine = [&] { return (seen++ * 2654435761u >> 16) % kSlices == slice; };
     SCOPED_TRACE(c.file);
     const auto bytes = file_bytes(shared_file(c.file));
     const std::size_t record = c.record_bytes;  // record 2
@@ -191,6 +204,7 @@ TEST_P(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
         // Every bit of the directory head, then each of its words at the extremes.
         for (std::size_t byte = record; byte < record + 176; ++byte)
             for (int bit = 0; bit < 8; ++bit) {
+                if (!mine()) continue;
                 auto copy = bytes;
                 copy[byte] = static_cast<char>(copy[byte] ^ (1 << bit));
                 if (!check(copy, c, earlier, nullptr)) ++wrong;
@@ -201,6 +215,7 @@ TEST_P(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
             for (std::size_t word = (r - 1) * record / 4; word < r * record / 4; ++word) words.push_back(word);
         for (const std::size_t word : words)
             for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+                if (!mine()) continue;
                 auto copy = bytes;
                 for (int k = 0; k < 4; ++k)
                     copy[4 * word + static_cast<std::size_t>(k)] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
@@ -211,12 +226,13 @@ TEST_P(HbookRestoreFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
             auto copy = bytes;
             const std::size_t byte = rng() % copy.size();
             copy[byte] = static_cast<char>(copy[byte] ^ (1 << (rng() % 8)));
-            if (!check(copy, c, earlier, nullptr)) ++wrong;
+            if (mine() && !check(copy, c, earlier, nullptr)) ++wrong;
         }
     });
     EXPECT_EQ(wrong, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HbookRestoreFuzz, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Files, HbookDamageFuzz, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Range(0, static_cast<int>(kSlices))));
 
 }  // namespace

@@ -8,9 +8,10 @@
 # is started instead: nothing is installed or built.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd -P)
-# The first build of what run.sh builds: its steps, and the minutes of one core they take.
+# The first build of what run.sh builds: its steps, and the minutes of one core they take
+# (a fresh clone built with 2 jobs took 10 minutes on an 8-core machine).
 first_build_steps=326
-first_build_core_minutes=34
+first_build_core_minutes=20
 
 if [ -n "${ORVANDA_BUILD_DIR:-}" ]; then
   build=$(cd "$ORVANDA_BUILD_DIR" && pwd -P)

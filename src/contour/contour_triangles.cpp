@@ -418,36 +418,56 @@ struct Candidates {
 // A rectangle of cells, first and last column and row.
 struct CellBox {
     int c0, c1, r0, r1;
+    std::int64_t cells() const { return static_cast<std::int64_t>(c1 - c0 + 1) * (r1 - r0 + 1); }
 };
 
-// The points sorted into a grid of cells, about two to a cell, so that the closest-point
-// search reads only the points near the one it serves: each cell's points in number order,
-// and summed counts that give the number of points in a rectangle of cells at once. Not
-// usable (the search then reads every point, in number order) when a coordinate is not
-// finite or a squared distance could overflow.
+// The rectangle that holds all the points, or none (extent < 0) when a coordinate is not
+// finite or a squared distance could overflow: the search then reads every point in order.
+struct Frame {
+    double xmin = 0.0, ymin = 0.0, width = 0.0, height = -1.0;
+    bool usable() const { return height >= 0.0; }
+};
+
+Frame frame_of(int ndp, Points p) {
+    for (int i = 0; i < ndp; ++i)
+        if (!std::isfinite(p.x[i]) || !std::isfinite(p.y[i])) return {};
+    const auto [xlo, xhi] = std::minmax_element(p.x, p.x + ndp);
+    const auto [ylo, yhi] = std::minmax_element(p.y, p.y + ndp);
+    const double w = *xhi - *xlo;
+    const double h = *yhi - *ylo;
+    if (!std::isfinite(w * w + h * h)) return {};
+    return {*xlo, *ylo, w, h};
+}
+
+// The points numbered first .. last sorted into a grid of cells over the frame, about two to
+// a cell, each cell's points in number order.
 class PointCells {
 public:
-    PointCells(int ndp, Points p);
-    bool usable() const { return nx_ > 0; }
+    PointCells(Points p, int first, int last, const Frame& f);
+    int first() const { return first_; }
+    int last() const { return last_; }
     int column(double x) const { return cell_of((x - xmin_) * xscale_, nx_); }
     int row(double y) const { return cell_of((y - ymin_) * yscale_, ny_); }
     int columns() const { return nx_; }
     int rows() const { return ny_; }
-    // The cells that can hold a point whose squared distance from (x, y) is below dsq, and
-    // one more on every side against rounding.
+    // The cells that can hold a point whose squared distance from (x, y) is below dsq. The
+    // cell of a coordinate never decreases as the coordinate grows, so the cells of the ends
+    // of the range, widened by far more than their rounding, bound those of the points in it.
     CellBox box(double x, double y, double dsq) const {
-        const double r = std::sqrt(dsq);
-        return {std::max(column(x - r) - 1, 0), std::min(column(x + r) + 1, nx_ - 1), std::max(row(y - r) - 1, 0),
-                std::min(row(y + r) + 1, ny_ - 1)};
+        const double r = std::sqrt(dsq) * (1.0 + 1e-12);
+        const double rx = r + 1e-12 * std::abs(x);
+        const double ry = r + 1e-12 * std::abs(y);
+        return {column(x - rx), column(x + rx), row(y - ry), row(y + ry)};
     }
-    std::int64_t count(const CellBox& b) const {
-        const auto at = [this](int c, int r) { return sums_[static_cast<std::size_t>(r) * (nx_ + 1) + c]; };
-        return at(b.c1 + 1, b.r1 + 1) - at(b.c0, b.r1 + 1) - at(b.c1 + 1, b.r0) + at(b.c0, b.r0);
-    }
-    std::span<const std::int32_t> cell(int c, int r) const {
+    // Positions in points() of the points of a cell.
+    std::pair<std::int32_t, std::int32_t> cell(int c, int r) const {
         const std::size_t k = static_cast<std::size_t>(r) * nx_ + c;
-        return std::span<const std::int32_t>(points_).subspan(start_[k], start_[k + 1] - start_[k]);
+        return {start_[k], start_[k + 1]};
     }
+    // The points by cell: number and coordinates.
+    std::int32_t number(std::int32_t at) const { return points_[static_cast<std::size_t>(at)]; }
+    double x(std::int32_t at) const { return xs_[static_cast<std::size_t>(at)]; }
+    double y(std::int32_t at) const { return ys_[static_cast<std::size_t>(at)]; }
     // Less than the squared distance of every point at least ring + 1 cells away (in columns
     // or rows) from the cell of the point it is measured from; 0 while the grid gives none.
     double ring_floor(int ring) const {
@@ -461,29 +481,26 @@ private:
         return std::min(saturated_int(v), n - 1);
     }
 
-    int nx_ = 0, ny_ = 0;
+    int first_ = 1, last_ = 0;
+    int nx_ = 1, ny_ = 1;
     double xmin_ = 0.0, ymin_ = 0.0, xscale_ = 0.0, yscale_ = 0.0, least_side_ = 0.0;
     std::vector<std::int32_t> start_;  // per cell (row by row), where its points begin; then the end
     std::vector<std::int32_t> points_;
-    std::vector<std::int64_t> sums_;  // (nx + 1) (ny + 1): the points in columns < c and rows < r
+    std::vector<double> xs_, ys_;
 };
 
-PointCells::PointCells(int ndp, Points p) {
-    for (int i = 0; i < ndp; ++i)
-        if (!std::isfinite(p.x[i]) || !std::isfinite(p.y[i])) return;
-    const auto [xlo, xhi] = std::minmax_element(p.x, p.x + ndp);
-    const auto [ylo, yhi] = std::minmax_element(p.y, p.y + ndp);
-    const double w = *xhi - *xlo;
-    const double h = *yhi - *ylo;
-    if (!std::isfinite(w * w + h * h)) return;
-    const double cells = std::max(1.0, ndp / 2.0);
-    // Cells about square: nx ny about ndp / 2, one cell across an axis without extent.
+PointCells::PointCells(Points p, int first, int last, const Frame& f) : first_(first), last_(last) {
+    const int n = last - first + 1;
+    const double w = f.width;
+    const double h = f.height;
+    const double cells = std::max(1.0, n / 2.0);
+    // Cells about square: nx ny about n / 2, one cell across an axis without extent.
     double across = w > 0.0 && h > 0.0 ? std::sqrt(cells * (w / h)) : h > 0.0 ? 1.0 : cells;
     across = std::clamp(across, 1.0, cells);
     int nx = saturated_int(across);
     int ny = std::max(1, saturated_int(cells / nx));
-    xmin_ = *xlo;
-    ymin_ = *ylo;
+    xmin_ = f.xmin;
+    ymin_ = f.ymin;
     xscale_ = w > 0.0 ? nx / w : 0.0;
     yscale_ = h > 0.0 ? ny / h : 0.0;
     if (!std::isfinite(xscale_)) nx = 1, xscale_ = 0.0;
@@ -493,66 +510,95 @@ PointCells::PointCells(int ndp, Points p) {
     nx_ = nx;
     ny_ = ny;
     const std::size_t ncells = static_cast<std::size_t>(nx) * ny;
-    std::vector<std::int32_t> cell_of_point(static_cast<std::size_t>(ndp));
+    std::vector<std::int32_t> cell_of_point(static_cast<std::size_t>(n));
     start_.assign(ncells + 1, 0);
-    for (int i = 0; i < ndp; ++i) {
-        const std::size_t k = static_cast<std::size_t>(row(p.y[i])) * nx + column(p.x[i]);
-        cell_of_point[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(k);
+    for (int i = 0; i < n; ++i) {
+        const int q = first + i;
+        const std::size_t k = static_cast<std::size_t>(row(p.yd(q))) * nx + column(p.xd(q));
+        cell_of_point[static_cast<std::size_t>(i)] = saturated_narrow<std::int32_t>(k);  // k < n
         ++start_[k + 1];
     }
     std::partial_sum(start_.begin(), start_.end(), start_.begin());
-    points_.resize(static_cast<std::size_t>(ndp));
+    points_.resize(static_cast<std::size_t>(n));
+    xs_.resize(static_cast<std::size_t>(n));
+    ys_.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
-    for (int i = 0; i < ndp; ++i) points_[static_cast<std::size_t>(next[static_cast<std::size_t>(cell_of_point[static_cast<std::size_t>(i)])]++)] = i + 1;
-    sums_.assign(static_cast<std::size_t>(nx + 1) * (ny + 1), 0);
-    for (int r = 0; r < ny; ++r) {
-        for (int c = 0; c < nx; ++c) {
-            const std::size_t k = static_cast<std::size_t>(r) * nx + c;
-            const std::size_t at = static_cast<std::size_t>(r + 1) * (nx + 1) + c + 1;
-            sums_[at] = sums_[at - 1] + sums_[at - static_cast<std::size_t>(nx + 1)] -
-                        sums_[at - static_cast<std::size_t>(nx + 1) - 1] + (start_[k + 1] - start_[k]);
-        }
+    for (int i = 0; i < n; ++i) {
+        const auto at = static_cast<std::size_t>(next[static_cast<std::size_t>(cell_of_point[static_cast<std::size_t>(i)])]++);
+        points_[at] = first + i;
+        xs_[at] = p.xd(first + i);
+        ys_[at] = p.yd(first + i);
     }
 }
 
+// A point taken from a block's cells, and its squared distance.
+struct Near {
+    std::int32_t q;
+    double d;
+};
+
+// The points read in number order before the blocks take over, and the first block's size.
+constexpr int read_in_order = 64;
+
+// The grids of the search: one of all points (for the nearest point off a line), and one for
+// each block of numbers 65 .. 128, 129 .. 256, ... doubling, for the closest points.
+struct SearchGrids {
+    std::vector<PointCells> blocks;
+    std::vector<PointCells> all;  // one grid, or none when the frame is not usable
+};
+
+SearchGrids search_grids(int ndp, Points p) {
+    SearchGrids g;
+    const Frame f = frame_of(ndp, p);
+    if (!f.usable()) return g;
+    g.all.emplace_back(p, 1, ndp, f);
+    for (int first = read_in_order + 1, size = read_in_order; first <= ndp; first += size, size *= 2)
+        g.blocks.emplace_back(p, first, std::min(ndp, first + size - 1), f);
+    return g;
+}
+
 // The closest points of point ip1 as a reading of every other point in number order finds
-// them. Points no nearer than the farthest candidate change nothing, and the farthest only
-// comes nearer; so once the cells within that distance hold few points against those read
-// so far, only their points after the last one read are taken, in number order.
-void nearest_candidates(int ndp, Points p, const PointCells* cells, int ip1, Candidates& c,
-                        std::vector<std::int32_t>& gathered) {
+// them. A point no nearer than the farthest candidate changes nothing, and the farthest only
+// comes nearer: so of each block only the points within the farthest candidate's distance
+// when the block begins are taken, in number order. The candidates among the first points
+// are far apart, and there the blocks are small; by the time the blocks are large the
+// farthest candidate is near, and a block's cells within its distance hold few points.
+void nearest_candidates(int ndp, Points p, const SearchGrids& grids, int ip1, Candidates& c,
+                        std::vector<Near>& gathered) {
     const double x1 = p.xd(ip1);
     const double y1 = p.yd(ip1);
-    int ip2 = 1;
-    for (; ip2 <= ndp && c.filled < c.ncp; ++ip2)
-        if (ip2 != ip1) c.fill(ip2, dsqf(x1, y1, p.xd(ip2), p.yd(ip2)));
-    int next_look = ip2;
-    for (; ip2 <= ndp; ++ip2) {
-        if (cells != nullptr && ip2 >= next_look) {
-            const CellBox b = cells->box(x1, y1, c.dsqmx);
-            const std::int64_t inside = cells->count(b);
-            // A point taken from the cells costs several times one read in order.
-            if (8 * inside <= std::max(ip2, 64) && inside < ndp - ip2) {
-                gathered.clear();
-                for (int r = b.r0; r <= b.r1; ++r) {
-                    for (int col = b.c0; col <= b.c1; ++col) {
-                        for (const std::int32_t q : cells->cell(col, r)) {
-                            if (q < ip2 || q == ip1) continue;
-                            if (dsqf(x1, y1, p.xd(q), p.yd(q)) < c.dsqmx) gathered.push_back(q);
-                        }
-                    }
-                }
-                std::sort(gathered.begin(), gathered.end());
-                for (const std::int32_t q : gathered) c.offer(q, dsqf(x1, y1, p.xd(q), p.yd(q)));
-                return;
+    const auto read = [&](int from, int to) {
+        for (int q = from; q <= to; ++q) {
+            if (q == ip1) continue;
+            if (c.filled < c.ncp) {
+                c.fill(q, dsqf(x1, y1, p.xd(q), p.yd(q)));
+                continue;
             }
-            next_look = ip2 + 32;
+            const double d = dsqf(x1, y1, p.xd(q), p.yd(q));
+            if (d < c.dsqmx) c.offer(q, d);
         }
-        if (ip2 == ip1) continue;
-        const double d = dsqf(x1, y1, p.xd(ip2), p.yd(ip2));
-        if (d >= c.dsqmx) continue;
-        c.offer(ip2, d);
-        next_look = ip2 + 1;
+    };
+    if (grids.blocks.empty()) {
+        read(1, ndp);
+        return;
+    }
+    read(1, grids.blocks.front().first() - 1);
+    for (const PointCells& block : grids.blocks) {
+        const CellBox b = block.box(x1, y1, c.dsqmx);
+        if (c.filled < c.ncp || 2 * b.cells() >= block.last() - block.first() + 1) {
+            read(block.first(), block.last());
+            continue;
+        }
+        gathered.clear();
+        for (int r = b.r0; r <= b.r1; ++r) {
+            const std::int32_t end = block.cell(b.c1, r).second;
+            for (std::int32_t at = block.cell(b.c0, r).first; at < end; ++at) {
+                const double d = dsqf(x1, y1, block.x(at), block.y(at));
+                if (d < c.dsqmx && block.number(at) != ip1) gathered.push_back({block.number(at), d});
+            }
+        }
+        std::sort(gathered.begin(), gathered.end(), [](const Near& a, const Near& b) { return a.q < b.q; });
+        for (const Near& n : gathered) c.offer(n.q, n.d);
     }
 }
 
@@ -566,7 +612,7 @@ bool stand_in(Points p, int ip1, const Candidates& c, std::int32_t q, double dx1
 // The nearest point that may stand in for the farthest candidate (the first in number order
 // of equally near ones), or 0. The cells are read in rings around the point's own until no
 // point beyond them can be as near as the nearest found.
-std::int32_t nearest_off_line(int ndp, Points p, const PointCells* cells, int ip1, const Candidates& c) {
+std::int32_t nearest_off_line(int ndp, Points p, const SearchGrids& grids, int ip1, const Candidates& c) {
     const double x1 = p.xd(ip1);
     const double y1 = p.yd(ip1);
     const double dx12 = p.xd(c.ip[0]) - x1;
@@ -580,17 +626,19 @@ std::int32_t nearest_off_line(int ndp, Points p, const PointCells* cells, int ip
         dsqmn = d;
         best = q;
     };
-    if (cells == nullptr) {
+    if (grids.all.empty()) {
         for (int q = 1; q <= ndp; ++q) consider(q);
         return best;
     }
+    const PointCells* cells = &grids.all.front();
     const int cx = cells->column(x1);
     const int cy = cells->row(y1);
     const int last_ring = std::max({cx, cells->columns() - 1 - cx, cy, cells->rows() - 1 - cy});
     for (int ring = 0; ring <= last_ring; ++ring) {
         const auto read = [&](int col, int r) {
             if (col < 0 || col >= cells->columns() || r < 0 || r >= cells->rows()) return;
-            for (const std::int32_t q : cells->cell(col, r)) consider(q);
+            const auto [begin, end] = cells->cell(col, r);
+            for (std::int32_t at = begin; at < end; ++at) consider(cells->number(at));
         };
         for (int col = cx - ring; col <= cx + ring; ++col) {
             read(col, cy - ring);
@@ -654,13 +702,12 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
         return;
     }
     const Points p{xd, yd};
-    const PointCells cells(ndp, p);
-    const PointCells* grid = cells.usable() ? &cells : nullptr;
-    std::vector<std::int32_t> gathered;
+    const SearchGrids grids = search_grids(ndp, p);
+    std::vector<Near> gathered;
     for (int ip1 = 1; ip1 <= ndp; ++ip1) {
         if (interrupted()) return;
         Candidates c(ncp);
-        nearest_candidates(ndp, p, grid, ip1, c, gathered);
+        nearest_candidates(ndp, p, grids, ip1, c, gathered);
         const double x1 = p.xd(ip1);
         const double y1 = p.yd(ip1);
         const double dx12 = p.xd(c.ip[0]) - x1;
@@ -669,7 +716,7 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
         for (int j = 1; j < ncp && !accepted; ++j)
             accepted = off_line(dx12, dy12, p.xd(c.ip[j]) - x1, p.yd(c.ip[j]) - y1);
         if (!accepted) {
-            const std::int32_t ip3mn = nearest_off_line(ndp, p, grid, ip1, c);
+            const std::int32_t ip3mn = nearest_off_line(ndp, p, grids, ip1, c);
             if (ip3mn == 0) {
                 error_message(routine, "all data points collinear: routine IDCLDP");
                 count_line(ndp, ncp);

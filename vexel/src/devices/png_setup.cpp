@@ -8,6 +8,7 @@
 
 #include <gd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -70,6 +71,12 @@ Image read_png(const std::string& path) {
     return picture;
 }
 
+// Paints the whole image white: what a filled rectangle over the image in the opaque colour
+// 0xFFFFFF leaves, without gd's blend of every pixel.
+void fill_white(gdImage& image) {
+    for (int y = 0; y < image.sy; ++y) std::fill_n(image.tpixels[y], image.sx, 0xFFFFFF);
+}
+
 // Makes the blank page image that the last page start asked for, white, with its colours.
 void make_pending_page() {
     if (!gd_page.pending) return;
@@ -78,7 +85,7 @@ void make_pending_page() {
     const int height = gd_page.pending_height;
     gd_page.image.reset(gdImageCreateTrueColor(width, height));
     if (gd_page.image == nullptr) return;
-    gdImageFilledRectangle(gd_page.image.get(), 0, 0, width, height, 0xFFFFFF);
+    fill_white(*gd_page.image);
     resolve_colours(true);
 }
 

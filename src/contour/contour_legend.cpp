@@ -25,15 +25,14 @@ float contour_legend_frame(float& xr) {
     return saved;
 }
 
-void contour_legend_heading(float xr, bool areas, bool volumes) {
-    (void)setlab("FONT", "STANDARD");
-    ContourCarry& c = contour_carry;
-    const float s = miscellaneous.legsiz / 100.0f * (getnam("YUWIND") - getnam("YLWIND"));
-    c.xll = getnam("YTICL") * 1.1f + xr;
-    c.yll = getnam("XTICL") + getnam("YUAXIS");
+namespace {
+
+constexpr float heading_angle = 50.0f;
+
+// The left ends of the heading words for legend height s (sizleg set alongside).
+void place_columns(ContourCarry& c, float s, bool labels) {
     c.ht = s;
     c.sizleg = s;
-    const bool labels = miscellaneous.labsiz > 0.0f;
     if (labels) {
         c.xll0 = c.xll + s;
         c.xll1 = c.xll0 + 5 * s;
@@ -48,22 +47,63 @@ void contour_legend_heading(float xr, bool areas, bool volumes) {
         c.xll3 = c.xll2 + 7.2f * s;
         c.xll4 = c.xll3 + 6.0f * s;
     }
-    const auto word = [&](float x, std::string_view text) {
-        (void)psym(x, c.yll, c.ht, text, 50.0f, static_cast<int>(text.size()));
-    };
-    if (labels) word(c.xll0, "Label");
-    word(c.xll1, "Contour");
-    word(c.xll2, "Value");
-    if (areas) {
-        word(c.xll3, "%Area");
-        if (volumes) word(c.xll4, "%Volm");
-    } else if (volumes) {
-        word(c.xll3, "%Volm");
-    }
 }
 
-int contour_legend_text(int nn, double level, double area, double volume, bool areas, bool volumes,
-                        std::string& text) {
+struct Word {
+    float x;
+    std::string_view text;
+};
+
+// The heading words and where they begin.
+std::vector<Word> heading_words(const ContourCarry& c, bool labels, bool areas, bool volumes) {
+    std::vector<Word> words;
+    if (labels) words.push_back({c.xll0, "Label"});
+    words.push_back({c.xll1, "Contour"});
+    words.push_back({c.xll2, "Value"});
+    if (areas) {
+        words.push_back({c.xll3, "%Area"});
+        if (volumes) words.push_back({c.xll4, "%Volm"});
+    } else if (volumes) {
+        words.push_back({c.xll3, "%Volm"});
+    }
+    return words;
+}
+
+// How far right of xll the legend reaches: its widest possible line (every field of the
+// formats filled) and the ends of its slanted heading words.
+float legend_reach(const ContourCarry& c, bool labels, bool areas, bool volumes) {
+    float reach = 0.0f;
+    std::string widest;
+    if (contour_legend_text_quiet(88, -8.888e-88, 88.8, 88.8, areas, volumes, widest) == 0)
+        reach = psmlen(widest, static_cast<int>(widest.size()), c.sizleg);
+    const float slant = std::cos(heading_angle * static_cast<float>(M_PI) / 180.0f);
+    for (const Word& w : heading_words(c, labels, areas, volumes))
+        reach = std::max(reach, w.x - c.xll + psmlen(w.text, static_cast<int>(w.text.size()), c.ht) * slant);
+    return reach;
+}
+
+}  // namespace
+
+void contour_legend_heading(float xr, bool areas, bool volumes) {
+    (void)setlab("FONT", "STANDARD");
+    ContourCarry& c = contour_carry;
+    const float s = miscellaneous.legsiz / 100.0f * (getnam("YUWIND") - getnam("YLWIND"));
+    c.xll = getnam("YTICL") * 1.1f + xr;
+    c.yll = getnam("XTICL") + getnam("YUAXIS");
+    const bool labels = miscellaneous.labsiz > 0.0f;
+    place_columns(c, s, labels);
+    // A legend that would run past the window's right edge is made smaller until it ends
+    // just inside it.
+    const float xuwind = getnam("XUWIND");
+    const float room = xuwind - 0.01f * std::fabs(xuwind - getnam("XLWIND")) - c.xll;
+    const float reach = legend_reach(c, labels, areas, volumes);
+    if (room > 0.0f && reach > room) place_columns(c, s * (room / reach), labels);
+    for (const Word& w : heading_words(c, labels, areas, volumes))
+        (void)psym(w.x, c.yll, c.ht, w.text, heading_angle, static_cast<int>(w.text.size()));
+}
+
+int contour_legend_text_quiet(int nn, double level, double area, double volume, bool areas, bool volumes,
+                              std::string& text) {
     const Miscellaneous& m = miscellaneous;
     const bool labels = m.labsiz > 0.0f;
     const auto nf = static_cast<std::size_t>(std::clamp(m.nlgfrmt, 0, 132));
@@ -84,12 +124,16 @@ int contour_legend_text(int nn, double level, double area, double volume, bool a
     }
     std::string error;
     text.clear();
-    if (recio::format_to_text(format, items, 132, text, error) != 0) {
-        error_message("CONTOUR", "error writing legend");
-        return 1;
-    }
+    if (recio::format_to_text(format, items, 132, text, error) != 0) return 1;
     text.resize(static_cast<std::size_t>(lensig(text)));
     return 0;
+}
+
+int contour_legend_text(int nn, double level, double area, double volume, bool areas, bool volumes,
+                        std::string& text) {
+    if (contour_legend_text_quiet(nn, level, area, volume, areas, volumes, text) == 0) return 0;
+    error_message("CONTOUR", "error writing legend");
+    return 1;
 }
 
 int contour_legend_line(int nn, double level, double area, double volume, bool areas, bool volumes) {

@@ -12,12 +12,18 @@
 // percent of the window width; xr receives the new right edge in plot units.
 float contour_legend_frame(float& xr);
 
-// Sets FONT to STANDARD, places the legend right of xr (position in contour_carry) and
+// Sets FONT to STANDARD, places the legend right of xr (position in contour_carry), made
+// smaller when its widest line or heading word would run past the window, and
 // draws the heading words at 50 degrees.
 void contour_legend_heading(float xr, bool areas, bool volumes);
 
 // The text of a legend line: [nn "=",] the level in the LEGFRMT format, and the area and
-// volume percentages asked for with one decimal. 0, or 1 after "error writing legend".
+// volume percentages asked for with one decimal. 0, or 1 when LEGFRMT does not suit the
+// items (no message).
+[[nodiscard]] int contour_legend_text_quiet(int nn, double level, double area, double volume, bool areas,
+                                            bool volumes, std::string& text);
+
+// The same, writing "error writing legend" when it fails.
 [[nodiscard]] int contour_legend_text(int nn, double level, double area, double volume, bool areas, bool volumes,
                                       std::string& text);
 

@@ -69,6 +69,7 @@ if [ -d "$base.files" ]; then
     got="$work/$(basename "$expected")"
     if [ ! -f "$got" ]; then echo "--- $name: file $(basename "$expected") not written"; fail=1; continue; fi
     normalize "$got"
+    [ -n "${ORVANDA_SESSION_UPDATE:-}" ] && cp "$got" "$expected"
     if ! diff -u "$expected" "$got" > "$work/diff.txt"; then
       echo "--- $name: file $(basename "$expected") differs"; cat "$work/diff.txt"; fail=1
     fi

@@ -98,6 +98,10 @@ def contenders(case, orvanda, floor, work="."):
             ("orvanda png", [orvanda], orvanda_lines("DEVICE PNG", *SMALL_LINES, "HARDCOPY S a.png")),
             ("orvanda eps", [orvanda], orvanda_lines(*SMALL_LINES, "HARDCOPY S a.eps")),
             ("gnuplot png", ["gnuplot"], SMALL_GNUPLOT),
+            # The same ten-point page made and written by gd alone, and the ten path lines
+            # to EPS alone: their difference is what gd's PNG writer costs by itself.
+            ("gd floor png", [os.path.join(work, "floor_gd"), "png", "f.png", "10", "401", "401"], ""),
+            ("gd floor eps", [os.path.join(work, "floor_gd"), "eps", "f.eps", "10"], ""),
         ]
     if case == "hist":
         return [
@@ -233,6 +237,10 @@ def report(case, group, runs, env, cwd):
             ratio(cpu, f"{who} png", f"{who} eps", "cpu")
             ratio(med, f"{who} png", "gnuplot png", "wall, target <= 0.5")
             ratio(cpu, f"{who} png", "gnuplot png", "cpu")
+            own = (med[f"{who} png"] - med[f"{who} eps"]) * 1000
+            floor = (med["gd floor png"] - med["gd floor eps"]) * 1000
+            print(f"  {who} png - {who} eps: {own:.1f} ms; gd floor png - eps: {floor:.1f} ms "
+                  f"(a png/eps ratio of 1.3 leaves {0.3 * med[f'{who} eps'] * 1000:.1f} ms)")
         elif case == "hist":
             ratio(med, who, "c++ floor", "target <= 1.2; peak memory <= 1.3x the data (76.3 MiB)")
             ratio(med, who, "numpy", "wall")

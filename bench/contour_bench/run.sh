@@ -2,7 +2,8 @@
 # Contour benchmark: whole-process times (median of five) of CONTOUR of a 500 x 500 matrix
 # (z = sin x . cos y on [0, 4 pi]^2, ten levels) written as EPS by orvanda, beside the same
 # contour plot made by gnuplot and by matplotlib when they are installed; then CONTOUR of
-# 20,000 scattered points beside matplotlib's tricontour; then DENSITY\POINTS and
+# 20,000 scattered points beside matplotlib's tricontour, and once at 200,000 points (time and
+# peak memory); then DENSITY\POINTS and
 # DENSITY\DIFFUSION of the 500 x 500 matrix beside a plain loop writing as many dots.
 # Usage: bench/contour_bench/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
@@ -141,6 +142,26 @@ if "$py" -c "import matplotlib" >/dev/null 2>&1; then
     echo "matplotlib tricontour EPS:        $(median "$py" tri.py) s"
 else
     echo "matplotlib: not installed"
+fi
+
+# The same at 200,000 points, once each: wall time and peak resident memory of the whole
+# process, orvanda beside matplotlib's tricontour.
+sed 's/20000/200000/; s/s\.eps/s200.eps/' s.in > s200.in
+sed 's/20001/200001/; s/t\.eps/t200.eps/' tri.py > tri200.py
+measure() {  # wall seconds and peak MiB of one run of a command reading stdin from $1
+    "$py" - "$@" <<'PY'
+import os, subprocess, sys, time
+src, argv = sys.argv[1], sys.argv[2:]
+with open(src) as inp:
+    t = time.perf_counter()
+    p = subprocess.Popen(argv, stdin=inp, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, use = os.wait4(p.pid, 0)
+print(f"{time.perf_counter() - t:.2f} s, peak {use.ru_maxrss / 1024:.0f} MiB")
+PY
+}
+echo "orvanda CONTOUR scattered, 200,000 points: $(measure s200.in "$build/orvanda")  ($(wc -c < s200.eps) bytes)"
+if "$py" -c "import matplotlib" >/dev/null 2>&1; then
+    echo "matplotlib tricontour, 200,000 points:     $(measure /dev/null "$py" tri200.py)"
 fi
 
 # DENSITY in black and white: a 500 x 500 matrix as dot patterns (POINTS) and by error

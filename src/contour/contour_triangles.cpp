@@ -415,12 +415,6 @@ struct Candidates {
     }
 };
 
-// A rectangle of cells, first and last column and row.
-struct CellBox {
-    int c0, c1, r0, r1;
-    std::int64_t cells() const { return static_cast<std::int64_t>(c1 - c0 + 1) * (r1 - r0 + 1); }
-};
-
 // The rectangle that holds all the points, or none (extent < 0) when a coordinate is not
 // finite or a squared distance could overflow: the search then reads every point in order.
 struct Frame {
@@ -444,30 +438,19 @@ Frame frame_of(int ndp, Points p) {
 class PointCells {
 public:
     PointCells(Points p, int first, int last, const Frame& f);
-    int first() const { return first_; }
-    int last() const { return last_; }
     int column(double x) const { return cell_of((x - xmin_) * xscale_, nx_); }
     int row(double y) const { return cell_of((y - ymin_) * yscale_, ny_); }
     int columns() const { return nx_; }
     int rows() const { return ny_; }
-    // The cells that can hold a point whose squared distance from (x, y) is below dsq. The
-    // cell of a coordinate never decreases as the coordinate grows, so the cells of the ends
-    // of the range, widened by far more than their rounding, bound those of the points in it.
-    CellBox box(double x, double y, double dsq) const {
-        const double r = std::sqrt(dsq) * (1.0 + 1e-12);
-        const double rx = r + 1e-12 * std::abs(x);
-        const double ry = r + 1e-12 * std::abs(y);
-        return {column(x - rx), column(x + rx), row(y - ry), row(y + ry)};
-    }
-    // Positions in points() of the points of a cell.
+    // The positions of the points of a cell (see number).
     std::pair<std::int32_t, std::int32_t> cell(int c, int r) const {
         const std::size_t k = static_cast<std::size_t>(r) * nx_ + c;
         return {start_[k], start_[k + 1]};
     }
-    // The points by cell: number and coordinates.
+    // The number of the point at a position.
     std::int32_t number(std::int32_t at) const { return points_[static_cast<std::size_t>(at)]; }
-    double x(std::int32_t at) const { return xs_[static_cast<std::size_t>(at)]; }
-    double y(std::int32_t at) const { return ys_[static_cast<std::size_t>(at)]; }
+    // The numbers of the points, cell by cell.
+    std::span<const std::int32_t> in_cell_order() const { return points_; }
     // Less than the squared distance of every point at least ring + 1 cells away (in columns
     // or rows) from the cell of the point it is measured from; 0 while the grid gives none.
     double ring_floor(int ring) const {
@@ -481,15 +464,13 @@ private:
         return std::min(saturated_int(v), n - 1);
     }
 
-    int first_ = 1, last_ = 0;
     int nx_ = 1, ny_ = 1;
     double xmin_ = 0.0, ymin_ = 0.0, xscale_ = 0.0, yscale_ = 0.0, least_side_ = 0.0;
     std::vector<std::int32_t> start_;  // per cell (row by row), where its points begin; then the end
     std::vector<std::int32_t> points_;
-    std::vector<double> xs_, ys_;
 };
 
-PointCells::PointCells(Points p, int first, int last, const Frame& f) : first_(first), last_(last) {
+PointCells::PointCells(Points p, int first, int last, const Frame& f) {
     const int n = last - first + 1;
     const double w = f.width;
     const double h = f.height;
@@ -520,30 +501,108 @@ PointCells::PointCells(Points p, int first, int last, const Frame& f) : first_(f
     }
     std::partial_sum(start_.begin(), start_.end(), start_.begin());
     points_.resize(static_cast<std::size_t>(n));
-    xs_.resize(static_cast<std::size_t>(n));
-    ys_.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
     for (int i = 0; i < n; ++i) {
         const auto at = static_cast<std::size_t>(next[static_cast<std::size_t>(cell_of_point[static_cast<std::size_t>(i)])]++);
         points_[at] = first + i;
-        xs_[at] = p.xd(first + i);
-        ys_[at] = p.yd(first + i);
     }
 }
 
-// A point taken from a block's cells, and its squared distance.
+// A point taken from a block, and its squared distance.
 struct Near {
     std::int32_t q;
     double d;
 };
 
+// The points numbered first .. last in a tree of boxes: each box holds its points' extent and
+// is split at the median of its wider side, down to boxes of a few points, so that the points
+// nearer than a distance to any place are found by opening only the boxes that come as near.
+class PointTree {
+public:
+    PointTree(Points p, int first, int last);
+    int first() const { return first_; }
+    int last() const { return last_; }
+    // Appends every point other than skip whose squared distance from (x, y) is below dsq.
+    void within(double x, double y, double dsq, int skip, std::vector<Near>& out) const;
+
+private:
+    struct Point {
+        double x, y;
+        std::int32_t q;
+    };
+    struct Box {
+        double x0, x1, y0, y1;
+        std::int32_t begin, end;  // its points
+        std::int32_t second;      // its second half's box (the first follows it), or -1: a leaf
+    };
+    static constexpr int leaf_size = 8;
+    std::int32_t build(std::int32_t begin, std::int32_t end);
+
+    int first_, last_;
+    std::vector<Point> points_;
+    std::vector<Box> boxes_;
+};
+
+PointTree::PointTree(Points p, int first, int last) : first_(first), last_(last) {
+    points_.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int q = first; q <= last; ++q) points_.push_back({p.xd(q), p.yd(q), q});
+    boxes_.reserve(points_.size() / (leaf_size / 2) + 1);
+    (void)build(0, saturated_narrow<std::int32_t>(points_.size()));
+}
+
+std::int32_t PointTree::build(std::int32_t begin, std::int32_t end) {
+    const auto at = saturated_narrow<std::int32_t>(boxes_.size());
+    Box box{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, begin, end, -1};
+    for (std::int32_t i = begin; i < end; ++i) {
+        const Point& pt = points_[static_cast<std::size_t>(i)];
+        box.x0 = std::min(box.x0, pt.x);
+        box.x1 = std::max(box.x1, pt.x);
+        box.y0 = std::min(box.y0, pt.y);
+        box.y1 = std::max(box.y1, pt.y);
+    }
+    boxes_.push_back(box);
+    if (end - begin <= leaf_size) return at;
+    const std::int32_t middle = begin + (end - begin) / 2;
+    const bool across = box.x1 - box.x0 >= box.y1 - box.y0;
+    std::nth_element(points_.begin() + begin, points_.begin() + middle, points_.begin() + end,
+                     [across](const Point& u, const Point& v) { return across ? u.x < v.x : u.y < v.y; });
+    (void)build(begin, middle);
+    const std::int32_t second = build(middle, end);
+    boxes_[static_cast<std::size_t>(at)].second = second;
+    return at;
+}
+
+void PointTree::within(double x, double y, double dsq, int skip, std::vector<Near>& out) const {
+    // The squared distance to a box is worked out as a point's is, from differences no larger
+    // than those of any point inside: it is never more than any of their distances.
+    std::array<std::int32_t, 128> stack;  // written before it is read
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Box& b = boxes_[static_cast<std::size_t>(stack[--top])];
+        const double dx = x < b.x0 ? b.x0 - x : x > b.x1 ? x - b.x1 : 0.0;
+        const double dy = y < b.y0 ? b.y0 - y : y > b.y1 ? y - b.y1 : 0.0;
+        if (!(dx * dx + dy * dy < dsq)) continue;
+        if (b.second < 0) {
+            for (std::int32_t i = b.begin; i < b.end; ++i) {
+                const Point& pt = points_[static_cast<std::size_t>(i)];
+                const double d = dsqf(x, y, pt.x, pt.y);
+                if (d < dsq && pt.q != skip) out.push_back({pt.q, d});
+            }
+            continue;
+        }
+        stack[top++] = b.second;
+        stack[top++] = static_cast<std::int32_t>(&b - boxes_.data()) + 1;
+    }
+}
+
 // The points read in number order before the blocks take over, and the first block's size.
 constexpr int read_in_order = 64;
 
-// The grids of the search: one of all points (for the nearest point off a line), and one for
-// each block of numbers 65 .. 128, 129 .. 256, ... doubling, for the closest points.
+// The search's indexes: a grid of all points (for the nearest point off a line), and a tree
+// for each block of numbers 65 .. 128, 129 .. 256, ... doubling (for the closest points).
 struct SearchGrids {
-    std::vector<PointCells> blocks;
+    std::vector<PointTree> blocks;
     std::vector<PointCells> all;  // one grid, or none when the frame is not usable
 };
 
@@ -553,7 +612,7 @@ SearchGrids search_grids(int ndp, Points p) {
     if (!f.usable()) return g;
     g.all.emplace_back(p, 1, ndp, f);
     for (int first = read_in_order + 1, size = read_in_order; first <= ndp; first += size, size *= 2)
-        g.blocks.emplace_back(p, first, std::min(ndp, first + size - 1), f);
+        g.blocks.emplace_back(p, first, std::min(ndp, first + size - 1));
     return g;
 }
 
@@ -562,7 +621,7 @@ SearchGrids search_grids(int ndp, Points p) {
 // comes nearer: so of each block only the points within the farthest candidate's distance
 // when the block begins are taken, in number order. The candidates among the first points
 // are far apart, and there the blocks are small; by the time the blocks are large the
-// farthest candidate is near, and a block's cells within its distance hold few points.
+// farthest candidate is near, and few of a block's points lie within its distance.
 void nearest_candidates(int ndp, Points p, const SearchGrids& grids, int ip1, Candidates& c,
                         std::vector<Near>& gathered) {
     const double x1 = p.xd(ip1);
@@ -583,20 +642,13 @@ void nearest_candidates(int ndp, Points p, const SearchGrids& grids, int ip1, Ca
         return;
     }
     read(1, grids.blocks.front().first() - 1);
-    for (const PointCells& block : grids.blocks) {
-        const CellBox b = block.box(x1, y1, c.dsqmx);
-        if (c.filled < c.ncp || 2 * b.cells() >= block.last() - block.first() + 1) {
+    for (const PointTree& block : grids.blocks) {
+        if (c.filled < c.ncp) {
             read(block.first(), block.last());
             continue;
         }
         gathered.clear();
-        for (int r = b.r0; r <= b.r1; ++r) {
-            const std::int32_t end = block.cell(b.c1, r).second;
-            for (std::int32_t at = block.cell(b.c0, r).first; at < end; ++at) {
-                const double d = dsqf(x1, y1, block.x(at), block.y(at));
-                if (d < c.dsqmx && block.number(at) != ip1) gathered.push_back({block.number(at), d});
-            }
-        }
+        block.within(x1, y1, c.dsqmx, ip1, gathered);
         std::sort(gathered.begin(), gathered.end(), [](const Near& a, const Near& b) { return a.q < b.q; });
         for (const Near& n : gathered) c.offer(n.q, n.d);
     }
@@ -704,8 +756,8 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
     const Points p{xd, yd};
     const SearchGrids grids = search_grids(ndp, p);
     std::vector<Near> gathered;
-    for (int ip1 = 1; ip1 <= ndp; ++ip1) {
-        if (interrupted()) return;
+    // The closest points of one point; false when every point lies on one line.
+    const auto closest = [&](int ip1) {
         Candidates c(ncp);
         nearest_candidates(ndp, p, grids, ip1, c, gathered);
         const double x1 = p.xd(ip1);
@@ -717,15 +769,23 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
             accepted = off_line(dx12, dy12, p.xd(c.ip[j]) - x1, p.yd(c.ip[j]) - y1);
         if (!accepted) {
             const std::int32_t ip3mn = nearest_off_line(ndp, p, grids, ip1, c);
-            if (ip3mn == 0) {
-                error_message(routine, "all data points collinear: routine IDCLDP");
-                count_line(ndp, ncp);
-                ipc[0] = 0;
-                return;
-            }
+            if (ip3mn == 0) return false;
             c.ip[c.jmx] = ip3mn;
         }
         std::copy_n(c.ip.begin(), ncp, ipc.begin() + static_cast<std::ptrdiff_t>(ncp) * (ip1 - 1));
+        return true;
+    };
+    // Each point's table is its own, so the points are taken cell by cell, neighbours after
+    // one another, which keeps the parts of the search that they read at hand.
+    const auto order = grids.all.empty() ? std::span<const std::int32_t>{} : grids.all.front().in_cell_order();
+    for (int k = 1; k <= ndp; ++k) {
+        if (interrupted()) return;
+        if (!closest(order.empty() ? k : order[static_cast<std::size_t>(k - 1)])) {
+            error_message(routine, "all data points collinear: routine IDCLDP");
+            count_line(ndp, ncp);
+            ipc[0] = 0;
+            return;
+        }
     }
 }
 

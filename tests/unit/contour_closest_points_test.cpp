@@ -1,6 +1,7 @@
 // The closest points of scattered points against the plain search that reads every other
 // point for every point, in number order: identical tables, slot order included, on random
-// sets with repeated x values, exact duplicates, collinear runs, lattices and polar rings.
+// sets with repeated x values, exact duplicates, collinear runs, lattices, clusters and polar
+// rings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,10 +105,10 @@ PointSet make_set(int k, int n, std::mt19937& rng) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const auto below = [&](int m) { return static_cast<int>(rng() % static_cast<unsigned>(m)); };
     PointSet s;
-    switch (k % 5) {
+    switch (k % 6) {
     case 0:  // uniform, sometimes over a long thin strip
     {
-        const double height = k % 3 == 0 ? 1e-3 : 1.0;
+        const double height = (k / 6) % 3 == 0 ? 1e-3 : 1.0;
         for (int i = 0; i < n; ++i) s.add(unit(rng), height * unit(rng));
         break;
     }
@@ -141,7 +142,7 @@ PointSet make_set(int k, int n, std::mt19937& rng) {
         const double step = below(2) == 0 ? 1.0 : 0.25;
         for (int i = 0; i < n; ++i) {
             const int a = i % w, b = i / w;
-            if (k % 2 == 0)
+            if ((k / 6) % 2 == 0)
                 s.add(a * step, b * step);
             else
                 s.add(b * step, a * step);
@@ -155,6 +156,12 @@ PointSet make_set(int k, int n, std::mt19937& rng) {
         }
         break;
     }
+    case 5:  // a tight cluster among points spread a thousand times wider
+        for (int i = 0; i < n; ++i) {
+            const double spread = below(10) == 0 ? 1000.0 : 1.0;
+            s.add(spread * unit(rng), spread * unit(rng));
+        }
+        break;
     default:  // polar rings: points at equal angles on circles, and the centre
     {
         const int around = 4 + below(40);
@@ -178,7 +185,12 @@ TEST(ContourClosestPoints, GridSearchGivesTheTablesOfReadingEveryPoint) {
         const std::vector<std::int32_t> expected = reading_every_point(n, s.x, s.y, contour_ncp);
         std::vector<std::int32_t> ipc(expected.size(), -1);
         (void)store_test::output_of([&] { idcldp(n, s.x.data(), s.y.data(), contour_ncp, ipc); });
-        ASSERT_EQ(ipc, expected) << "set " << k << " (kind " << k % 5 << ") of " << n << " points";
+        // A search that finds every point on one line fails, and its table is not used.
+        if (expected[0] == 0) {
+            ASSERT_EQ(ipc[0], 0) << "set " << k << " (kind " << k % 6 << ") of " << n << " points";
+            continue;
+        }
+        ASSERT_EQ(ipc, expected) << "set " << k << " (kind " << k % 6 << ") of " << n << " points";
     }
 }
 

@@ -649,6 +649,12 @@ void nearest_candidates(int ndp, Points p, const SearchGrids& grids, int ip1, Ca
         }
         gathered.clear();
         block.within(x1, y1, c.dsqmx, ip1, gathered);
+        // Many points near (the block's numbers come from a cluster far from the points
+        // before them): reading the block in order costs less than sorting them.
+        if (gathered.size() * 16 > static_cast<std::size_t>(block.last() - block.first() + 1)) {
+            read(block.first(), block.last());
+            continue;
+        }
         std::sort(gathered.begin(), gathered.end(), [](const Near& a, const Near& b) { return a.q < b.q; });
         for (const Near& n : gathered) c.offer(n.q, n.d);
     }

@@ -601,13 +601,13 @@ constexpr int read_in_order = 64;
 
 // The search's indexes: a grid of all points (for the nearest point off a line), and a tree
 // for each block of numbers 65 .. 128, 129 .. 256, ... doubling (for the closest points).
-struct SearchGrids {
+struct SearchIndex {
     std::vector<PointTree> blocks;
     std::vector<PointCells> all;  // one grid, or none when the frame is not usable
 };
 
-SearchGrids search_grids(int ndp, Points p) {
-    SearchGrids g;
+SearchIndex search_index(int ndp, Points p) {
+    SearchIndex g;
     const Frame f = frame_of(ndp, p);
     if (!f.usable()) return g;
     g.all.emplace_back(p, 1, ndp, f);
@@ -622,7 +622,7 @@ SearchGrids search_grids(int ndp, Points p) {
 // when the block begins are taken, in number order. The candidates among the first points
 // are far apart, and there the blocks are small; by the time the blocks are large the
 // farthest candidate is near, and few of a block's points lie within its distance.
-void nearest_candidates(int ndp, Points p, const SearchGrids& grids, int ip1, Candidates& c,
+void nearest_candidates(int ndp, Points p, const SearchIndex& index, int ip1, Candidates& c,
                         std::vector<Near>& gathered) {
     const double x1 = p.xd(ip1);
     const double y1 = p.yd(ip1);
@@ -637,12 +637,12 @@ void nearest_candidates(int ndp, Points p, const SearchGrids& grids, int ip1, Ca
             if (d < c.dsqmx) c.offer(q, d);
         }
     };
-    if (grids.blocks.empty()) {
+    if (index.blocks.empty()) {
         read(1, ndp);
         return;
     }
-    read(1, grids.blocks.front().first() - 1);
-    for (const PointTree& block : grids.blocks) {
+    read(1, index.blocks.front().first() - 1);
+    for (const PointTree& block : index.blocks) {
         if (c.filled < c.ncp) {
             read(block.first(), block.last());
             continue;
@@ -670,7 +670,7 @@ bool stand_in(Points p, int ip1, const Candidates& c, std::int32_t q, double dx1
 // The nearest point that may stand in for the farthest candidate (the first in number order
 // of equally near ones), or 0. The cells are read in rings around the point's own until no
 // point beyond them can be as near as the nearest found.
-std::int32_t nearest_off_line(int ndp, Points p, const SearchGrids& grids, int ip1, const Candidates& c) {
+std::int32_t nearest_off_line(int ndp, Points p, const SearchIndex& index, int ip1, const Candidates& c) {
     const double x1 = p.xd(ip1);
     const double y1 = p.yd(ip1);
     const double dx12 = p.xd(c.ip[0]) - x1;
@@ -684,11 +684,11 @@ std::int32_t nearest_off_line(int ndp, Points p, const SearchGrids& grids, int i
         dsqmn = d;
         best = q;
     };
-    if (grids.all.empty()) {
+    if (index.all.empty()) {
         for (int q = 1; q <= ndp; ++q) consider(q);
         return best;
     }
-    const PointCells* cells = &grids.all.front();
+    const PointCells* cells = &index.all.front();
     const int cx = cells->column(x1);
     const int cy = cells->row(y1);
     const int last_ring = std::max({cx, cells->columns() - 1 - cx, cy, cells->rows() - 1 - cy});
@@ -760,12 +760,12 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
         return;
     }
     const Points p{xd, yd};
-    const SearchGrids grids = search_grids(ndp, p);
+    const SearchIndex index = search_index(ndp, p);
     std::vector<Near> gathered;
     // The closest points of one point; false when every point lies on one line.
     const auto closest = [&](int ip1) {
         Candidates c(ncp);
-        nearest_candidates(ndp, p, grids, ip1, c, gathered);
+        nearest_candidates(ndp, p, index, ip1, c, gathered);
         const double x1 = p.xd(ip1);
         const double y1 = p.yd(ip1);
         const double dx12 = p.xd(c.ip[0]) - x1;
@@ -774,7 +774,7 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
         for (int j = 1; j < ncp && !accepted; ++j)
             accepted = off_line(dx12, dy12, p.xd(c.ip[j]) - x1, p.yd(c.ip[j]) - y1);
         if (!accepted) {
-            const std::int32_t ip3mn = nearest_off_line(ndp, p, grids, ip1, c);
+            const std::int32_t ip3mn = nearest_off_line(ndp, p, index, ip1, c);
             if (ip3mn == 0) return false;
             c.ip[c.jmx] = ip3mn;
         }
@@ -783,7 +783,7 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
     };
     // Each point's table is its own, so the points are taken cell by cell, neighbours after
     // one another, which keeps the parts of the search that they read at hand.
-    const auto order = grids.all.empty() ? std::span<const std::int32_t>{} : grids.all.front().in_cell_order();
+    const auto order = index.all.empty() ? std::span<const std::int32_t>{} : index.all.front().in_cell_order();
     for (int k = 1; k <= ndp; ++k) {
         if (interrupted()) return;
         if (!closest(order.empty() ? k : order[static_cast<std::size_t>(k - 1)])) {

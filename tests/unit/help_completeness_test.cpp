@@ -375,8 +375,9 @@ std::string run_program(const std::vector<std::string>& script_lines, const std:
         for (const std::string& l : script_lines) script << l << "\n";
         std::ofstream input(dir / "input.txt");
         if (!script_lines.empty()) input << "EXECUTE examples.orv\n";
+        // An empty line ends what still reads the terminal (KEYWORD, a TERMINAL pause).
         for (const std::string& l : typed) input << l << "\n";
-        input << "QUIT\n";
+        input << "\nQUIT\n";
         std::ofstream cursor(dir / "cursor.txt");
         cursor << "12 10 R\n14 12 R\n0 0 Q\n";
     }

@@ -195,6 +195,7 @@ Next search() {
     if (listing) {
         s.listed = 0;
         vbuff_init();
+        s.pending.clear();  // "?" lists this level; nothing is looked for below it
     }
     (void)recio::rewind_unit(index_unit);
     int record_number = 0;
@@ -335,6 +336,8 @@ void vhelp(std::string_view path, std::string_view topic, const std::vector<std:
     } else {
         s.one_topic = false;
         s.request = padded("?", name_width);
+        s.pending.clear();  // no topic to find them under
+        s.by_path = false;
     }
     s.names[1] = trimmed(s.request);
     for (;;) {

@@ -274,7 +274,9 @@ int restore_front_end(std::string& line) {
 }
 
 int save_front_end(std::string& line) {
-    if (ask_if_bare(line, {"filename", 1}) != 0) return 0;
+    // Where nobody can be asked, SAVE reports the missing name itself.
+    const bool can_ask = !miscellaneous.batch_mode && !miscellaneous.no_prompt;
+    if (can_ask && ask_if_bare(line, {"filename", 1}) != 0) return 0;
     return save();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/sysutil.h"
 #include "interp/commands_dispatcher.h"
@@ -33,6 +34,10 @@ struct HelpState {
     int listed = 0;
     bool one_topic = false;
     bool scanning = false;   // looking for the subtopics of the topic just shown
+    // The subtopics still to be found of a request of several fields, next first; while
+    // they are found, the topics on the way are passed without their text.
+    std::vector<std::string> pending;
+    bool by_path = false;    // the topic asked for is named by its path of fields
 };
 HelpState help_state;
 
@@ -144,6 +149,13 @@ bool show_text(int first, int last) {
 
 Next search();
 
+// The names chosen at levels 1 to L-1, each followed by one blank.
+std::string parent_names(int L) {
+    std::string text;
+    for (int k = 1; k < L; ++k) text += trimmed(help_state.names[static_cast<std::size_t>(k)]) + " ";
+    return text;
+}
+
 Next show(const IndexRecord& topic, int record_number) {
     HelpState& s = help_state;
     if (!show_text(topic.first, topic.last)) return Next::Return;
@@ -166,7 +178,9 @@ Next close_scope() {
         vbuff_end();
         s.scanning = false;
     } else if (!s.scanning) {
-        out_list("Sorry, no documentation on " + s.request);
+        out_list("Sorry, no documentation on " + (s.by_path ? parent_names(s.level) : std::string()) + s.request);
+        s.pending.clear();
+        s.by_path = false;
     } else {
         --s.level;
         s.scanning = false;
@@ -181,6 +195,7 @@ Next search() {
     if (listing) {
         s.listed = 0;
         vbuff_init();
+        s.pending.clear();  // "?" lists this level; nothing is looked for below it
     }
     (void)recio::rewind_unit(index_unit);
     int record_number = 0;
@@ -218,9 +233,19 @@ Next search() {
         const std::string name = upper_case(entry.name);
         if (name.compare(0, wanted.size(), wanted) != 0 || wanted.size() > name.size()) continue;
         s.names[static_cast<std::size_t>(L)] = name;
+        if (!s.pending.empty() && L < max_level) {
+            // One level down to the next field's subtopic, without this topic's text.
+            s.index_record[static_cast<std::size_t>(L)] = record_number;
+            s.level = L + 1;
+            s.request = padded(upper_case(s.pending.front()), name_width);
+            s.pending.erase(s.pending.begin());
+            return search();
+        }
+        s.pending.clear();
         out("");
-        out_list(entry.name);
+        out_list((s.by_path ? parent_names(L) : std::string()) + entry.name);
         out("");
+        s.by_path = false;
         return show(entry, record_number);
     }
 }
@@ -231,13 +256,7 @@ bool prompt() {
     for (;;) {
         if (s.one_topic) return false;
         out("");
-        std::string text;
-        if (s.level == 1) {
-            text = " Topic? ";
-        } else {
-            for (int k = 1; k < s.level; ++k) text += trimmed(s.names[static_cast<std::size_t>(k)]) + " ";
-            text += " Subtopic? ";
-        }
+        const std::string text = s.level == 1 ? " Topic? " : parent_names(s.level) + " Subtopic? ";
         (void)recio::write_no_advance(recio::kStdout, text);
         std::string reply;
         const recio::Read r = recio::read_record(recio::kStdin, reply, name_width);
@@ -296,9 +315,11 @@ std::string help_library_path() {
     return "/usr/local/bin/orvanda";
 }
 
-void vhelp(std::string_view path, std::string_view topic) {
+void vhelp(std::string_view path, std::string_view topic, const std::vector<std::string>& subtopics) {
     HelpState& s = help_state;
     if (!s.files_open && open_library(path) != 0) return;
+    s.pending = subtopics;
+    s.by_path = !subtopics.empty();
     (void)recio::rewind_unit(text_unit);
     s.last_text_record = 0;
     s.level = 1;
@@ -315,6 +336,8 @@ void vhelp(std::string_view path, std::string_view topic) {
     } else {
         s.one_topic = false;
         s.request = padded("?", name_width);
+        s.pending.clear();  // no topic to find them under
+        s.by_path = false;
     }
     s.names[1] = trimmed(s.request);
     for (;;) {
@@ -324,13 +347,15 @@ void vhelp(std::string_view path, std::string_view topic) {
 }
 
 int help_command(std::string& /*line*/) {
-    // The topic is every field after the command word, joined by one blank, so that a
-    // trailing "&" (keep conversing) reaches the reader.
-    std::string topic;
-    for (int f = 1; f < parseinputline.nfld; ++f) {
-        if (f > 1) topic += ' ';
-        topic += dispcmd::typed_field(f);
-    }
-    vhelp(help_library_path(), topic);
+    // Field 2 is the topic; each further field names a subtopic one level down. A last
+    // field "&" keeps the conversation going after the topic is shown.
+    std::vector<std::string> fields;
+    for (int f = 1; f < parseinputline.nfld; ++f) fields.push_back(dispcmd::typed_field(f));
+    const bool converse = fields.size() > 1 && fields.back() == "&";
+    if (converse) fields.pop_back();
+    std::string topic = fields.empty() ? std::string() : fields.front();
+    if (converse) topic += " &";
+    const std::vector<std::string> subtopics(fields.begin() + (fields.empty() ? 0 : 1), fields.end());
+    vhelp(help_library_path(), topic, subtopics);
     return 0;
 }

@@ -5,10 +5,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Shows the topic (blank: lists the top-level topics and converses) from the library at
-// path (without extension). Every failure is reported here; HELP always ends normally.
-void vhelp(std::string_view path, std::string_view topic);
+// path (without extension); with subtopics, the topic found by following their names one
+// level down each, instead. Every failure is reported here; HELP always ends normally.
+void vhelp(std::string_view path, std::string_view topic, const std::vector<std::string>& subtopics = {});
 
 // The column buffer of topic lists: start, add a name (two columns when it is longer than
 // 10 characters), finish.

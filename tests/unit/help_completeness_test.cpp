@@ -3,8 +3,11 @@
 // names each one as "\NAME"; every function has a subtopic under FUNCTIONS and every SET
 // keyword one under SET; each of them has a keyword line (and so has each word a command
 // takes in a field from a registered table, as "figure-arrow"); and nothing in the help names a
-// qualifier, function or keyword the program does not have. Every "Example:" of the help is
-// run by the program (NONGRAPHICS, from a script) and must give no error and no warning.
+// qualifier, function or keyword the program does not have. Every command topic has an
+// example, and every "Example:" of the help is run by the program (NONGRAPHICS, from a script,
+// with the lines typed in answer from the terminal and a scripted cross-hair) and must give no
+// error and no warning but one its topic quotes. Every default a SET subtopic states is what
+// GET shows at start-up.
 //
 // ORVANDA_HELP_TOPICS restricts the checks to some top-level topics: a list of names and
 // ranges separated by commas, e.g. "LABEL-ZEROLINES" or "FUNCTIONS,SET" (a range takes every
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -319,49 +323,68 @@ TEST(HelpCheck, KeywordFileHasALineForEverythingAndNothingElse) {
         EXPECT_TRUE(allowed.count(k) != 0) << "keyword line " << k << " names nothing the program has";
 }
 
+// One line of an example: a command, or (indented further under it) a line typed in answer
+// to the command before it, as INPUT and INQUIRE read them.
+struct ExampleLine {
+    std::string text;
+    bool typed = false;
+};
+
 // The example lines of a topic's text: "Example:" (or "Examples:") followed by a command on
-// the same line, and the lines after it that start in the same column.
-std::vector<std::string> examples(const std::vector<std::string>& text) {
-    std::vector<std::string> commands;
+// the same line, the lines after it that start in the same column, and the answers typed to
+// them, indented further.
+std::vector<ExampleLine> examples(const std::vector<std::string>& text) {
+    std::vector<ExampleLine> lines;
     std::size_t column = std::string::npos;
     for (const std::string& line : text) {
         const std::size_t first = line.find_first_not_of(' ');
         if (first != std::string::npos && (line.compare(first, 8, "Example:") == 0 ||
                                            line.compare(first, 9, "Examples:") == 0)) {
             column = line.find_first_not_of(' ', line.find(':', first) + 1);
-            if (column != std::string::npos) commands.push_back(line.substr(column));
+            if (column != std::string::npos) lines.push_back({line.substr(column), false});
             continue;
         }
-        if (column != std::string::npos && first == column) {
-            commands.push_back(line.substr(column));
+        if (column != std::string::npos && first != std::string::npos && first >= column && !lines.empty()) {
+            lines.push_back({line.substr(first), first > column});
             continue;
         }
         column = std::string::npos;
     }
-    return commands;
+    return lines;
 }
 
-void collect_examples(const std::vector<Topic>& topics, const Topic& t, std::vector<std::string>& out) {
-    for (const std::string& c : examples(t.text)) out.push_back(c);
+void collect_examples(const std::vector<Topic>& topics, const Topic& t, std::vector<ExampleLine>& out) {
+    for (const ExampleLine& l : examples(t.text)) out.push_back(l);
     for (const std::size_t c : t.children) collect_examples(topics, topics[c], out);
 }
 
-// Runs the lines as a script of the program in a fresh folder; the program's output.
-std::string run_script(const std::vector<std::string>& lines) {
+bool starts_with_word(const std::string& line, const std::string& word) {
+    return upper(line.substr(0, word.size())) == word && (line.size() == word.size() || line[word.size()] == ' ');
+}
+
+// Runs the program in a fresh folder on the NONGRAPHICS screen: the script lines (when there
+// are any) from a script, then the typed lines from the terminal; the cross-hair is scripted
+// to record two points and quit. The program's output.
+std::string run_program(const std::vector<std::string>& script_lines, const std::vector<std::string>& typed) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("help_examples." + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
     {
         std::ofstream script(dir / "examples.orv");
-        for (const std::string& l : lines) script << l << "\n";
+        for (const std::string& l : script_lines) script << l << "\n";
         std::ofstream input(dir / "input.txt");
-        input << "EXECUTE examples.orv\nQUIT\n";
+        if (!script_lines.empty()) input << "EXECUTE examples.orv\n";
+        // An empty line ends what still reads the terminal (KEYWORD, a TERMINAL pause).
+        for (const std::string& l : typed) input << l << "\n";
+        input << "\nQUIT\n";
+        std::ofstream cursor(dir / "cursor.txt");
+        cursor << "12 10 R\n14 12 R\n0 0 Q\n";
     }
     const std::string command = "cd '" + dir.string() + "' && env -i HOME='" + (dir / "home").string() +
                                 "' USER=tester KELVOR_TERMINAL_TYPE=NONGRAPHICS TERM=dumb LANG=C LC_ALL=C TZ=UTC"
-                                " ORVANDA_DIR='" + build_dir + "' PATH=\"$PATH\" timeout 60 '" + build_dir +
-                                "/orvanda' < input.txt > output.txt 2>&1";
+                                " ORVANDA_CURSOR_SCRIPT=cursor.txt ORVANDA_DIR='" + build_dir +
+                                "' PATH=\"$PATH\" timeout 60 '" + build_dir + "/orvanda' < input.txt > output.txt 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream out(dir / "output.txt");
     std::stringstream all;
@@ -372,19 +395,144 @@ std::string run_script(const std::vector<std::string>& lines) {
     return all.str();
 }
 
+// Runs example lines as the program's user would: the commands from a script, the typed
+// answers and USE (which only the terminal may give) at the terminal after it.
+std::string run_examples(const std::vector<ExampleLine>& lines) {
+    std::vector<std::string> script;
+    std::vector<std::string> typed;
+    for (const ExampleLine& l : lines) (l.typed || starts_with_word(l.text, "USE") ? typed : script).push_back(l.text);
+    return run_program(script, typed);
+}
+
+// The output's errors, and its warnings that the topic does not announce: a command that
+// only warns (ASSIGN) or cannot work here (DIGITIZE without an image) quotes its warning.
+std::vector<std::string> faults(const std::string& output, const std::string& topic_text) {
+    std::vector<std::string> found;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("*** ERROR") != std::string::npos) found.push_back(line);
+        if (line.find("*** WARNING") == std::string::npos) continue;
+        std::string message;
+        std::getline(in, message);
+        message.erase(0, message.find_first_not_of(' '));
+        if (message.empty() || topic_text.find('"' + message + '"') == std::string::npos)
+            found.push_back(line + ": " + message);
+    }
+    return found;
+}
+
+// Every command topic shows the command at work: its own text has an example.
+TEST(HelpCheck, EveryCommandTopicHasAnExample) {
+    const std::vector<Topic> topics = read_help();
+    const Scope scope;
+    for (const std::string& command : command_words()) {
+        if (!scope.covers(command)) continue;
+        const Topic* topic = child(topics, topics[0], command);
+        if (topic != nullptr) EXPECT_FALSE(examples(topic->text).empty()) << "topic " << command << " has no example";
+    }
+}
+
 TEST(HelpCheck, EveryExampleRunsWithoutErrorOrWarning) {
     const std::vector<Topic> topics = read_help();
     const Scope scope;
     for (const std::size_t t : topics[0].children) {
         if (!scope.covers(topics[t].name)) continue;
-        std::vector<std::string> lines;
+        std::vector<ExampleLine> lines;
         collect_examples(topics, topics[t], lines);
         if (lines.empty()) continue;
-        const std::string output = run_script(lines);
-        const bool clean = output.find("*** ERROR") == std::string::npos &&
-                           output.find("*** WARNING") == std::string::npos;
-        EXPECT_TRUE(clean) << "the examples of " << topics[t].name << " fail:\n"
-                           << output.substr(std::min(output.find("ORVANDA:EXECUTE"), output.size()));
+        const std::string output = run_examples(lines);
+        const std::vector<std::string> found = faults(output, subtree_text(topics, topics[t]));
+        EXPECT_TRUE(found.empty()) << "the examples of " << topics[t].name << " fail:\n"
+                                   << output.substr(std::min(output.find("ORVANDA:EXECUTE"), output.size()));
+    }
+}
+
+// A SET keyword's stated default ("Default 0.2.", "Default 3 percent of the window height.")
+// and the values GET shows for it at start-up: the numbers are compared as numbers, a word
+// (ON, CM, KLAR) as it stands; a default in percent against GET %NAME.
+struct StatedDefault {
+    std::vector<std::string> values;
+    bool percent = false;
+};
+
+bool stated_default(const std::string& text, StatedDefault& d) {
+    const std::size_t at = text.find(" Default ");
+    if (at == std::string::npos) return false;
+    std::istringstream words(text.substr(at + 9));
+    std::string w;
+    while (words >> w) {
+        const bool last = w.back() == '.' || w.back() == ',' || w.back() == ';';
+        if (last) w.pop_back();
+        if (w == "percent") {
+            d.percent = true;
+            break;
+        }
+        if (w.front() == '(') break;
+        char* end = nullptr;
+        (void)std::strtod(w.c_str(), &end);
+        const bool number = !w.empty() && *end == '\0';
+        if (!number && !d.values.empty()) break;
+        d.values.push_back(w);
+        if (last || !number) break;
+    }
+    return !d.values.empty();
+}
+
+// The values of a GET answer: each text after " = " or ": ", up to a comma.
+std::vector<std::string> shown_values(const std::string& answer) {
+    std::vector<std::string> values;
+    for (std::size_t at = 0; (at = answer.find_first_of("=:", at)) != std::string::npos; ++at) {
+        std::size_t from = answer.find_first_not_of(' ', at + 1);
+        if (from == std::string::npos) break;
+        std::size_t to = answer.find_first_of(",\n", from);
+        std::string v = answer.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        v.erase(v.find_last_not_of(' ') + 1);
+        values.push_back(v);
+    }
+    return values;
+}
+
+bool same_value(const std::string& stated, const std::string& shown) {
+    char* e1 = nullptr;
+    char* e2 = nullptr;
+    const double a = std::strtod(stated.c_str(), &e1);
+    const double b = std::strtod(shown.c_str(), &e2);
+    if (*e1 == '\0' && *e2 == '\0') return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(a));
+    return upper(stated) == upper(shown);
+}
+
+TEST(HelpCheck, SetDefaultsAreWhatGetShowsAtStartUp) {
+    const std::vector<Topic> topics = read_help();
+    if (!Scope().covers("SET")) GTEST_SKIP() << "SET is not among the topics checked";
+    const Topic* set = child(topics, topics[0], "SET");
+    ASSERT_NE(set, nullptr);
+    std::vector<std::pair<std::string, StatedDefault>> stated;
+    std::vector<std::string> typed;
+    for (const std::size_t c : set->children) {
+        std::string text;
+        for (const std::string& l : topics[c].text) text += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
+        StatedDefault d;
+        if (text.find("GET " + topics[c].name) == std::string::npos || !stated_default(text, d)) continue;
+        stated.emplace_back(topics[c].name, d);
+        typed.push_back("GET " + std::string(d.percent ? "%" : "") + topics[c].name);
+    }
+    ASSERT_FALSE(stated.empty());
+    const std::string output = run_program({}, typed);
+    for (std::size_t k = 0; k < stated.size(); ++k) {
+        const std::string prompt = "ORVANDA:" + typed[k] + "\n";
+        const std::size_t from = output.find(prompt);
+        ASSERT_NE(from, std::string::npos) << typed[k] << " was not answered:\n" << output;
+        const std::size_t to = output.find("ORVANDA:", from + prompt.size());
+        const std::vector<std::string> shown = shown_values(output.substr(from + prompt.size(), to - from - prompt.size()));
+        const std::vector<std::string>& values = stated[k].second.values;
+        bool same = shown.size() >= values.size();
+        for (std::size_t i = 0; same && i < values.size(); ++i) same = same_value(values[i], shown[i]);
+        std::string said;
+        for (const std::string& v : values) said += v + " ";
+        EXPECT_TRUE(same) << "SET " << stated[k].first << " states the default " << said
+                          << (stated[k].second.percent ? "percent " : "") << "but " << typed[k] << " shows "
+                          << output.substr(from + prompt.size(), to - from - prompt.size());
     }
 }
 

@@ -520,8 +520,6 @@ struct Near {
 class PointTree {
 public:
     PointTree(Points p, int first, int last);
-    int first() const { return first_; }
-    int last() const { return last_; }
     // Appends every point other than skip whose squared distance from (x, y) is below dsq.
     void within(double x, double y, double dsq, int skip, std::vector<Near>& out) const;
 
@@ -538,12 +536,11 @@ private:
     static constexpr int leaf_size = 8;
     std::int32_t build(std::int32_t begin, std::int32_t end);
 
-    int first_, last_;
     std::vector<Point> points_;
     std::vector<Box> boxes_;
 };
 
-PointTree::PointTree(Points p, int first, int last) : first_(first), last_(last) {
+PointTree::PointTree(Points p, int first, int last) {
     points_.reserve(static_cast<std::size_t>(last - first + 1));
     for (int q = first; q <= last; ++q) points_.push_back({p.xd(q), p.yd(q), q});
     boxes_.reserve(points_.size() / (leaf_size / 2) + 1);
@@ -596,13 +593,110 @@ void PointTree::within(double x, double y, double dsq, int skip, std::vector<Nea
     }
 }
 
+// The points numbered first .. last in runs of consecutive numbers, each run's box, and boxes
+// of two, four, ... runs above them. Read from the top down, first halves first, they give
+// the points in number order while boxes no nearer than a distance are passed by: where the
+// numbers follow the places (rows of a scan, a parameter grid) a run is a short stretch and
+// its box small, so that only the stretches near a point are read.
+class NumberRuns {
+public:
+    NumberRuns(Points p, int first, int last);
+    // Whether runs lie close together against the block's extent (their boxes then part the
+    // points as a tree of boxes would); otherwise the runs are dropped.
+    bool usable() const { return !levels_.empty(); }
+    // Offers every point other than skip, in number order, that may come nearer than the
+    // farthest candidate (which only comes nearer).
+    void offer(Points p, double x, double y, int skip, Candidates& c) const;
+
+private:
+    struct Box {
+        double x0, x1, y0, y1;
+    };
+    static constexpr int run_size = 16;
+    void visit(Points p, double x, double y, int skip, Candidates& c, std::size_t level, std::size_t at) const;
+
+    int first_, last_;
+    std::vector<std::vector<Box>> levels_;  // runs first, then each level half as long
+};
+
+NumberRuns::NumberRuns(Points p, int first, int last) : first_(first), last_(last) {
+    const std::int64_t n = std::int64_t{last} - first + 1;
+    std::vector<Box> runs(static_cast<std::size_t>((n + run_size - 1) / run_size));
+    Box all{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+    double perimeters = 0.0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        Box b{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+        const int from = first + static_cast<int>(r) * run_size;
+        for (int q = from; q <= std::min(last, from + run_size - 1); ++q) {
+            b.x0 = std::min(b.x0, p.xd(q));
+            b.x1 = std::max(b.x1, p.xd(q));
+            b.y0 = std::min(b.y0, p.yd(q));
+            b.y1 = std::max(b.y1, p.yd(q));
+        }
+        perimeters += (b.x1 - b.x0) + (b.y1 - b.y0);
+        all = {std::min(all.x0, b.x0), std::max(all.x1, b.x1), std::min(all.y0, b.y0), std::max(all.y1, b.y1)};
+        runs[r] = b;
+    }
+    // Points in no order fill about two thirds of the block's extent with each run's box.
+    if (!(perimeters < static_cast<double>(runs.size()) * ((all.x1 - all.x0) + (all.y1 - all.y0)) / 4)) return;
+    levels_.push_back(std::move(runs));
+    while (levels_.back().size() > 1) {
+        const std::vector<Box>& below = levels_.back();
+        std::vector<Box> above((below.size() + 1) / 2);
+        for (std::size_t k = 0; k < above.size(); ++k) {
+            const Box& a = below[2 * k];
+            const Box& b = 2 * k + 1 < below.size() ? below[2 * k + 1] : a;
+            above[k] = {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+        }
+        levels_.push_back(std::move(above));
+    }
+}
+
+void NumberRuns::offer(Points p, double x, double y, int skip, Candidates& c) const {
+    visit(p, x, y, skip, c, levels_.size() - 1, 0);
+}
+
+void NumberRuns::visit(Points p, double x, double y, int skip, Candidates& c, std::size_t level,
+                       std::size_t at) const {
+    const std::vector<Box>& boxes = levels_[level];
+    if (at >= boxes.size()) return;
+    const Box& b = boxes[at];
+    // As in the tree of boxes: never more than the distance of any point inside.
+    const double dx = x < b.x0 ? b.x0 - x : x > b.x1 ? x - b.x1 : 0.0;
+    const double dy = y < b.y0 ? b.y0 - y : y > b.y1 ? y - b.y1 : 0.0;
+    if (!(dx * dx + dy * dy < c.dsqmx)) return;
+    if (level > 0) {
+        visit(p, x, y, skip, c, level - 1, 2 * at);
+        visit(p, x, y, skip, c, level - 1, 2 * at + 1);
+        return;
+    }
+    const int from = first_ + static_cast<int>(at) * run_size;
+    for (int q = from; q <= std::min(last_, from + run_size - 1); ++q) {
+        if (q == skip) continue;
+        const double d = dsqf(x, y, p.xd(q), p.yd(q));
+        if (d < c.dsqmx) c.offer(q, d);
+    }
+}
+
 // The points read in number order before the blocks take over, and the first block's size.
 constexpr int read_in_order = 64;
 
-// The search's indexes: a grid of all points (for the nearest point off a line), and a tree
-// for each block of numbers 65 .. 128, 129 .. 256, ... doubling (for the closest points).
+// One block of numbers of the search: its runs where the numbers follow the places, else a
+// tree of boxes.
+struct Block {
+    Block(Points p, int first_number, int last_number)
+        : first(first_number), last(last_number), runs(p, first_number, last_number) {
+        if (!runs.usable()) tree.emplace_back(p, first_number, last_number);
+    }
+    int first, last;
+    NumberRuns runs;
+    std::vector<PointTree> tree;  // one, or none beside usable runs
+};
+
+// The search's indexes: a grid of all points (for the nearest point off a line), and the
+// blocks of numbers 65 .. 128, 129 .. 256, ... doubling (for the closest points).
 struct SearchIndex {
-    std::vector<PointTree> blocks;
+    std::vector<Block> blocks;
     std::vector<PointCells> all;  // one grid, or none when the frame is not usable
 };
 
@@ -621,7 +715,10 @@ SearchIndex search_index(int ndp, Points p) {
 // comes nearer: so of each block only the points within the farthest candidate's distance
 // when the block begins are taken, in number order. The candidates among the first points
 // are far apart, and there the blocks are small; by the time the blocks are large the
-// farthest candidate is near, and few of a block's points lie within its distance.
+// farthest candidate is near, and few of a block's points lie within its distance. Where the
+// numbers follow the places, a block's points near one point are many and come in order
+// nearer and nearer (row after row of a scan): there the block's runs are read in number
+// order, each passed by once the farthest candidate is nearer than its box.
 void nearest_candidates(int ndp, Points p, const SearchIndex& index, int ip1, Candidates& c,
                         std::vector<Near>& gathered) {
     const double x1 = p.xd(ip1);
@@ -641,18 +738,22 @@ void nearest_candidates(int ndp, Points p, const SearchIndex& index, int ip1, Ca
         read(1, ndp);
         return;
     }
-    read(1, index.blocks.front().first() - 1);
-    for (const PointTree& block : index.blocks) {
+    read(1, index.blocks.front().first - 1);
+    for (const Block& block : index.blocks) {
         if (c.filled < c.ncp) {
-            read(block.first(), block.last());
+            read(block.first, block.last);
+            continue;
+        }
+        if (block.tree.empty()) {
+            block.runs.offer(p, x1, y1, ip1, c);
             continue;
         }
         gathered.clear();
-        block.within(x1, y1, c.dsqmx, ip1, gathered);
+        block.tree.front().within(x1, y1, c.dsqmx, ip1, gathered);
         // Many points near (the block's numbers come from a cluster far from the points
         // before them): reading the block in order costs less than sorting them.
-        if (gathered.size() * 16 > static_cast<std::size_t>(block.last() - block.first() + 1)) {
-            read(block.first(), block.last());
+        if (gathered.size() * 16 > static_cast<std::size_t>(block.last - block.first + 1)) {
+            read(block.first, block.last);
             continue;
         }
         std::sort(gathered.begin(), gathered.end(), [](const Near& a, const Near& b) { return a.q < b.q; });

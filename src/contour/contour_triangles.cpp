@@ -65,6 +65,65 @@ std::int32_t third_vertex(const List& ipt, std::int32_t it, std::int32_t a, std:
     return ipt(t3);
 }
 
+// The triangles each point belongs to, in no particular order: a few slots a point in one
+// array, and a list of its own for the rest of a point that has more.
+class TrianglesAround {
+public:
+    void reset(std::size_t points) {
+        slots_.assign(points * width, 0);
+        count_.assign(points, 0);
+        spill_.assign(points, -1);
+        more_.clear();
+    }
+    void add(std::int32_t p, std::int32_t it) {
+        const auto i = static_cast<std::size_t>(p);
+        const std::int32_t n = count_[i]++;
+        if (n < width) {
+            slots_[i * width + static_cast<std::size_t>(n)] = it;
+            return;
+        }
+        if (spill_[i] < 0) {
+            spill_[i] = saturated_narrow<std::int32_t>(more_.size());
+            more_.emplace_back();
+        }
+        more_[static_cast<std::size_t>(spill_[i])].push_back(it);
+    }
+    // Takes it out, the last one taking its place.
+    void remove(std::int32_t p, std::int32_t it) {
+        const auto i = static_cast<std::size_t>(p);
+        const std::int32_t n = count_[i];
+        if (n == 0) return;
+        std::int32_t* slots = &slots_[i * width];
+        std::vector<std::int32_t>* more = spill_[i] < 0 ? nullptr : &more_[static_cast<std::size_t>(spill_[i])];
+        std::int32_t& last = n > width ? more->back() : slots[n - 1];
+        std::int32_t* at = std::find(slots, slots + std::min(n, width), it);
+        if (at == slots + std::min(n, width)) {
+            if (more == nullptr) return;
+            const auto f = std::find(more->begin(), more->end(), it);
+            if (f == more->end()) return;
+            at = &*f;
+        }
+        *at = last;
+        if (n > width) more->pop_back();
+        --count_[i];
+    }
+    template <class F>
+    void for_each(std::int32_t p, F&& f) const {
+        const auto i = static_cast<std::size_t>(p);
+        const std::int32_t n = count_[i];
+        for (std::int32_t k = 0; k < std::min(n, width); ++k) f(slots_[i * width + static_cast<std::size_t>(k)]);
+        if (n > width)
+            for (const std::int32_t it : more_[static_cast<std::size_t>(spill_[i])]) f(it);
+    }
+
+private:
+    static constexpr std::int32_t width = 8;
+    std::vector<std::int32_t> slots_;
+    std::vector<std::int32_t> count_;
+    std::vector<std::int32_t> spill_;  // a point's list in more_, or -1
+    std::vector<std::vector<std::int32_t>> more_;
+};
+
 class Triangulator {
 public:
     Triangulator(int ndp, Points p, std::span<std::int32_t> ipt, const TangWork& w)
@@ -97,22 +156,18 @@ private:
     // The triangles each point belongs to: the two triangles of a line are the two highest
     // numbered ones holding both its ends, which a scan from the newest triangle backwards
     // would meet first.
-    std::vector<std::vector<std::int32_t>> around_;
+    TrianglesAround around_;
 };
 
 void Triangulator::set_triangle(std::int32_t it, std::int32_t a, std::int32_t b, std::int32_t c) {
     const std::int64_t t3 = std::int64_t{it} * 3;
     if (it <= nt0_ && ipt_(t3) != 0) {
-        for (std::int64_t k = t3 - 2; k <= t3; ++k) {
-            std::vector<std::int32_t>& v = around_[static_cast<std::size_t>(ipt_(k))];
-            const auto f = std::find(v.begin(), v.end(), it);
-            if (f != v.end()) v.erase(f);
-        }
+        for (std::int64_t k = t3 - 2; k <= t3; ++k) around_.remove(ipt_(k), it);
     }
     ipt_(t3 - 2) = a;
     ipt_(t3 - 1) = b;
     ipt_(t3) = c;
-    for (const std::int32_t p : {a, b, c}) around_[static_cast<std::size_t>(p)].push_back(it);
+    for (const std::int32_t p : {a, b, c}) around_.add(p, it);
 }
 
 // The closest pair: the first pair (i, j), i < j, in that order at the least distance. The
@@ -207,7 +262,7 @@ int Triangulator::first_triangle(int ipmn1, int ipmn2) {
     int a = ipmn1;
     int b = ipmn2;
     if (side(p_.xd(a), p_.yd(a), p_.xd(b), p_.yd(b), p_.xd(ip), p_.yd(ip)) < 0.0) std::swap(a, b);
-    around_.assign(static_cast<std::size_t>(ndp_) + 1, {});
+    around_.reset(static_cast<std::size_t>(ndp_) + 1);
     nt0_ = 1;
     ipt_(3) = 0;
     set_triangle(1, a, b, ip);
@@ -306,9 +361,9 @@ void Triangulator::improve() {
             const std::int32_t ipl2 = iwl_(std::int64_t{ilf} * 2);
             std::int32_t itf[2] = {0, 0};
             int ntf = 0;
-            for (const std::int32_t it : around_[static_cast<std::size_t>(ipl1)]) {
+            around_.for_each(ipl1, [&](std::int32_t it) {
                 const std::int64_t t3 = std::int64_t{it} * 3;
-                if (ipl2 != ipt_(t3 - 2) && ipl2 != ipt_(t3 - 1) && ipl2 != ipt_(t3)) continue;
+                if (ipl2 != ipt_(t3 - 2) && ipl2 != ipt_(t3 - 1) && ipl2 != ipt_(t3)) return;
                 if (it > itf[0]) {
                     itf[1] = itf[0];
                     itf[0] = it;
@@ -316,7 +371,7 @@ void Triangulator::improve() {
                     itf[1] = it;
                 }
                 ++ntf;
-            }
+            });
             if (ntf < 2) continue;
             const std::int32_t ipti1 = third_vertex(ipt_, itf[0], ipl1, ipl2);
             const std::int32_t ipti2 = third_vertex(ipt_, itf[1], ipl1, ipl2);

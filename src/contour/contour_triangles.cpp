@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/sysutil.h"
+#include "eval/worker_pool.h"
 #include "interp/messages.h"
 #include "platform/fortran_format.h"
 #include "platform/int_conv.h"
@@ -733,6 +735,9 @@ void NumberRuns::visit(Points p, double x, double y, int skip, Candidates& c, st
     }
 }
 
+// The points whose closest points one task of the worker threads finds.
+constexpr std::int64_t points_a_task = 128;
+
 // The points read in number order before the blocks take over, and the first block's size.
 constexpr int read_in_order = 64;
 
@@ -917,9 +922,8 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
     }
     const Points p{xd, yd};
     const SearchIndex index = search_index(ndp, p);
-    std::vector<Near> gathered;
     // The closest points of one point; false when every point lies on one line.
-    const auto closest = [&](int ip1) {
+    const auto closest = [&](int ip1, std::vector<Near>& gathered) {
         Candidates c(ncp);
         nearest_candidates(ndp, p, index, ip1, c, gathered);
         const double x1 = p.xd(ip1);
@@ -938,16 +942,30 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
         return true;
     };
     // Each point's table is its own, so the points are taken cell by cell, neighbours after
-    // one another, which keeps the parts of the search that they read at hand.
+    // one another, which keeps the parts of the search that they read at hand; stretches of
+    // cells go to the worker threads.
     const auto order = index.all.empty() ? std::span<const std::int32_t>{} : index.all.front().in_cell_order();
-    for (int k = 1; k <= ndp; ++k) {
-        if (interrupted()) return;
-        if (!closest(order.empty() ? k : order[static_cast<std::size_t>(k - 1)])) {
-            error_message(routine, "all data points collinear: routine IDCLDP");
-            count_line(ndp, ncp);
-            ipc[0] = 0;
-            return;
+    std::atomic<bool> collinear{false};
+    const auto stretch = [&](std::int64_t t) {
+        std::vector<Near> gathered;
+        const std::int64_t last = std::min<std::int64_t>(ndp, (t + 1) * points_a_task);
+        for (std::int64_t k = t * points_a_task + 1; k <= last; ++k) {
+            if (interrupted() || collinear.load(std::memory_order_relaxed)) return;
+            if (!closest(order.empty() ? static_cast<int>(k) : order[static_cast<std::size_t>(k - 1)], gathered))
+                collinear = true;
         }
+    };
+    const std::int64_t tasks = (std::int64_t{ndp} + points_a_task - 1) / points_a_task;
+    if (tasks < 2 || worker_pool::on_worker() || worker_pool::thread_count() < 2) {
+        for (std::int64_t t = 0; t < tasks; ++t) stretch(t);
+    } else {
+        worker_pool::run(tasks, stretch);
+    }
+    if (interrupted()) return;
+    if (collinear) {
+        error_message(routine, "all data points collinear: routine IDCLDP");
+        count_line(ndp, ncp);
+        ipc[0] = 0;
     }
 }
 

@@ -216,6 +216,36 @@ TEST_F(ContourTracer, LinesDrawnWholeLeaveTheLabelsClear) {
     EXPECT_EQ(through, 0);
 }
 
+// A tall small ring around a peak, closed inside its first gap, beside a label written earlier
+// above its start, out of reach of the start's overlap test: drawn whole, it leaves the
+// label's box clear, and the points inside it are not stored.
+TEST_F(ContourTracer, RingDrawnWholeLeavesAnEarlierLabelClear) {
+    miscellaneous.cntsep = 10.0f;
+    const std::vector<double> x{4.9, 5.0, 5.1}, y{4.2, 5.0, 5.8};
+    const std::vector<double> z{0, 0, 0, 0, 1, 0, 0, 0, 0};
+    const std::vector<Point> alone = trace(x, y, z, 0.5);
+    ASSERT_GT(alone.size(), 6u);
+    ASSERT_TRUE(LabelSpy::values.empty());  // drawn whole, without a label
+    // Plot units: 1 + 0.8 x; the ring's top lies at y = 5.4, 5.32 on the plot.
+    contour_labels.rings.clear();
+    contour_labels.boxes = {{4.9f, 5.31f, 5.1f, 5.5f}};
+    device.calls.clear();
+    const std::vector<Point> beside = trace(x, y, z, 0.5);
+    EXPECT_LT(beside.size(), alone.size());
+    EXPECT_TRUE(std::none_of(beside.begin(), beside.end(), [](const Point& q) { return q.second > 5.35; }));
+    const RecordedCall* last = nullptr;
+    int strokes = 0;
+    for (const RecordedCall& c : device.calls) {
+        if (c.kind != RecordedCall::Kind::Monitor || c.which != 1) continue;
+        if (c.ipen == 2 && last != nullptr) {
+            ++strokes;
+            EXPECT_FALSE(crosses(contour_labels.boxes[0], last->x, last->y, c.x, c.y)) << c.x << " " << c.y;
+        }
+        last = &c;
+    }
+    EXPECT_GT(strokes, 3);
+}
+
 TEST_F(ContourTracer, StoreGrowsBy64Points) {
     OrvandaCntrs& c = orvanda_cntrs;
     for (int k = 0; k < 150; ++k) {

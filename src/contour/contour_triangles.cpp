@@ -670,7 +670,6 @@ private:
         double x0, x1, y0, y1;
     };
     static constexpr int run_size = 16;
-    void visit(Points p, double x, double y, int skip, Candidates& c, std::size_t level, std::size_t at) const;
 
     int first_, last_;
     std::vector<std::vector<Box>> levels_;  // runs first, then each level half as long
@@ -710,28 +709,31 @@ NumberRuns::NumberRuns(Points p, int first, int last) : first_(first), last_(las
 }
 
 void NumberRuns::offer(Points p, double x, double y, int skip, Candidates& c) const {
-    visit(p, x, y, skip, c, levels_.size() - 1, 0);
-}
-
-void NumberRuns::visit(Points p, double x, double y, int skip, Candidates& c, std::size_t level,
-                       std::size_t at) const {
-    const std::vector<Box>& boxes = levels_[level];
-    if (at >= boxes.size()) return;
-    const Box& b = boxes[at];
-    // As in the tree of boxes: never more than the distance of any point inside.
-    const double dx = x < b.x0 ? b.x0 - x : x > b.x1 ? x - b.x1 : 0.0;
-    const double dy = y < b.y0 ? b.y0 - y : y > b.y1 ? y - b.y1 : 0.0;
-    if (!(dx * dx + dy * dy < c.dsqmx)) return;
-    if (level > 0) {
-        visit(p, x, y, skip, c, level - 1, 2 * at);
-        visit(p, x, y, skip, c, level - 1, 2 * at + 1);
-        return;
-    }
-    const int from = first_ + static_cast<int>(at) * run_size;
-    for (int q = from; q <= std::min(last_, from + run_size - 1); ++q) {
-        if (q == skip) continue;
-        const double d = dsqf(x, y, p.xd(q), p.yd(q));
-        if (d < c.dsqmx) c.offer(q, d);
+    // Boxes still to open, the top of the stack next: a box's first half is opened before its
+    // second, so the points come in number order.
+    std::array<std::pair<std::size_t, std::size_t>, 64> stack;  // written before it is read
+    int top = 0;
+    stack[top++] = {levels_.size() - 1, 0};
+    while (top > 0) {
+        const auto [level, at] = stack[--top];
+        const std::vector<Box>& boxes = levels_[level];
+        if (at >= boxes.size()) continue;
+        const Box& b = boxes[at];
+        // As in the tree of boxes: never more than the distance of any point inside.
+        const double dx = x < b.x0 ? b.x0 - x : x > b.x1 ? x - b.x1 : 0.0;
+        const double dy = y < b.y0 ? b.y0 - y : y > b.y1 ? y - b.y1 : 0.0;
+        if (!(dx * dx + dy * dy < c.dsqmx)) continue;
+        if (level > 0) {
+            stack[top++] = {level - 1, 2 * at + 1};
+            stack[top++] = {level - 1, 2 * at};
+            continue;
+        }
+        const int from = first_ + static_cast<int>(at) * run_size;
+        for (int q = from; q <= std::min(last_, from + run_size - 1); ++q) {
+            if (q == skip) continue;
+            const double d = dsqf(x, y, p.xd(q), p.yd(q));
+            if (d < c.dsqmx) c.offer(q, d);
+        }
     }
 }
 

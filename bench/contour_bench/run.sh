@@ -2,8 +2,8 @@
 # Contour benchmark: whole-process times (median of five) of CONTOUR of a 500 x 500 matrix
 # (z = sin x . cos y on [0, 4 pi]^2, ten levels) written as EPS by orvanda, beside the same
 # contour plot made by gnuplot and by matplotlib when they are installed; then CONTOUR of
-# 20,000 scattered points beside matplotlib's tricontour, and once at 200,000 points (time and
-# peak memory); then DENSITY\POINTS and
+# 20,000 scattered points beside matplotlib's tricontour, 50,000 points on a scanned lattice
+# beside it, and once at 200,000 points (time and peak memory); then DENSITY\POINTS and
 # DENSITY\DIFFUSION of the 500 x 500 matrix beside a plain loop writing as many dots.
 # Usage: bench/contour_bench/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
@@ -142,6 +142,35 @@ if "$py" -c "import matplotlib" >/dev/null 2>&1; then
     echo "matplotlib tricontour EPS:        $(median "$py" tri.py) s"
 else
     echo "matplotlib: not installed"
+fi
+
+# Points as a scan gives them: 50,000 points on a lattice of rows 223 wide, numbered row by
+# row, with a jitter of a thousandth across the rows, z = y except on the first column; five
+# levels, EPS; beside matplotlib's tricontour of the same points (median of five each).
+cat > lat.in <<'IN'
+k = [1:50000]
+sx = MOD(k,223)
+sy = INT(k/223)+0.001*SIN(k*75.2111)
+sz = (sx>0)*sy
+CONTOUR sx sy sz 5
+HARDCOPY S lat.eps
+EXIT
+IN
+cat > trilat.py <<'IN'
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import numpy as np
+k = np.arange(1, 50001)
+x = (k % 223).astype(float)
+y = np.floor(k / 223) + 0.001 * np.sin(k * 75.2111)
+plt.tricontour(x, y, (x > 0) * y, 5)
+plt.savefig("tl.eps")
+IN
+orvl() { "$build/orvanda" < lat.in; }
+echo "orvanda CONTOUR scanned lattice, 50,000 points: $(median orvl) s  ($(wc -c < lat.eps) bytes)"
+if "$py" -c "import matplotlib" >/dev/null 2>&1; then
+    echo "matplotlib tricontour, the same lattice:       $(median "$py" trilat.py) s"
 fi
 
 # The same at 200,000 points, once each: wall time and peak resident memory of the whole

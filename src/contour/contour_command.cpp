@@ -914,6 +914,7 @@ int run(Contour& c, Ending& ending, bool& stop) {
     if (s.cmode == contour_fresh) {
         contour_carry.last_label = 0.0;
         contour_labels.boxes.clear();
+        contour_labels.rings.clear();
     }
     if (trace_levels(c, r, stop, totarea, totvolm) != 0) return 1;
     if (stop) return 0;

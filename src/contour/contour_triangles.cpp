@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/sysutil.h"
+#include "eval/worker_pool.h"
 #include "interp/messages.h"
 #include "platform/fortran_format.h"
 #include "platform/int_conv.h"
@@ -65,6 +67,65 @@ std::int32_t third_vertex(const List& ipt, std::int32_t it, std::int32_t a, std:
     return ipt(t3);
 }
 
+// The triangles each point belongs to, in no particular order: a few slots a point in one
+// array, and a list of its own for the rest of a point that has more.
+class TrianglesAround {
+public:
+    void reset(std::size_t points) {
+        slots_.assign(points * width, 0);
+        count_.assign(points, 0);
+        spill_.assign(points, -1);
+        more_.clear();
+    }
+    void add(std::int32_t p, std::int32_t it) {
+        const auto i = static_cast<std::size_t>(p);
+        const std::int32_t n = count_[i]++;
+        if (n < width) {
+            slots_[i * width + static_cast<std::size_t>(n)] = it;
+            return;
+        }
+        if (spill_[i] < 0) {
+            spill_[i] = saturated_narrow<std::int32_t>(more_.size());
+            more_.emplace_back();
+        }
+        more_[static_cast<std::size_t>(spill_[i])].push_back(it);
+    }
+    // Takes it out, the last one taking its place.
+    void remove(std::int32_t p, std::int32_t it) {
+        const auto i = static_cast<std::size_t>(p);
+        const std::int32_t n = count_[i];
+        if (n == 0) return;
+        std::int32_t* slots = &slots_[i * width];
+        std::vector<std::int32_t>* more = spill_[i] < 0 ? nullptr : &more_[static_cast<std::size_t>(spill_[i])];
+        std::int32_t& last = n > width ? more->back() : slots[n - 1];
+        std::int32_t* at = std::find(slots, slots + std::min(n, width), it);
+        if (at == slots + std::min(n, width)) {
+            if (more == nullptr) return;
+            const auto f = std::find(more->begin(), more->end(), it);
+            if (f == more->end()) return;
+            at = &*f;
+        }
+        *at = last;
+        if (n > width) more->pop_back();
+        --count_[i];
+    }
+    template <class F>
+    void for_each(std::int32_t p, F&& f) const {
+        const auto i = static_cast<std::size_t>(p);
+        const std::int32_t n = count_[i];
+        for (std::int32_t k = 0; k < std::min(n, width); ++k) f(slots_[i * width + static_cast<std::size_t>(k)]);
+        if (n > width)
+            for (const std::int32_t it : more_[static_cast<std::size_t>(spill_[i])]) f(it);
+    }
+
+private:
+    static constexpr std::int32_t width = 8;
+    std::vector<std::int32_t> slots_;
+    std::vector<std::int32_t> count_;
+    std::vector<std::int32_t> spill_;  // a point's list in more_, or -1
+    std::vector<std::vector<std::int32_t>> more_;
+};
+
 class Triangulator {
 public:
     Triangulator(int ndp, Points p, std::span<std::int32_t> ipt, const TangWork& w)
@@ -97,22 +158,18 @@ private:
     // The triangles each point belongs to: the two triangles of a line are the two highest
     // numbered ones holding both its ends, which a scan from the newest triangle backwards
     // would meet first.
-    std::vector<std::vector<std::int32_t>> around_;
+    TrianglesAround around_;
 };
 
 void Triangulator::set_triangle(std::int32_t it, std::int32_t a, std::int32_t b, std::int32_t c) {
     const std::int64_t t3 = std::int64_t{it} * 3;
     if (it <= nt0_ && ipt_(t3) != 0) {
-        for (std::int64_t k = t3 - 2; k <= t3; ++k) {
-            std::vector<std::int32_t>& v = around_[static_cast<std::size_t>(ipt_(k))];
-            const auto f = std::find(v.begin(), v.end(), it);
-            if (f != v.end()) v.erase(f);
-        }
+        for (std::int64_t k = t3 - 2; k <= t3; ++k) around_.remove(ipt_(k), it);
     }
     ipt_(t3 - 2) = a;
     ipt_(t3 - 1) = b;
     ipt_(t3) = c;
-    for (const std::int32_t p : {a, b, c}) around_[static_cast<std::size_t>(p)].push_back(it);
+    for (const std::int32_t p : {a, b, c}) around_.add(p, it);
 }
 
 // The closest pair: the first pair (i, j), i < j, in that order at the least distance. The
@@ -207,7 +264,7 @@ int Triangulator::first_triangle(int ipmn1, int ipmn2) {
     int a = ipmn1;
     int b = ipmn2;
     if (side(p_.xd(a), p_.yd(a), p_.xd(b), p_.yd(b), p_.xd(ip), p_.yd(ip)) < 0.0) std::swap(a, b);
-    around_.assign(static_cast<std::size_t>(ndp_) + 1, {});
+    around_.reset(static_cast<std::size_t>(ndp_) + 1);
     nt0_ = 1;
     ipt_(3) = 0;
     set_triangle(1, a, b, ip);
@@ -306,9 +363,9 @@ void Triangulator::improve() {
             const std::int32_t ipl2 = iwl_(std::int64_t{ilf} * 2);
             std::int32_t itf[2] = {0, 0};
             int ntf = 0;
-            for (const std::int32_t it : around_[static_cast<std::size_t>(ipl1)]) {
+            around_.for_each(ipl1, [&](std::int32_t it) {
                 const std::int64_t t3 = std::int64_t{it} * 3;
-                if (ipl2 != ipt_(t3 - 2) && ipl2 != ipt_(t3 - 1) && ipl2 != ipt_(t3)) continue;
+                if (ipl2 != ipt_(t3 - 2) && ipl2 != ipt_(t3 - 1) && ipl2 != ipt_(t3)) return;
                 if (it > itf[0]) {
                     itf[1] = itf[0];
                     itf[0] = it;
@@ -316,7 +373,7 @@ void Triangulator::improve() {
                     itf[1] = it;
                 }
                 ++ntf;
-            }
+            });
             if (ntf < 2) continue;
             const std::int32_t ipti1 = third_vertex(ipt_, itf[0], ipl1, ipl2);
             const std::int32_t ipti2 = third_vertex(ipt_, itf[1], ipl1, ipl2);
@@ -520,8 +577,6 @@ struct Near {
 class PointTree {
 public:
     PointTree(Points p, int first, int last);
-    int first() const { return first_; }
-    int last() const { return last_; }
     // Appends every point other than skip whose squared distance from (x, y) is below dsq.
     void within(double x, double y, double dsq, int skip, std::vector<Near>& out) const;
 
@@ -538,12 +593,11 @@ private:
     static constexpr int leaf_size = 8;
     std::int32_t build(std::int32_t begin, std::int32_t end);
 
-    int first_, last_;
     std::vector<Point> points_;
     std::vector<Box> boxes_;
 };
 
-PointTree::PointTree(Points p, int first, int last) : first_(first), last_(last) {
+PointTree::PointTree(Points p, int first, int last) {
     points_.reserve(static_cast<std::size_t>(last - first + 1));
     for (int q = first; q <= last; ++q) points_.push_back({p.xd(q), p.yd(q), q});
     boxes_.reserve(points_.size() / (leaf_size / 2) + 1);
@@ -596,13 +650,115 @@ void PointTree::within(double x, double y, double dsq, int skip, std::vector<Nea
     }
 }
 
+// The points numbered first .. last in runs of consecutive numbers, each run's box, and boxes
+// of two, four, ... runs above them. Read from the top down, first halves first, they give
+// the points in number order while boxes no nearer than a distance are passed by: where the
+// numbers follow the places (rows of a scan, a parameter grid) a run is a short stretch and
+// its box small, so that only the stretches near a point are read.
+class NumberRuns {
+public:
+    NumberRuns(Points p, int first, int last);
+    // Whether runs lie close together against the block's extent (their boxes then part the
+    // points as a tree of boxes would); otherwise the runs are dropped.
+    bool usable() const { return !levels_.empty(); }
+    // Offers every point other than skip, in number order, that may come nearer than the
+    // farthest candidate (which only comes nearer).
+    void offer(Points p, double x, double y, int skip, Candidates& c) const;
+
+private:
+    struct Box {
+        double x0, x1, y0, y1;
+    };
+    static constexpr int run_size = 16;
+
+    int first_, last_;
+    std::vector<std::vector<Box>> levels_;  // runs first, then each level half as long
+};
+
+NumberRuns::NumberRuns(Points p, int first, int last) : first_(first), last_(last) {
+    const std::int64_t n = std::int64_t{last} - first + 1;
+    std::vector<Box> runs(static_cast<std::size_t>((n + run_size - 1) / run_size));
+    Box all{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+    double perimeters = 0.0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        Box b{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+        const int from = first + static_cast<int>(r) * run_size;
+        for (int q = from; q <= std::min(last, from + run_size - 1); ++q) {
+            b.x0 = std::min(b.x0, p.xd(q));
+            b.x1 = std::max(b.x1, p.xd(q));
+            b.y0 = std::min(b.y0, p.yd(q));
+            b.y1 = std::max(b.y1, p.yd(q));
+        }
+        perimeters += (b.x1 - b.x0) + (b.y1 - b.y0);
+        all = {std::min(all.x0, b.x0), std::max(all.x1, b.x1), std::min(all.y0, b.y0), std::max(all.y1, b.y1)};
+        runs[r] = b;
+    }
+    // Points in no order fill about two thirds of the block's extent with each run's box.
+    if (!(perimeters < static_cast<double>(runs.size()) * ((all.x1 - all.x0) + (all.y1 - all.y0)) / 4)) return;
+    levels_.push_back(std::move(runs));
+    while (levels_.back().size() > 1) {
+        const std::vector<Box>& below = levels_.back();
+        std::vector<Box> above((below.size() + 1) / 2);
+        for (std::size_t k = 0; k < above.size(); ++k) {
+            const Box& a = below[2 * k];
+            const Box& b = 2 * k + 1 < below.size() ? below[2 * k + 1] : a;
+            above[k] = {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+        }
+        levels_.push_back(std::move(above));
+    }
+}
+
+void NumberRuns::offer(Points p, double x, double y, int skip, Candidates& c) const {
+    // Boxes still to open, the top of the stack next: a box's first half is opened before its
+    // second, so the points come in number order.
+    std::array<std::pair<std::size_t, std::size_t>, 64> stack;  // written before it is read
+    int top = 0;
+    stack[top++] = {levels_.size() - 1, 0};
+    while (top > 0) {
+        const auto [level, at] = stack[--top];
+        const std::vector<Box>& boxes = levels_[level];
+        if (at >= boxes.size()) continue;
+        const Box& b = boxes[at];
+        // As in the tree of boxes: never more than the distance of any point inside.
+        const double dx = x < b.x0 ? b.x0 - x : x > b.x1 ? x - b.x1 : 0.0;
+        const double dy = y < b.y0 ? b.y0 - y : y > b.y1 ? y - b.y1 : 0.0;
+        if (!(dx * dx + dy * dy < c.dsqmx)) continue;
+        if (level > 0) {
+            stack[top++] = {level - 1, 2 * at + 1};
+            stack[top++] = {level - 1, 2 * at};
+            continue;
+        }
+        const int from = first_ + static_cast<int>(at) * run_size;
+        for (int q = from; q <= std::min(last_, from + run_size - 1); ++q) {
+            if (q == skip) continue;
+            const double d = dsqf(x, y, p.xd(q), p.yd(q));
+            if (d < c.dsqmx) c.offer(q, d);
+        }
+    }
+}
+
+// The points whose closest points one task of the worker threads finds.
+constexpr std::int64_t points_a_task = 128;
+
 // The points read in number order before the blocks take over, and the first block's size.
 constexpr int read_in_order = 64;
 
-// The search's indexes: a grid of all points (for the nearest point off a line), and a tree
-// for each block of numbers 65 .. 128, 129 .. 256, ... doubling (for the closest points).
+// One block of numbers of the search: its runs where the numbers follow the places, else a
+// tree of boxes.
+struct Block {
+    Block(Points p, int first_number, int last_number)
+        : first(first_number), last(last_number), runs(p, first_number, last_number) {
+        if (!runs.usable()) tree.emplace_back(p, first_number, last_number);
+    }
+    int first, last;
+    NumberRuns runs;
+    std::vector<PointTree> tree;  // one, or none beside usable runs
+};
+
+// The search's indexes: a grid of all points (for the nearest point off a line), and the
+// blocks of numbers 65 .. 128, 129 .. 256, ... doubling (for the closest points).
 struct SearchIndex {
-    std::vector<PointTree> blocks;
+    std::vector<Block> blocks;
     std::vector<PointCells> all;  // one grid, or none when the frame is not usable
 };
 
@@ -621,7 +777,10 @@ SearchIndex search_index(int ndp, Points p) {
 // comes nearer: so of each block only the points within the farthest candidate's distance
 // when the block begins are taken, in number order. The candidates among the first points
 // are far apart, and there the blocks are small; by the time the blocks are large the
-// farthest candidate is near, and few of a block's points lie within its distance.
+// farthest candidate is near, and few of a block's points lie within its distance. Where the
+// numbers follow the places, a block's points near one point are many and come in order
+// nearer and nearer (row after row of a scan): there the block's runs are read in number
+// order, each passed by once the farthest candidate is nearer than its box.
 void nearest_candidates(int ndp, Points p, const SearchIndex& index, int ip1, Candidates& c,
                         std::vector<Near>& gathered) {
     const double x1 = p.xd(ip1);
@@ -641,18 +800,22 @@ void nearest_candidates(int ndp, Points p, const SearchIndex& index, int ip1, Ca
         read(1, ndp);
         return;
     }
-    read(1, index.blocks.front().first() - 1);
-    for (const PointTree& block : index.blocks) {
+    read(1, index.blocks.front().first - 1);
+    for (const Block& block : index.blocks) {
         if (c.filled < c.ncp) {
-            read(block.first(), block.last());
+            read(block.first, block.last);
+            continue;
+        }
+        if (block.tree.empty()) {
+            block.runs.offer(p, x1, y1, ip1, c);
             continue;
         }
         gathered.clear();
-        block.within(x1, y1, c.dsqmx, ip1, gathered);
+        block.tree.front().within(x1, y1, c.dsqmx, ip1, gathered);
         // Many points near (the block's numbers come from a cluster far from the points
         // before them): reading the block in order costs less than sorting them.
-        if (gathered.size() * 16 > static_cast<std::size_t>(block.last() - block.first() + 1)) {
-            read(block.first(), block.last());
+        if (gathered.size() * 16 > static_cast<std::size_t>(block.last - block.first + 1)) {
+            read(block.first, block.last);
             continue;
         }
         std::sort(gathered.begin(), gathered.end(), [](const Near& a, const Near& b) { return a.q < b.q; });
@@ -761,9 +924,8 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
     }
     const Points p{xd, yd};
     const SearchIndex index = search_index(ndp, p);
-    std::vector<Near> gathered;
     // The closest points of one point; false when every point lies on one line.
-    const auto closest = [&](int ip1) {
+    const auto closest = [&](int ip1, std::vector<Near>& gathered) {
         Candidates c(ncp);
         nearest_candidates(ndp, p, index, ip1, c, gathered);
         const double x1 = p.xd(ip1);
@@ -782,16 +944,30 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
         return true;
     };
     // Each point's table is its own, so the points are taken cell by cell, neighbours after
-    // one another, which keeps the parts of the search that they read at hand.
+    // one another, which keeps the parts of the search that they read at hand; stretches of
+    // cells go to the worker threads.
     const auto order = index.all.empty() ? std::span<const std::int32_t>{} : index.all.front().in_cell_order();
-    for (int k = 1; k <= ndp; ++k) {
-        if (interrupted()) return;
-        if (!closest(order.empty() ? k : order[static_cast<std::size_t>(k - 1)])) {
-            error_message(routine, "all data points collinear: routine IDCLDP");
-            count_line(ndp, ncp);
-            ipc[0] = 0;
-            return;
+    std::atomic<bool> collinear{false};
+    const auto stretch = [&](std::int64_t t) {
+        std::vector<Near> gathered;
+        const std::int64_t last = std::min<std::int64_t>(ndp, (t + 1) * points_a_task);
+        for (std::int64_t k = t * points_a_task + 1; k <= last; ++k) {
+            if (interrupted() || collinear.load(std::memory_order_relaxed)) return;
+            if (!closest(order.empty() ? static_cast<int>(k) : order[static_cast<std::size_t>(k - 1)], gathered))
+                collinear = true;
         }
+    };
+    const std::int64_t tasks = (std::int64_t{ndp} + points_a_task - 1) / points_a_task;
+    if (tasks < 2 || worker_pool::on_worker() || worker_pool::thread_count() < 2) {
+        for (std::int64_t t = 0; t < tasks; ++t) stretch(t);
+    } else {
+        worker_pool::run(tasks, stretch);
+    }
+    if (interrupted()) return;
+    if (collinear) {
+        error_message(routine, "all data points collinear: routine IDCLDP");
+        count_line(ndp, ncp);
+        ipc[0] = 0;
     }
 }
 

@@ -63,6 +63,25 @@ private:
 
 bool interrupted() { return ctrlc.ctrlc_called != 0; }
 
+bool box_holds(const ContourLabelBox& b, float x, float y) { return b.x0 < x && x < b.x1 && b.y0 < y && y < b.y1; }
+
+// True when the straight stroke from a to e passes through the inside of the box: the part of
+// the stroke between the box's edges in x and in y (Liang-Barsky) is not empty.
+bool stroke_meets(const ContourLabelBox& b, float ax, float ay, float ex, float ey) {
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const auto clip = [&](double from, double step, double lo, double hi) {
+        if (step == 0.0) return lo < from && from < hi;
+        double u = (lo - from) / step;
+        double v = (hi - from) / step;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        return t0 < t1;
+    };
+    return clip(ax, double{ex} - ax, b.x0, b.x1) && clip(ay, double{ey} - ay, b.y0, b.y1);
+}
+
 // True when the box lies farther than margin outside the page rectangle (plot units).
 bool far_off_page(const ContourLabelBox& b, float margin) {
     const HardcopyRange& h = hardcopyrange;
@@ -135,9 +154,13 @@ private:
     bool labelled_ = false;  // the line has a label
     float fx_ = 0.0f, fy_ = 0.0f;  // first point of the line, plot units
     float gx_ = 0.0f, gy_ = 0.0f;  // start of the last gap, plot units
-    // Points skipped inside the first gap of a line (data units), drawn after all when a
-    // closed line ends before its first label fits.
-    std::vector<std::pair<float, float>> first_gap_;
+    // Points skipped inside the first gap of a line, drawn after all when a closed line ends
+    // before its first label fits.
+    struct GapPoint {
+        float x, y;    // data units
+        float px, py;  // plot units
+    };
+    std::vector<GapPoint> first_gap_;
     bool stopped_ = false;
 };
 
@@ -176,13 +199,13 @@ void Tracer::cartesian(double xv, double yv, float& px, float& py) const {
 }
 
 // A label whose gap starts at (gx, gy) lies inside gx - w .. gx + w and gy +- (w + h) / 2:
-// true when that could overlap a label already written.
+// true when that could overlap a label already written or a line drawn whole without one.
 bool Tracer::label_clash(float gx, float gy) const {
     const float w = xsep_;
     const float hy = (w + labsizw_) / 2;
-    return std::any_of(contour_labels.boxes.begin(), contour_labels.boxes.end(), [&](const ContourLabelBox& b) {
-        return gx - w < b.x1 && b.x0 < gx + w && gy - hy < b.y1 && b.y0 < gy + hy;
-    });
+    const auto covers = [&](const ContourLabelBox& b) { return gx - w < b.x1 && b.x0 < gx + w && gy - hy < b.y1 && b.y0 < gy + hy; };
+    return std::any_of(contour_labels.boxes.begin(), contour_labels.boxes.end(), covers) ||
+           std::any_of(contour_labels.rings.begin(), contour_labels.rings.end(), covers);
 }
 
 bool Tracer::label_gap(float px, float py) {
@@ -268,7 +291,7 @@ int Tracer::tourb1(double xa, double ya, double za, double xb, double yb, double
             return 0;
         }
         if (converted && !label_gap(ppx, ppy)) {
-            if (!stopped_ && numin_ && !labelled_) first_gap_.emplace_back(px, py);
+            if (!stopped_ && numin_ && !labelled_) first_gap_.push_back({px, py, ppx, ppy});
             return 0;
         }
     }
@@ -291,12 +314,34 @@ int Tracer::draw_point(float px, float py) {
     return 0;
 }
 
+// The ring goes on from its first point; like every line it leaves the labels already
+// written clear: a point inside one of their boxes is skipped, and a point that a straight
+// stroke would reach only through one is moved to. Its extent is then kept with the label
+// boxes, so that no later label is written across it.
 int Tracer::draw_unlabelled_ring() {
     if (labelled_ || !numin_) return 0;
-    for (const auto& [px, py] : first_gap_) {
-        if (draw_point(px, py) != 0) return 1;
+    float ax = fx_, ay = fy_;
+    bool lifted = false;
+    ContourLabelBox extent{fx_, fy_, fx_, fy_};
+    for (const GapPoint& g : first_gap_) {
+        extent = {std::min(extent.x0, g.px), std::min(extent.y0, g.py), std::max(extent.x1, g.px),
+                  std::max(extent.y1, g.py)};
+        const bool inside = std::any_of(contour_labels.boxes.begin(), contour_labels.boxes.end(),
+                                        [&](const ContourLabelBox& b) { return box_holds(b, g.px, g.py); });
+        const bool through = std::any_of(contour_labels.boxes.begin(), contour_labels.boxes.end(),
+                                         [&](const ContourLabelBox& b) { return stroke_meets(b, ax, ay, g.px, g.py); });
+        ax = g.px;
+        ay = g.py;
+        if (inside) {
+            lifted = true;
+            continue;
+        }
+        if (lifted || through) ipen_ = pen_move;
+        lifted = false;
+        if (draw_point(g.x, g.y) != 0) return 1;
         if (stopped_) return 0;
     }
+    if (!far_off_page(extent, xsep_)) contour_labels.rings.push_back(extent);
     first_gap_.clear();
     return 0;
 }

@@ -26,14 +26,15 @@ struct ContourLabelWriter {
 };
 constinit inline ContourLabelWriter contour_label_writer;
 
-// The boxes (plot units) of the labels written so far in the plot: a gap for a new label
-// starts only where its number cannot overlap one of them. CONTOUR empties it for every
-// fresh plot.
+// The boxes (plot units) of the labels written so far in the plot, and the extents of the
+// closed lines drawn whole without a label: a gap for a new label starts only where its
+// number cannot overlap one of them. CONTOUR empties both for every fresh plot.
 struct ContourLabelBox {
     float x0, y0, x1, y1;
 };
 struct ContourLabels {
     std::vector<ContourLabelBox> boxes;
+    std::vector<ContourLabelBox> rings;
 };
 constinit inline ContourLabels contour_labels;
 

@@ -1,7 +1,7 @@
 // The closest points of scattered points against the plain search that reads every other
 // point for every point, in number order: identical tables, slot order included, on random
-// sets with repeated x values, exact duplicates, collinear runs, lattices, clusters and polar
-// rings.
+// sets with repeated x values, exact duplicates, collinear runs, lattices, clusters, polar
+// rings, and lattices numbered as a scan reads them (jittered rows, holes, rows out of order).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,10 +105,10 @@ PointSet make_set(int k, int n, std::mt19937& rng) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const auto below = [&](int m) { return static_cast<int>(rng() % static_cast<unsigned>(m)); };
     PointSet s;
-    switch (k % 6) {
+    switch (k % 9) {
     case 0:  // uniform, sometimes over a long thin strip
     {
-        const double height = (k / 6) % 3 == 0 ? 1e-3 : 1.0;
+        const double height = (k / 9) % 3 == 0 ? 1e-3 : 1.0;
         for (int i = 0; i < n; ++i) s.add(unit(rng), height * unit(rng));
         break;
     }
@@ -142,7 +142,7 @@ PointSet make_set(int k, int n, std::mt19937& rng) {
         const double step = below(2) == 0 ? 1.0 : 0.25;
         for (int i = 0; i < n; ++i) {
             const int a = i % w, b = i / w;
-            if ((k / 6) % 2 == 0)
+            if ((k / 9) % 2 == 0)
                 s.add(a * step, b * step);
             else
                 s.add(b * step, a * step);
@@ -162,6 +162,40 @@ PointSet make_set(int k, int n, std::mt19937& rng) {
             s.add(spread * unit(rng), spread * unit(rng));
         }
         break;
+    case 6:  // a lattice read row by row (or column by column) with a jitter across the rows
+    {
+        const int w = 2 + below(120);
+        const double jitter = below(4) == 0 ? 0.0 : 0.001 * (1 + below(300));
+        for (int i = 1; i <= n; ++i) {
+            const double along = i % w, across = i / w + jitter * std::sin(i * 75.2111);
+            if ((k / 9) % 2 == 0)
+                s.add(along, across);
+            else
+                s.add(across, along);
+        }
+        break;
+    }
+    case 7:  // the same without jitter, in serpentine order, some sites left out: many ties
+    {
+        const int w = 3 + below(60);
+        for (int i = 0; static_cast<int>(s.x.size()) < n; ++i) {
+            if (below(5) == 0) continue;
+            const int row = i / w, a = i % w;
+            s.add(row % 2 == 0 ? a : w - 1 - a, row);
+        }
+        break;
+    }
+    case 8:  // whole rows in random order, a few of them repeated: runs near each other in turn
+    {
+        const int w = 4 + below(80);
+        const int rows = (n + w - 1) / w;
+        const double h = below(2) == 0 ? 1.0 : 0.5;
+        for (int r = 0; static_cast<int>(s.x.size()) < n; ++r) {
+            const int row = below(3) == 0 && r > 0 ? below(r) : below(rows);
+            for (int a = 0; a < w && static_cast<int>(s.x.size()) < n; ++a) s.add(a, row * h);
+        }
+        break;
+    }
     default:  // polar rings: points at equal angles on circles, and the centre
     {
         const int around = 4 + below(40);
@@ -179,7 +213,7 @@ PointSet make_set(int k, int n, std::mt19937& rng) {
 
 TEST(ContourClosestPoints, GridSearchGivesTheTablesOfReadingEveryPoint) {
     std::mt19937 rng(20261214);
-    for (int k = 0; k < 1000; ++k) {
+    for (int k = 0; k < 1500; ++k) {
         const int n = 4 + static_cast<int>(rng() % 1997);
         const PointSet s = make_set(k, n, rng);
         const std::vector<std::int32_t> expected = reading_every_point(n, s.x, s.y, contour_ncp);
@@ -187,10 +221,10 @@ TEST(ContourClosestPoints, GridSearchGivesTheTablesOfReadingEveryPoint) {
         (void)store_test::output_of([&] { idcldp(n, s.x.data(), s.y.data(), contour_ncp, ipc); });
         // A search that finds every point on one line fails, and its table is not used.
         if (expected[0] == 0) {
-            ASSERT_EQ(ipc[0], 0) << "set " << k << " (kind " << k % 6 << ") of " << n << " points";
+            ASSERT_EQ(ipc[0], 0) << "set " << k << " (kind " << k % 9 << ") of " << n << " points";
             continue;
         }
-        ASSERT_EQ(ipc, expected) << "set " << k << " (kind " << k % 6 << ") of " << n << " points";
+        ASSERT_EQ(ipc, expected) << "set " << k << " (kind " << k % 9 << ") of " << n << " points";
     }
 }
 

@@ -38,6 +38,7 @@ protected:
         LabelSpy::values.clear();
         LabelSpy::interrupt = false;
         contour_labels.boxes.clear();
+        contour_labels.rings.clear();
         contour_label_writer.write = LabelSpy::write;
         OrvandaCntrs& c = orvanda_cntrs;
         c.mxplt = 64;
@@ -154,6 +155,95 @@ TEST_F(ContourTracer, LabelsOfNeighbouringLinesDoNotOverlap) {
     for (std::size_t i = 0; i < b.size(); ++i)
         for (std::size_t j = i + 1; j < b.size(); ++j)
             EXPECT_FALSE(b[i].x0 < b[j].x1 && b[j].x0 < b[i].x1 && b[i].y0 < b[j].y1 && b[j].y0 < b[i].y1) << i << " " << j;
+}
+
+// True when the stroke from a to b passes through the inside of the box (shrunk by a hair, so
+// that a line touching its own label's edge at the ends of its gap does not count).
+bool crosses(const ContourLabelBox& box, float ax, float ay, float bx, float by) {
+    const double e = 1e-3 * (box.x1 - box.x0);
+    double t0 = 0.0, t1 = 1.0;
+    const auto clip = [&](double from, double step, double lo, double hi) {
+        if (step == 0.0) return lo < from && from < hi;
+        const double u = (lo - from) / step, v = (hi - from) / step;
+        t0 = std::max(t0, std::min(u, v));
+        t1 = std::min(t1, std::max(u, v));
+        return t0 < t1;
+    };
+    return clip(ax, bx - ax, box.x0 + e, box.x1 - e) && clip(ay, by - ay, box.y0 + e, box.y1 - e);
+}
+
+// A crowded plot with many small closed lines that end inside their first label gap and are
+// drawn whole without a label: none of their strokes passes through a label, whether the
+// label was written before the line or after it.
+TEST_F(ContourTracer, LinesDrawnWholeLeaveTheLabelsClear) {
+    miscellaneous.cntsep = 50.0f;
+    for (const auto& [name, value] : {std::pair{"XMIN", 0.0f}, {"XMAX", 61.0f}, {"YMIN", 0.0f}, {"YMAX", 40.0f}})
+        ASSERT_EQ(setnam(name, value), 0);
+    std::vector<double> z;
+    for (int i = 1; i <= 39; ++i)
+        for (int j = 1; j <= 60; ++j)
+            z.push_back(std::sin(j * 0.877982) * std::cos(i * 0.866295) + 0.01 * std::sin(((i - 1) * 60 + j) * 12.9898));
+    ASSERT_EQ(store_test::put_matrix("MM", 60, 39, z), 0);
+    device.calls.clear();
+    (void)store_test::run_line("CONTOUR\\NOAXES MM 17", contour, 0);
+    const std::vector<ContourLabelBox>& boxes = contour_labels.boxes;
+    ASSERT_GT(boxes.size(), 20u);
+    EXPECT_FALSE(contour_labels.rings.empty());
+    // The lines drawn whole: closed pieces, from a pen move back to the same place.
+    std::vector<std::vector<std::pair<float, float>>> pieces;
+    for (const RecordedCall& c : device.calls) {
+        if (c.kind != RecordedCall::Kind::Monitor || c.which != 1) continue;
+        if (c.ipen != 2 || pieces.empty()) pieces.emplace_back();
+        pieces.back().emplace_back(c.x, c.y);
+    }
+    int whole = 0;
+    int through = 0;
+    for (const auto& piece : pieces) {
+        if (piece.size() < 4 || piece.front() != piece.back()) continue;
+        ContourLabelBox extent{piece[0].first, piece[0].second, piece[0].first, piece[0].second};
+        for (const auto& [x, y] : piece)
+            extent = {std::min(extent.x0, x), std::min(extent.y0, y), std::max(extent.x1, x), std::max(extent.y1, y)};
+        const auto same = [&](const ContourLabelBox& r) {
+            return r.x0 == extent.x0 && r.y0 == extent.y0 && r.x1 == extent.x1 && r.y1 == extent.y1;
+        };
+        if (std::none_of(contour_labels.rings.begin(), contour_labels.rings.end(), same)) continue;
+        ++whole;
+        for (std::size_t k = 1; k < piece.size(); ++k)
+            for (const ContourLabelBox& b : boxes)
+                through += crosses(b, piece[k - 1].first, piece[k - 1].second, piece[k].first, piece[k].second) ? 1 : 0;
+    }
+    EXPECT_GT(whole, 10);
+    EXPECT_EQ(through, 0);
+}
+
+// A tall small ring around a peak, closed inside its first gap, beside a label written earlier
+// above its start, out of reach of the start's overlap test: drawn whole, it leaves the
+// label's box clear, and the points inside it are not stored.
+TEST_F(ContourTracer, RingDrawnWholeLeavesAnEarlierLabelClear) {
+    miscellaneous.cntsep = 10.0f;
+    const std::vector<double> x{4.9, 5.0, 5.1}, y{4.2, 5.0, 5.8};
+    const std::vector<double> z{0, 0, 0, 0, 1, 0, 0, 0, 0};
+    const std::vector<Point> alone = trace(x, y, z, 0.5);
+    ASSERT_GT(alone.size(), 6u);
+    ASSERT_TRUE(LabelSpy::values.empty());  // drawn whole, without a label
+    // Plot units: 1 + 0.8 x; the ring's top lies at y = 5.4, 5.32 on the plot.
+    contour_labels.rings.clear();
+    contour_labels.boxes = {{4.9f, 5.31f, 5.1f, 5.5f}};
+    device.calls.clear();
+    const std::vector<Point> beside = trace(x, y, z, 0.5);
+    EXPECT_LT(beside.size(), alone.size());
+    EXPECT_TRUE(std::none_of(beside.begin(), beside.end(), [](const Point& q) { return q.second > 5.35; }));
+    const RecordedCall* last = nullptr;
+    int strokes = 0;
+    for (const RecordedCall& c : device.calls) {
+        if (c.kind != RecordedCall::Kind::Monitor || c.which != 1) continue;
+        if (c.ipen == 2 && last != nullptr) {
+            ++strokes;
+            EXPECT_FALSE(crosses(contour_labels.boxes[0], last->x, last->y, c.x, c.y)) << c.x << " " << c.y;
+        }
+        last = &c;
+    }
+    EXPECT_GT(strokes, 3);
 }
 
 TEST_F(ContourTracer, StoreGrowsBy64Points) {

@@ -39,6 +39,8 @@ struct Mantissas {
     std::int64_t stride() const { return marked_mode ? 1 : step; }
 };
 
+constexpr std::int64_t most_mantissa_tics = 100;
+
 Mantissas choose_mantissas(std::int64_t nbase, int nsinc_in) {
     Mantissas m;
     m.base = nbase;
@@ -64,6 +66,8 @@ Mantissas choose_mantissas(std::int64_t nbase, int nsinc_in) {
     nsinc = std::min(nsinc, nbase - 1);
     m.step = nsinc <= 0 ? nbase : (nbase - 1) / nsinc;
     if (m.step < 1) m.step = 1;
+    // A base beyond any decade's room for tics: no more than a bounded number of them.
+    m.step = std::max(m.step, (nbase - 2 + most_mantissa_tics - 1) / most_mantissa_tics);
     return m;
 }
 

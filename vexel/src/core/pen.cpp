@@ -166,7 +166,6 @@ Span linear_span(double a, double b, double lo, double hi) {
 struct WideStroke {
     double x1, y1, x2, y2;
     int lo, hi;  // the square brush's pixel offsets: lo..hi on both axes
-    bool round;
     double centre, radius;  // the round brush: its disc about (centre, centre), in pixels
 
     // Row y of the square brush swept along the stroke: the stroke's points within the
@@ -202,9 +201,9 @@ struct WideStroke {
 };
 
 // The page's pixels: a wide brush is painted no further than one pixel beyond them.
-Span page_pixels(bool across) {
+Span page_pixels(bool x_axis) {
     const HardcopyRange2& h = hardcopyrange2;
-    const double a = across ? h.xminh2 : h.yminh2, b = across ? h.xmaxh2 : h.ymaxh2;
+    const double a = x_axis ? h.xminh2 : h.yminh2, b = x_axis ? h.xmaxh2 : h.ymaxh2;
     return {std::min(a, b) - 1.0, std::max(a, b) + 1.0};
 }
 
@@ -219,7 +218,7 @@ void wide_brush_line(int ix1, int iy1, int ix2, int iy2, int w, bool round) {
     const int hi = w / 2;
     const int lo = w % 2 == 0 ? 1 - hi : -hi;
     const WideStroke s{static_cast<double>(ix1), static_cast<double>(iy1), static_cast<double>(ix2),
-                       static_cast<double>(iy2), lo, hi, round, w % 2 == 0 ? 0.5 : 0.0, w / 2.0};
+                       static_cast<double>(iy2), lo, hi, w % 2 == 0 ? 0.5 : 0.0, w / 2.0};
     const Span across = page_pixels(!columns), up = page_pixels(columns);
     constexpr double edge = 1e-9;  // a pixel on the brush's edge is inside it
     const double ylo = std::max(up.lo, static_cast<double>(std::min(iy1, iy2)) + lo);

@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 // Truncates x toward zero into out and returns 0; returns 1 (out untouched) when x is NaN
@@ -25,10 +26,12 @@
     return 0;
 }
 
-// Truncates toward zero, saturating at the ends of the 32-bit range; NaN gives 0.
+// Truncates toward zero, saturating at +-INT_MAX; NaN gives 0. The low end is -INT_MAX, not
+// INT_MIN, so that a saturated value can always be negated, taken as a magnitude or
+// stepped down by one.
 inline int saturated_int(double x) {
     if (std::isnan(x)) return 0;
-    if (x <= -2147483648.0) return INT_MIN;
+    if (x <= -2147483647.0) return -INT_MAX;
     if (x >= 2147483647.0) return INT_MAX;
     return static_cast<int>(x);
 }
@@ -37,7 +40,7 @@ inline int saturated_int(double x) {
 // saturated_int: the same as saturated_int(std::round(x)) without a library call or a
 // branch on the fraction, which the pen output pays per coordinate of a million points.
 inline int rounded_int(double x) {
-    if (!(x > -2147483648.5 && x < 2147483647.5)) [[unlikely]]  // NaN and the ends
+    if (!(x > -2147483647.5 && x < 2147483647.5)) [[unlikely]]  // NaN and the ends
         return saturated_int(std::round(x));
     const int whole = static_cast<int>(x);
     const double rest = x - whole;  // exact: the fraction of a double is a double
@@ -55,9 +58,14 @@ template <std::integral To, std::integral From>
 }
 
 // The same narrowing, saturating at the ends of To's range: for a length or a count that
-// is compared with a limit of its own afterwards, where the nearest value answers alike.
+// is compared with a limit of its own afterwards, where the nearest value answers alike. A
+// signed value below the range saturates to -max, as saturated_int does, so that it can be
+// negated.
 template <std::integral To, std::integral From>
 constexpr To saturated_narrow(From value) noexcept {
+    if constexpr (std::is_signed_v<To>) {
+        if (std::cmp_less(value, -std::numeric_limits<To>::max())) return -std::numeric_limits<To>::max();
+    }
     if (std::cmp_less(value, std::numeric_limits<To>::min())) return std::numeric_limits<To>::min();
     if (std::cmp_greater(value, std::numeric_limits<To>::max())) return std::numeric_limits<To>::max();
     return static_cast<To>(value);

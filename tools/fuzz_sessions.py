@@ -11,7 +11,10 @@ FAILDIR/NNNN.in with what it printed.
 
 A family chooses the templates: "files" (the readers, windows and settings), "contour"
 (CONTOUR, DENSITY, GRID, SURFACE, SLICES, 3DPLOT and VOLUME), "drawing" (the drawing and
-cursor commands, the pen on every page), "minuit" (MINUIT and its subcommands) or "all".
+cursor commands, the pen on every page), "minuit" (MINUIT and its subcommands), "setedge"
+(every SET keyword at the edges of the 32-bit range and at +-1e38, each followed by a
+drawing), "logaxis" (logarithmic axes over extreme ranges and increments), "thickpen" (the
+widest pens on every raster device) or "all".
 A session still running at the time limit is sent the interrupt key; one that neither
 ends nor goes on to its next command within the grace time is a "hang", one that does is
 a "slow" session only when it also passed the memory limit.
@@ -133,6 +136,44 @@ def damaged(data, rng):
     if rng.random() < 0.3:
         del data[rng.randrange(len(data)):]
     return bytes(data)
+
+
+# Integer edges, logarithmic axes and wide pens: families whose templates are built here.
+EDGES = ["2147483648", "-2147483648", "2147483647", "-2147483649", "1e38", "-1e38"]
+EDGE_DRAWING = ["GRAPH X X", "GRAPH\\OVERLAY X -X", "LINE\\GRAPH [1;2] [1;2] [1;{e}]", "DENSITY\\BOXES M",
+                "CONTOUR M 5", "SURFACE M", "FIGURE\\BOX 1 1 5 5", "TEXT 'ab'", "HARDCOPY S e.eps"]
+RASTER_DEVICES = ["HPLASERJET 100", "HPLASERJET 150", "HPLASERJET 300", "INKJET 1", "INKJET 2", "INKJET 5",
+                  "HPTHINKJET", "LA100", "PRINTRONIX", "PNG"]
+THICK = ["2147483648", "-2147483648", "-2147483649", "1e38", "-1e38", "1000", "-1000", "17", "-17", "65536"]
+
+
+def set_keywords():
+    """The SET keywords of the keyword browser's list (docs/help/orvanda.keywords)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "help", "orvanda.keywords")
+    words = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("set\\"):
+                words.append(line.split()[0][4:].upper())
+    return words
+
+
+def edge_families():
+    setup = ["X = [1:10]", "M = FOLD(RAN([1:100]), 10)"]
+    setedge = ["SET %s %s\n%s" % (word, e, draw.replace("{e}", e))
+               for word in set_keywords() for e in EDGES for draw in EDGE_DRAWING]
+    logaxis = ["SET XLOG {n}", "SET YLOG {n}", "SET XLOG 10", "SET YLOG 2", "SET XLOG -10", "SET XLOG 2.7182817",
+               "SET NLXINC {n}", "SET NSXINC {n}", "SET NLYINC {n}", "SET NSYINC {n}", "SCALES {n} {n} {n} {n}",
+               "SCALES {n} 1 0 1", "SCALES -1e7 1 0 1", "SCALES 0 {n} {n} 1", "SET XLAXIS {n}", "SET YLAXIS {n}",
+               "GRAPH [1:3] [1:3]", "GRAPH X X", "DENSITY\\BOXES M", "CONTOUR M 5", "HARDCOPY S l.eps"]
+    thick = ["DEVICE %s\nSET LINTHK %s\n%s\nHARDCOPY S t.out" % (dev, w, draw)
+             for dev in RASTER_DEVICES for w in THICK
+             for draw in ["GRAPH [1;2] [1;2]", "GRAPH X X", "SURFACE M", "LINE\\GRAPH X X X*0+2 X*0+1 X*0+1 X*0+{n}",
+                          "FIGURE\\CIRCLE 5 5 3"]]
+    return {"setedge": (setup, setedge), "logaxis": (setup, logaxis), "thickpen": (setup, thick)}
+
+
+FAMILIES.update(edge_families())
 
 
 def session_lines(rng, k, family):

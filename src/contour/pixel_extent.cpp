@@ -37,7 +37,17 @@ PixelGrid grid(float cx, float cy, float xmin, float xmax, float ymin, float yma
     return g;
 }
 
+// Pixel n lies at the page's origin plus (n - 1) pixels: 1 to the page's pixel count + 1.
+PixelSpan on_page(float extent, float inc) {
+    const double pixels = std::fabs(static_cast<double>(extent) / static_cast<double>(inc));
+    return {0, std::isfinite(pixels) ? static_cast<std::int64_t>(saturated_int(pixels)) + 2 : 2};
+}
+
 }  // namespace
+
+PixelSpan page_columns(const PixelGrid& g) { return on_page(hardcopyrange.xmaxhp - hardcopyrange.xminhp, g.xinc); }
+
+PixelSpan page_rows(const PixelGrid& g) { return on_page(hardcopyrange.ymaxhp - hardcopyrange.yminhp, g.yinc); }
 
 void pixel_extent(float xmin, float xmax, float ymin, float ymax, PixelGrid& screen, PixelGrid& plot_file,
                   PixelGrid& bitmap) {

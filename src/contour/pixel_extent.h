@@ -12,6 +12,15 @@ struct PixelGrid {
     std::int32_t nxmin = 0, nxmax = 0, nymin = 0, nymax = 0;  // 1-based, from the page origin
 };
 
+// The pixel numbers of a grid's columns (rows) that lie on the page, with one to spare on
+// each side, however far the grid's rectangle reaches: what lies beyond them is never
+// drawn, so a rectangle far off the page costs no more than the page.
+struct PixelSpan {
+    std::int64_t first = 0, last = 0;
+};
+PixelSpan page_columns(const PixelGrid& g);
+PixelSpan page_rows(const PixelGrid& g);
+
 // The grids of the rectangle xmin..xmax, ymin..ymax (plot units, low to high).
 void pixel_extent(float xmin, float xmax, float ymin, float ymax, PixelGrid& screen, PixelGrid& plot_file,
                   PixelGrid& bitmap);

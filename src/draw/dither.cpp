@@ -19,6 +19,7 @@
 #include "platform/int_conv.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -65,24 +66,32 @@ void row_crossings(const Polygon& p, float y, std::vector<float>& xs) {
 // Dots of one row between the crossing pairs; false when interrupted.
 bool fill_row(const Polygon& p, const PixelGrid& g, float y, std::vector<float>& xs) {
     const float x0 = hardcopyrange.xminhp;
+    const PixelSpan page = page_columns(g);
     std::sort(xs.begin(), xs.end());
     for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
         if (interrupted()) return false;
         const float xa = xs[k], xb = xs[k + 1];
         if (xa == xb) continue;
-        int first = std::clamp(saturated_int((xa - x0) / g.xinc), INT_MIN, INT_MAX - 2) + 2;
-        int last = std::clamp(saturated_int((xb - x0) / g.xinc), INT_MIN, INT_MAX - 1) + 1;
-        first = std::max(std::min(first, g.nxmax), g.nxmin);
-        last = std::max(std::min(last, g.nxmax), g.nxmin);
-        for (int j = first; j <= last; ++j)
+        std::int64_t first = static_cast<std::int64_t>(saturated_int((xa - x0) / g.xinc)) + 2;
+        std::int64_t last = static_cast<std::int64_t>(saturated_int((xb - x0) / g.xinc)) + 1;
+        first = std::max<std::int64_t>(std::min<std::int64_t>(first, g.nxmax), g.nxmin);
+        last = std::max<std::int64_t>(std::min<std::int64_t>(last, g.nxmax), g.nxmin);
+        first = std::max(first, page.first);
+        last = std::min(last, page.last);
+        for (std::int64_t j = first; j <= last; ++j) {
+            if ((j & 0xFFFF) == 0 && interrupted()) return false;
             if (j % p.ix == 0) plot_r(x0 + static_cast<float>(j - 1) * g.xinc, y, 20);
+        }
     }
     return true;
 }
 
 // The rows of one grid; false when interrupted.
 bool scan(const Polygon& p, const PixelGrid& g, std::vector<float>& xs) {
-    for (int n = g.nymin; n <= g.nymax; ++n) {
+    const PixelSpan page = page_rows(g);
+    const std::int64_t first = std::max<std::int64_t>(g.nymin, page.first);
+    const std::int64_t last = std::min<std::int64_t>(g.nymax, page.last);
+    for (std::int64_t n = first; n <= last; ++n) {
         if (n % p.iy != 0) continue;
         if (interrupted()) return false;
         const float y = hardcopyrange.yminhp + static_cast<float>(n - 1) * g.yinc;

@@ -8,6 +8,7 @@
 #include "core/dashed_lines.h"
 #include "core/device_ranges.h"
 #include "core/pen.h"
+#include "core/sysutil.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/kirn_drawing.h"
@@ -18,6 +19,7 @@
 #include "interp/settings.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -52,12 +54,16 @@ void window_outline() {
     dashed_rectangle(w.xlw[k], w.ylw[k], w.xuw[k], w.yuw[k]);
 }
 
-// Horizontal strokes over every pixel row of the grid, from its first to its last column.
+// Horizontal strokes over every pixel row of the grid on the page, from its first to its
+// last column.
 void erase_rows(const PixelGrid& g) {
     const HardcopyRange& h = hardcopyrange;
     const float xlo = static_cast<float>(g.nxmin) * g.xinc + h.xminhp;
     const float xup = static_cast<float>(g.nxmax) * g.xinc + h.xminhp;
-    for (int i = g.nymin; i <= g.nymax; ++i) {
+    const PixelSpan page = page_rows(g);
+    for (std::int64_t i = std::max<std::int64_t>(g.nymin, page.first); i <= std::min<std::int64_t>(g.nymax, page.last);
+         ++i) {
+        if (ctrlc.ctrlc_called != 0) return;
         const float y = static_cast<float>(i - 1) * g.yinc + h.yminhp;
         plot_r(xlo, y, 3);
         plot_r(xup, y, 2);

@@ -98,7 +98,7 @@ TEST(EvalScalarOps, IntegerConversionsAndSignFunctions) {
     struct Case { int ifunc; std::initializer_list<double> args; double want; };
     const Case cases[] = {
         {FN_NINT, {-2.5}, -3}, {FN_NINT, {2.5}, 3}, {FN_NINT, {2.4999}, 2}, {FN_NINT, {-0.4}, 0},
-        {FN_NINT, {1e20}, INT_MAX}, {FN_NINT, {-1e20}, INT_MIN},
+        {FN_NINT, {1e20}, INT_MAX}, {FN_NINT, {-1e20}, -INT_MAX},
         {FN_INT, {-2.7}, -2}, {FN_INT, {2.7}, 2}, {FN_IFIX, {1e20}, 1e20},
         {FN_MOD, {-7, 3}, -1}, {FN_MOD, {7, -3}, 1}, {FN_MOD, {7.5, 2}, 1.5},
         {FN_SIGN, {3, -0.0}, 3}, {FN_SIGN, {3, -1}, -3}, {FN_SIGN, {-3, 2}, 3},

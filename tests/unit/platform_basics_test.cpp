@@ -37,7 +37,8 @@ TEST(IntConv, TruncatesTowardZeroAndRefusesWhatDoesNotFit) {
         }
     }
     EXPECT_EQ(saturated_int(1e300), 2147483647);
-    EXPECT_EQ(saturated_int(-1e300), -2147483647 - 1);
+    EXPECT_EQ(saturated_int(-1e300), -2147483647);  // never INT_MIN: its negation is defined
+    EXPECT_EQ(saturated_int(-2147483648.0), -2147483647);
     EXPECT_EQ(saturated_int(nan), 0);
 }
 
@@ -55,7 +56,8 @@ TEST(IntConv, NarrowingRefusesOrSaturatesWhatDoesNotFit) {
     std::uint32_t count = 0;
     EXPECT_EQ(checked_narrow(-1, count), 1);
     EXPECT_EQ(saturated_narrow<std::int32_t>(std::size_t{1} << 40), 2147483647);
-    EXPECT_EQ(saturated_narrow<std::int16_t>(-100000), -32768);
+    EXPECT_EQ(saturated_narrow<std::int16_t>(-100000), -32767);
+    EXPECT_EQ(saturated_narrow<std::int32_t>(std::int64_t{-2147483647} - 1), -2147483647);
     EXPECT_EQ(saturated_narrow<std::int16_t>(-5), -5);
 }
 

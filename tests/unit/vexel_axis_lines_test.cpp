@@ -436,6 +436,24 @@ TEST(VexelAxisLog, DecimalLabelsAndOtherBases) {
     }
 }
 
+// Ranges beyond what an axis can show tic by tic: a bounded number of decade tics and
+// labels, and of intermediate tics in a decade of a huge base.
+TEST(VexelAxisLog, HugeRangesAndBasesAreThinned) {
+    AxlogArgs a = log_axis(-100000, 1);
+    LogDrawn d = run_axlog(a);
+    EXPECT_LE(d.labels.size(), 21u);  // twenty steps and the last exponent
+    EXPECT_GE(d.labels.size(), 2u);
+    EXPECT_EQ(d.labels.back(), power("10", 1));
+    EXPECT_LE(d.long_at.size(), 201u);
+    EXPECT_TRUE(d.short_at.size() < 20u);  // only the partial decades' own
+    a = log_axis(0, 1);
+    a.base = 1e9f;
+    a.nsinc = 2147483647;
+    d = run_axlog(a);
+    EXPECT_LE(d.short_at.size(), 100u);
+    EXPECT_GE(d.short_at.size(), 90u);
+}
+
 TEST(VexelAxisLog, RangesWithoutAWholeExponentOrEmpty) {
     AxlogArgs a = log_axis(0.2f, 0.8f);
     a.nsinc = 5;

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <set>
+#include <utility>
 
 using VexelPen = RecordingFixture;
 
@@ -120,6 +124,49 @@ TEST_F(VexelPen, BrushesOnTheBitmap) {
     clear_log();
     plot_point(1, 1);
     EXPECT_EQ(hardcopy().size(), 9u);
+    hardcopyrange2 = {};
+}
+
+// A wide brush is painted as the area it covers: one pixel span per column of the raster
+// (stamping drew one line per brush pixel), with the stamped brush's own pixels.
+TEST_F(VexelPen, WideBrushesPaintTheirAreaInSpans) {
+    hardcopyrange2 = {-300, 300, -300, 300};
+    wide_page();
+    const auto painted = [&] {
+        std::set<std::pair<int, int>> pixels;
+        int spans = 0;
+        for (const auto& call : device.calls) {
+            if (call.kind != RecordedCall::Kind::Hardcopy) continue;
+            ++spans;
+            const auto [x1, y1, x2, y2] = call.pixels;
+            EXPECT_EQ(x1, x2);  // a column of the printer's raster
+            for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) pixels.insert({x1, y});
+        }
+        return std::pair{pixels, spans};
+    };
+    for (const int width : {17, 100, 101, -100, -101}) {
+        line_thickness(width);
+        clear_log();
+        plot_point(5, 5);
+        const int w = std::abs(width);
+        const int hi = w / 2, lo = w % 2 == 0 ? 1 - hi : -hi;
+        const double c = w % 2 == 0 ? 0.5 : 0.0;
+        std::set<std::pair<int, int>> stamped;
+        for (int i = lo; i <= hi; ++i)
+            for (int j = lo; j <= hi; ++j)
+                if (width > 0 || (i - c) * (i - c) + (j - c) * (j - c) <= w * w / 4.0) stamped.insert({5 + i, 5 + j});
+        const auto [pixels, spans] = painted();
+        EXPECT_EQ(pixels, stamped) << width;
+        EXPECT_EQ(spans, w) << width;
+    }
+    // A long stroke: a span per column it crosses, where stamping drew 1000 lines.
+    line_thickness(1000);
+    plot_r(-90, -20, 3);
+    clear_log();
+    plot_r(90, 30, 2);
+    const auto [pixels, spans] = painted();
+    EXPECT_EQ(spans, 603);  // the page's 601 columns and one beyond each side
+    EXPECT_TRUE(pixels.contains({0, 5}));
     hardcopyrange2 = {};
 }
 

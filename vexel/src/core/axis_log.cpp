@@ -39,6 +39,8 @@ struct Mantissas {
     std::int64_t stride() const { return marked_mode ? 1 : step; }
 };
 
+constexpr std::int64_t most_mantissa_tics = 100;
+
 Mantissas choose_mantissas(std::int64_t nbase, int nsinc_in) {
     Mantissas m;
     m.base = nbase;
@@ -64,6 +66,8 @@ Mantissas choose_mantissas(std::int64_t nbase, int nsinc_in) {
     nsinc = std::min(nsinc, nbase - 1);
     m.step = nsinc <= 0 ? nbase : (nbase - 1) / nsinc;
     if (m.step < 1) m.step = 1;
+    // A base beyond any decade's room for tics: no more than a bounded number of them.
+    m.step = std::max(m.step, (nbase - 2 + most_mantissa_tics - 1) / most_mantissa_tics);
     return m;
 }
 
@@ -175,6 +179,33 @@ std::int64_t first_whole_from(std::int64_t nbase, float limit) {
     return std::min(static_cast<std::int64_t>(std::ceil(limit)), nbase);
 }
 
+// An axis of more whole exponents than a page can show one by one: long tics only at every
+// step-th exponent (the last one always), no intermediate tics, and labels at multiples of
+// label_step, no more than fit side by side, so that the drawing stays bounded whatever the
+// range. Step 1 is the plain axis.
+constexpr std::int64_t most_decade_tics = 200;
+constexpr std::int64_t most_decade_labels = 20;
+
+struct DecadeThinning {
+    std::int64_t step = 1;
+    std::int64_t label_step = 1;
+};
+
+DecadeThinning thin_decades(std::int64_t span, std::int64_t every, std::int64_t labels_fitting) {
+    DecadeThinning t;
+    if (span <= most_decade_tics) return t;
+    t.step = (span + most_decade_tics - 1) / most_decade_tics;
+    const std::int64_t labels = std::clamp<std::int64_t>(labels_fitting, 1, most_decade_labels);
+    const std::int64_t wanted = std::max(every, (span + labels - 1) / labels);
+    t.label_step = (wanted + t.step - 1) / t.step * t.step;
+    return t;
+}
+
+// The exponent after k: step on, but the last one k2 is never passed over.
+std::int64_t next_decade(std::int64_t k, std::int64_t k2, std::int64_t step) {
+    return k < k2 && k + step > k2 ? k2 : k + step;
+}
+
 }  // namespace
 
 int axlog(const AxlogArgs& g, int& width_out, AxisGrid& grid) {
@@ -225,11 +256,19 @@ int axlog(const AxlogArgs& g, int& width_out, AxisGrid& grid) {
     const std::int64_t m0 = first_mantissa_from(mant, std::pow(b, g.emin - static_cast<float>(k1) + 1.0f));
     if (axis.decade_tics(k1 - 1, mant, m0, mant.base - 1) != 0) return 1;
 
+    // Labels side by side along the axis: as many as the longest one fits, a character
+    // taken as wide as it is high.
+    const auto longest = static_cast<float>(
+        base_text.size() + std::max(integer_text(k1).size(), integer_text(k2).size()));
+    const float fitting = marks.height > 0.0f ? std::fabs(g.slen) / (longest * marks.height) : 1e9f;
+    const DecadeThinning thin =
+        thin_decades(span, r, std::isfinite(fitting) ? static_cast<std::int64_t>(std::min(fitting, 1e9f)) : 1);
     std::int64_t j = -1;
-    for (std::int64_t k = k1; k <= k2; ++k) {
+    for (std::int64_t k = k1; k <= k2; k = next_decade(k, k2, thin.step)) {
         if (ctrlc.ctrlc_called) return 1;
         ++j;
-        const bool labelled = k == k1 || k == k2 || j % r == 0;
+        const bool labelled = thin.step == 1 ? k == k1 || k == k2 || j % r == 0
+                                             : k == k1 || k == k2 || (k - k1) % thin.label_step == 0;
         if (labelled) j = 0;
         const float a = axis.along(static_cast<float>(k));
         const float px = axis.frame.page_x(a, 0);
@@ -250,7 +289,7 @@ int axlog(const AxlogArgs& g, int& width_out, AxisGrid& grid) {
             place_number(placer, px, py, label);
         }
         plot_r(px, py, 3);
-        if (k != k2 && axis.decade_tics(static_cast<int>(k), mant, 2, mant.base - 1) != 0) return 1;
+        if (thin.step == 1 && k != k2 && axis.decade_tics(static_cast<int>(k), mant, 2, mant.base - 1) != 0) return 1;
     }
 
     // The partial decade above the last whole exponent (the one below already covered it

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +112,16 @@ void hardcopy_line(int ix1, int iy1, int ix2, int iy2) {
                   plothardcopy.n2);
 }
 
+// A column of pixels of a wide brush: the same as the pixel line, a run of bits at a time.
+void hardcopy_column(int ix, int iy1, int iy2) {
+    if (recording_device() != nullptr) {
+        hardcopy_line(ix, iy1, ix, iy2);
+        return;
+    }
+    plot_hardcopy_column(ix, iy1, iy2, plothardcopy.hardcopy.data(), hardcopy_line_bytes, plothardcopy.n1,
+                         plothardcopy.n2);
+}
+
 // The widest brush, in pixels: a pen wider than the page draws as one as wide as the page.
 int page_wide_brush() {
     const HardcopyRange2& h = hardcopyrange2;
@@ -118,8 +129,115 @@ int page_wide_brush() {
     return std::clamp(saturated_int(extent), 0, widest_pen - 1) + 1;
 }
 
+// A brush up to this width stamps one pixel line per brush pixel; a wider one paints the
+// area its stroke covers, row by row, so that its cost grows with that area and not with
+// the width squared for every stroke.
+constexpr int widest_stamped_brush = 16;
+
+// An interval of x on one pixel row; empty when lo > hi.
+struct Span {
+    double lo = 1.0, hi = 0.0;
+    bool empty() const { return lo > hi; }
+    void join(const Span& s) {
+        if (s.empty()) return;
+        if (empty()) {
+            *this = s;
+            return;
+        }
+        lo = std::min(lo, s.lo);
+        hi = std::max(hi, s.hi);
+    }
+    void meet(const Span& s) {
+        lo = std::max(lo, s.lo);
+        hi = std::min(hi, s.hi);
+    }
+};
+
+constexpr Span whole_row{-1e300, 1e300};
+
+// The x where a * x + b lies in [lo, hi].
+Span linear_span(double a, double b, double lo, double hi) {
+    if (a == 0.0) return b >= lo && b <= hi ? whole_row : Span{};
+    const double x1 = (lo - b) / a, x2 = (hi - b) / a;
+    return {std::min(x1, x2), std::max(x1, x2)};
+}
+
+// A stroke from (x1, y1) to (x2, y2) in pixels with a brush of w pixels across.
+struct WideStroke {
+    double x1, y1, x2, y2;
+    int lo, hi;  // the square brush's pixel offsets: lo..hi on both axes
+    double centre, radius;  // the round brush: its disc about (centre, centre), in pixels
+
+    // Row y of the square brush swept along the stroke: the stroke's points within the
+    // brush's rows, widened by its columns.
+    Span square_row(double y) const {
+        Span t{0.0, 1.0};
+        t.meet(linear_span(y2 - y1, y1, y - hi, y - lo));
+        if (t.empty()) return t;
+        const double xa = x1 + t.lo * (x2 - x1), xb = x1 + t.hi * (x2 - x1);
+        return {std::min(xa, xb) + lo, std::max(xa, xb) + hi};
+    }
+
+    // Row y of the disc swept along the stroke: the discs at both ends and the band
+    // between them.
+    Span round_row(double y) const {
+        const double yy = y - centre;
+        Span row;
+        for (const auto& [ex, ey] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+            const double dy = yy - ey;
+            if (dy * dy > radius * radius) continue;
+            const double half = std::sqrt(radius * radius - dy * dy);
+            row.join({ex - half, ex + half});
+        }
+        const double dx = x2 - x1, dy = y2 - y1, length = std::hypot(dx, dy);
+        if (length > 0.0) {
+            Span band = linear_span(-dy / length, dx * (yy - y1) / length + dy * x1 / length, -radius, radius);
+            band.meet(linear_span(dx, dy * (yy - y1) - dx * x1, 0.0, length * length));
+            row.join(band);
+        }
+        if (!row.empty()) row = {row.lo + centre, row.hi + centre};
+        return row;
+    }
+};
+
+// The page's pixels: a wide brush is painted no further than one pixel beyond them.
+Span page_pixels(bool x_axis) {
+    const HardcopyRange2& h = hardcopyrange2;
+    const double a = x_axis ? h.xminh2 : h.yminh2, b = x_axis ? h.xmaxh2 : h.ymaxh2;
+    return {std::min(a, b) - 1.0, std::max(a, b) + 1.0};
+}
+
+// The stroke painted as spans of pixels: along the rows of the PNG page, along the columns
+// of a printer's raster (its lines run up the page), so that every span fills memory in order.
+void wide_brush_line(int ix1, int iy1, int ix2, int iy2, int w, bool round) {
+    const bool columns = bitmap_device.ibit != 6;
+    if (columns) {
+        std::swap(ix1, iy1);
+        std::swap(ix2, iy2);
+    }
+    const int hi = w / 2;
+    const int lo = w % 2 == 0 ? 1 - hi : -hi;
+    const WideStroke s{static_cast<double>(ix1), static_cast<double>(iy1), static_cast<double>(ix2),
+                       static_cast<double>(iy2), lo, hi, w % 2 == 0 ? 0.5 : 0.0, w / 2.0};
+    const Span across = page_pixels(!columns), up = page_pixels(columns);
+    constexpr double edge = 1e-9;  // a pixel on the brush's edge is inside it
+    const double ylo = std::max(up.lo, static_cast<double>(std::min(iy1, iy2)) + lo);
+    const double yhi = std::min(up.hi, static_cast<double>(std::max(iy1, iy2)) + hi);
+    for (double y = std::ceil(ylo); y <= yhi; y += 1.0) {
+        if (ctrlc.ctrlc_called != 0) return;
+        Span row = round ? s.round_row(y) : s.square_row(y);
+        row.meet(across);
+        if (row.empty()) continue;
+        const double first = std::ceil(row.lo - edge), last = std::floor(row.hi + edge);
+        if (first > last) continue;
+        const int iy = saturated_int(y), a = saturated_int(first), b = saturated_int(last);
+        if (columns) hardcopy_column(iy, a, b);
+        else hardcopy_line(a, iy, b, iy);
+    }
+}
+
 // The pixel line drawn with the brush of lwidth: one line, a square or a round brush. A
-// brush costs its width squared in lines, so its rows look at the interrupt flag.
+// narrow brush costs its width squared in lines, so its rows look at the interrupt flag.
 void brush_line(int ix1, int iy1, int ix2, int iy2) {
     const int lwidth = plot_hardcopy_linewidth.lwidth;
     const int w = std::min(lwidth < 0 ? -lwidth : lwidth, page_wide_brush());
@@ -127,9 +245,13 @@ void brush_line(int ix1, int iy1, int ix2, int iy2) {
         hardcopy_line(ix1, iy1, ix2, iy2);
         return;
     }
+    const bool round = lwidth < -3;
+    if (w > widest_stamped_brush) {
+        wide_brush_line(ix1, iy1, ix2, iy2, w, round);
+        return;
+    }
     const int hi = w / 2;
     const int lo = w % 2 == 0 ? 1 - hi : -hi;
-    const bool round = lwidth < -3;
     const float radius2 = (static_cast<float>(w) / 2.0f) * (static_cast<float>(w) / 2.0f);
     for (int j = lo; j <= hi; ++j) {
         if (ctrlc.ctrlc_called != 0) return;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -45,6 +46,30 @@ void set_colour(const Target& t, int x, int y, int mask) {
         if ((mask & (1 << plane)) != 0) byte = static_cast<unsigned char>(byte | m);
         else byte = static_cast<unsigned char>(byte & ~m);
     }
+}
+
+// Bits first..last (0 the highest bit of byte 0) of one raster line: set, cleared or
+// flipped as the level says (0, 1, 2).
+void bit_run(unsigned char* line, long long first, long long last, int level) {
+    const auto apply = [level](unsigned char& byte, unsigned m) {
+        if (level == 0) byte = static_cast<unsigned char>(byte | m);
+        else if (level == 1) byte = static_cast<unsigned char>(byte & ~m);
+        else if (level == 2) byte = static_cast<unsigned char>(byte ^ m);
+    };
+    const long long b1 = first / 8, b2 = last / 8;
+    const unsigned head = 0xFFU >> (first % 8), tail = (0xFFU << (7 - last % 8)) & 0xFFU;
+    if (b1 == b2) {
+        apply(line[b1], head & tail);
+        return;
+    }
+    apply(line[b1], head);
+    apply(line[b2], tail);
+    unsigned char* inner = line + b1 + 1;
+    const auto count = static_cast<std::size_t>(b2 - b1 - 1);
+    if (level == 0) std::memset(inner, 0xFF, count);
+    else if (level == 1) std::memset(inner, 0, count);
+    else if (level == 2)
+        for (std::size_t k = 0; k < count; ++k) inner[k] = static_cast<unsigned char>(~inner[k]);
 }
 
 template <typename SetPixel>
@@ -114,6 +139,34 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
                                     : Target{bitmap, n2, std::min(n1, nbytes), false};
     const int level = plot_level.ilev;
     walk(ix1, iy1, ix2, iy2, [&](long long x, long long y) { set_mono(t, pixel(x), pixel(y), level); });
+}
+
+void plot_hardcopy_column(int ix, int iy1, int iy2, unsigned char* bitmap, int nbytes, std::int32_t& n1,
+                          std::int32_t& n2) {
+    if (!to_bit_or_not.well) return;
+    if (bitmap_device.ibit == 6) {
+        plot_hardcopy(ix, iy1, ix, iy2, bitmap, nbytes, n1, n2);
+        return;
+    }
+    bitmap_status.bitmap_empty = false;
+    BitmapRaster& dyn = bitmap_raster;
+    const int code = bitmap_device.ibit;
+    const bool colour = dyn.nbytes > 0 && code != 32 && code != 132;
+    const Target t = dyn.nbytes > 0
+                         ? Target{dyn.block.get(), colour ? graphics_bitmap.nydim / 3 : graphics_bitmap.nydim,
+                                  graphics_bitmap.nxdim, colour}
+                         : Target{bitmap, n2, std::min(n1, nbytes), false};
+    const long long first = std::max<long long>(std::min(iy1, iy2), 0);
+    const long long last = std::min<long long>(std::max(iy1, iy2), t.bytes * 8 - 1);
+    if (ix < 0 || ix >= t.lines || first > last) return;
+    if (!t.colour) {
+        bit_run(t.raster + static_cast<long long>(ix) * t.bytes, first, last, plot_level.ilev);
+        return;
+    }
+    static constexpr int masks[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    const int mask = plot_level.ilev == 1 ? 0 : masks[std::clamp(plot_colours.icolour_1, 0, 7)];
+    for (int plane = 0; plane < 3; ++plane)
+        bit_run(t.raster + (3LL * ix + plane) * t.bytes, first, last, (mask & (1 << plane)) != 0 ? 0 : 1);
 }
 
 bool png_line_kept(PngLineState& r, bool open, int x1, int y1, int x2, int y2, int colour) {

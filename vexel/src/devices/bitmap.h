@@ -19,6 +19,10 @@ constinit inline BitmapRaster bitmap_raster;
 // in the current drawing level; bitmap is the fixed raster of nbytes bytes a line.
 void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, int nbytes, std::int32_t& n1,
                    std::int32_t& n2);
+// The same for a column of pixels, ix from iy1 to iy2 (a wide pen's span): on a printer's
+// raster a run of bits in one raster line, set a byte at a time.
+void plot_hardcopy_column(int ix, int iy1, int iy2, unsigned char* bitmap, int nbytes, std::int32_t& n1,
+                          std::int32_t& n2);
 // A run of lines on the PNG page: while it is open, a one-pixel line at the end pixel of
 // the line drawn just before it, in the same colour, is not drawn again (it would leave
 // the pixel as it is; a dense curve has many). Whoever changes the page image in another

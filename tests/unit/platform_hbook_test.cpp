@@ -620,6 +620,28 @@ TEST(HbookReaderFuzz, CutsAtEveryFourthByte) {
     }
 }
 
+// The whole tree of dirnames.hbook listed and each of its directories made current, with each
+// word of every directory record at the extremes: a listing, or a refusal, never a crash.
+TEST(HbookReaderFuzz, DirectoryTreeWithExtremeWords) {
+    SKIP_WITHOUT_SHARED_DATA();
+    ScratchFile f("tree");
+    const auto bytes = file_bytes(shared_file("dirnames.hbook"));
+    const char* const paths[] = {"//TOP/RUN1/SET2", "//TOP/2024", "//TOP/A_B", "//TOP/X-Y", "//TOP/calib"};
+    for (const std::size_t rec : {2, 3, 6, 9, 12, 15, 18, 21, 24, 27})
+        for (std::size_t w = (rec - 1) * 1024; w < rec * 1024; ++w)
+            for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+                auto copy = bytes;
+                for (int k = 0; k < 4; ++k) copy[4 * w + static_cast<std::size_t>(k)] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
+                f.write(copy);
+                int lrecl = 0;
+                if (hbook::rzopen(kUnit, f.path(), lrecl) != 0 || hbook::hropen(kUnit, f.path(), lrecl) != 0) continue;
+                (void)hbook::hldir([](const std::string&) {});
+                for (const char* path : paths)
+                    if (hbook::hcdir(path) == 0) (void)hbook::hrin();
+                hbook::hrend();
+            }
+}
+
 TEST(HbookReaderFuzz, FlippedBitsAndExtremeWords) {
     SKIP_WITHOUT_SHARED_DATA();
     ScratchFile f("flip");

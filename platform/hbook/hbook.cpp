@@ -535,7 +535,7 @@ Parsed parse_1d(const Bank& top, Histogram& h) {
     const int nx = h.axes.nx;
     const auto cont = open_bank(*top.image, top.link(1));
     if (!cont || cont->name != kHco1) return Parsed::Bad;
-    if (nx < 1 || cont->nd != nx + 10) return Parsed::Skip;  // variable bins or another layout
+    if (nx < 1 || cont->nd != std::int64_t{nx} + 10) return Parsed::Skip;  // variable bins or another layout
     if (cont->data(1) != 32) return Parsed::Skip;            // packed channels
     h.entries = cont->data(2);
     h.cells.resize(static_cast<std::size_t>(nx) + 2);

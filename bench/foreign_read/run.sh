@@ -5,6 +5,11 @@
 # to 8-byte reals. The files come from the test-side fixture writer. Then RESTORE\HBOOK\RWN of the
 # shared longrwn.hbook (25000 rows x 4 columns in 100 buffers) 40 times in one session, beside a
 # floor that reads the file 40 times with fread and byte-swaps its words into four arrays.
+# Last, RESTORE\HBOOK\RWN of the shared rwn1m.hbook (10^6 rows x 4 columns in 500 buffers,
+# unpacked from its .xz here), whole-process beside EXIT alone and beside one fread-and-swap
+# of the file: the restore work (time over EXIT alone) against the floor, and the peak resident
+# memory against the file's size plus 1.5 times the vectors made; the values are checked
+# (each column's SSUM and rows 1, 2000, 2001, 123457 and 1000000).
 # Usage: bench/foreign_read/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -79,6 +84,7 @@ CPP
 g++ -O2 -o "$work/swap_floor" "$work/swap_floor.cpp"
 shared=${ORVANDA_SHARED_DIR:-$here/../../../shared}
 cp "$shared/testdata/hbook/longrwn.hbook" "$work/" 2>/dev/null || true
+if [ -f "$shared/testdata/hbook/rwn1m.hbook.xz" ]; then xz -dc "$shared/testdata/hbook/rwn1m.hbook.xz" > "$work/rwn1m.hbook"; fi
 
 median() {
     local times=() s e
@@ -110,4 +116,33 @@ echo "fread-and-widen, packed:    $(median ./floor packed.zub i) s"
 if [ -f longrwn.hbook ]; then
   echo "orvanda RESTORE\\HBOOK\\RWN x40:  $(median orv h.in) s   (longrwn.hbook, 25000 x 4)"
   echo "fread-and-swap x40, hbook: $(median ./swap_floor longrwn.hbook 40) s"
+fi
+if [ -f rwn1m.hbook ]; then
+  cat > m.in <<'ORV'
+RESTORE\HBOOK\RWN rwn1m.hbook 1
+=VLEN(A)
+=[SSUM(A)-500000500000;SSUM(B)-250000250000;SSUM(C)-4999996;ABS(SSUM(D)-438.034313206862)<1E-9]
+=[A[1];B[1];C[1];A[2000];B[2000];C[2000];A[2001];B[2001];C[2001];A[123457];B[123457];C[123457]]
+=[A[1000000];B[1000000];C[1000000]]
+=[D[1];D[2000];D[2001];D[123457];D[1000000]]
+EXIT
+ORV
+  got=$("$build/orvanda" < m.in | tr -s ' \n' ' ')
+  want="1000000 ORVANDA:=[SSUM(A)-500000500000;SSUM(B)-250000250000;SSUM(C)-4999996;ABS(SSUM(D)-438.034313206862)<1E-9] 0 0 0 1 ORVANDA:=[A[1];B[1];C[1];A[2000];B[2000];C[2000];A[2001];B[2001];C[2001];A[123457];B[123457];C[123457]] 1 0.5 1 2000 1000 9 2001 1000.5 10 123457 61728.5 4 ORVANDA:=[A[1000000];B[1000000];C[1000000]] 1000000 500000 1 ORVANDA:=[D[1];D[2000];D[2001];D[123457];D[1000000]] 9.99999931E-04 9.09297407E-01 9.0888083E-01 -8.04532111E-01 8.26879561E-01"
+  case "$got" in
+    *"$want"*) echo "rwn1m values: right" ;;
+    *) echo "rwn1m values: WRONG: $got" ;;
+  esac
+  printf 'RESTORE\\HBOOK\\RWN rwn1m.hbook 1\nEXIT\n' > r.in
+  peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+  t_exit=$(median orv e.in); t_rwn=$(median orv r.in); t_floor=$(median ./swap_floor rwn1m.hbook 1)
+  echo "orvanda start and EXIT:          $t_exit s"
+  echo "orvanda RESTORE\\HBOOK\\RWN rwn1m: $t_rwn s"
+  echo "fread-and-swap, rwn1m:           $t_floor s"
+  awk -v r="$t_rwn" -v e="$t_exit" -v f="$t_floor" 'BEGIN { printf "restore work / floor:            %.2f (target <= 1.3)\n", (r - e) / f }'
+  kb=$(peak "$build/orvanda" < r.in); size=$(stat -c %s rwn1m.hbook)
+  awk -v kb="$kb" -v size="$size" 'BEGIN { made = 4 * 1000000 * 8; limit = size + 1.5 * made;
+    printf "peak resident: %.1f MB; file %.1f MB + 1.5 x %.1f MB of vectors = %.1f MB (%s)\n",
+      kb * 1024 / 1e6, size / 1e6, made / 1e6, limit / 1e6, kb * 1024 <= limit ? "within" : "OVER" }'
+  echo "load: $(uptime | sed 's/.*load average/load average/')"
 fi

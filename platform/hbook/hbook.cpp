@@ -11,6 +11,8 @@
 // of the top bank, the lowest address, one past the highest), then N words. A bank at address
 // L has its links at L-NL..L-1, the next link at L, its numeric identifier at L+3, its name at
 // L+4, NL, NS and ND at L+5..L+7, the status word at L+8 and its ND data words after that.
+// Every word the reader relies on, with the files that show it, is tabled in README.md beside
+// this file; a word holding a value never seen there is refused, never read as something else.
 #include "hbook.h"
 
 #include <algorithm>
@@ -19,9 +21,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <system_error>
 
 #include "../int_conv.h"
 #include "../recio.h"
@@ -49,7 +54,7 @@ constexpr Word kHcon = name_word("HCON");
 
 constexpr int kMinRecordLength = 32;
 constexpr int kMaxRecordLength = 65536;
-constexpr int kMaxKeyWords = 10;
+constexpr int kKeyWords = 2;
 
 float as_real(Word w) { return std::bit_cast<float>(w); }
 
@@ -112,6 +117,7 @@ struct HbookState {
     std::map<int, Histogram> histograms;
     std::map<int, Ntuple> ntuples;
     std::vector<std::string> warnings;
+    std::int64_t file_words = 0;  // the open file's size in words
 };
 HbookState g_hbook;
 
@@ -236,17 +242,63 @@ int read_top_directory(Directory& dir) {
 
 // Subdirectories: word NSD (23) of a directory counts them, word LS (26) is where their list
 // begins. An entry has seven words: the name in the first four, its length in the fifth, the
-// record where the subdirectory's directory begins in the sixth (its low 18 bits; bit 19 is
-// set beside it), a date in the seventh. Names are held in a 6-bit code, four characters a
-// word from the lowest bits, in which 1 to 26 are the letters A to Z.
+// record where the subdirectory's directory begins in the sixth (its low 18 bits, with bit 18
+// set beside it), a date in the seventh.
 constexpr int kSubdirectoryWords = 7;
 constexpr int kNameWords = 4;
-constexpr int kMaxNameLength = 16;
+constexpr int kMaxNameLength = 4 * kNameWords;
+constexpr std::uint32_t kRecordFlag = 0x40000u;
+
+// Names are held in ZEBRA's 6-bit character code, four characters a word from the lowest
+// bits: code c is kSixBitCode[c]. Lower case is stored as upper case; in each word a blank
+// after the first character is coded 0 (so a word of blanks is 45, 0x2D).
+constexpr std::string_view kSixBitCode = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-*/()$= ,.#'!:\"_]&@?[><\\^;";
+static_assert(kSixBitCode.size() == 64);
+constexpr std::uint32_t kBlankCode = 45;
+
+// The four code words of name (upper-cased, blank padded to 16 characters): 0, or 1 when the
+// name is too long or holds a character the code has not.
+int encode_name(const std::string& name, std::array<Word, kNameWords>& code) {
+    if (name.size() > static_cast<std::size_t>(kMaxNameLength)) return 1;
+    for (int w = 0; w < kNameWords; ++w) {
+        std::uint32_t word = 0;
+        for (int c = 0; c < 4; ++c) {
+            const auto at = static_cast<std::size_t>(4 * w + c);
+            char ch = at < name.size() ? name[at] : ' ';
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+            std::uint32_t v = kBlankCode;
+            if (ch != ' ') {
+                const std::size_t k = kSixBitCode.find(ch, 1);
+                if (k == std::string_view::npos) return 1;
+                v = static_cast<std::uint32_t>(k);
+            } else if (c > 0) {
+                v = 0;
+            }
+            word |= v << (6 * c);
+        }
+        code[static_cast<std::size_t>(w)] = static_cast<Word>(word);
+    }
+    return 0;
+}
+
+// The first length characters the code words hold: 0, or 1 when a word holds bits beyond its
+// four characters or a character's code is 0 where a word begins.
+int decode_name(const std::array<Word, kNameWords>& code, int length, std::string& name) {
+    name.clear();
+    for (const Word w : code)
+        if ((static_cast<std::uint32_t>(w) >> 24) != 0) return 1;
+    for (int c = 0; c < length; ++c) {
+        const auto word = static_cast<std::uint32_t>(code[static_cast<std::size_t>(c / 4)]);
+        const std::uint32_t v = (word >> (6 * (c % 4))) & 0x3Fu;
+        if (v == 0 && c % 4 == 0) return 1;
+        name.push_back(v == kBlankCode ? ' ' : kSixBitCode[v]);
+    }
+    return 0;
+}
 
 struct Subdirectory {
     std::array<Word, kNameWords> code{};
-    std::string name;       // upper case, '?' for a character of the code that is no letter
-    bool readable = false;  // every character a letter
+    std::string name;  // as the code gives it: upper case, digits and signs
     int record = 0;
 };
 
@@ -263,16 +315,10 @@ int subdirectories(const Directory& dir, std::vector<Subdirectory>& out) {
         Subdirectory s;
         for (int w = 0; w < kNameWords; ++w) s.code[static_cast<std::size_t>(w)] = *dir.word(at + w);
         const Word length = *dir.word(at + kNameWords);
-        if (length < 1 || length > kMaxNameLength) return 1;
-        s.readable = true;
-        for (Word c = 0; c < length; ++c) {
-            const auto word = static_cast<std::uint32_t>(s.code[static_cast<std::size_t>(c / 4)]);
-            const std::uint32_t code = (word >> (6 * (c % 4))) & 0x3Fu;
-            const bool letter = code >= 1 && code <= 26;
-            s.name.push_back(letter ? static_cast<char>('A' + code - 1) : '?');
-            s.readable = s.readable && letter;
-        }
-        s.record = static_cast<int>(static_cast<std::uint32_t>(*dir.word(at + 5)) & 0x3FFFFu);
+        if (length < 1 || length > kMaxNameLength || decode_name(s.code, length, s.name) != 0) return 1;
+        const auto where = static_cast<std::uint32_t>(*dir.word(at + 5));
+        if ((where & ~0x3FFFFu) != kRecordFlag) return 1;
+        s.record = static_cast<int>(where & 0x3FFFFu);
         out.push_back(std::move(s));
     }
     return 0;
@@ -301,8 +347,8 @@ struct Key {
     int continuation = 0;
 };
 
-// The keys of a directory whose identifier word is followed by a number (or by nothing),
-// ordered by identifier, then number. Word 1 of a key's newest cycle holds the record where
+// The keys of a directory in the order of its key area: two key words each, the identifier
+// and a number. Word 1 of a key's newest cycle holds the record where
 // the object continues (high 16 bits), word 3 its first record and word (high and low 16
 // bits), word 4 its length (low 20 bits). 0, or 1 when the key area or a cycle does not hold
 // together.
@@ -312,7 +358,7 @@ int directory_keys(const Directory& dir, std::vector<Key>& keys) {
     const auto count = dir.word(31);
     const auto nwkey = dir.word(32);
     if (!start || !count || !nwkey) return 1;
-    if (*nwkey < 1 || *nwkey > kMaxKeyWords || *count < 0 || *start < 1) return 1;
+    if (*nwkey != kKeyWords || *count < 0 || *start < 1) return 1;
     const std::int64_t stride = std::int64_t{*nwkey} + 1;
     if (*start + std::int64_t{*count} * stride - 1 > static_cast<std::int64_t>(dir.words.size())) return 1;
     for (Word k = 0; k < *count; ++k) {
@@ -324,7 +370,7 @@ int directory_keys(const Directory& dir, std::vector<Key>& keys) {
         if (!w1 || !w3 || !w4) return 1;
         Key key;
         key.id = *dir.word(at + 1);
-        key.number = *nwkey >= 2 ? *dir.word(at + 2) : 0;
+        key.number = *dir.word(at + 2);
         key.record = static_cast<int>(static_cast<std::uint32_t>(*w3) >> 16);
         key.offset = static_cast<int>(static_cast<std::uint32_t>(*w3) & 0xFFFFu);
         key.length = static_cast<int>(static_cast<std::uint32_t>(*w4) & 0xFFFFFu);
@@ -332,9 +378,14 @@ int directory_keys(const Directory& dir, std::vector<Key>& keys) {
         if (key.offset < 1 || key.offset > g_hbook.lrecl || key.length < 5) return 1;
         keys.push_back(key);
     }
+    return 0;
+}
+
+// The keys ordered by identifier, then number, for find_key.
+std::vector<Key> keys_by_identifier(std::vector<Key> keys) {
     std::stable_sort(keys.begin(), keys.end(),
                      [](const Key& a, const Key& b) { return a.id != b.id ? a.id < b.id : a.number < b.number; });
-    return 0;
+    return keys;
 }
 
 const Key* find_key(const std::vector<Key>& keys, int id, int number) {
@@ -357,10 +408,16 @@ struct Image {
     std::vector<Segment> segments;
     std::int64_t entry = 0;
 
-    std::optional<Word> at(std::int64_t address) const {
+    // Where address lies in words, when it lies inside.
+    std::optional<std::size_t> index(std::int64_t address) const {
         for (const Segment& s : segments)
-            if (address >= s.lo && address < s.hi) return words[static_cast<std::size_t>(s.first + address - s.lo)];
+            if (address >= s.lo && address < s.hi) return static_cast<std::size_t>(s.first + address - s.lo);
         return std::nullopt;
+    }
+    std::optional<Word> at(std::int64_t address) const {
+        const auto k = index(address);
+        if (!k) return std::nullopt;
+        return words[*k];
     }
     // Whether the addresses first to last all lie in one segment.
     bool holds(std::int64_t first, std::int64_t last) const {
@@ -421,6 +478,9 @@ struct Bank {
     const Image* image = nullptr;
 
     Word data(int k) const { return *image->at(l + 8 + k); }  // k from 1 to nd; checked by open_bank
+    // The data words 1 to nd, one after another (open_bank has checked that they lie in one
+    // segment); only for nd >= 1.
+    const Word* data_words() const { return image->words.data() + *image->index(l + 9); }
     std::optional<std::int64_t> link(int k) const {
         if (k < 1 || k > nl) return std::nullopt;
         const Word a = *image->at(l - k);
@@ -456,7 +516,15 @@ std::string bank_text(const Bank& b, int first, int last) {
     return words_text(w);
 }
 
-enum class Parsed { Ok, Skip, Bad };
+// Ok: read; Skip: a known bank whose words hold values the reader has not seen; Kind: a bank
+// of a kind the reader does not read; Bad: the object does not hold together.
+enum class Parsed { Ok, Skip, Kind, Bad };
+
+// Status words (data word 1) of the histogram headers: a 1-D histogram, one with a stored sum
+// of squared weights (bit 8), a 2-D histogram.
+constexpr Word kHid1Status = 0x1;
+constexpr Word kHid1ErrorStatus = 0x101;
+constexpr Word kHid2Status = 0x2;
 
 Parsed parse_1d(const Bank& top, Histogram& h) {
     h.dim = 1;
@@ -467,12 +535,12 @@ Parsed parse_1d(const Bank& top, Histogram& h) {
     const int nx = h.axes.nx;
     const auto cont = open_bank(*top.image, top.link(1));
     if (!cont || cont->name != kHco1) return Parsed::Bad;
-    if (nx < 1 || cont->nd != nx + 10) return Parsed::Skip;  // variable bins or another layout
+    if (nx < 1 || cont->nd != std::int64_t{nx} + 10) return Parsed::Skip;  // variable bins or another layout
     if (cont->data(1) != 32) return Parsed::Skip;            // packed channels
     h.entries = cont->data(2);
     h.cells.resize(static_cast<std::size_t>(nx) + 2);
     for (int i = 0; i <= nx + 1; ++i) h.cells[static_cast<std::size_t>(i)] = as_real(cont->data(9 + i));
-    if ((top.data(1) & 0x100) != 0) {
+    if (top.data(1) == kHid1ErrorStatus) {
         const auto err = open_bank(*top.image, cont->next());
         if (!err || err->name != kHi1e || err->nd < nx) return Parsed::Skip;
         h.sumw2.resize(static_cast<std::size_t>(nx));
@@ -491,7 +559,6 @@ Parsed parse_2d(const Bank& top, Histogram& h) {
     h.axes.ymin = as_real(top.data(8));
     h.axes.ymax = as_real(top.data(9));
     h.axes.title = bank_text(top, 12, top.nd);
-    if ((top.data(1) & 0x100) != 0) return Parsed::Skip;  // stored 2-D errors: layout not known
     const std::int64_t nx = h.axes.nx;
     const std::int64_t ny = h.axes.ny;
     const auto cont = open_bank(*top.image, top.link(1));
@@ -504,26 +571,45 @@ Parsed parse_2d(const Bank& top, Histogram& h) {
     return Parsed::Ok;
 }
 
-// A row-wise ntuple's header bank HIDN: data 2 the column count, 3 the event count, 4 the
-// words of a buffer (a whole number of rows), 6 the number of full buffers written out under
-// keys (id, 1), (id, 2), ..., 7 one past the words used in the last buffer, which the header
-// holds (the HCON bank at its first link), 8 the words of a tag, 9 where the title begins,
-// 10 where the tags begin. The rows are the written buffers in key order, then the last.
+// A row-wise ntuple's header bank HIDN: data 1 the status (8), 2 the column count, 3 the
+// event count, 4 the words of a buffer (a whole number of rows), 6 the number of full buffers
+// written out under keys (id, 1), (id, 2), ..., 7 one past the words used in the last buffer,
+// which the header holds (the HCON bank at its first link), 8 the words of the title, 9 where
+// the title begins, 10 where the tags begin, two words (eight characters) a tag; the title
+// follows the tags and ends the bank. The rows are the written buffers in key order, then the
+// last.
+constexpr Word kRwnStatus = 8;
+constexpr int kTagWords = 2;
+constexpr int kHeaderWords = 11;
+constexpr Word kTagsStart = 32;  // after the header words and the 80 characters of the RZ path
+
 struct RwnLayout {
     std::int64_t buffer = 0;
     std::int64_t written = 0;
     std::int64_t used = 0;
 };
 
+// Where the title of a row-wise ntuple's header lies: its first and last data word, when the
+// title follows the tags and ends the bank as the layout above has it.
+std::optional<std::pair<int, int>> rwn_title_words(const Bank& top) {
+    if (top.nd < kHeaderWords) return std::nullopt;
+    const std::int64_t nvar = top.data(2);
+    const std::int64_t title_words = top.data(8);
+    const std::int64_t title_at = top.data(9);
+    const std::int64_t tags_at = top.data(10);
+    if (nvar < 1 || tags_at != kTagsStart || title_words < 0) return std::nullopt;
+    if (title_at != tags_at + kTagWords * nvar || title_at + title_words - 1 != top.nd) return std::nullopt;
+    return std::pair{static_cast<int>(title_at), top.nd};
+}
+
 Parsed parse_rwn(const Bank& top, Ntuple& n, RwnLayout& layout) {
-    if (top.nd < 11) return Parsed::Bad;
+    if (top.nd < kHeaderWords) return Parsed::Bad;
+    if (top.data(1) != kRwnStatus || !rwn_title_words(top)) return Parsed::Skip;
     const Word nvar = top.data(2);
     const Word nev = top.data(3);
-    const Word per_tag = top.data(8);
     const Word tags_at = top.data(10);
-    if (nvar < 1 || nev < 0 || per_tag < 1 || per_tag > 2 || tags_at < 1) return Parsed::Skip;
-    if (std::int64_t{tags_at} + std::int64_t{nvar} * per_tag - 1 > top.nd) return Parsed::Bad;
-    for (Word j = 0; j < nvar; ++j) n.tags.push_back(bank_text(top, tags_at + j * per_tag, tags_at + (j + 1) * per_tag - 1));
+    if (nev < 0) return Parsed::Skip;
+    for (Word j = 0; j < nvar; ++j) n.tags.push_back(bank_text(top, tags_at + j * kTagWords, tags_at + (j + 1) * kTagWords - 1));
     n.events = nev;
     const auto last = open_bank(*top.image, top.link(1));
     if (!last || last->name != kHcon) return Parsed::Bad;
@@ -531,7 +617,8 @@ Parsed parse_rwn(const Bank& top, Ntuple& n, RwnLayout& layout) {
     layout.written = top.data(6);
     layout.used = std::int64_t{top.data(7)} - 1;
     if (layout.buffer < nvar || layout.buffer % nvar != 0 || layout.written < 0) return Parsed::Skip;
-    if (layout.used < 0 || layout.used % nvar != 0 || layout.used > last->nd) return Parsed::Skip;
+    if (last->nd != layout.buffer || layout.used < 0 || layout.used % nvar != 0 || layout.used > layout.buffer)
+        return Parsed::Skip;
     if (layout.written * layout.buffer + layout.used != std::int64_t{nvar} * nev) return Parsed::Skip;
     return Parsed::Ok;
 }
@@ -540,15 +627,21 @@ Parsed parse_rwn(const Bank& top, Ntuple& n, RwnLayout& layout) {
 // then the last. The values grow only by what a buffer's bank holds.
 Parsed read_rwn_rows(const Bank& top, int id, const RwnLayout& layout, const std::vector<Key>& keys, Ntuple& n) {
     const auto append = [&n](const Bank& bank, std::int64_t words) {
-        for (std::int64_t k = 1; k <= words; ++k) n.values.push_back(as_real(bank.data(static_cast<int>(k))));
+        if (words == 0) return;
+        const Word* w = bank.data_words();
+        const std::size_t at = n.values.size();
+        n.values.resize(at + static_cast<std::size_t>(words));
+        std::transform(w, w + words, n.values.begin() + static_cast<std::ptrdiff_t>(at), as_real);
     };
+    // Every value comes from the file, so the file's size bounds what is set aside for them.
+    n.values.reserve(static_cast<std::size_t>(std::min(layout.written * layout.buffer + layout.used, g_hbook.file_words)));
     for (std::int64_t k = 1; k <= layout.written; ++k) {
         const Key* key = find_key(keys, id, static_cast<int>(k));
         if (!key) return Parsed::Bad;
         Image image;
         if (read_image(*key, image) != 0) return Parsed::Bad;
         const auto buffer = open_bank(image, image.entry);
-        if (!buffer || buffer->name != kHcon || buffer->nd < layout.buffer) return Parsed::Bad;
+        if (!buffer || buffer->name != kHcon || buffer->nd != layout.buffer) return Parsed::Bad;
         append(*buffer, layout.buffer);
     }
     append(*open_bank(*top.image, top.link(1)), layout.used);
@@ -577,23 +670,24 @@ int read_object(const Key& key, const std::vector<Key>& keys, Listed* listed) {
     const auto top = open_bank(image, image.entry);
     if (!top || top->nd < 1) return 1;
     const Word status = top->data(1);
-    Parsed result = Parsed::Skip;
-    if (top->name == kHid1 && (status & 1) != 0 && top->nd >= 9) {
+    Parsed result = Parsed::Kind;
+    if (listed) *listed = {key.id, '?', std::string()};
+    if (top->name == kHid1 && top->nd >= 9) {
         Histogram h;
-        result = parse_1d(*top, h);
-        if (listed) *listed = {key.id, '1', h.axes.title};
+        result = status == kHid1Status || status == kHid1ErrorStatus ? parse_1d(*top, h) : Parsed::Skip;
+        if (listed) *listed = {key.id, '1', bank_text(*top, 10, top->nd)};
         else if (result == Parsed::Ok) g_hbook.histograms[key.id] = std::move(h);
-    } else if (top->name == kHid2 && ((status >> 1) & 3) != 0) {
+    } else if (top->name == kHid2) {
         Histogram h;
-        result = parse_2d(*top, h);
-        if (listed) *listed = {key.id, '2', h.axes.title};
+        result = status == kHid2Status ? parse_2d(*top, h) : Parsed::Skip;
+        if (listed) *listed = {key.id, '2', bank_text(*top, 12, top->nd)};
         else if (result == Parsed::Ok) g_hbook.histograms[key.id] = std::move(h);
     } else if (top->name == kHidn) {
         Ntuple n;
         RwnLayout layout;
         result = parse_rwn(*top, n, layout);
-        const Word title_at = top->nd >= 9 ? top->data(9) : 0;
-        if (listed) *listed = {key.id, 'N', title_at >= 1 ? bank_text(*top, title_at, top->nd) : std::string()};
+        const auto title = rwn_title_words(*top);
+        if (listed) *listed = {key.id, 'N', title ? bank_text(*top, title->first, title->second) : std::string()};
         else if (result == Parsed::Ok) result = read_rwn_rows(*top, key.id, layout, keys, n);
         if (!listed && result == Parsed::Ok) g_hbook.ntuples[key.id] = std::move(n);
     } else if (top->name == kHidt) {
@@ -604,8 +698,10 @@ int read_object(const Key& key, const std::vector<Key>& keys, Listed* listed) {
         else if (result == Parsed::Ok) g_hbook.ntuples[key.id] = std::move(n);
     }
     if (result == Parsed::Bad) return 1;
-    if (result == Parsed::Skip && !listed)
-        g_hbook.warnings.push_back("object " + std::to_string(key.id) + " is of a kind not read: skipped");
+    if (listed || result == Parsed::Ok) return 0;
+    const std::string object = "object " + std::to_string(key.id);
+    g_hbook.warnings.push_back(result == Parsed::Kind ? object + " is of a kind not read: skipped"
+                                                      : object + ": layout not understood: skipped");
     return 0;
 }
 
@@ -652,6 +748,9 @@ int hropen(int unit, const std::string& file, int lrecl) {
         return 1;
     g_hbook.unit = unit;
     g_hbook.lrecl = lrecl;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    g_hbook.file_words = error ? 0 : static_cast<std::int64_t>(size / 4);
     if (read_top_directory(g_hbook.dir) != 0) {
         hrend();
         return 2;
@@ -676,9 +775,9 @@ int hcdir(const std::string& path) {
     for (const std::string& name : names) {
         std::vector<Subdirectory> below;
         if (subdirectories(dir, below) != 0) return 2;
-        const std::string wanted = upper_case(name);
-        const auto it = std::find_if(below.begin(), below.end(),
-                                     [&](const Subdirectory& s) { return s.readable && s.name == wanted; });
+        std::array<Word, kNameWords> wanted{};
+        if (encode_name(name, wanted) != 0) return 1;
+        const auto it = std::find_if(below.begin(), below.end(), [&](const Subdirectory& s) { return s.code == wanted; });
         if (it == below.end()) return 1;
         Directory next;
         if (open_subdirectory(dir, *it, next) != 0) return 2;
@@ -733,8 +832,9 @@ int hldir(const LineWriter& write) {
 }
 
 int hrin() {
-    std::vector<Key> keys;
-    if (directory_keys(g_hbook.dir, keys) != 0) return 1;
+    std::vector<Key> in_order;
+    if (directory_keys(g_hbook.dir, in_order) != 0) return 1;
+    const std::vector<Key> keys = keys_by_identifier(std::move(in_order));
     const Key* last = nullptr;
     for (const Key& key : keys) {
         if (key.number != 0 || (last && key.id == last->id)) continue;

@@ -26,11 +26,12 @@ void rzclos(int unit);
 // 0; 1 when the file cannot be opened; 2 when its top directory does not hold together.
 int hropen(int unit, const std::string& file, int lrecl);
 // Makes the named directory current: "//TOP", then subdirectory names each after a slash,
-// any case. 0; 1 when there is no such directory; 2 when a directory on the way does not hold
+// any case, of letters, digits and the signs directory names are stored with. 0; 1 when there is no such directory; 2 when a directory on the way does not hold
 // together. After a failure the current directory stays. Listings name it as it was asked for.
 int hcdir(const std::string& path);
-// Lists the current directory and every directory below it, each under its own heading, through
-// write, one line a call: 0, or 1 when a directory or an object does not hold together.
+// Lists the current directory and every directory below it, each under its own heading with
+// its objects in the order of its keys, through write, one line a call: 0, or 1 when a
+// directory or an object does not hold together.
 int hldir(const LineWriter& write);
 // Reads every object of the current directory (highest cycle) into the store: 0, or 1 when a
 // directory or a bank does not hold together. Skipped objects give warnings (see warnings()).

@@ -57,6 +57,22 @@ void StagedVariables::matrix(std::string name, std::vector<double> values, std::
     staged_.push_back(std::move(s));
 }
 
+void StagedVariables::pool_vector(std::string name, std::int32_t address, std::int32_t rows) {
+    pool_matrix(std::move(name), address, rows, 0);
+    staged_.back().kind = 1;
+}
+
+void StagedVariables::pool_matrix(std::string name, std::int32_t address, std::int32_t rows, std::int32_t columns) {
+    Staged s;
+    s.name = std::move(name);
+    s.kind = 2;
+    s.rows = rows;
+    s.columns = columns;
+    s.addresses.push_back(address);
+    s.in_pool = true;
+    staged_.push_back(std::move(s));
+}
+
 void StagedVariables::text(std::string name, std::string value) {
     Staged s;
     s.name = std::move(name);
@@ -86,6 +102,7 @@ int StagedVariables::commit(std::string_view history, std::string_view routine, 
         taken.clear();
     };
     for (Staged& s : staged_) {
+        if (s.in_pool) continue;
         if (s.kind == 1 || s.kind == 2) {
             std::int32_t a = 0;
             if (s.values.empty() || get_temp_space(a, std::ssize(s.values), 8) != 0) {
@@ -110,7 +127,10 @@ int StagedVariables::commit(std::string_view history, std::string_view routine, 
         }
     }
     for (Staged& s : staged_) {
-        if (s.kind == 1 || s.kind == 2) std::copy(s.values.begin(), s.values.end(), r8_ptr(s.addresses[0]));
+        if ((s.kind == 1 || s.kind == 2) && !s.in_pool) {
+            std::copy(s.values.begin(), s.values.end(), r8_ptr(s.addresses[0]));
+            std::vector<double>().swap(s.values);  // given back at once: a big restore holds one copy, not two
+        }
         std::int64_t at = 0;
         for (const std::string& t : s.texts) {
             if (!t.empty()) std::memcpy(l1_ptr(s.addresses[0]) + at, t.data(), t.size());

@@ -22,6 +22,11 @@ public:
     void scalar(std::string name, double value);
     void vector(std::string name, std::vector<double> values);
     void matrix(std::string name, std::vector<double> values, std::int32_t rows, std::int32_t columns);
+    // A vector of rows, or a matrix of rows by columns, whose 8-byte values a reader has already
+    // written into the listed temporary array at address (a big read keeps one copy, not two):
+    // the commit takes the array over as it is.
+    void pool_vector(std::string name, std::int32_t address, std::int32_t rows);
+    void pool_matrix(std::string name, std::int32_t address, std::int32_t rows, std::int32_t columns);
     void text(std::string name, std::string value);
     void text_array(std::string name, std::vector<std::string> elements);
     // Elements 1 to n stored one by one over an existing text array: its elements beyond n stay.
@@ -41,6 +46,7 @@ private:
         std::int32_t columns = 0;
         std::vector<std::string> texts;
         std::vector<std::int32_t> addresses;  // pool arrays taken at commit
+        bool in_pool = false;                 // the values are in addresses[0] already
     };
     std::vector<Staged> staged_;
 };

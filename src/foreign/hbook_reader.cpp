@@ -19,6 +19,8 @@
 #include "platform/recio.h"
 #include "store/fetch.h"
 #include "store/output_target.h"
+#include "store/pool.h"
+#include "store/temp_space.h"
 
 namespace {
 
@@ -245,34 +247,44 @@ int stage_ntuple(StagedVariables& s, std::string_view file, bool vectors, int id
     if (nx != nvar) return fail(rwn_routine, "# of columns returned by HLATTR not equal to NVAR");
     if (nev <= 0) return fail(rwn_routine, "there are no events");
     hbook::hgnpar(id);
+    // The values go straight into the pool arrays the variables will be: one a column, or one
+    // matrix stored column after column. The layer holds every event it counts.
     const auto columns = static_cast<std::size_t>(nvar);
     const auto events = static_cast<std::size_t>(nev);
-    std::vector<float> values;
+    std::vector<std::int32_t> arrays(vectors ? columns : 1);
+    for (std::int32_t& a : arrays)
+        if (get_temp_space(a, static_cast<std::int64_t>(vectors ? events : columns * events), 8) != 0)
+            return fail(rwn_routine, std::string(alloc_message));
     std::vector<float> row(columns);
     for (int i = 1; i <= nev; ++i) {
         if (hbook::hgnf(id, i, row) != 0)
             return fail(rwn_routine, "error return from HGNF, event # " + integer_to_char(i));
-        if (i == 1) values.resize(columns * events);  // the layer holds every event it counts
-        for (std::size_t j = 0; j < columns; ++j) values[j * events + static_cast<std::size_t>(i - 1)] = row[j];
+        const auto r = static_cast<std::size_t>(i - 1);
+        for (std::size_t j = 0; j < columns; ++j) {
+            if (vectors) r8_ptr(arrays[j])[r] = row[j];
+            else r8_ptr(arrays[0])[j * events + r] = row[j];
+        }
     }
+    std::vector<std::string> names;
+    if (vectors)
+        for (std::size_t j = 0; j < tags.size(); ++j) {
+            std::string name = trimmed_tag(tags[j]);
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            if (!valid_name(name))
+                return fail(rwn_routine, "column " + integer_to_char(saturated_narrow<int>(j + 1)) +
+                                             " tag is not a valid variable name");
+            names.push_back(std::move(name));
+        }
     if (!vectors) {
         const std::string digits = integer_to_char(id);
-        put_hbook_variable(s, "NTUPLE" + digits, 2, 0.0, std::span<const float>(values), nev, nvar);
+        s.pool_matrix("NTUPLE" + digits, arrays[0], nev, nvar);
         std::vector<std::string> texts;
         for (const std::string& tag : tags) texts.push_back(trimmed_or_blank(tag));
         s.text_array("NTAGS" + digits, std::move(texts));
         return 0;
     }
-    for (std::size_t j = 0; j < columns; ++j) {
-        std::string name = trimmed_tag(tags[j]);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        if (!valid_name(name))
-            return fail(rwn_routine, "column " + integer_to_char(saturated_narrow<int>(j + 1)) +
-                                         " tag is not a valid variable name");
-        const std::span<const float> column(values.data() + j * events, events);
-        put_hbook_variable(s, std::move(name), 1, 0.0, column, nev, 0);
-    }
+    for (std::size_t j = 0; j < columns; ++j) s.pool_vector(std::move(names[j]), arrays[j], nev);
     return 0;
 }
 
@@ -321,6 +333,7 @@ int restore_hbook(int unit, std::string_view file_name, bool directory_flag, std
     const std::string file(file_name);
     if (row_wise) {
         if (stage_ntuple(staged, file, vectors, ntuple_id) != 0) return 1;
+        hbook::hlimit(pawc_words);  // the layer's copy of the rows goes before the variables are made
         return staged.commit(std::string(rwn_routine) + " " + file, rwn_routine, alloc_message);
     }
     if (stage_histograms(staged, file) != 0) return 1;

@@ -43,7 +43,9 @@ const char* const kNames[] = {"NHIST",  "ID1",    "NBINS",    "NOENT",   "HMEAN"
                               "ID2",    "NSBINX", "SNOENT",   "NSBINY",  "ISCAT",  "SXLO",  "SXINC",  "SYLO",
                               "SYINC",  "OUTSID", "STRTST",   "LENST",   "STITLE", "DATA",  "HERROR", "X",
                               "Y",      "Z",      "NTUPLE10", "NTAGS10", "NTUPLE1", "NTAGS1", "A",
-                              "B",      "C",      "D",        "E",       "PX",      "PY"};
+                              "B",      "C",      "D",        "E",       "PX",      "PY",      "PXY",
+                              "CHARGE1", "ENERGYSU", "PT",      "PHI0",    "NHITS",   "K",       "R",
+                              "KR"};
 
 // What the variables of those names hold: kind, sizes, values (texts as their characters).
 using Snapshot = std::map<std::string, std::vector<double>>;
@@ -98,6 +100,8 @@ struct Case {
     // The directory records whose every word is set to the extremes; none: the first 44 words
     // of record 2.
     std::vector<std::size_t> directory_records = {};
+    // Whether the words of every histogram and ntuple header bank are set to the extremes too.
+    bool header_banks = false;
 };
 const Case kCases[] = {{"one.hbook", false, 0},
                        {"one4096.hbook", false, 0, "", 16384},
@@ -107,7 +111,34 @@ const Case kCases[] = {{"one.hbook", false, 0},
                        {"subdirs.hbook", false, 0, "/DET/CAL", 4096, {2, 3, 5, 8}},
                        {"subdirs.hbook", true, 8, "/det", 4096, {2, 3, 5}},
                        {"longrwn.hbook", true, 30, "", 4096, {2, 3}},
-                       {"longrwn4096.hbook", true, 30, "", 16384, {2}}};
+                       {"longrwn4096.hbook", true, 30, "", 16384, {2}},
+                       {"titles.hbook", true, 80, "", 4096, {2, 3}, true},
+                       {"titles4096.hbook", false, 0, "", 16384, {2}, true},
+                       {"dirnames.hbook", true, 20, "/RUN1/SET2", 4096, {2, 3, 6, 27}, true},
+                       {"dirnames4096.hbook", false, 0, "/X-Y", 16384, {2, 14}, true},
+                       {"buffers.hbook", true, 5, "", 4096, {2, 3}, true},
+                       {"buffers4096.hbook", true, 3, "", 16384, {2}, true}};
+
+// The words (file word numbers from 0) of every histogram and ntuple header bank, links to
+// data, found by their names where a bank's counts are plausible.
+std::vector<std::size_t> header_bank_words(const std::vector<char>& bytes) {
+    const auto word = [&](std::size_t w) {
+        std::uint32_t u = 0;
+        for (std::size_t k = 0; k < 4; ++k) u = u << 8 | static_cast<unsigned char>(bytes[4 * w + k]);
+        return u;
+    };
+    std::vector<std::size_t> out;
+    const std::size_t count = bytes.size() / 4;
+    for (std::size_t w = 16; w + 4 < count; ++w) {
+        const std::uint32_t name = word(w);
+        if (name != 0x4849444Eu && name != 0x48494431u && name != 0x48494432u) continue;  // HIDN, HID1, HID2
+        const std::uint32_t nl = word(w + 1);
+        const std::uint32_t nd = word(w + 3);
+        if (nl > 16 || nd == 0 || nd > 200 || w < 4 + nl || w + 5 + nd > count) continue;
+        for (std::size_t k = w - 4 - nl; k < w + 5 + nd; ++k) out.push_back(k);
+    }
+    return out;
+}
 
 // Test names show the file.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file << (c.dir[0] != 0 ? " " : "") << c.dir; }
@@ -213,6 +244,8 @@ TEST_P(HbookDamageFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
         for (std::size_t word = record / 4; word < record / 4 + 44 && c.directory_records.empty(); ++word) words.push_back(word);
         for (const std::size_t r : c.directory_records)
             for (std::size_t word = (r - 1) * record / 4; word < r * record / 4; ++word) words.push_back(word);
+        if (c.header_banks)
+            for (const std::size_t word : header_bank_words(bytes)) words.push_back(word);
         for (const std::size_t word : words)
             for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
                 if (!mine()) continue;

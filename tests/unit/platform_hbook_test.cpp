@@ -439,7 +439,10 @@ TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
     };
     const File files[] = {{"one", 1, 0, 100, 0, 4},    {"one4096", 1, 0, 100, 0, 4},   {"two", 1, 0, 25, 26, 6},
                           {"rwn", 1, 5, 0, 0, 4},      {"subdirs", 3, 7, 42, 42, 26},  {"longrwn", 1, 10, 6, 0, 5},
-                          {"longrwn4096", 1, 10, 6, 0, 5}};
+                          {"longrwn4096", 1, 10, 6, 0, 5},
+                          {"titles", 1, 48, 18, 58, 12},     {"titles4096", 1, 48, 18, 58, 12},
+                          {"dirnames", 11, 33, 55, 0, 100},  {"dirnames4096", 11, 33, 55, 0, 100},
+                          {"buffers", 1, 38, 0, 0, 8},       {"buffers4096", 1, 38, 0, 0, 8}};
     for (const File& f : files) {
         const auto described = read_description(shared_file(std::string(f.name) + ".txt"));
         ASSERT_EQ(described.size(), f.read_backs) << f.name;
@@ -536,6 +539,48 @@ TEST(HbookReader, PackedChannelsAreSkippedWithAWarning) {
     hbook::hrend();
 }
 
+// A header word holding a value no file has shown skips that object alone, with a warning that
+// names it; the other objects of the file are read.
+TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
+    SKIP_WITHOUT_SHARED_DATA();
+    struct Damage {
+        const char* what;
+        std::size_t byte;  // in titles.hbook
+        std::uint32_t was, now;
+        int id;
+    };
+    const Damage damages[] = {{"ntuple tags start", 20748 + 4 * 14, 32, 33, 4},
+                              {"ntuple status", 25080 + 4 * 5, 8, 9, 9},
+                              {"ntuple title words", 29592 + 4 * 12, 6, 5, 24},
+                              {"1-D status", 34856 + 4 * 5, 1, 3, 180},
+                              {"2-D status", 35500 + 4 * 5, 2, 0x102, 280}};
+    const auto sound = file_bytes(shared_file("titles.hbook"));
+    ScratchFile f("layout");
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        auto bytes = sound;
+        std::uint32_t was = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            was = was << 8 | static_cast<unsigned char>(bytes[d.byte + k]);
+            bytes[d.byte + k] = static_cast<char>(d.now >> (24 - 8 * k));
+        }
+        ASSERT_EQ(was, d.was);
+        f.write(bytes);
+        ASSERT_EQ(open_and_read(f.path()), 0);
+        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object " + std::to_string(d.id) + ": layout not understood: skipped"});
+        hbook::Axes axes;
+        std::vector<std::string> tags;
+        EXPECT_NE(hbook::hgive(d.id, axes), 0);
+        EXPECT_EQ(hbook::hgiven(d.id, 200, tags), 0);
+        const int others = static_cast<int>(hbook::hid1().size() + hbook::hid2().size()) +
+                           (hbook::hgiven(1, 200, tags) > 0) + (hbook::hgiven(4, 200, tags) > 0) +
+                           (hbook::hgiven(9, 200, tags) > 0) + (hbook::hgiven(24, 200, tags) > 0) +
+                           (hbook::hgiven(80, 200, tags) > 0);
+        EXPECT_EQ(others, 8);
+        hbook::hrend();
+    }
+}
+
 // Reads a damaged copy through every call the reader makes: it must not crash or hang.
 void read_everything(const std::string& path) {
     if (open_and_read(path) != 0) return;
@@ -573,6 +618,28 @@ TEST(HbookReaderFuzz, CutsAtEveryFourthByte) {
             read_everything(f.path());
         }
     }
+}
+
+// The whole tree of dirnames.hbook listed and each of its directories made current, with each
+// word of every directory record at the extremes: a listing, or a refusal, never a crash.
+TEST(HbookReaderFuzz, DirectoryTreeWithExtremeWords) {
+    SKIP_WITHOUT_SHARED_DATA();
+    ScratchFile f("tree");
+    const auto bytes = file_bytes(shared_file("dirnames.hbook"));
+    const char* const paths[] = {"//TOP/RUN1/SET2", "//TOP/2024", "//TOP/A_B", "//TOP/X-Y", "//TOP/calib"};
+    for (const std::size_t rec : {2, 3, 6, 9, 12, 15, 18, 21, 24, 27})
+        for (std::size_t w = (rec - 1) * 1024; w < rec * 1024; ++w)
+            for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+                auto copy = bytes;
+                for (int k = 0; k < 4; ++k) copy[4 * w + static_cast<std::size_t>(k)] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
+                f.write(copy);
+                int lrecl = 0;
+                if (hbook::rzopen(kUnit, f.path(), lrecl) != 0 || hbook::hropen(kUnit, f.path(), lrecl) != 0) continue;
+                (void)hbook::hldir([](const std::string&) {});
+                for (const char* path : paths)
+                    if (hbook::hcdir(path) == 0) (void)hbook::hrin();
+                hbook::hrend();
+            }
 }
 
 TEST(HbookReaderFuzz, FlippedBitsAndExtremeWords) {

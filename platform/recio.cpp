@@ -413,7 +413,7 @@ namespace {
 
 bool interrupted() { return interrupt_flag != nullptr && *interrupt_flag != 0; }
 
-Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr) {
+Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr, bool idle_interrupt_ends = false) {
     record.clear();
     UnitEntry* u = open_entry(unit);
     if (u == nullptr) return Read::Error;
@@ -433,9 +433,11 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
         c = getc_unlocked(fp);
         if (c == EOF) {
             // A blocking read that a signal ended goes on, unless the interrupt came while
-            // reading a file: the command then ends. Standard input reads on as it always
-            // did: the interrupt key pressed at a prompt is taken up after the line.
-            if (std::ferror(fp) == 0 || errno != EINTR || (interrupted() && fp != stdin)) break;
+            // reading a file: the command then ends. Standard input reads on (the interrupt
+            // key pressed at a prompt is taken up after the line), except where the caller
+            // waits for a command line and nothing of it has come yet.
+            const bool ends = interrupted() && (fp != stdin || (idle_interrupt_ends && !any));
+            if (std::ferror(fp) == 0 || errno != EINTR || ends) break;
             std::clearerr(fp);
             continue;
         }
@@ -473,6 +475,10 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
 
 Read read_record(int unit, std::string& record, std::size_t max_len) {
     return noted(unit, read_line(unit, record, max_len, false));
+}
+
+Read read_command_record(int unit, std::string& record, std::size_t max_len) {
+    return noted(unit, read_line(unit, record, max_len, false, true));
 }
 
 Read read_record_bytes(int unit, std::string& record) { return noted(unit, read_line(unit, record, max_record_scan, true)); }

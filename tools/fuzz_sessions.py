@@ -14,7 +14,8 @@ A family chooses the templates: "files" (the readers, windows and settings), "co
 cursor commands, the pen on every page), "minuit" (MINUIT and its subcommands), "setedge"
 (every SET keyword at the edges of the 32-bit range and at +-1e38, each followed by a
 drawing), "logaxis" (logarithmic axes over extreme ranges and increments), "thickpen" (the
-widest pens on every raster device) or "all".
+widest pens on every raster device), "idle" (the interrupt key while the session waits for
+its next line, then read-backs) or "all".
 A session still running at the time limit is sent the interrupt key; one that neither
 ends nor goes on to its next command within the grace time is a "hang", one that does is
 a "slow" session only when it also passed the memory limit.
@@ -26,6 +27,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import select
 import shutil
 import signal
 import struct
@@ -111,6 +113,98 @@ MINUIT = [
 ]
 FAMILIES = {"files": ([], FILES), "contour": (CONTOUR_SETUP, CONTOUR), "drawing": (DRAWING_SETUP, DRAWING),
             "minuit": (MINUIT_SETUP, MINUIT)}
+
+# Idle interrupts: the session reads a pipe line by line, and SIGINT comes while it waits for
+# the next line ("#! interrupt"), or between the two halves of a line ("#! split LINE").
+# Every read-back "= NAME" must print the value last given to NAME.
+IDLE_SETUP = ["#! idle", "IA = 1", "IB = 2"]
+IDLE = ["IA = {k}", "IB = 1{k}", "IA = -{k}", "#! interrupt", "#! interrupt\nIA = 2{k}", "#! interrupt\n#! interrupt",
+        "= IA", "= IB", "#! split IB = 3{k}", "#! interrupt\n= IA", "#! interrupt\n= IB", "#! split = IA"]
+FAMILIES["idle"] = (IDLE_SETUP, IDLE)
+
+
+def run_idle(program, folder, lines, env, limit_s, grace_s):
+    """run_one for the idle-interrupt family: (kind, seconds, peak resident kB, output); a
+    read-back that prints another value is a "lost line"."""
+    started = time.monotonic()
+    proc = subprocess.Popen([program], cwd=folder, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, start_new_session=True)
+    output = bytearray()
+
+    def read_until(prompts, seconds):
+        end = time.monotonic() + seconds
+        while output.count(b"ORVANDA:") < prompts and time.monotonic() < end:
+            ready, _, _ = select.select([proc.stdout], [], [], 0.02)
+            if ready:
+                data = os.read(proc.stdout.fileno(), 65536)
+                if not data:
+                    return False
+                output.extend(data)
+        return output.count(b"ORVANDA:") >= prompts
+
+    def send(text):
+        try:
+            proc.stdin.write(text.encode())
+            proc.stdin.flush()
+        except OSError:
+            pass
+
+    kind, values, checks = None, {}, []
+    read_until(1, limit_s)
+    for line in [piece for entry in lines for piece in entry.split("\n") if piece != "#! idle"]:
+        prompts = output.count(b"ORVANDA:") + 1
+        if line == "#! interrupt":
+            time.sleep(0.02)
+            os.kill(proc.pid, signal.SIGINT)
+            read_until(prompts, grace_s)
+            continue
+        if line.startswith("#! split "):
+            line = line[len("#! split "):]
+            send(line[:len(line) // 2])
+            time.sleep(0.02)
+            os.kill(proc.pid, signal.SIGINT)
+            send(line[len(line) // 2:] + "\n")
+        else:
+            send(line + "\n")
+        name, _, value = line.partition(" = ")
+        if name.isalnum() and value.lstrip("-").isdigit():
+            values[name] = int(value)
+        elif line.startswith("= ") and line[2:] in values:
+            checks.append((line, values[line[2:]]))
+        if line != "EXIT" and not read_until(prompts, limit_s):
+            kind = "hang"
+            break
+    if kind == "hang":
+        os.killpg(proc.pid, signal.SIGKILL)
+    proc.stdin.close()
+    end = time.monotonic() + limit_s
+    while time.monotonic() < end:
+        ready, _, _ = select.select([proc.stdout], [], [], 0.02)
+        data = os.read(proc.stdout.fileno(), 65536) if ready else b""
+        if ready and not data:
+            break
+        output.extend(data)
+    else:
+        os.killpg(proc.pid, signal.SIGKILL)
+        kind = "hang"
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = 0  # reaped here: keeps Popen from waiting again
+    proc.stdout.close()
+    seconds = time.monotonic() - started
+    text = output.decode(errors="replace")
+    # Each read-back's echo is followed by its value on the next line.
+    answers = iter(text.split("ORVANDA:")[1:])
+    for line, value in checks:
+        for answer in answers:
+            if answer.startswith(line + "\n"):
+                if answer.split("\n")[1].strip() != str(value):
+                    kind = kind or "lost line"
+                break
+    if kind != "hang" and (os.WIFSIGNALED(status) or os.WEXITSTATUS(status) >= 128):
+        kind = "crash"
+    if kind != "hang" and ("runtime error:" in text or "Sanitizer" in text):
+        kind = "sanitizer"
+    return kind, seconds, usage.ru_maxrss, bytes(output)
 
 
 def make_fixtures(folder, program, env):
@@ -238,7 +332,8 @@ def one_session(program, template, save_data, lines, k, seed, args, env):
     with open(os.path.join(folder, "bad.sav"), "wb") as f:
         f.write(damaged(save_data, rng))
     try:
-        kind, seconds, peak, out = run_one(program, folder, lines, env, args.time_limit, args.grace)
+        runner = run_idle if lines[0] == "#! idle" else run_one
+        kind, seconds, peak, out = runner(program, folder, lines, env, args.time_limit, args.grace)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     if kind == "slow" and peak <= args.memory_mb * 1024:

@@ -31,6 +31,7 @@
 namespace {
 
 constexpr std::string_view routine = "SLICES";
+constexpr int max_slices = 10000;
 
 bool interrupted() { return ctrlc.ctrlc_called != 0; }
 
@@ -82,6 +83,16 @@ int read_count(Slices& s) {
     if (get_scalar(p.strings[i], p.lenst[i], v, p.itype[i], routine, "number of slices", given, false, 0.0) != 0)
         return 1;
     add_field(s, 2);
+    if (!std::isfinite(v)) {
+        error_message(routine, "number of slices is not a finite number");
+        return 1;
+    }
+    // Beyond this each slice's box is narrower than a dot of any device: refused before the
+    // work of so many passes over the points.
+    if (v >= max_slices + 1.0) {
+        error_message(routine, "number of slices > " + std::to_string(max_slices));
+        return 1;
+    }
     s.nslices = saturated_int(v);
     if (s.nslices < 0) {
         error_message(routine, "number of slices < 0");

@@ -3,6 +3,7 @@
 // Called by the engine through size_array_function / run_array_function.
 #include "eval/array_functions.h"
 
+#include "core/sysutil.h"
 #include "eval/function_table.h"
 #include "interp/numconv.h"
 #include "mathlib/mathlib.h"
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace {
+
+// The long loops below (pivots, columns, rows of the reduction) look at the flag of the
+// interrupt key at each step.
+bool interrupted() { return ctrlc.ctrlc_called != 0; }
+int interruption() { return engine_fail("evaluation interrupted"); }
 
 bool named_or_item(const ExprCode& code) { return code.kind == TOKEN_NUMVAR || code.kind == TOKEN_WORKITEM; }
 
@@ -44,8 +50,9 @@ int lu_factors(const FunctionCall& call, const OperandView& a, std::vector<doubl
     lu.assign(a.data, a.data + n * n);
     indx.assign(static_cast<std::size_t>(n), 0);
     std::vector<double> vv(static_cast<std::size_t>(n), 0.0);
-    if (mathlib::ludcmp(lu.data(), static_cast<int>(n), indx.data(), vv.data(), d) != 0)
-        return report_failure(call.fn, "matrix is singular");
+    const int code = mathlib::ludcmp(lu.data(), static_cast<int>(n), indx.data(), vv.data(), d, &ctrlc.ctrlc_called);
+    if (code == 2) return interruption();
+    if (code != 0) return report_failure(call.fn, "matrix is singular");
     return 0;
 }
 
@@ -60,6 +67,7 @@ int run_inverse(const FunctionCall& call, int w) {
     double* out = result_array(w, n * n);
     if (out == nullptr) return 1;
     for (std::int64_t k = 0; k < n; ++k) {
+        if (interrupted()) return interruption();
         double* column = out + k * n;
         for (std::int64_t i = 0; i < n; ++i) column[i] = i == k ? 1.0 : 0.0;
         mathlib::lubksb(lu.data(), static_cast<int>(n), indx.data(), column);
@@ -108,7 +116,8 @@ int run_eigen(const FunctionCall& call, int w) {
         for (std::int64_t i = 0; i < n; ++i) z[j * n + i] = i >= j ? a.data[j * n + i] : 0.0;
     std::vector<double> work(static_cast<std::size_t>(n), 0.0);
     int ierr = 0;
-    eigen_rs(static_cast<int>(n), z, work.data(), ierr);
+    eigen_rs(static_cast<int>(n), z, work.data(), ierr, &ctrlc.ctrlc_called);
+    if (ierr < 0) return interruption();
     if (ierr != 0)
         return report_failure(call.fn, "the " + integer_to_char(ierr) +
                                            "-th eigenvalue has not been determined after 30 iterations");

@@ -10,6 +10,8 @@
 // Called through worker_pool::run (worker_pool.h).
 #include "eval/worker_pool.h"
 
+#include "core/sysutil.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -267,13 +269,24 @@ void first_touch(void* to, std::size_t bytes) {
     // A few pages cost less to bring in here than waking the workers does.
     constexpr std::int64_t few = 4;
     if (bytes == 0) return;
-    if (pieces <= few || thread_count() < 2) {
-        touch(begin, begin + bytes);
-        return;
-    }
-    run(pieces, [&](std::int64_t i) {
+    const auto touch_piece = [&](std::int64_t i) {
         char* from = std::max(begin, reinterpret_cast<char*>((base + static_cast<std::uintptr_t>(i)) * huge_page));
         touch(from, std::min(begin + bytes, from + 1));
+    };
+    // The interrupt key stops the touching between pages (the caller then sees the flag);
+    // only this thread reads the flag, the workers the stop it sets.
+    if (pieces <= few || thread_count() < 2) {
+        for (std::int64_t i = 0; i < pieces && ctrlc.ctrlc_called == 0; ++i) touch_piece(i);
+        return;
+    }
+    std::atomic<bool> stop{false};
+    run(pieces, [&](std::int64_t i) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        if (!is_worker && ctrlc.ctrlc_called != 0) {
+            stop.store(true, std::memory_order_relaxed);
+            return;
+        }
+        touch_piece(i);
     });
 }
 

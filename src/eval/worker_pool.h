@@ -41,7 +41,8 @@ void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int 
 void copy(void* to, const void* from, std::size_t bytes);
 // Brings in the pages of a block that several threads are about to write, each huge page by one
 // thread: threads that first write into one fresh huge page at once would each clear a huge
-// page of their own, and all but one would be thrown away. The bytes keep their values.
+// page of their own, and all but one would be thrown away. The bytes keep their values. The
+// interrupt key stops it between pages.
 // Called like run: never from inside a task.
 void first_touch(void* to, std::size_t bytes);
 

@@ -21,9 +21,11 @@
 #include "platform/recio.h"
 #include "store/temp_space.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +41,9 @@ constexpr int max_failed_reads = 10;         // the eleventh failure in a row st
 constexpr int x11_window_code = 18;
 
 int failed_reads = 0;  // consecutive failed terminal or USE-file reads
+
+// What reading one piece of a command line gave.
+enum class Piece { Read, Failed, Interrupted };
 
 // The prompt field: 15 characters, "ORVANDA:" (8 significant) or " continuation: " (14).
 struct Prompt {
@@ -71,65 +76,97 @@ void serve_window_while_waiting(int unit) {
     xvst_wait_for_input(STDIN_FILENO);
 }
 
-// The line editor's key reader, serving the window between keys.
-int window_serving_getc(std::FILE* stream) {
-    if (plotmonitor.imonitor == x11_window_code) xvst_wait_for_input(fileno(stream));
-    return rl_getc(stream);
+// Set when the interrupt key abandons the line being edited; the editor then ends its line.
+bool edited_line_abandoned = false;
+
+// Whether the interrupt key was pressed: a signal the line editor caught is passed on to
+// our handler first.
+bool interrupt_pressed() {
+    rl_check_signals();
+    return ctrlc.ctrlc_called != 0;
 }
 
-bool read_record_from(int unit, std::string& piece) {
+// Waits until the terminal has a key, serving the window meanwhile; false when a signal
+// ended the wait.
+bool wait_for_key(int fd) {
+    if (plotmonitor.imonitor == x11_window_code) {
+        xvst_wait_for_input(fd);
+        if (interrupt_pressed()) return false;
+    }
+    pollfd waiting{fd, POLLIN, 0};
+    return ::poll(&waiting, 1, -1) >= 0 || errno != EINTR;
+}
+
+// The line editor's key reader. The interrupt key abandons the line being typed, as a
+// shell does: the editor is told the input has ended (a read error while it waits for a
+// command key), and the caller learns from edited_line_abandoned that it was the key.
+int line_editor_getc(std::FILE* stream) {
+    const int fd = fileno(stream);
+    while (!edited_line_abandoned) {
+        if (interrupt_pressed()) {
+            edited_line_abandoned = true;
+            break;
+        }
+        if (wait_for_key(fd)) return rl_getc(stream);
+    }
+    return RL_ISSTATE(RL_STATE_READCMD) ? READERR : EOF;
+}
+
+// Reads one record of a command line. Standard input gives up when the interrupt key comes
+// before the line has begun.
+Piece read_record_from(int unit, std::string& piece) {
     std::fflush(stdout);
     serve_window_while_waiting(unit);
-    return recio::read_record(unit, piece, read_limit) == recio::Read::Ok;
+    if (unit != recio::kStdin) return recio::read_record(unit, piece, read_limit) == recio::Read::Ok ? Piece::Read : Piece::Failed;
+    if (recio::read_command_record(unit, piece, read_limit) == recio::Read::Ok) return Piece::Read;
+    return errno == EINTR && ctrlc.ctrlc_called != 0 ? Piece::Interrupted : Piece::Failed;
 }
 
 // A USE file supplies the line: the prompt after a blank, then one record.
-bool read_use_piece(const Prompt& prompt, std::string& piece) {
+Piece read_use_piece(const Prompt& prompt, std::string& piece) {
     write_partial(" " + prompt.significant());
-    if (!read_record_from(plot_input_unit.iins, piece)) return false;
+    if (recio::read_record(plot_input_unit.iins, piece, read_limit) != recio::Read::Ok) return Piece::Failed;
     trim_trailing_blanks(piece);
-    return true;
+    return Piece::Read;
 }
 
 // Line editing on: the line editor when both ends are terminals; otherwise the same prompt,
 // a plain read, and the line echoed as the editor would show it. End of input at a
 // terminal is an empty line; anywhere else it is a failed read.
-bool read_edited_piece(const Prompt& prompt, std::string& piece) {
+Piece read_edited_piece(const Prompt& prompt, std::string& piece) {
     if (is_terminal(STDIN_FILENO) && is_terminal(STDOUT_FILENO)) {
-        (void)readline_wrapper(prompt.significant(), piece);
+        if (readline_wrapper(prompt.significant(), piece) > 0) return Piece::Interrupted;
         history_file::note(piece);  // command lines only: answers to prompts are not kept
-        return true;
+        return Piece::Read;
     }
     write_partial(prompt.significant());
-    if (!read_record_from(recio::kStdin, piece)) {
-        if (is_terminal(STDIN_FILENO)) {
-            std::clearerr(stdin);  // end of input stays set on the stream; the terminal goes on
-            write_partial("\n");
-            piece.clear();
-            return true;
-        }
+    const Piece got = read_record_from(recio::kStdin, piece);
+    if (got == Piece::Failed && is_terminal(STDIN_FILENO)) {
+        std::clearerr(stdin);  // end of input stays set on the stream; the terminal goes on
         write_partial("\n");
-        return false;
+        piece.clear();
+        return Piece::Read;
     }
-    write_partial(piece + "\n");
-    return true;
+    write_partial(got == Piece::Read ? piece + "\n" : "\n");
+    return got;
 }
 
 // Line editing off: a blank and the whole prompt field, then one record. A terminal echoes
 // what is typed; from a pipe the line is echoed so every output line starts afresh.
-bool read_plain_piece(const Prompt& prompt, std::string& piece) {
+Piece read_plain_piece(const Prompt& prompt, std::string& piece) {
     write_partial(" " + std::string(prompt.field.view()));
     const bool echo = !is_terminal(STDIN_FILENO);
-    if (!read_record_from(plot_input_unit.iins, piece)) {
-        if (echo) write_partial("\n");
-        return false;
+    const Piece got = read_record_from(plot_input_unit.iins, piece);
+    if (got != Piece::Read) {
+        if (echo || got == Piece::Interrupted) write_partial("\n");
+        return got;
     }
     if (echo) write_partial(piece + "\n");
     trim_trailing_blanks(piece);
-    return true;
+    return Piece::Read;
 }
 
-bool read_piece(const Prompt& prompt, std::string& piece) {
+Piece read_piece(const Prompt& prompt, std::string& piece) {
     piece.clear();
     if (miscellaneous.batch_mode && use_common.use_mode) return read_use_piece(prompt, piece);
     if (tt_active.active) return read_edited_piece(prompt, piece);
@@ -186,13 +223,25 @@ int deliver_empty_line(std::string& line) {
     return 0;
 }
 
+// The interrupt key while a line was awaited: the line typed so far is abandoned, the flag
+// cleared, and the next line runs as usual. Not a failed read.
+int abandon_typed_line() {
+    ctrlc_trap();
+    return -1;
+}
+
 // Reads pieces until a line is complete, joining those that end in "-".
 int fetch_terminal_line(std::string& line) {
     Prompt prompt = first_prompt();
     std::string assembled;
     std::string piece;
     for (;;) {
-        if (!read_piece(prompt, piece)) return failed_read();
+        const Piece got = read_piece(prompt, piece);
+        if (got == Piece::Interrupted) return abandon_typed_line();
+        if (got == Piece::Failed) return failed_read();
+        // An interrupt that came while the line itself was arriving belongs to the wait,
+        // not to the command the line gives.
+        if (!(miscellaneous.batch_mode && use_common.use_mode)) ctrlc_trap();
         failed_reads = 0;
         copy_to_journal(prompt, piece);
         if (piece.empty() || piece.back() != '-') break;
@@ -243,8 +292,13 @@ int readline_wrapper(const std::string& prompt, std::string& line) {
         history_started = true;
     }
     std::fflush(stdout);
-    rl_getc_function = window_serving_getc;
+    rl_getc_function = line_editor_getc;
+    edited_line_abandoned = false;
     const std::unique_ptr<char, decltype(&std::free)> raw(readline(prompt.c_str()), &std::free);
+    if (edited_line_abandoned) {  // the editor has ended the screen line itself
+        line.clear();
+        return 1;
+    }
     if (!raw) {
         write_partial("\n");
         line.clear();

@@ -20,6 +20,7 @@ constinit inline MacroLine macro_line;
 // line). Returns 0 when a line is delivered, -1 after a failed read or an interrupt.
 [[nodiscard]] int get_cmnd(std::string& line);
 
-// Reads one line with the line editor (history kept). Returns 0 with the line, or -1 at
-// end of input (after writing a newline).
+// Reads one line with the line editor (history kept). Returns 0 with the line, -1 at end of
+// input (after writing a newline), or 1 when the interrupt key abandoned the line (the
+// editor ends the screen line; the flag stays set for the caller).
 [[nodiscard]] int readline_wrapper(const std::string& prompt, std::string& line);

@@ -61,10 +61,8 @@ int apply(int fd, const TerminalModes& record, int when, const char* get_error, 
 // The modes found at the first call, whole, for the handler of the ending signals.
 struct termios found_modes{};
 
-extern "C" void read_key_fatal(int signo) {
+void put_back_found_modes() {
     if (modes_changed != 0) (void)::tcsetattr(STDIN_FILENO, TCSANOW, &found_modes);
-    (void)std::signal(signo, SIG_DFL);
-    (void)std::raise(signo);
 }
 
 extern "C" void read_key_reset(int /*signo*/) {
@@ -174,10 +172,7 @@ void first_call(bool terminal) {
     // Every way out of the program puts the modes back: exit() from anywhere, and the
     // signals that end it.
     (void)std::atexit(restore_terminal_modes);
-    struct sigaction sa {};
-    sa.sa_handler = read_key_fatal;
-    sigemptyset(&sa.sa_mask);
-    for (const int signo : {SIGTERM, SIGHUP, SIGQUIT}) (void)::sigaction(signo, &sa, nullptr);
+    at_ending_signal(put_back_found_modes);
     set_modes(working_modes(false), true);
 }
 

@@ -28,7 +28,7 @@ constexpr std::array<int, 168> primes_below_1000 = {
 
 }  // namespace
 
-int ludcmp(double* a, int n, int* indx, double* vv, double& d) {
+int ludcmp(double* a, int n, int* indx, double* vv, double& d, const volatile std::sig_atomic_t* stop) {
     auto A = [&](int i, int j) -> double& { return a[static_cast<long>(j) * n + i]; };
     d = 1.0;
     for (int i = 0; i < n; ++i) {
@@ -38,6 +38,7 @@ int ludcmp(double* a, int n, int* indx, double* vv, double& d) {
         vv[i] = 1.0 / big;
     }
     for (int j = 0; j < n; ++j) {
+        if (stop != nullptr && *stop != 0) return 2;
         for (int i = 0; i < j; ++i) {
             double sum = A(i, j);
             for (int k = 0; k < i; ++k) sum -= A(i, k) * A(k, j);

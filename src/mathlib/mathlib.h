@@ -4,6 +4,7 @@
 // orders and counts as 32-bit integers, already truncated by the caller) and returns one.
 #pragma once
 
+#include <csignal>
 #include <span>
 
 namespace mathlib {
@@ -97,8 +98,10 @@ namespace mathlib {
 
 // LU decomposition in place of the n by n matrix a (by columns, 0-based) with implicit
 // partial pivoting; indx receives the 0-based pivot rows, vv is work of n, d the sign of the
-// permutation. A zero pivot becomes 1e-20. 0, or 1 when a row is entirely zero.
-[[nodiscard]] int ludcmp(double* a, int n, int* indx, double* vv, double& d);
+// permutation. A zero pivot becomes 1e-20. 0, 1 when a row is entirely zero, or 2 when the
+// flag stop (looked at before every column) was set.
+[[nodiscard]] int ludcmp(double* a, int n, int* indx, double* vv, double& d,
+                         const volatile std::sig_atomic_t* stop = nullptr);
 // Solves with ludcmp's factors: b (n values) in, the solution out.
 void lubksb(const double* a, int n, const int* indx, double* b);
 // The smallest prime >= n for n up to 997; above it the first odd number from n on that no

@@ -42,8 +42,10 @@ struct Matrix {
 };
 
 // Householder reduction; d (column n + 1) receives the diagonal, e the sub-diagonal in e(2..n).
-void tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e) {
+// False when the flag stop was set.
+bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, const volatile std::sig_atomic_t* stop) {
     for (int i = n; i >= 2; --i) {
+        if (stop != nullptr && *stop != 0) return false;
         const int l = i - 1;
         double h = 0.0;
         double scale = 0.0;
@@ -84,6 +86,7 @@ void tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e) {
     d[1] = 0.0;
     e[1] = 0.0;
     for (int i = 1; i <= n; ++i) {
+        if (stop != nullptr && *stop != 0) return false;
         const int l = i - 1;
         if (d[i] != 0.0) {
             for (int j = 1; j <= l; ++j) {
@@ -99,10 +102,11 @@ void tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e) {
             z(j, i) = 0.0;
         }
     }
+    return true;
 }
 
-// Implicit QL with shifts. 0, or the index l that did not converge.
-int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e) {
+// Implicit QL with shifts. 0, the index l that did not converge, or -1 when the flag stop was set.
+int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, const volatile std::sig_atomic_t* stop) {
     for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
     e[n] = 0.0;
     double f = 0.0;
@@ -115,6 +119,7 @@ int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e) {
         if (m != l) {
             do {
                 if (iterations == max_iterations) return l;
+                if (stop != nullptr && *stop != 0) return -1;
                 ++iterations;
                 const int l1 = l + 1;
                 const double g0 = d[l];
@@ -180,14 +185,17 @@ void sort_ascending(const Matrix& z, int n, OneBased d) {
 
 }  // namespace
 
-void eigen_rs(int n, double* z, double* work, int& ierr) {
+void eigen_rs(int n, double* z, double* work, int& ierr, const volatile std::sig_atomic_t* stop) {
     ierr = 0;
     if (n < 1) return;
     const Matrix m{z, n};
     const OneBased d{z + static_cast<long>(n) * n};  // column n + 1
     const OneBased e{work};
-    tridiagonalise(m, n, d, e);
-    ierr = ql_iterate(m, n, d, e);
+    if (!tridiagonalise(m, n, d, e, stop)) {
+        ierr = -1;
+        return;
+    }
+    ierr = ql_iterate(m, n, d, e, stop);
     if (ierr != 0) return;
     sort_ascending(m, n, d);
 }

@@ -188,6 +188,9 @@ TEST(VexelTextPlacement, JustificationReplies) {
 }
 
 TEST(VexelTextPlacement, SettingsPutBackOrKept) {
+    // The font file afresh: a test before may have closed every unit, the font file's too,
+    // behind the font records' back, and the KLAR font below is read from it.
+    reset_fonts_for_test();
     ASSERT_EQ(pfont("STANDARD", 0), 0);
     for (bool defaults : {true, false}) {
         text_attributes(0);

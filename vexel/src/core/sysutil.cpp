@@ -219,6 +219,35 @@ void ctrlc_untrap(int) {
     (void)std::signal(SIGINT, SIG_DFL);
 }
 
+namespace {
+
+constexpr int max_ending_cleanups = 4;
+struct EndingCleanups {
+    void (*volatile routines[max_ending_cleanups])() = {};
+    volatile std::sig_atomic_t count = 0;
+};
+constinit EndingCleanups ending_cleanups;
+
+extern "C" void ending_signal_handler(int signo) {
+    for (std::sig_atomic_t i = 0; i < ending_cleanups.count; ++i) ending_cleanups.routines[i]();
+    (void)std::signal(signo, SIG_DFL);
+    (void)std::raise(signo);
+}
+
+}  // namespace
+
+void at_ending_signal(void (*cleanup)()) {
+    EndingCleanups& e = ending_cleanups;
+    if (e.count >= max_ending_cleanups) return;
+    e.routines[e.count] = cleanup;
+    e.count = e.count + 1;
+    if (e.count > 1) return;
+    struct sigaction sa {};
+    sa.sa_handler = ending_signal_handler;
+    sigemptyset(&sa.sa_mask);
+    for (const int signo : {SIGTERM, SIGHUP, SIGQUIT}) (void)sigaction(signo, &sa, nullptr);
+}
+
 bool lok_e_trap() { return false; }
 void lok_e_untrap() {}
 void sig_on() {}

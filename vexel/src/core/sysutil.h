@@ -93,6 +93,11 @@ void ctrlc_untrap(int dummy = 0);
 // The handler itself: sets the flag and returns.
 extern "C" void ctrlc_handler(int signo);
 
+// Work to do when SIGTERM, SIGHUP or SIGQUIT ends the program (only async-signal-safe
+// calls). The first registration installs the handler; it runs every routine in the order
+// given, then the signal takes its default action. At most four routines.
+void at_ending_signal(void (*cleanup)());
+
 // Floating-point exception guard: arms nothing and reports "no exception" (false).
 bool lok_e_trap();
 void lok_e_untrap();

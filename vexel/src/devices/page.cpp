@@ -1,7 +1,7 @@
 // Page start (clear_plot) and flush (flush_plot) of the three output paths, and the plot
 // work files: one private directory per run (mkdtemp, 0700, under SYS_SCRATCH, TMPDIR or
 // /tmp), files named by process id and device, removed with the directory at the normal
-// end. Called by the pen primitive, start-up, CLEAR, DEVICE and HARDCOPY.
+// end and when SIGTERM, SIGHUP or SIGQUIT ends the run. Called by the pen primitive, start-up, CLEAR, DEVICE and HARDCOPY.
 #include "devices/page.h"
 
 #include "core/device_ranges.h"
@@ -16,9 +16,18 @@
 #include "platform/io_error.h"
 #include "platform/recio.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -32,7 +41,48 @@ struct WorkFiles {
 };
 WorkFiles work_files;
 
+// The directory's path as the ending-signal handler reads it: a fixed buffer, empty while
+// there is no directory.
+std::array<char, PATH_MAX> work_directory_path{};
+volatile std::sig_atomic_t work_directory_made = 0;
+
+// Removes the work files and their directory with async-signal-safe calls only: the
+// directory's entries are read with getdents64, since opendir allocates.
+void remove_work_directory_on_signal() {
+    if (work_directory_made == 0) return;
+    const int dir = ::open(work_directory_path.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        alignas(8) std::array<char, 4096> entries;
+        for (;;) {
+            const ssize_t n = ::getdents64(dir, entries.data(), entries.size());
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                unsigned short length = 0;
+                std::memcpy(&length, entries.data() + at + offsetof(dirent64, d_reclen), sizeof length);
+                const char* name = entries.data() + at + offsetof(dirent64, d_name);
+                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) (void)::unlinkat(dir, name, 0);
+                if (length == 0) break;
+                at += length;
+            }
+        }
+        (void)::close(dir);
+    }
+    (void)::rmdir(work_directory_path.data());
+}
+
+void note_work_directory(const std::string& path) {
+    if (path.size() >= work_directory_path.size()) return;  // left to the normal end
+    std::memcpy(work_directory_path.data(), path.c_str(), path.size() + 1);
+    work_directory_made = 1;
+    static const bool registered = [] {
+        at_ending_signal(remove_work_directory_on_signal);
+        return true;
+    }();
+    (void)registered;
+}
+
 void remove_work_directory() {
+    work_directory_made = 0;
     if (work_files.directory.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(work_files.directory, ignored);
@@ -145,6 +195,7 @@ int plot_work_directory(std::string& directory) {
         const std::filesystem::path absolute = std::filesystem::absolute(pattern, ignored);
         work_files.directory = absolute.empty() ? pattern : absolute.string();
         work_files.created.clear();
+        note_work_directory(work_files.directory);
         static const bool registered = [] { return std::atexit(remove_work_directory) == 0; }();
         (void)registered;
     }

@@ -1,0 +1,152 @@
+"""The program on a pseudo-terminal of its own (it becomes the controlling terminal, so the
+interrupt key sends SIGINT), or reading a pipe, in a fresh folder: lines typed, prompts
+counted, the output read back. Shared by the pseudo-terminal tests of this folder."""
+import contextlib
+import fcntl
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+TIMEOUT = 30.0
+PROMPT = b"ORVANDA:"
+
+
+class Session:
+    """The program in a folder of its own, on a pseudo-terminal or reading a pipe."""
+
+    def __init__(self, program, terminal=True):
+        self.work = tempfile.mkdtemp(prefix="orvanda-pty.")
+        os.mkdir(os.path.join(self.work, "lib"))
+        self.scratch = os.path.join(self.work, "scratch")
+        os.mkdir(self.scratch)
+        env = {"HOME": self.work, "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm",
+               "USER": "tester", "LANG": "C", "KELVOR_TERMINAL_TYPE": "NONGRAPHICS",
+               "ORVANDA_DIR": os.path.join(self.work, "lib"), "SYS_SCRATCH": self.scratch}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        if terminal:
+            self.master, slave = os.openpty()
+            # The pseudo-terminal becomes the controlling terminal of the new session, so that
+            # the interrupt key sends SIGINT.
+            self.proc = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave, cwd=self.work,
+                                         env=env, start_new_session=True,
+                                         preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            os.close(slave)
+            self.reader = self.master
+        else:
+            self.master = None
+            self.proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=subprocess.STDOUT, cwd=self.work, env=env)
+            self.reader = self.proc.stdout.fileno()
+        self.output = bytearray()
+        self.prompts = 0
+        self.since = 0
+
+    def pump(self, seconds):
+        ready, _, _ = select.select([self.reader], [], [], seconds)
+        if ready:
+            try:
+                self.output += os.read(self.reader, 65536)
+            except OSError:
+                pass
+
+    def next_prompt(self):
+        """Waits for one more prompt than seen so far; the seconds it took."""
+        start = time.monotonic()
+        while time.monotonic() < start + TIMEOUT:
+            if self.output.count(PROMPT) > self.prompts:
+                self.prompts += 1
+                return time.monotonic() - start
+            if self.proc.poll() is not None:
+                self.pump(0.1)
+                fail("the program ended", bytes(self.output))
+            self.pump(0.05)
+        fail("timed out waiting for the prompt", bytes(self.output))
+
+    def send(self, data):
+        if self.master is not None:
+            os.write(self.master, data)
+        else:
+            self.proc.stdin.write(data)
+            self.proc.stdin.flush()
+
+    def type(self, line, wait=True):
+        self.send(line.encode() + (b"\r" if self.master is not None else b"\n"))
+        if wait:
+            self.next_prompt()
+
+    def interrupt(self):
+        """The interrupt key on the terminal; SIGINT from outside for a pipe."""
+        if self.master is not None:
+            os.write(self.master, b"\x03")
+        else:
+            self.proc.send_signal(signal.SIGINT)
+
+    def settle(self):
+        """Reads what the program writes for a moment; the prompts shown so far are seen."""
+        end = time.monotonic() + 0.3
+        while time.monotonic() < end:
+            self.pump(0.05)
+        self.prompts = self.output.count(PROMPT)
+
+    def mark(self):
+        """Later expect and shown look only at what is written from now on."""
+        self.since = len(self.output)
+
+    def expect(self, text, what):
+        end = time.monotonic() + TIMEOUT
+        while time.monotonic() < end:
+            if text.encode() in self.output[self.since:]:
+                return
+            self.pump(0.05)
+        fail("%s: %r not shown" % (what, text), bytes(self.output[self.since:]))
+
+    def shown(self):
+        return bytes(self.output[self.since:]).decode("latin-1")
+
+    def kill(self):
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait()
+
+    def text_of(self, name):
+        """A file the session wrote in its folder, or "" when there is none."""
+        path = os.path.join(self.work, name)
+        if not os.path.exists(path):
+            return ""
+        with open(path, encoding="latin-1") as f:
+            return f.read()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.master is not None:
+            os.close(self.master)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def fail(message, output=b""):
+    print("FAILED:", message)
+    if output:
+        print(output[-2000:].decode("latin-1").encode("unicode_escape").decode())
+    sys.exit(1)
+
+
+
+
+@contextlib.contextmanager
+def running(program, terminal=True):
+    """A session at its first prompt, closed (killed if still running) at the end."""
+    s = Session(program, terminal)
+    try:
+        s.next_prompt()
+        yield s
+    finally:
+        s.close()

@@ -6,8 +6,8 @@
 ORVANDA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config libx11-dev libgd-dev libpng-dev zlib1g-dev
   libreadline-dev libncurses-dev hershey-fonts-data)
 # What only the tests need (test.sh): unit tests, the X11 window on a virtual display, the
-# terminal tests, pictures rendered back from EPS and the test scripts.
-ORVANDA_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps x11-utils tmux ghostscript python3)
+# terminal tests, pictures rendered back from EPS, the test scripts and the packed reference file.
+ORVANDA_TEST_PACKAGES=(libgtest-dev xvfb xdotool x11-apps x11-utils tmux ghostscript python3 xz-utils)
 
 # orvanda_missing_packages PACKAGE...: prints those not installed, one a line.
 orvanda_missing_packages() {

@@ -112,6 +112,23 @@ void png_line(int x1, int y1, int x2, int y2, int colour) {
     if (png_line_kept(png_run.last, png_run.open, x1, y1, x2, y2, colour)) gd_draw_line(x1, y1, x2, y2, colour);
 }
 
+// The raster a pixel line goes into: the printer's own colour raster (three planes a pixel
+// line), its monochrome raster, or the caller's page bitmap.
+Target raster_target(unsigned char* bitmap, int nbytes, std::int32_t n1, std::int32_t n2) {
+    const BitmapRaster& dyn = bitmap_raster;
+    const int code = bitmap_device.ibit;
+    if (dyn.nbytes <= 0) return {bitmap, n2, std::min(n1, nbytes), false};
+    const bool colour = code != 32 && code != 132;
+    const std::int32_t lines = colour ? graphics_bitmap.nydim / 3 : graphics_bitmap.nydim;
+    return {dyn.block.get(), lines, graphics_bitmap.nxdim, colour};
+}
+
+// The planes a colour pixel sets: the pen's colour, none when erasing.
+int colour_mask() {
+    static constexpr int masks[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    return plot_level.ilev == 1 ? 0 : masks[std::clamp(plot_colours.icolour_1, 0, 7)];
+}
+
 int pixel(long long v) { return v < -2147483647LL ? -2147483647 : v > 2147483647LL ? 2147483647 : static_cast<int>(v); }
 
 }  // namespace
@@ -125,18 +142,12 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
         return;
     }
     bitmap_status.bitmap_empty = false;
-    BitmapRaster& dyn = bitmap_raster;
-    const int code = bitmap_device.ibit;
-    if (dyn.nbytes > 0 && code != 32 && code != 132) {
-        static constexpr int masks[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-        const int c = std::clamp(plot_colours.icolour_1, 0, 7);
-        const int mask = plot_level.ilev == 1 ? 0 : masks[c];
-        const Target t{dyn.block.get(), graphics_bitmap.nydim / 3, graphics_bitmap.nxdim, true};
+    const Target t = raster_target(bitmap, nbytes, n1, n2);
+    if (t.colour) {
+        const int mask = colour_mask();
         walk(ix1, iy1, ix2, iy2, [&](long long x, long long y) { set_colour(t, pixel(x), pixel(y), mask); });
         return;
     }
-    const Target t = dyn.nbytes > 0 ? Target{dyn.block.get(), graphics_bitmap.nydim, graphics_bitmap.nxdim, false}
-                                    : Target{bitmap, n2, std::min(n1, nbytes), false};
     const int level = plot_level.ilev;
     walk(ix1, iy1, ix2, iy2, [&](long long x, long long y) { set_mono(t, pixel(x), pixel(y), level); });
 }
@@ -149,13 +160,7 @@ void plot_hardcopy_column(int ix, int iy1, int iy2, unsigned char* bitmap, int n
         return;
     }
     bitmap_status.bitmap_empty = false;
-    BitmapRaster& dyn = bitmap_raster;
-    const int code = bitmap_device.ibit;
-    const bool colour = dyn.nbytes > 0 && code != 32 && code != 132;
-    const Target t = dyn.nbytes > 0
-                         ? Target{dyn.block.get(), colour ? graphics_bitmap.nydim / 3 : graphics_bitmap.nydim,
-                                  graphics_bitmap.nxdim, colour}
-                         : Target{bitmap, n2, std::min(n1, nbytes), false};
+    const Target t = raster_target(bitmap, nbytes, n1, n2);
     const long long first = std::max<long long>(std::min(iy1, iy2), 0);
     const long long last = std::min<long long>(std::max(iy1, iy2), t.bytes * 8 - 1);
     if (ix < 0 || ix >= t.lines || first > last) return;
@@ -163,8 +168,7 @@ void plot_hardcopy_column(int ix, int iy1, int iy2, unsigned char* bitmap, int n
         bit_run(t.raster + static_cast<long long>(ix) * t.bytes, first, last, plot_level.ilev);
         return;
     }
-    static constexpr int masks[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-    const int mask = plot_level.ilev == 1 ? 0 : masks[std::clamp(plot_colours.icolour_1, 0, 7)];
+    const int mask = colour_mask();
     for (int plane = 0; plane < 3; ++plane)
         bit_run(t.raster + (3LL * ix + plane) * t.bytes, first, last, (mask & (1 << plane)) != 0 ? 0 : 1);
 }

@@ -1,7 +1,8 @@
 // Page start (clear_plot) and flush (flush_plot) of the three output paths, and the plot
 // work files: one private directory per run (mkdtemp, 0700, under SYS_SCRATCH, TMPDIR or
 // /tmp), files named by process id and device, removed with the directory at the normal
-// end and when SIGTERM, SIGHUP or SIGQUIT ends the run. Called by the pen primitive, start-up, CLEAR, DEVICE and HARDCOPY.
+// end and when SIGTERM, SIGHUP or SIGQUIT ends the run. Called by the pen primitive,
+// start-up, CLEAR, DEVICE and HARDCOPY.
 #include "devices/page.h"
 
 #include "core/device_ranges.h"

@@ -429,7 +429,8 @@ TEST(HelpCheck, EveryCommandTopicHasAnExample) {
     for (const std::string& command : command_words()) {
         if (!scope.covers(command)) continue;
         const Topic* topic = child(topics, topics[0], command);
-        if (topic != nullptr) EXPECT_FALSE(examples(topic->text).empty()) << "topic " << command << " has no example";
+        if (topic == nullptr) continue;
+        EXPECT_FALSE(examples(topic->text).empty()) << "topic " << command << " has no example";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <numeric>
 #include <string>
@@ -21,7 +22,6 @@
 #include "platform/int_conv.h"
 
 namespace {
-
 constexpr std::string_view routine = "CONTOUR";
 constexpr double ratio = static_cast<double>(1.0e-6f);       // relative collinearity tolerance
 constexpr int nrep = 100;                                     // exchange passes after a point
@@ -136,7 +136,10 @@ public:
 private:
     int closest_pair(int& ip1, int& ip2);
     void sort_by_distance(int ip1, int ip2);
-    int first_triangle(int ipmn1, int ipmn2);
+    int third_point(int ipmn1, int ipmn2);
+    void renumber();
+    void first_triangle();
+    void number_back();
     int add_point(int jp1);
     void improve();
     // Sets the vertices of triangle it, keeping the triangles of every point up to date.
@@ -152,6 +155,8 @@ private:
     Points p_;
     List ipt_, ipl_, iwl_, iwp_;
     std::span<double> wk_;
+    std::vector<double> xs_, ys_;  // the points in the order they are added
+    std::vector<unsigned char> on_border_;  // per point, 1 while it is an end of a border segment
     std::int32_t nt0_ = 0;
     std::int32_t nl0_ = 0;
     std::int32_t jwl_ = 0;
@@ -242,7 +247,8 @@ void Triangulator::sort_by_distance(int ipmn1, int ipmn2) {
     });
 }
 
-int Triangulator::first_triangle(int ipmn1, int ipmn2) {
+// Brings the first point off the line of the closest pair to the third place of the order.
+int Triangulator::third_point(int ipmn1, int ipmn2) {
     const double x1 = p_.xd(ipmn1);
     const double y1 = p_.yd(ipmn1);
     const double dx21 = p_.xd(ipmn2) - x1;
@@ -261,22 +267,52 @@ int Triangulator::first_triangle(int ipmn1, int ipmn2) {
     const std::int32_t ip = iwp_(jp);
     for (int k = jp; k > 3; --k) iwp_(k) = iwp_(k - 1);
     iwp_(3) = ip;
-    int a = ipmn1;
-    int b = ipmn2;
+    return 0;
+}
+
+// From here on the points go by their places in the order: a point is added next to the
+// points added shortly before it, so what it reads and writes lies together.
+void Triangulator::renumber() {
+    const auto n = static_cast<std::size_t>(ndp_);
+    xs_.resize(n);
+    ys_.resize(n);
+    for (int jp = 1; jp <= ndp_; ++jp) {
+        xs_[static_cast<std::size_t>(jp - 1)] = p_.xd(iwp_(jp));
+        ys_[static_cast<std::size_t>(jp - 1)] = p_.yd(iwp_(jp));
+    }
+    p_ = Points{xs_.data(), ys_.data()};
+}
+
+// The first triangle of points 1, 2 and 3, counterclockwise, and its border.
+void Triangulator::first_triangle() {
+    int a = 1;
+    int b = 2;
+    const int ip = 3;
     if (side(p_.xd(a), p_.yd(a), p_.xd(b), p_.yd(b), p_.xd(ip), p_.yd(ip)) < 0.0) std::swap(a, b);
     around_.reset(static_cast<std::size_t>(ndp_) + 1);
+    on_border_.assign(static_cast<std::size_t>(ndp_) + 1, 0);
+    for (const int v : {a, b, ip}) on_border_[static_cast<std::size_t>(v)] = 1;
     nt0_ = 1;
     ipt_(3) = 0;
     set_triangle(1, a, b, ip);
     nl0_ = 3;
     const std::int32_t border[9] = {a, b, 1, b, ip, 1, ip, a, 1};
     for (int k = 0; k < 9; ++k) ipl_(k + 1) = border[k];
-    return 0;
 }
 
-// Adds point iwp(jp1): new triangles on the border segments it sees, then the exchanges.
+// The point numbers of the triangles and of the border segments as the caller gave them.
+void Triangulator::number_back() {
+    for (std::int64_t k = 1; k <= std::int64_t{nt0_} * 3; ++k) ipt_(k) = iwp_(ipt_(k));
+    for (std::int64_t k = 1; k <= std::int64_t{nl0_} * 3; k += 3) {
+        ipl_(k) = iwp_(ipl_(k));
+        ipl_(k + 1) = iwp_(ipl_(k + 1));
+    }
+}
+
+// Adds the jp1-th point of the order: new triangles on the border segments it sees, then
+// the exchanges.
 int Triangulator::add_point(int jp1) {
-    const std::int32_t ip1 = iwp_(jp1);
+    const std::int32_t ip1 = jp1;
     const double x1 = p_.xd(ip1);
     const double y1 = p_.yd(ip1);
     // The border points seen most clockwise (mn) and most counterclockwise (mx).
@@ -323,6 +359,7 @@ int Triangulator::add_point(int jp1) {
         const std::int32_t ipl1 = ipl_(jp2t3 - 2);
         const std::int32_t ipl2 = ipl_(jp2t3 - 1);
         const std::int32_t it = ipl_(jp2t3);
+        if (jp2 > jpmx) on_border_[static_cast<std::size_t>(ipl1)] = 0;  // now inside
         ++nt0_;
         ipt_(std::int64_t{nt0_} * 3) = 0;
         set_triangle(nt0_, ipl2, ipl1, ip1);
@@ -347,6 +384,7 @@ int Triangulator::add_point(int jp1) {
         push_line(ipti, ipl2);
     }
     nl0_ = nln;
+    on_border_[static_cast<std::size_t>(ip1)] = 1;
     if (jwl_ == 0) return 0;
     improve();
     return interrupted() ? 2 : 0;
@@ -384,6 +422,11 @@ void Triangulator::improve() {
             push_line(ipti1, ipl2);
             push_line(ipl2, ipti2);
             push_line(ipti2, ipl1);
+            // A border segment between two of the four points takes its new triangle.
+            const auto border = [this](std::int32_t a, std::int32_t b) {
+                return on_border_[static_cast<std::size_t>(a)] != 0 && on_border_[static_cast<std::size_t>(b)] != 0;
+            };
+            if (!border(ipl1, ipti2) && !border(ipl2, ipti1)) continue;
             for (std::int64_t jlt3 = 3; jlt3 <= std::int64_t{nl0_} * 3; jlt3 += 3) {
                 const std::int32_t a = ipl_(jlt3 - 2);
                 const std::int32_t b = ipl_(jlt3 - 1);
@@ -408,7 +451,9 @@ int Triangulator::run(std::int32_t& nt, std::int32_t& nl) {
     if (int rc = closest_pair(ipmn1, ipmn2); rc != 0) return rc;
     sort_by_distance(ipmn1, ipmn2);
     if (interrupted()) return 2;
-    if (first_triangle(ipmn1, ipmn2) != 0) return 1;
+    if (third_point(ipmn1, ipmn2) != 0) return 1;
+    renumber();
+    first_triangle();
     for (int jp1 = 4; jp1 <= ndp_; ++jp1) {
         if (interrupted()) return 2;
         if (add_point(jp1) != 0) return 2;
@@ -422,6 +467,7 @@ int Triangulator::run(std::int32_t& nt, std::int32_t& nl) {
             ipt_(t3 - 1) = a;
         }
     }
+    number_back();
     nt = nt0_;
     nl = nl0_;
     return 0;
@@ -740,6 +786,9 @@ void NumberRuns::offer(Points p, double x, double y, int skip, Candidates& c) co
 // The points whose closest points one task of the worker threads finds.
 constexpr std::int64_t points_a_task = 128;
 
+// The points whose derivatives one task of the worker threads estimates.
+constexpr std::int64_t points_a_pass = 4096;
+
 // The points read in number order before the blocks take over, and the first block's size.
 constexpr int read_in_order = 64;
 
@@ -874,6 +923,18 @@ std::int32_t nearest_off_line(int ndp, Points p, const SearchIndex& index, int i
     return best;
 }
 
+// Calls stretch(t) for every stretch t of `size` of n items, on the worker threads when
+// there are several stretches and threads to take them.
+template <class F>
+void spread(std::int64_t n, std::int64_t size, F&& stretch) {
+    const std::int64_t tasks = (n + size - 1) / size;
+    if (tasks < 2 || worker_pool::on_worker() || worker_pool::thread_count() < 2) {
+        for (std::int64_t t = 0; t < tasks; ++t) stretch(t);
+    } else {
+        worker_pool::run(tasks, stretch);
+    }
+}
+
 }  // namespace
 
 int idxchg(const double* x, const double* y, int i1, int i2, int i3, int i4) {
@@ -913,15 +974,7 @@ void idtang(int ndp, const double* xd, const double* yd, std::int32_t& nt, std::
     if (t.run(nt, nl) == 1) nt = 0;
 }
 
-void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc) {
-    if (ipc.empty()) return;
-    if (ndp < 2 || ncp < 1 || ncp > contour_ncpmx || ncp >= ndp ||
-        ipc.size() < static_cast<std::size_t>(ncp) * static_cast<std::size_t>(ndp)) {
-        error_message(routine, "improper input parameter value(s): routine IDCLDP");
-        count_line(ndp, ncp);
-        ipc[0] = 0;
-        return;
-    }
+int closest_points(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc) {
     const Points p{xd, yd};
     const SearchIndex index = search_index(ndp, p);
     // The closest points of one point; false when every point lies on one line.
@@ -957,18 +1010,27 @@ void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std:
                 collinear = true;
         }
     };
-    const std::int64_t tasks = (std::int64_t{ndp} + points_a_task - 1) / points_a_task;
-    if (tasks < 2 || worker_pool::on_worker() || worker_pool::thread_count() < 2) {
-        for (std::int64_t t = 0; t < tasks; ++t) stretch(t);
-    } else {
-        worker_pool::run(tasks, stretch);
-    }
-    if (interrupted()) return;
-    if (collinear) {
-        error_message(routine, "all data points collinear: routine IDCLDP");
+    spread(std::int64_t{ndp}, points_a_task, stretch);
+    if (interrupted()) return 2;
+    return collinear ? 1 : 0;
+}
+
+void report_collinear(int ndp, int ncp, std::span<std::int32_t> ipc) {
+    error_message(routine, "all data points collinear: routine IDCLDP");
+    count_line(ndp, ncp);
+    ipc[0] = 0;
+}
+
+void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc) {
+    if (ipc.empty()) return;
+    if (ndp < 2 || ncp < 1 || ncp > contour_ncpmx || ncp >= ndp ||
+        ipc.size() < static_cast<std::size_t>(ncp) * static_cast<std::size_t>(ndp)) {
+        error_message(routine, "improper input parameter value(s): routine IDCLDP");
         count_line(ndp, ncp);
         ipc[0] = 0;
+        return;
     }
+    if (closest_points(ndp, xd, yd, ncp, ipc) == 1) report_collinear(ndp, ncp, ipc);
 }
 
 void idpdrv(int ndp, const double* xd, const double* yd, const double* zd, int ncp,
@@ -977,14 +1039,15 @@ void idpdrv(int ndp, const double* xd, const double* yd, const double* zd, int n
     const auto neighbour = [&](int ip, int ic) {
         return ipc[static_cast<std::size_t>(ncp) * static_cast<std::size_t>(ip - 1) + static_cast<std::size_t>(ic - 1)];
     };
-    for (int ip0 = 1; ip0 <= ndp; ++ip0) {
+    // Every point's derivatives are its own: stretches of points go to the worker threads,
+    // the first derivatives of all before the second ones, which read them at the neighbours.
+    const auto first = [&](int ip0) {
         const double x0 = xd[ip0 - 1], y0 = yd[ip0 - 1], z0 = zd[ip0 - 1];
         float nmx = 0.0f, nmy = 0.0f, nmz = 0.0f;
         for (int ic1 = 1; ic1 < ncp; ++ic1) {
             const int ipi = neighbour(ip0, ic1);
             const double dx1 = xd[ipi - 1] - x0, dy1 = yd[ipi - 1] - y0, dz1 = zd[ipi - 1] - z0;
             for (int ic2 = ic1 + 1; ic2 <= ncp; ++ic2) {
-                if (interrupted()) return;
                 const int ipj = neighbour(ip0, ic2);
                 const double dx2 = xd[ipj - 1] - x0, dy2 = yd[ipj - 1] - y0, dz2 = zd[ipj - 1] - z0;
                 double dnmz = dx1 * dy2 - dy1 * dx2;
@@ -1003,9 +1066,8 @@ void idpdrv(int ndp, const double* xd, const double* yd, const double* zd, int n
         }
         at(ip0, 1) = nmz == 0.0f ? 0.0 : static_cast<double>(-nmx / nmz);
         at(ip0, 2) = nmz == 0.0f ? 0.0 : static_cast<double>(-nmy / nmz);
-    }
-    for (int ip0 = 1; ip0 <= ndp; ++ip0) {
-        if (interrupted()) return;
+    };
+    const auto second = [&](int ip0) {
         const double x0 = xd[ip0 - 1], y0 = yd[ip0 - 1];
         const double zx0 = at(ip0, 1), zy0 = at(ip0, 2);
         float nmxx = 0.0f, nmxy = 0.0f, nmyx = 0.0f, nmyy = 0.0f, nmz = 0.0f;
@@ -1041,5 +1103,15 @@ void idpdrv(int ndp, const double* xd, const double* yd, const double* zd, int n
         at(ip0, 3) = flat ? 0.0 : static_cast<double>(-nmxx / nmz);
         at(ip0, 4) = flat ? 0.0 : static_cast<double>((nmxy + nmyx) / (-2.0f * nmz));
         at(ip0, 5) = flat ? 0.0 : static_cast<double>(-nmyy / nmz);
+    };
+    for (const auto& pass : {std::function<void(int)>(first), std::function<void(int)>(second)}) {
+        spread(std::int64_t{ndp}, points_a_pass, [&](std::int64_t t) {
+            const std::int64_t last = std::min<std::int64_t>(ndp, (t + 1) * points_a_pass);
+            for (std::int64_t ip0 = t * points_a_pass + 1; ip0 <= last; ++ip0) {
+                if (interrupted()) return;
+                pass(static_cast<int>(ip0));
+            }
+        });
+        if (interrupted()) return;
     }
 }

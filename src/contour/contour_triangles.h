@@ -37,6 +37,13 @@ void idtang(int ndp, const double* xd, const double* yd, std::int32_t& nt, std::
 // reported failure.
 void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc);
 
+// The search of idcldp alone, for callers that run it beside other work: the table into ipc
+// (ncp * ndp entries; 2 <= ndp, 1 <= ncp <= contour_ncpmx, ncp < ndp), no message. 0 done,
+// 1 when every point lies on one line (report_collinear then says so), 2 when interrupted.
+[[nodiscard]] int closest_points(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc);
+// The message of idcldp for points all on one line; ipc[0] = 0 after it.
+void report_collinear(int ndp, int ncp, std::span<std::int32_t> ipc);
+
 // zx, zy, zxx, zxy, zyy of every point into pd (5 * ndp), from the closest-point table.
 void idpdrv(int ndp, const double* xd, const double* yd, const double* zd, int ncp,
             std::span<const std::int32_t> ipc, std::span<double> pd);

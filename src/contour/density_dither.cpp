@@ -1,16 +1,12 @@
 // The plain-number pieces of the black-and-white density renderers (see density_dither.h).
 #include "contour/density_dither.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <system_error>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -20,6 +16,7 @@
 #include "core/hatching.h"
 #include "core/pen.h"
 #include "draw/dither.h"
+#include "eval/worker_pool.h"
 #include "interp/messages.h"
 #include "platform/int_conv.h"
 #include "store/pool.h"
@@ -270,20 +267,8 @@ DiffusionAhead::~DiffusionAhead() { stop(); }
 bool DiffusionAhead::start(DiffusionRows& rows, std::function<void(int, DiffusionRow&)> sample) {
     rows_ = &rows;
     sample_ = std::move(sample);
-    // The thread blocks every signal (it inherits this thread's mask while it is changed),
-    // so that Ctrl-C reaches the thread that polls for it.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    bool started = true;
-    try {
-        thread_ = std::thread([this] { work(); });
-    } catch (const std::system_error&) {
-        started = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return started;
+    // The thread blocks every signal, so that Ctrl-C reaches the thread that polls for it.
+    return worker_pool::start_quiet(thread_, [this] { work(); });
 }
 
 void DiffusionAhead::work() {

@@ -10,6 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "contour/contour_state.h"
@@ -17,6 +20,7 @@
 #include "contour/triangle_labels.h"
 #include "contour/triangle_quintic.h"
 #include "core/sysutil.h"
+#include "eval/worker_pool.h"
 #include "graph/polyline.h"
 
 namespace {
@@ -471,6 +475,48 @@ int follow_triangles(const double* xd, const double* yd, const double* zd, doubl
     return 0;
 }
 
+// The closest points of many points, found on a thread of their own while the calling thread
+// triangulates them: the search reads nothing the triangulation writes. Its table is put in
+// place, and its message given, when the triangulation is done, as if it had come after it.
+class ClosestBeside {
+public:
+    // Below this many points the search is not worth a thread.
+    static constexpr int least_points = 4096;
+    // The table is made in room (5 nd entries) that the triangulation leaves alone.
+    ClosestBeside(const double* xd, const double* yd, int nd, std::span<std::int32_t> room) : table_(room) {
+        if (nd < least_points || worker_pool::on_worker() || worker_pool::thread_count() < 2) return;
+        started_ = worker_pool::start_quiet(thread_, [this, xd, yd, nd] {
+            try {
+                status_ = closest_points(nd, xd, yd, contour_ncp, table_);
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+        });
+    }
+    ~ClosestBeside() {
+        if (thread_.joinable()) thread_.join();
+    }
+    ClosestBeside(const ClosestBeside&) = delete;
+    ClosestBeside& operator=(const ClosestBeside&) = delete;
+    bool started() const { return started_; }
+    // Waits for the search and puts its table into ipc (not after an interrupt), reporting
+    // points on one line as idcldp does; what went wrong on the thread is raised here.
+    void finish(int nd, std::span<std::int32_t> ipc) {
+        thread_.join();
+        if (error_) std::rethrow_exception(error_);
+        if (status_ == 2 || interrupted()) return;
+        std::copy(table_.begin(), table_.end(), ipc.begin());
+        if (status_ == 1) report_collinear(nd, contour_ncp, ipc);
+    }
+
+private:
+    std::span<std::int32_t> table_;
+    std::thread thread_;
+    bool started_ = false;
+    int status_ = 2;
+    std::exception_ptr error_;
+};
+
 }  // namespace
 
 void forget_triangle_ranges() { contour_triangle_ranges.triangles.clear(); }
@@ -485,6 +531,8 @@ int tricp(const double* xd, const double* yd, const double* zd, int nd, double c
     const auto n = static_cast<std::size_t>(std::max(nd, 0));
     if (nd < 1 || iwk.size() < 31 * n || wk.size() < 5 * n) return 0;
     const bool full = mode < 1 || mode > 3;
+    // The closest points are found beside the triangulation when there are many points.
+    std::optional<ClosestBeside> beside;
     if (mode != 3) forget_triangle_ranges();
     if (full) {
         std::int32_t nt = 0;
@@ -498,6 +546,10 @@ int tricp(const double* xd, const double* yd, const double* zd, int nd, double c
             w.iwl = iwk.subspan(12 * n - 14, 18 * n);
             w.iwp = iwk.subspan(30 * n - 14, n);
             w.wk = wk.first(n);
+            // The derivatives' part of wk past the sort keys holds the closest points until
+            // they are copied into place; the derivatives are made after that.
+            auto* room = reinterpret_cast<std::int32_t*>(wk.data() + n);
+            beside.emplace(xd, yd, nd, std::span<std::int32_t>(room, 5 * n));
         }
         idtang(nd, xd, yd, nt, nd >= 4 ? iwk.subspan(1, 6 * n - 15) : std::span<std::int32_t>{}, nl, w);
         iwk[0] = nt;
@@ -505,7 +557,10 @@ int tricp(const double* xd, const double* yd, const double* zd, int nd, double c
     }
     const auto nt = static_cast<std::size_t>(std::max(iwk[0], 0));
     const std::span<std::int32_t> ipc = iwk.subspan(3 * nt + 1, 5 * n);
-    if (full || mode == 1) {
+    if (beside && beside->started()) {
+        beside->finish(nd, ipc);
+        if (interrupted()) return 0;
+    } else if (full || mode == 1) {
         idcldp(nd, xd, yd, contour_ncp, ipc);
         if (interrupted()) return 0;
     }

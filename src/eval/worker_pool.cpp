@@ -306,4 +306,20 @@ void copy(void* to, const void* from, std::size_t bytes) {
     });
 }
 
+bool start_quiet(std::thread& thread, std::function<void()> body) {
+    // The thread inherits this thread's mask while it is changed.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    bool started = true;
+    try {
+        thread = std::thread(std::move(body));
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return started;
+}
+
 }  // namespace worker_pool

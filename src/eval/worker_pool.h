@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 namespace worker_pool {
 
@@ -45,5 +46,10 @@ void copy(void* to, const void* from, std::size_t bytes);
 // interrupt key stops it between pages.
 // Called like run: never from inside a task.
 void first_touch(void* to, std::size_t bytes);
+
+// Starts a thread of its own running body (beside the pool: it may call run while the caller
+// does not). It blocks every signal, so that Ctrl-C and the others go on reaching the thread
+// that polls for them. False when no thread could be started.
+bool start_quiet(std::thread& thread, std::function<void()> body);
 
 }  // namespace worker_pool

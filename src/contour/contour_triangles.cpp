@@ -94,19 +94,22 @@ public:
     void remove(std::int32_t p, std::int32_t it) {
         const auto i = static_cast<std::size_t>(p);
         const std::int32_t n = count_[i];
-        if (n == 0) return;
         std::int32_t* slots = &slots_[i * width];
-        std::vector<std::int32_t>* more = spill_[i] < 0 ? nullptr : &more_[static_cast<std::size_t>(spill_[i])];
-        std::int32_t& last = n > width ? more->back() : slots[n - 1];
         std::int32_t* at = std::find(slots, slots + std::min(n, width), it);
-        if (at == slots + std::min(n, width)) {
-            if (more == nullptr) return;
-            const auto f = std::find(more->begin(), more->end(), it);
-            if (f == more->end()) return;
+        if (n <= width) {
+            if (at == slots + n) return;
+            *at = slots[n - 1];
+            --count_[i];
+            return;
+        }
+        std::vector<std::int32_t>& more = more_[static_cast<std::size_t>(spill_[i])];
+        if (at == slots + width) {
+            const auto f = std::find(more.begin(), more.end(), it);
+            if (f == more.end()) return;
             at = &*f;
         }
-        *at = last;
-        if (n > width) more->pop_back();
+        *at = more.back();
+        more.pop_back();
         --count_[i];
     }
     template <class F>
@@ -156,7 +159,8 @@ private:
     List ipt_, ipl_, iwl_, iwp_;
     std::span<double> wk_;
     std::vector<double> xs_, ys_;  // the points in the order they are added
-    std::vector<unsigned char> on_border_;  // per point, 1 while it is an end of a border segment
+    // Per point, the end of the border segment that starts there, or 0 (not on the border).
+    std::vector<std::int32_t> border_next_;
     std::int32_t nt0_ = 0;
     std::int32_t nl0_ = 0;
     std::int32_t jwl_ = 0;
@@ -290,14 +294,14 @@ void Triangulator::first_triangle() {
     const int ip = 3;
     if (side(p_.xd(a), p_.yd(a), p_.xd(b), p_.yd(b), p_.xd(ip), p_.yd(ip)) < 0.0) std::swap(a, b);
     around_.reset(static_cast<std::size_t>(ndp_) + 1);
-    on_border_.assign(static_cast<std::size_t>(ndp_) + 1, 0);
-    for (const int v : {a, b, ip}) on_border_[static_cast<std::size_t>(v)] = 1;
     nt0_ = 1;
     ipt_(3) = 0;
     set_triangle(1, a, b, ip);
     nl0_ = 3;
     const std::int32_t border[9] = {a, b, 1, b, ip, 1, ip, a, 1};
     for (int k = 0; k < 9; ++k) ipl_(k + 1) = border[k];
+    border_next_.assign(static_cast<std::size_t>(ndp_) + 1, 0);
+    for (int k = 0; k < 9; k += 3) border_next_[static_cast<std::size_t>(border[k])] = border[k + 1];
 }
 
 // The point numbers of the triangles and of the border segments as the caller gave them.
@@ -359,7 +363,7 @@ int Triangulator::add_point(int jp1) {
         const std::int32_t ipl1 = ipl_(jp2t3 - 2);
         const std::int32_t ipl2 = ipl_(jp2t3 - 1);
         const std::int32_t it = ipl_(jp2t3);
-        if (jp2 > jpmx) on_border_[static_cast<std::size_t>(ipl1)] = 0;  // now inside
+        if (jp2 > jpmx) border_next_[static_cast<std::size_t>(ipl1)] = 0;  // now inside
         ++nt0_;
         ipt_(std::int64_t{nt0_} * 3) = 0;
         set_triangle(nt0_, ipl2, ipl1, ip1);
@@ -384,7 +388,8 @@ int Triangulator::add_point(int jp1) {
         push_line(ipti, ipl2);
     }
     nl0_ = nln;
-    on_border_[static_cast<std::size_t>(ip1)] = 1;
+    for (const std::int64_t k : {std::int64_t{jpmx} * 3, std::int64_t{nln} * 3})
+        border_next_[static_cast<std::size_t>(ipl_(k - 2))] = ipl_(k - 1);
     if (jwl_ == 0) return 0;
     improve();
     return interrupted() ? 2 : 0;
@@ -424,14 +429,21 @@ void Triangulator::improve() {
             push_line(ipti2, ipl1);
             // A border segment between two of the four points takes its new triangle.
             const auto border = [this](std::int32_t a, std::int32_t b) {
-                return on_border_[static_cast<std::size_t>(a)] != 0 && on_border_[static_cast<std::size_t>(b)] != 0;
+                return border_next_[static_cast<std::size_t>(a)] == b || border_next_[static_cast<std::size_t>(b)] == a;
             };
-            if (!border(ipl1, ipti2) && !border(ipl2, ipti1)) continue;
-            for (std::int64_t jlt3 = 3; jlt3 <= std::int64_t{nl0_} * 3; jlt3 += 3) {
+            int segments = (border(ipl1, ipti2) ? 1 : 0) + (border(ipl2, ipti1) ? 1 : 0);  // each at most once
+            // The newest segments, where exchanges mostly happen, are the last ones.
+            for (std::int64_t jlt3 = std::int64_t{nl0_} * 3; segments > 0 && jlt3 >= 3; jlt3 -= 3) {
                 const std::int32_t a = ipl_(jlt3 - 2);
                 const std::int32_t b = ipl_(jlt3 - 1);
-                if ((a == ipl1 && b == ipti2) || (b == ipl1 && a == ipti2)) ipl_(jlt3) = itf[0];
-                if ((a == ipl2 && b == ipti1) || (b == ipl2 && a == ipti1)) ipl_(jlt3) = itf[1];
+                if ((a == ipl1 && b == ipti2) || (b == ipl1 && a == ipti2)) {
+                    ipl_(jlt3) = itf[0];
+                    --segments;
+                }
+                if ((a == ipl2 && b == ipti1) || (b == ipl2 && a == ipti1)) {
+                    ipl_(jlt3) = itf[1];
+                    --segments;
+                }
             }
         }
         const std::int32_t nlfc = nlf;

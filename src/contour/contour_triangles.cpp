@@ -639,10 +639,6 @@ public:
     void within(double x, double y, double dsq, int skip, std::vector<Near>& out) const;
 
 private:
-    struct Point {
-        double x, y;
-        std::int32_t q;
-    };
     struct Box {
         double x0, x1, y0, y1;
         std::int32_t begin, end;  // its points
@@ -651,13 +647,14 @@ private:
     static constexpr int leaf_size = 8;
     std::int32_t build(std::int32_t begin, std::int32_t end);
 
-    std::vector<Point> points_;
+    Points p_;
+    std::vector<std::int32_t> points_;  // their numbers, box by box
     std::vector<Box> boxes_;
 };
 
-PointTree::PointTree(Points p, int first, int last) {
-    points_.reserve(static_cast<std::size_t>(last - first + 1));
-    for (int q = first; q <= last; ++q) points_.push_back({p.xd(q), p.yd(q), q});
+PointTree::PointTree(Points p, int first, int last) : p_(p) {
+    points_.resize(static_cast<std::size_t>(last - first + 1));
+    std::iota(points_.begin(), points_.end(), first);
     boxes_.reserve(points_.size() / (leaf_size / 2) + 1);
     (void)build(0, saturated_narrow<std::int32_t>(points_.size()));
 }
@@ -666,18 +663,20 @@ std::int32_t PointTree::build(std::int32_t begin, std::int32_t end) {
     const auto at = saturated_narrow<std::int32_t>(boxes_.size());
     Box box{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, begin, end, -1};
     for (std::int32_t i = begin; i < end; ++i) {
-        const Point& pt = points_[static_cast<std::size_t>(i)];
-        box.x0 = std::min(box.x0, pt.x);
-        box.x1 = std::max(box.x1, pt.x);
-        box.y0 = std::min(box.y0, pt.y);
-        box.y1 = std::max(box.y1, pt.y);
+        const std::int32_t q = points_[static_cast<std::size_t>(i)];
+        box.x0 = std::min(box.x0, p_.xd(q));
+        box.x1 = std::max(box.x1, p_.xd(q));
+        box.y0 = std::min(box.y0, p_.yd(q));
+        box.y1 = std::max(box.y1, p_.yd(q));
     }
     boxes_.push_back(box);
     if (end - begin <= leaf_size) return at;
     const std::int32_t middle = begin + (end - begin) / 2;
     const bool across = box.x1 - box.x0 >= box.y1 - box.y0;
     std::nth_element(points_.begin() + begin, points_.begin() + middle, points_.begin() + end,
-                     [across](const Point& u, const Point& v) { return across ? u.x < v.x : u.y < v.y; });
+                     [this, across](std::int32_t u, std::int32_t v) {
+                         return across ? p_.xd(u) < p_.xd(v) : p_.yd(u) < p_.yd(v);
+                     });
     (void)build(begin, middle);
     const std::int32_t second = build(middle, end);
     boxes_[static_cast<std::size_t>(at)].second = second;
@@ -697,9 +696,9 @@ void PointTree::within(double x, double y, double dsq, int skip, std::vector<Nea
         if (!(dx * dx + dy * dy < dsq)) continue;
         if (b.second < 0) {
             for (std::int32_t i = b.begin; i < b.end; ++i) {
-                const Point& pt = points_[static_cast<std::size_t>(i)];
-                const double d = dsqf(x, y, pt.x, pt.y);
-                if (d < dsq && pt.q != skip) out.push_back({pt.q, d});
+                const std::int32_t q = points_[static_cast<std::size_t>(i)];
+                const double d = dsqf(x, y, p_.xd(q), p_.yd(q));
+                if (d < dsq && q != skip) out.push_back({q, d});
             }
             continue;
         }

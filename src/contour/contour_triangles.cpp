@@ -935,14 +935,14 @@ std::int32_t nearest_off_line(int ndp, Points p, const SearchIndex& index, int i
 }
 
 // Calls stretch(t) for every stretch t of `size` of n items, on the worker threads when
-// there are several stretches and threads to take them.
+// there are several stretches and threads to take them (at most most_threads, 0: no limit).
 template <class F>
-void spread(std::int64_t n, std::int64_t size, F&& stretch) {
+void spread(std::int64_t n, std::int64_t size, F&& stretch, int most_threads = 0) {
     const std::int64_t tasks = (n + size - 1) / size;
     if (tasks < 2 || worker_pool::on_worker() || worker_pool::thread_count() < 2) {
         for (std::int64_t t = 0; t < tasks; ++t) stretch(t);
     } else {
-        worker_pool::run(tasks, stretch);
+        worker_pool::run(tasks, stretch, most_threads);
     }
 }
 
@@ -985,7 +985,8 @@ void idtang(int ndp, const double* xd, const double* yd, std::int32_t& nt, std::
     if (t.run(nt, nl) == 1) nt = 0;
 }
 
-int closest_points(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc) {
+int closest_points(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc,
+                   int most_threads) {
     const Points p{xd, yd};
     const SearchIndex index = search_index(ndp, p);
     // The closest points of one point; false when every point lies on one line.
@@ -1021,7 +1022,7 @@ int closest_points(int ndp, const double* xd, const double* yd, int ncp, std::sp
                 collinear = true;
         }
     };
-    spread(std::int64_t{ndp}, points_a_task, stretch);
+    spread(std::int64_t{ndp}, points_a_task, stretch, most_threads);
     if (interrupted()) return 2;
     return collinear ? 1 : 0;
 }

@@ -38,9 +38,11 @@ void idtang(int ndp, const double* xd, const double* yd, std::int32_t& nt, std::
 void idcldp(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc);
 
 // The search of idcldp alone, for callers that run it beside other work: the table into ipc
-// (ncp * ndp entries; 2 <= ndp, 1 <= ncp <= contour_ncpmx, ncp < ndp), no message. 0 done,
-// 1 when every point lies on one line (report_collinear then says so), 2 when interrupted.
-[[nodiscard]] int closest_points(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc);
+// (ncp * ndp entries; 2 <= ndp, 1 <= ncp <= contour_ncpmx, ncp < ndp), no message, on at most
+// most_threads threads (0: all). 0 done, 1 when every point lies on one line
+// (report_collinear then says so), 2 when interrupted.
+[[nodiscard]] int closest_points(int ndp, const double* xd, const double* yd, int ncp, std::span<std::int32_t> ipc,
+                                 int most_threads = 0);
 // The message of idcldp for points all on one line; ipc[0] = 0 after it.
 void report_collinear(int ndp, int ncp, std::span<std::int32_t> ipc);
 

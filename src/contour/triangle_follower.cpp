@@ -487,7 +487,8 @@ public:
         if (nd < least_points || worker_pool::on_worker() || worker_pool::thread_count() < 2) return;
         started_ = worker_pool::start_quiet(thread_, [this, xd, yd, nd] {
             try {
-                status_ = closest_points(nd, xd, yd, contour_ncp, table_);
+                // One core is left to the triangulation.
+                status_ = closest_points(nd, xd, yd, contour_ncp, table_, worker_pool::thread_count() - 1);
             } catch (...) {
                 error_ = std::current_exception();
             }

@@ -172,13 +172,20 @@ private:
 
 void Triangulator::set_triangle(std::int32_t it, std::int32_t a, std::int32_t b, std::int32_t c) {
     const std::int64_t t3 = std::int64_t{it} * 3;
-    if (it <= nt0_ && ipt_(t3) != 0) {
-        for (std::int64_t k = t3 - 2; k <= t3; ++k) around_.remove(ipt_(k), it);
-    }
+    const std::array<std::int32_t, 3> now{a, b, c};
+    std::array<std::int32_t, 3> was{0, 0, 0};
+    if (it <= nt0_ && ipt_(t3) != 0) was = {ipt_(t3 - 2), ipt_(t3 - 1), ipt_(t3)};
+    // A point the triangle keeps keeps it in its list (the order of a list does not matter).
+    const auto holds = [](const std::array<std::int32_t, 3>& v, std::int32_t p) {
+        return v[0] == p || v[1] == p || v[2] == p;
+    };
+    for (const std::int32_t p : was)
+        if (p != 0 && !holds(now, p)) around_.remove(p, it);
     ipt_(t3 - 2) = a;
     ipt_(t3 - 1) = b;
     ipt_(t3) = c;
-    for (const std::int32_t p : {a, b, c}) around_.add(p, it);
+    for (const std::int32_t p : now)
+        if (!holds(was, p)) around_.add(p, it);
 }
 
 // The closest pair: the first pair (i, j), i < j, in that order at the least distance. The

@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test twice: a plain build and one
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the unit tests of the code that
 # runs on several threads (the evaluator's worker pool, the autoscaler's scan of a long
-# curve, the loading of gd, the error diffusion of a density map) under ThreadSanitizer.
+# curve, the loading of gd, the error diffusion of a density map, the contour follower of
+# scattered points) under ThreadSanitizer.
 # Builds and tests run ORVANDA_JOBS jobs side by side (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -27,5 +28,5 @@ orvanda_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDA_SANITIZE_TH
 orvanda_build "$dir" unit_tests
 echo "=== thread tests"
 (cd "$dir" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./unit_tests \
-  --gtest_filter='EvalParallel.*:WorkerPool.*:EvalEngine.*:ArraysEngine.*:PngPageLoading.*:Scalers.LongCurve*:BinBlocks.*:DensityDiffusionAhead.*:LineStretchesTest.*') || status=1
+  --gtest_filter='EvalParallel.*:WorkerPool.*:EvalEngine.*:ArraysEngine.*:PngPageLoading.*:Scalers.LongCurve*:BinBlocks.*:DensityDiffusionAhead.*:LineStretchesTest.*:ContourFollowerThreads.*') || status=1
 exit $status

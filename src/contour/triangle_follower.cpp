@@ -495,9 +495,10 @@ int Follower::follow(int je, int ic) {
     return 0;
 }
 
-// Triangles one task of the worker threads follows, and the tasks of one run: the calling
-// thread replays a run's recordings before the next run, so only a stretch of the lines is
-// ever held.
+// Triangles one task of the worker threads follows, and the tasks of one run: enough for a
+// run to be given every core (worker_pool::many_tasks) and few wake-ups of the workers at a
+// level that passes most triangles by. The calling thread replays a run's recordings before
+// the next run, so only a stretch of the lines is ever held.
 constexpr std::int32_t triangles_a_task = 64;
 constexpr std::int64_t tasks_a_run = 4 * worker_pool::many_tasks;
 

@@ -3,7 +3,7 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the unit tests of the code that
 # runs on several threads (the evaluator's worker pool, the autoscaler's scan of a long
 # curve, the loading of gd, the error diffusion of a density map, the preparation of
-# scattered points for contouring) under ThreadSanitizer.
+# scattered points for contouring and their contour follower) under ThreadSanitizer.
 # Builds and tests run ORVANDA_JOBS jobs side by side (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -28,5 +28,5 @@ orvanda_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDA_SANITIZE_TH
 orvanda_build "$dir" unit_tests
 echo "=== thread tests"
 (cd "$dir" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./unit_tests \
-  --gtest_filter='EvalParallel.*:WorkerPool.*:EvalEngine.*:ArraysEngine.*:PngPageLoading.*:Scalers.LongCurve*:BinBlocks.*:DensityDiffusionAhead.*:LineStretchesTest.*:ContourPreparation.*') || status=1
+  --gtest_filter='EvalParallel.*:WorkerPool.*:EvalEngine.*:ArraysEngine.*:PngPageLoading.*:Scalers.LongCurve*:BinBlocks.*:DensityDiffusionAhead.*:LineStretchesTest.*:ContourPreparation.*:ContourFollowerThreads.*') || status=1
 exit $status

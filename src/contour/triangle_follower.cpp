@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "core/sysutil.h"
 #include "eval/worker_pool.h"
 #include "graph/polyline.h"
+#include "platform/int_conv.h"
 
 namespace {
 
@@ -33,6 +36,26 @@ const double f02 = static_cast<double>(0.2f);
 const double draw_gap = static_cast<double>(0.02f);
 const double pi4 = static_cast<double>(static_cast<float>(4.0 * std::atan(1.0)));
 constexpr int max_points = 500;
+
+// Pen code of a recorded label: two steps, the ends of the piece's first step.
+constexpr int label_code = 0;
+
+// What the triangles of one stretch drew, in order, for the calling thread to replay: a
+// worker computes the stretch while others compute theirs. The pen points are absolute.
+struct Step {
+    double x, y;
+    int code;  // pen_move, pen_draw or label_code
+};
+using Recording = std::vector<Step>;
+
+// Moves or draws to (x, y) in data units and keeps the point; 1 when the store cannot grow.
+int pen_point(double x, double y, int code) {
+    float px = static_cast<float>(x);
+    float py = static_cast<float>(y);
+    PolygonBuffer none;
+    (void)orvanda_vexel_r(px, py, code, none, false);
+    return append_contour_point(x, y);
+}
 
 // The edges: first and second vertex (0-based).
 constexpr int edge_from[3] = {2, 2, 0};
@@ -46,6 +69,8 @@ public:
     // One triangle; 1 when the store cannot grow, else 0 (stop_ set on an interrupt).
     int triangle(std::int32_t it);
     bool stopped() const { return stop_; }
+    // Lines and labels go into the recording from now on, not to the pen.
+    void record_into(Recording* recording) { recording_ = recording; }
 
 private:
     void setup(std::int32_t it);
@@ -55,6 +80,7 @@ private:
     int follow(int je, int ic);
     bool find_end(int ke, double xx3, double yy3, double dxds, double dyds, int& end_edge, int& end_index);
     int pen(double x, double y, int code);
+    void label(double xx2, double yy2, double xx3, double yy3);
     bool poll() {
         if (interrupted()) stop_ = true;
         return stop_;
@@ -68,6 +94,7 @@ private:
     const std::int32_t* ipt_;
     const double* pdd_;
     std::vector<TriangleLevelRange>* ranges_;  // per triangle, or none
+    Recording* recording_ = nullptr;           // or straight to the pen
     bool stop_ = false;
 
     double zs_ = 0.0;
@@ -86,11 +113,20 @@ private:
 int Follower::pen(double x, double y, int code) {
     const double dx = x + trpcot.x[2];
     const double dy = y + trpcot.y[2];
-    float px = static_cast<float>(dx);
-    float py = static_cast<float>(dy);
-    PolygonBuffer none;
-    (void)orvanda_vexel_r(px, py, code, none, false);
-    return append_contour_point(dx, dy);
+    if (recording_ == nullptr) return pen_point(dx, dy, code);
+    recording_->push_back({dx, dy, code});
+    return 0;
+}
+
+void Follower::label(double xx2, double yy2, double xx3, double yy3) {
+    const double x2 = xx2 + trpcot.x[2], y2 = yy2 + trpcot.y[2];
+    const double x3 = xx3 + trpcot.x[2], y3 = yy3 + trpcot.y[2];
+    if (recording_ == nullptr) {
+        label_contour(level_, pc_, x2, y2, x3, y3);
+        return;
+    }
+    recording_->push_back({x2, y2, label_code});
+    recording_->push_back({x3, y3, label_code});
 }
 
 void Follower::setup(std::int32_t it) {
@@ -430,7 +466,7 @@ int Follower::follow(int je, int ic) {
         ke = u < 0.0 ? 0 : v < 0.0 ? 1 : v > 1.0 - u ? 2 : -1;
         if (ke >= 0) break;
         if (npq == 2) {
-            label_contour(level_, pc_, xx2 + t.x[2], yy2 + t.y[2], xx3 + t.x[2], yy3 + t.y[2]);
+            label(xx2, yy2, xx3, yy3);
         } else if (npq == 4) {
             npq = 3;
             if (draw_held(ds01, xx1, yy1) != 0) return 1;
@@ -462,10 +498,70 @@ int Follower::follow(int je, int ic) {
     return 0;
 }
 
+// Triangles one task of the worker threads follows, and the tasks of one run: enough for a
+// run to be given every core (worker_pool::many_tasks) and few wake-ups of the workers at a
+// level that passes most triangles by. The calling thread replays a run's recordings before
+// the next run, so only a stretch of the lines is ever held.
+constexpr std::int32_t triangles_a_task = 64;
+constexpr std::int64_t tasks_a_run = 4 * worker_pool::many_tasks;
+
+// Replays a stretch's recording as the follower would have drawn it: 1 when the store
+// cannot grow. An interrupt that stopped a worker is seen here before the first step, so a
+// stretch left unfinished is never drawn.
+int replay(const Recording& r, double cn, double pc) {
+    for (std::size_t k = 0; k < r.size() && !interrupted(); ++k) {
+        const Step& s = r[k];
+        if (s.code == label_code) {
+            const Step& to = r[++k];
+            label_contour(cn, pc, s.x, s.y, to.x, to.y);
+        } else if (pen_point(s.x, s.y, s.code) != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The triangles on the worker threads, a run of tasks at a time, each task recording its
+// stretch; the calling thread replays them in order. The follower's records are per thread
+// and every triangle sets them before use, so a triangle's lines do not depend on the
+// triangles before it; labels and the coordinate store do, hence the replay.
+int follow_in_parallel(const double* xd, const double* yd, const double* zd, double cn, double pc,
+                       const std::int32_t* ipt, const double* pdd, std::int32_t nt,
+                       std::vector<TriangleLevelRange>* ranges) {
+    std::vector<Recording> recordings(static_cast<std::size_t>(tasks_a_run));
+    std::atomic<bool> no_memory{false};
+    std::int64_t first = 1;  // the first triangle of the current run
+    const auto stretch = [&](std::int64_t task) {
+        Recording& r = recordings[static_cast<std::size_t>(task)];
+        r.clear();
+        const std::int64_t from = first + task * triangles_a_task;
+        const std::int64_t to = std::min<std::int64_t>(nt, from + triangles_a_task - 1);
+        try {
+            Follower f(xd, yd, zd, cn, pc, ipt, pdd, ranges);
+            f.record_into(&r);
+            for (std::int64_t it = from; it <= to && !interrupted() && !f.stopped(); ++it)
+                (void)f.triangle(saturated_narrow<std::int32_t>(it));
+        } catch (const std::bad_alloc&) {
+            no_memory = true;
+        }
+    };
+    for (; first <= nt; first += tasks_a_run * triangles_a_task) {
+        if (interrupted()) return 0;
+        const std::int64_t tasks = std::min(tasks_a_run, (nt - first + triangles_a_task) / triangles_a_task);
+        worker_pool::run(tasks, stretch);
+        if (no_memory) throw std::bad_alloc();
+        for (std::int64_t t = 0; t < tasks; ++t)
+            if (replay(recordings[static_cast<std::size_t>(t)], cn, pc) != 0) return 1;
+    }
+    return 0;
+}
+
 int follow_triangles(const double* xd, const double* yd, const double* zd, double cn, double pc,
                      const std::int32_t* ipt, const double* pdd, std::int32_t nt,
                      std::vector<TriangleLevelRange>* ranges) {
     label_contour_state.first = true;
+    if (nt > triangles_a_task && !worker_pool::on_worker() && worker_pool::thread_count() > 1)
+        return follow_in_parallel(xd, yd, zd, cn, pc, ipt, pdd, nt, ranges);
     Follower f(xd, yd, zd, cn, pc, ipt, pdd, ranges);
     for (std::int32_t it = 1; it <= nt; ++it) {
         if (interrupted()) return 0;

@@ -3,7 +3,8 @@
 // coordinates (u, v) with vertex 1 = (1, 0), vertex 2 = (0, 1), vertex 3 = (0, 0). Each
 // edge carries a quintic of its own parameter that depends only on its two vertices, so
 // neighbouring triangles agree on their shared edge. Three records describe the current
-// triangle; the follower fills the vertex and side fields and the selector.
+// triangle; the follower fills the vertex and side fields and the selector. Each thread has
+// its own, so that the worker threads follow triangles side by side.
 #pragma once
 
 #include <array>
@@ -20,7 +21,7 @@ struct Trpcot {
     std::array<double, 3> zuv{};
     double ap = 0.0, bp = 0.0, cp = 0.0, dp = 0.0;  // u = ap x + bp y, v = cp x + dp y
 };
-constinit inline Trpcot trpcot;
+constinit inline thread_local Trpcot trpcot;
 
 // The coefficients: per edge (index j - 1) the quintic p and its derivatives q, r, s, t;
 // the interior coefficients p_ij of u^i v^j.
@@ -33,7 +34,7 @@ struct Trpcop {
     double p11 = 0.0, p12 = 0.0, p13 = 0.0, p14 = 0.0, p21 = 0.0, p22 = 0.0, p23 = 0.0, p31 = 0.0, p32 = 0.0,
            p41 = 0.0;
 };
-constinit inline Trpcop trpcop;
+constinit inline thread_local Trpcop trpcop;
 
 // What tricpf evaluates: kk 1 to 4 the fourth to first derivative of edge kse's quintic, 5
 // that quintic minus cl, 6 the surface minus cl at (xx4f + cor t, yy4f + sir t) relative to
@@ -45,7 +46,7 @@ struct Trpcof {
     double sir = 0.0, cor = 0.0;
     double cl = 0.0;
 };
-constinit inline Trpcof trpcof;
+constinit inline thread_local Trpcof trpcof;
 
 // Directional derivatives, inverse frame and edge polynomials of triangle it0 (1-based) of
 // the list ipt (three point numbers each), from the derivatives pdd (five per point: zx, zy,

@@ -1,7 +1,9 @@
 // Contours of scattered points: the max-min angle triangulation, closest points and
 // derivatives; the quintic on a triangle and its zero search; the labels; the follower on
-// the recording device, read back from the coordinate store.
+// the recording device, read back from the coordinate store, on one thread and on several.
 #include "graph_test_support.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "contour/triangle_follower.h"
 #include "contour/triangle_labels.h"
 #include "contour/triangle_quintic.h"
+#include "eval/worker_pool.h"
 #include "store/numeric_table.h"
 #include "store_test_support.h"
 
@@ -521,6 +524,112 @@ TEST_F(ContourFollower, InterruptLeavesNoOutputsAndNoWorkArrays) {
     (void)store_test::run_line("CONTOUR X Y Z 4", contour, 0);
     EXPECT_GT(find_numeric_variable("CCONT"), 0);
     EXPECT_EQ(contour_scattered_work.iwk, 0);
+}
+
+// The triangles of a level are followed on the worker threads and drawn in their order: on
+// several threads every level of a plot draws the lines, labels and stored points of one
+// thread exactly. Random points on a bump, and a lattice (cocircular points, levels through
+// vertices and along edges). A label that interrupts stops the drawing no later than on one
+// thread.
+class ContourFollowerThreads : public ContourFollower {
+protected:
+    void SetUp() override {
+        ContourFollower::SetUp();
+        worker_pool::follow_load = false;  // every core in every run, so that the triangles race
+        ASSERT_EQ(sched_getaffinity(0, sizeof cores_, &cores_), 0);
+    }
+    void TearDown() override {
+        worker_pool::follow_load = true;
+        (void)sched_setaffinity(0, sizeof cores_, &cores_);
+        ctrlc.ctrlc_called = 0;
+        ContourFollower::TearDown();
+    }
+    // One thread when this thread may run on a single core only.
+    void one_thread(bool one) {
+        cpu_set_t set = cores_;
+        if (one) {
+            CPU_ZERO(&set);
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &cores_)) {
+                    CPU_SET(c, &set);
+                    break;
+                }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        ASSERT_EQ(worker_pool::thread_count() == 1, one || CPU_COUNT(&cores_) == 1);
+    }
+    // The stored points and the labels of the levels, drawn in turn over one preparation.
+    struct Drawing {
+        std::vector<std::vector<Point>> points;
+        std::vector<Point> labels;
+        std::vector<float> values;
+    };
+    Drawing draw(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                 const std::vector<double>& levels, bool one) {
+        one_thread(one);
+        label_contour_state = LabelContourState{};
+        LabelSpy::at.clear();
+        LabelSpy::values.clear();
+        const std::size_t n = x.size();
+        std::vector<double> wk(5 * n);
+        std::vector<std::int32_t> iwk(31 * n);
+        Drawing d;
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            EXPECT_EQ(tricp(x.data(), y.data(), z.data(), static_cast<int>(n), levels[k], levels[k], wk, iwk,
+                            k == 0 ? 0 : 3),
+                      0);
+            d.points.push_back(stored());
+        }
+        d.labels = LabelSpy::at;
+        d.values = LabelSpy::values;
+        one_thread(false);
+        return d;
+    }
+    cpu_set_t cores_{};
+};
+
+TEST_F(ContourFollowerThreads, SeveralThreadsDrawAsOne) {
+    struct Case {
+        std::vector<double> x, y, z, levels;
+    };
+    std::vector<Case> cases(2);
+    cases[0].x = uniform(3000, 21);
+    cases[0].y = uniform(3000, 37);
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const double u = 4 * cases[0].x[i] - 2, v = 4 * cases[0].y[i] - 2;
+        cases[0].x[i] = u;
+        cases[0].y[i] = v;
+        cases[0].z.push_back(std::exp(-(u * u + v * v)) + 0.1 * std::sin(5 * u));
+    }
+    cases[0].levels = {0.5, -0.05, 0.2, 0.8, 0.35};
+    for (int i = 0; i < 50; ++i)
+        for (int j = 0; j < 50; ++j) {
+            cases[1].x.push_back(i);
+            cases[1].y.push_back(j);
+            cases[1].z.push_back(j + 0.02 * ((i * 7) % 5) * ((i * j) % 3));
+        }
+    cases[1].levels = {10, 25.5, 40, 3};
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const Case& k = cases[c];
+        const Drawing one = draw(k.x, k.y, k.z, k.levels, true);
+        const Drawing many = draw(k.x, k.y, k.z, k.levels, false);
+        for (std::size_t l = 0; l < k.levels.size(); ++l) {
+            EXPECT_GT(one.points[l].size(), 20u) << c << " " << l;
+            EXPECT_EQ(many.points[l], one.points[l]) << c << " " << l;
+        }
+        EXPECT_FALSE(one.labels.empty()) << c;
+        EXPECT_EQ(many.labels, one.labels) << c;
+        EXPECT_EQ(many.values, one.values) << c;
+    }
+    LabelSpy::interrupt = true;
+    const Case& k = cases[0];
+    const Drawing one = draw(k.x, k.y, k.z, {0.5}, true);
+    ctrlc.ctrlc_called = 0;
+    const Drawing many = draw(k.x, k.y, k.z, {0.5}, false);
+    ASSERT_EQ(many.labels.size(), 1u);
+    EXPECT_EQ(many.labels, one.labels);
+    ASSERT_LE(many.points[0].size(), one.points[0].size());
+    EXPECT_TRUE(std::equal(many.points[0].begin(), many.points[0].end(), one.points[0].begin()));
 }
 
 }  // namespace

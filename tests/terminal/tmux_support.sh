@@ -24,7 +24,7 @@ wait_for() {  # wait until the screen shows the text (fixed string), up to 20 s
 # start_program WIDTH HEIGHT: a clean shell in the pane, its modes noted, then the program.
 start_program() {
   tmux -S "$sock" new-session -d -s "$session" -x "$1" -y "$2" \
-    "env -i HOME=$work PATH=$PATH TERM=xterm PS1=shell-ready: KELVOR_TERMINAL_TYPE=NONGRAPHICS ORVANDA_DIR=$work/lib bash --norc --noprofile -i"
+    "env -i HOME=$work HISTFILE=/dev/null PATH=$PATH TERM=xterm PS1=shell-ready: KELVOR_TERMINAL_TYPE=NONGRAPHICS ORVANDA_DIR=$work/lib bash --norc --noprofile -i"
   wait_for shell-ready:
   keys "cd $work && stty -g > before.txt" Enter
   keys "$bin" Enter

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <numeric>
 #include <string>
@@ -22,6 +21,7 @@
 #include "platform/int_conv.h"
 
 namespace {
+
 constexpr std::string_view routine = "CONTOUR";
 constexpr double ratio = static_cast<double>(1.0e-6f);       // relative collinearity tolerance
 constexpr int nrep = 100;                                     // exchange passes after a point
@@ -1123,7 +1123,7 @@ void idpdrv(int ndp, const double* xd, const double* yd, const double* zd, int n
         at(ip0, 4) = flat ? 0.0 : static_cast<double>((nmxy + nmyx) / (-2.0f * nmz));
         at(ip0, 5) = flat ? 0.0 : static_cast<double>(-nmyy / nmz);
     };
-    for (const auto& pass : {std::function<void(int)>(first), std::function<void(int)>(second)}) {
+    const auto every_point = [&](const auto& pass) {
         spread(std::int64_t{ndp}, points_a_pass, [&](std::int64_t t) {
             const std::int64_t last = std::min<std::int64_t>(ndp, (t + 1) * points_a_pass);
             for (std::int64_t ip0 = t * points_a_pass + 1; ip0 <= last; ++ip0) {
@@ -1131,6 +1131,8 @@ void idpdrv(int ndp, const double* xd, const double* yd, const double* zd, int n
                 pass(static_cast<int>(ip0));
             }
         });
-        if (interrupted()) return;
-    }
+    };
+    every_point(first);
+    if (interrupted()) return;
+    every_point(second);
 }

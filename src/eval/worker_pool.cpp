@@ -95,23 +95,18 @@ private:
             const std::lock_guard lock(mutex_);
             expected_ = workers;
         }
-        // The workers block every signal (they inherit this thread's mask while it is
-        // changed), so that Ctrl-C and the others reach the thread that polls for them.
-        sigset_t all;
-        sigset_t old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &old);
         {
             // Held until the thread is in threads_: the new worker adds the others there.
+            // The workers block every signal (start_quiet), and the ones it starts inherit that.
             const std::lock_guard lock(mutex_);
-            try {
-                threads_.emplace_back([this, more = workers - before - 1] { work(more); });
-            } catch (const std::system_error&) {
+            std::thread first;
+            if (start_quiet(first, [this, more = workers - before - 1] { work(more); })) {
+                threads_.push_back(std::move(first));
+            } else {
                 failed_start_ = true;
                 expected_ = before;
             }
         }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
         return workers - before;
     }
 

@@ -26,7 +26,7 @@
 #include "contour/triangle_follower.h"
 #include "core/attributes.h"
 #include "core/number_labels.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/page.h"
 #include "devices/text_mode.h"
 #include "graph/attribute_guard.h"

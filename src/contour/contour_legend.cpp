@@ -11,6 +11,7 @@
 #include "core/attributes.h"
 #include "core/stroke_text.h"
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/messages.h"
 #include "interp/settings.h"
 #include "platform/fortran_format.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/worker_pool.h"
 #include "interp/messages.h"
 #include "platform/fortran_format.h"

@@ -8,7 +8,7 @@
 
 #include "core/attributes.h"
 #include "core/device_ranges.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "core/world_coords.h"
 #include "devices/kirn_drawing.h"
 #include "devices/page.h"

@@ -16,7 +16,7 @@
 #include "contour/contour_commands.h"
 #include "contour/operand_fields.h"
 #include "contour/scattered_gridding.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"

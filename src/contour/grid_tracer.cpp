@@ -18,7 +18,7 @@
 #include "core/attributes.h"
 #include "core/device_ranges.h"
 #include "core/number_labels.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "core/world_coords.h"
 #include "graph/polyline.h"
 #include "interp/degree_trig.h"

@@ -9,7 +9,7 @@
 
 #include "core/attributes.h"
 #include "core/pen.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/plot_devices.h"

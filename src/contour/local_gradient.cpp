@@ -8,7 +8,7 @@
 
 #include "contour/scattered_layout.h"
 #include "contour/scattered_surface.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "contour/scattered_surface.h"
 #include "contour/triangulation.h"
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/degree_trig.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "contour/scattered_layout.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "contour/operand_fields.h"
 #include "core/attributes.h"
 #include "core/pen.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "graph/curve_renderer.h"
 #include "graph/data_drawing.h"
 #include "graph/scalers.h"

@@ -13,7 +13,7 @@
 #include "contour/operand_fields.h"
 #include "contour/surface_drawing.h"
 #include "contour/surface_state.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"

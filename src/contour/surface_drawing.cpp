@@ -8,7 +8,7 @@
 
 #include "contour/hidden_line.h"
 #include "contour/surface_state.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/page.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/plot_units.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/kirn_drawing.h"
 #include "devices/page.h"
 #include "devices/plot_devices.h"

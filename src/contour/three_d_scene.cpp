@@ -16,7 +16,7 @@
 #include "core/pen.h"
 #include "core/stroke_text.h"
 #include "core/symbols.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/page.h"
 #include "graph/scalers.h"
 #include "interp/degree_trig.h"

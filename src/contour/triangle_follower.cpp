@@ -21,7 +21,7 @@
 #include "contour/contour_triangles.h"
 #include "contour/triangle_labels.h"
 #include "contour/triangle_quintic.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/worker_pool.h"
 #include "graph/polyline.h"
 #include "platform/int_conv.h"

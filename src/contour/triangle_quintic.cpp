@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "contour/scattered_layout.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "platform/int_conv.h"
 
 namespace {

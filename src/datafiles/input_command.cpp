@@ -17,7 +17,7 @@
 #include "platform/fortran_format.h"
 #include "platform/int_conv.h"
 #include "platform/list_directed.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "store/fetch.h"
 #include "store/index_spec.h"
 #include "store/numeric_table.h"

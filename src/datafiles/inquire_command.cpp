@@ -15,7 +15,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "store/fetch.h"
 #include "store/index_spec.h"
 #include "store/names.h"

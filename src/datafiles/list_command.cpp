@@ -25,7 +25,7 @@
 #include "platform/int_conv.h"
 #include "platform/list_directed.h"
 #include "platform/recio.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "store/fetch.h"
 #include "store/pool.h"
 

@@ -28,7 +28,7 @@
 #include "store/output_target.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "store/pool.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 namespace {
 

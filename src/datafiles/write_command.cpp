@@ -27,6 +27,7 @@
 #include "store/pool.h"
 #include "store/temp_space.h"
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/device_ranges.h"
 #include "core/hatching.h"
 #include "core/pen.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/kirn_drawing.h"

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/attributes.h"
+#include "core/sysutil.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/kirn_drawing.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "core/attributes.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "core/text_placement.h"
 #include "core/world_coords.h"
 #include "devices/colour_level.h"

@@ -4,7 +4,7 @@
 // walk (engine.cpp), which restarts the walk at the level this file names.
 #include "eval/engine_internal.h"
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/function_table.h"
 #include "interp/numconv.h"
 #include "platform/int_conv.h"

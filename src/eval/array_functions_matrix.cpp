@@ -3,7 +3,7 @@
 // Called by the engine through size_array_function / run_array_function.
 #include "eval/array_functions.h"
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/function_table.h"
 #include "interp/numconv.h"
 #include "mathlib/mathlib.h"

@@ -5,6 +5,7 @@
 #include "eval/assignment.h"
 
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/compiler.h"
 #include "eval/engine.h"
 #include "eval/expr_records.h"

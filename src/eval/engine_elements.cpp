@@ -6,7 +6,7 @@
 // computed exactly as on one). Called by excalx (engine.cpp) through run_elementwise.
 #include "eval/engine_internal.h"
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/function_table.h"
 #include "eval/scalar_ops.h"
 #include "eval/worker_pool.h"

@@ -10,7 +10,7 @@
 // Called through worker_pool::run (worker_pool.h).
 #include "eval/worker_pool.h"
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 #include <pthread.h>
 #include <sched.h>

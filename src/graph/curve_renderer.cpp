@@ -13,7 +13,7 @@
 #include "core/hatching.h"
 #include "core/pen.h"
 #include "core/symbols.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/bitmap.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/attributes.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "graph/attribute_guard.h"
 #include "graph/data_drawing.h"
 #include "graph/graph_commands.h"

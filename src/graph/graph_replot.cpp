@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "core/world_coords.h"
 #include "graph/attribute_guard.h"
 #include "graph/data_drawing.h"

@@ -11,6 +11,7 @@
 
 #include "core/attributes.h"
 #include "core/pen.h"
+#include "core/sysutil.h"
 #include "devices/colour_level.h"
 #include "devices/page.h"
 #include "devices/plot_devices.h"

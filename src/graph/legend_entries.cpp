@@ -14,7 +14,7 @@
 #include "core/attributes.h"
 #include "core/dashed_lines.h"
 #include "core/pen.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/page.h"
 #include "graph/attribute_guard.h"
 #include "graph/data_drawing.h"

@@ -12,6 +12,7 @@
 #include "core/fonts.h"
 #include "core/stroke_text.h"
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "core/text_commands.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"

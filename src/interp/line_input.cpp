@@ -6,6 +6,7 @@
 
 #include "core/plot_units.h"
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/plot_devices.h"
 #include "devices/text_mode.h"
 #include "devices/x11_window.h"

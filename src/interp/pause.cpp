@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/plot_units.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"

@@ -4,7 +4,7 @@
 // after a stop and continue (SIGCONT) in the modes wanted at that moment.
 #include "interp/read_key.h"
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 #include <poll.h>
 #include <termios.h>

@@ -5,6 +5,7 @@
 
 #include "core/plot_units.h"
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/page.h"
 #include "devices/plot_devices.h"
 #include "devices/x11_window.h"
@@ -291,6 +292,7 @@ void orvanda_stop(std::string_view text, int status) {
 }
 
 void orvanda_main() {
+    note_inherited_signals();
     miscellaneous.version = " 2.92";
     miscellaneous.version_date = "October 23, 2007";
     plot_input_unit.iins = 5;

@@ -5,7 +5,7 @@
 #include "numeric/reduction_support.h"
 #include "numeric/bestfit.h"
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"

@@ -5,6 +5,7 @@
 #include "numeric/dlqf.h"
 
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/engine.h"
 #include "eval/expr_records.h"
 #include "eval/worker_pool.h"

@@ -6,6 +6,7 @@
 #include "numeric/numeric_commands.h"
 
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/compile_records.h"
 #include "eval/expr_records.h"
 #include "interp/dispatch.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "store/index_spec.h"
 
 namespace numeric::reduce {

@@ -4,7 +4,7 @@
 // outside the array.
 #include "numeric/data_reduction.h"
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/messages.h"
 
 #include <array>

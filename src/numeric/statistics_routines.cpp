@@ -3,7 +3,7 @@
 // the callers report.
 #include "numeric/data_reduction.h"
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "mathlib/mathlib.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "numeric/numeric_commands.h"
 
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/expr_records.h"
 #include "interp/dispatch.h"
 #include "interp/line_input.h"

@@ -7,6 +7,7 @@
 #include "numeric/numeric_commands.h"
 
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/expr_records.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"

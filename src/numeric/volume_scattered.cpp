@@ -11,7 +11,7 @@
 
 #include "contour/scattered_gridding.h"
 #include "contour/scattered_surface.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/degree_trig.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"

@@ -4,7 +4,7 @@
 #include "vexel_test_support.h"
 
 #include "contour/density_dither.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/settings.h"
 #include "store/pool.h"
 

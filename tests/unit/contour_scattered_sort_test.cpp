@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "contour/scattered_sort.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 namespace {
 

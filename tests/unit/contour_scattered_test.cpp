@@ -24,6 +24,7 @@
 #include "eval/worker_pool.h"
 #include "store/numeric_table.h"
 #include "store_test_support.h"
+#include "platform/interrupt.h"
 
 namespace {
 

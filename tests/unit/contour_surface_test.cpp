@@ -15,6 +15,7 @@
 #include "contour/surface_state.h"
 #include "devices/plot_devices.h"
 #include "store_test_support.h"
+#include "platform/interrupt.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "contour/grid_tracer.h"
 #include "store/numeric_table.h"
 #include "store_test_support.h"
+#include "platform/interrupt.h"
 
 namespace {
 

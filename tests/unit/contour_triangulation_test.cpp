@@ -12,7 +12,7 @@
 #include "contour/scattered_layout.h"
 #include "contour/scattered_sort.h"
 #include "contour/triangulation.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 namespace {
 

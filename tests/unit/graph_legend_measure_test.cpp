@@ -14,7 +14,7 @@
 #include "core/device_ranges.h"
 #include "core/fonts.h"
 #include "core/stroke_text.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "graph/legend_measure.h"
 #include "store_test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include "contour/pixel_extent.h"
 #include "core/attributes.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "draw/dither.h"
 #include "graph/page_services.h"
 #include "graph/windows.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/crosshair.h"
 #include "graph/graph_commands.h"
 #include "interp/parsed_line.h"

@@ -17,7 +17,7 @@
 #include "core/symbols.h"
 #include "draw/dither.h"
 #include "graph/page_services.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "graph/curve_renderer.h"
 #include "graph/polyline.h"
 #include "store/pool.h"

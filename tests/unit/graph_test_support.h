@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/attributes.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/crosshair.h"
 #include "graph/curve_renderer.h"
 #include "interp/settings.h"

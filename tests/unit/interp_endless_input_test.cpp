@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "interp/pause.h"
 #include "platform/recio.h"
 

@@ -2,6 +2,7 @@
 // justification, bit reversal, the argument-count mailbox, date text, environment look-ups
 // and the interrupt flag.
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "eval/compile_records.h"
 #include "mathlib/mathlib.h"
 #include "numeric/compiled_expression.h"

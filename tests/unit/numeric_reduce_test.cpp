@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "graph/scale2.h"
 #include "numeric/data_reduction.h"
 #include "store_test_support.h"

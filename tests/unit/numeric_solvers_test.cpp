@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "numeric/numeric_commands.h"
 #include "store/temp_space.h"
 #include "store_test_support.h"

@@ -5,7 +5,7 @@
 
 #include "core/attributes.h"
 #include "core/number_labels.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "vexel_axes_test_support.h"
 
 #include <gtest/gtest.h>

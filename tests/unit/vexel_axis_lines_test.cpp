@@ -5,7 +5,7 @@
 
 #include "core/nice_scales.h"
 #include "core/stroke_text.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "vexel_axes_test_support.h"
 
 #include <gtest/gtest.h>

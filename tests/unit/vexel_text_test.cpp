@@ -8,7 +8,7 @@
 #include "core/hatching.h"
 #include "core/pen.h"
 #include "core/stroke_text.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "core/text_commands.h"
 #include "devices/plot_devices.h"
 #include "devices/recording_device.h"

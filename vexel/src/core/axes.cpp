@@ -15,6 +15,7 @@
 #include "core/axis_lines.h"
 #include "core/nice_scales.h"
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "core/text_probe.h"
 #include "platform/int_conv.h"
 

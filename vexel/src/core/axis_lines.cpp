@@ -10,7 +10,7 @@
 #include "core/nice_scales.h"
 #include "core/number_text.h"
 #include "core/stroke_text.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "core/text_probe.h"
 #include "platform/int_conv.h"
 

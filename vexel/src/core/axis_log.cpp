@@ -8,7 +8,7 @@
 #include "core/number_text.h"
 #include "core/pen.h"
 #include "core/stroke_text.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "platform/int_conv.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "core/device_ranges.h"
 #include "core/dashed_lines.h"
 #include "core/pen_run.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/bitmap.h"
 #include "devices/device_interface.h"
 #include "devices/kirn_drawing.h"

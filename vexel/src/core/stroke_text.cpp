@@ -12,7 +12,7 @@
 #include "core/fonts.h"
 #include "core/hatching.h"
 #include "core/pen.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/kirn_drawing.h"
 #include "devices/page.h"
 #include "devices/text_mode.h"

@@ -1,6 +1,6 @@
 // Small text, memory and system utilities: significant length, case tables, date, login
-// and host names, terminal width, the interrupt flag and its handler. Called from every
-// subsystem; start-up uses datetime, get_username and get_termtype.
+// and host names, terminal width. Called from every subsystem; start-up uses datetime,
+// get_username and get_termtype.
 #include "core/sysutil.h"
 
 #include "core/number_text.h"
@@ -196,56 +196,6 @@ unsigned char lswap(unsigned char a) {
     for (int i = 0; i < 8; ++i)
         if ((a >> i) & 1U) r = static_cast<unsigned char>(r | (1U << (7 - i)));
     return r;
-}
-
-// ---- interrupt flag and hooks ------------------------------------------------------------
-
-extern "C" void ctrlc_handler(int) { ctrlc.ctrlc_called = 1; }
-
-void ctrlc_trap(int) {
-    ctrlc.ctrlc_called = 0;
-    struct sigaction sa {};
-    sa.sa_handler = ctrlc_handler;
-    sigemptyset(&sa.sa_mask);
-    // No SA_RESTART: a read blocked on a FIFO or a slow device returns (EINTR) when the
-    // interrupt key is pressed, instead of waiting on for data that may never come. The
-    // readers that must go on (the command prompt) read again themselves.
-    sa.sa_flags = 0;
-    (void)sigaction(SIGINT, &sa, nullptr);
-}
-
-void ctrlc_untrap(int) {
-    ctrlc.ctrlc_called = 0;
-    (void)std::signal(SIGINT, SIG_DFL);
-}
-
-namespace {
-
-constexpr int max_ending_cleanups = 4;
-struct EndingCleanups {
-    void (*volatile routines[max_ending_cleanups])() = {};
-    volatile std::sig_atomic_t count = 0;
-};
-constinit EndingCleanups ending_cleanups;
-
-extern "C" void ending_signal_handler(int signo) {
-    for (std::sig_atomic_t i = 0; i < ending_cleanups.count; ++i) ending_cleanups.routines[i]();
-    (void)std::signal(signo, SIG_DFL);
-    (void)std::raise(signo);
-}
-
-}  // namespace
-
-void at_ending_signal(void (*cleanup)()) {
-    EndingCleanups& e = ending_cleanups;
-    if (e.count >= max_ending_cleanups) return;
-    e.routines[e.count] = cleanup;
-    e.count = e.count + 1;
-    if (e.count > 1) return;
-    struct sigaction sa {};
-    sa.sa_handler = ending_signal_handler;
-    sigemptyset(&sa.sa_mask);
-    for (const int signo : {SIGTERM, SIGHUP, SIGQUIT}) (void)sigaction(signo, &sa, nullptr);
 }
 
 bool lok_e_trap() { return false; }

@@ -1,10 +1,9 @@
 // Small text, memory and system utilities used all over the program: significant length,
-// case conversion, date and login name, host name and terminal width, and the interrupt
-// (Ctrl-C) flag that long loops poll. The first free file unit: find_unit (recio::find_unit
-// without the message).
+// case conversion, date and login name, host name and terminal width. The first free file
+// unit: find_unit (recio::find_unit without the message). The interrupt flag and the
+// ending-signal hook are platform/interrupt.h's.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -78,25 +77,7 @@ void formsg();
 // The byte with its bit order reversed (printer raster data).
 unsigned char lswap(unsigned char a);
 
-// ---- interrupt flag and hooks ------------------------------------------------------------
-
-// Set by the SIGINT handler, polled by every long loop and by the command fetch.
-struct Ctrlc {
-    volatile std::sig_atomic_t ctrlc_called = 0;
-};
-constinit inline Ctrlc ctrlc;
-
-// Clears the flag and installs the handler that sets it (the signal no longer kills us).
-void ctrlc_trap(int dummy = 0);
-// Clears the flag and restores the default action for SIGINT.
-void ctrlc_untrap(int dummy = 0);
-// The handler itself: sets the flag and returns.
-extern "C" void ctrlc_handler(int signo);
-
-// Work to do when SIGTERM, SIGHUP or SIGQUIT ends the program (only async-signal-safe
-// calls). The first registration installs the handler; it runs every routine in the order
-// given, then the signal takes its default action. At most four routines.
-void at_ending_signal(void (*cleanup)());
+// ---- hooks ------------------------------------------------------------------------------
 
 // Floating-point exception guard: arms nothing and reports "no exception" (false).
 bool lok_e_trap();

@@ -17,6 +17,7 @@
 #include "core/stroke_text.h"
 #include "core/symbols.h"
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/plot_devices.h"

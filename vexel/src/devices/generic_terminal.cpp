@@ -5,7 +5,7 @@
 #include "devices/generic_terminal.h"
 
 #include "core/device_ranges.h"
-#include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/generic_characteristics.h"
 #include "devices/page.h"
 #include "devices/tek_address.h"

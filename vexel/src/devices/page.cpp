@@ -8,6 +8,7 @@
 #include "core/device_ranges.h"
 #include "core/pen.h"
 #include "core/sysutil.h"
+#include "platform/interrupt.h"
 #include "devices/bitmap.h"
 #include "devices/device_interface.h"
 #include "devices/plot_devices.h"

@@ -47,6 +47,8 @@ FilePtr open_existing(const std::string& path, bool& writable) {
 // Text records are short and many: a stream buffer of this size turns a million of them
 // into a few hundred system calls instead of thousands.
 constexpr std::size_t text_buffer_bytes = std::size_t{64} << 10;
+// The most one call of the kernel's copy moves: the interrupt flag is read between two.
+constexpr std::size_t copy_piece_bytes = std::size_t{64} << 20;
 
 // Gives a formatted sequential stream its larger buffer, before any transfer on it.
 void give_text_buffer(FilePtr& f, Form form, Access access) {
@@ -352,6 +354,15 @@ int rewind_stream(int unit) {
 
 int rewind_unit(int unit) { return noted(unit, rewind_stream(unit)); }
 
+int wind_to_end(int unit) {
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr) return noted(unit, 1);
+    if (u->owned == nullptr) return 0;
+    begin_read(*u);
+    std::clearerr(u->fp);
+    return noted(unit, fseeko(u->fp, 0, SEEK_END) == 0 ? 0 : 1);
+}
+
 bool unit_is_open(int unit) {
     connect_standard_units();
     return unit_number_valid(unit) && unit_table[unit].open;
@@ -521,19 +532,24 @@ int put_text(int unit, std::string_view text, Ending ending) {
 // a pipe, an appending file) or failed on the way; both streams then stand where the
 // kernel stopped, so the buffered copy goes on from there and tells read and write errors
 // apart.
-bool copied_by_kernel(UnitEntry& from, UnitEntry& to) {
+bool copied_by_kernel(UnitEntry& from, UnitEntry& to, bool& stopped) {
     if (std::fflush(to.fp) != 0) return false;
     off_t in = ftello(from.fp);
     off_t out = ftello(to.fp);
     if (in < 0 || out < 0) return false;
     const int in_fd = ::fileno(from.fp);
     const int out_fd = ::fileno(to.fp);
+    // Pieces of copy_piece_bytes, so that the interrupt key ends a long copy between two.
     ssize_t n = 0;
     do {
-        n = ::copy_file_range(in_fd, &in, out_fd, &out, std::size_t{1} << 30, 0);
+        if (interrupted()) {
+            stopped = true;
+            break;
+        }
+        n = ::copy_file_range(in_fd, &in, out_fd, &out, copy_piece_bytes, 0);
     } while (n > 0 || (n < 0 && errno == EINTR));
     const bool repositioned = fseeko(from.fp, in, SEEK_SET) == 0 && fseeko(to.fp, out, SEEK_SET) == 0;
-    return n == 0 && repositioned;
+    return (n == 0 || stopped) && repositioned;
 }
 
 }  // namespace
@@ -638,12 +654,18 @@ Copy copy_rest_of(int from_unit, int to_unit) {
     }
     begin_read(*from);
     if (begin_write(*to) != 0) return Copy::WriteError;
-    if (copied_by_kernel(*from, *to)) {
+    bool stopped = false;
+    if (copied_by_kernel(*from, *to, stopped)) {
         std::clearerr(from->fp);
-        return std::ferror(to->fp) != 0 ? Copy::WriteError : Copy::Ok;
+        if (std::ferror(to->fp) != 0) return Copy::WriteError;
+        return stopped ? Copy::Interrupted : Copy::Ok;
     }
     std::vector<char> block(text_buffer_bytes);
     while (true) {
+        if (interrupted()) {
+            errno = EINTR;
+            return Copy::Interrupted;
+        }
         const std::size_t got = std::fread(block.data(), 1, block.size(), from->fp);
         if (got > 0 && std::fwrite(block.data(), 1, got, to->fp) != got) return Copy::WriteError;
         if (got < block.size()) break;
@@ -657,7 +679,8 @@ Copy copy_rest_of(int from_unit, int to_unit) {
 
 Copy copy_rest(int from_unit, int to_unit) {
     const Copy copied = copy_rest_of(from_unit, to_unit);
-    (void)noted(copied == Copy::ReadError ? from_unit : to_unit, copied == Copy::Ok ? 0 : 1);
+    if (copied == Copy::Interrupted) errno = EINTR;
+    (void)noted(copied == Copy::WriteError ? to_unit : from_unit, copied == Copy::Ok ? 0 : 1);
     return copied;
 }
 

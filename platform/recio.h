@@ -42,6 +42,9 @@ void close_all_units();                          // at program stop
 // 1 when records written before could not all be written out (the unit is rewound all the
 // same, to be written afresh) or when it cannot be rewound.
 [[nodiscard]] int rewind_unit(int unit);
+// Puts a sequential unit at its end, where the next record written goes on after the last:
+// a copy that stopped part-way leaves it there, so that nothing of the file is cut.
+[[nodiscard]] int wind_to_end(int unit);
 bool unit_is_open(int unit);
 int unit_of_file(const std::string& path);       // the unit the file is open on, or -1
 bool file_exists(const std::string& path);
@@ -93,8 +96,9 @@ void set_interrupt_flag(const volatile std::sig_atomic_t* flag);
 [[nodiscard]] int write_no_advance(int unit, std::string_view text);
 [[nodiscard]] int flush_unit(int unit);
 // Copies the rest of the formatted sequential unit from_unit, from its position to its end,
-// byte for byte onto to_unit as it stands: the records go over whole, as written.
-enum class Copy { Ok = 0, ReadError, WriteError };
+// byte for byte onto to_unit as it stands: the records go over whole, as written. The
+// interrupt flag is read between pieces of a long copy: Interrupted leaves the copy part-way.
+enum class Copy { Ok = 0, ReadError, WriteError, Interrupted };
 [[nodiscard]] Copy copy_rest(int from_unit, int to_unit);
 
 }  // namespace recio

@@ -18,9 +18,11 @@
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
+#include "platform/interrupt.h"
 #include "platform/io_error.h"
 #include "platform/recio.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -339,6 +341,15 @@ int write_hardcopy_file(int n, const std::string& path) {
         return 1;
     }
     const int result = write_plot_file(n, plotmonitor2.ioutm2, unit);
+    if (result != 0 && interrupt_pending()) {
+        // An interrupted copy would leave a plot file without its end: none is left (a
+        // device or a pipe named as the file is only closed).
+        struct stat st {};
+        const bool regular = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        recio::close_unit(unit);
+        if (regular) (void)recio::remove_file(path);
+        return 1;
+    }
     // The imPRESS and GKS writers close their file themselves.
     const bool flushed = !recio::unit_is_open(unit) || recio::flush_unit(unit) == 0;
     const int write_error = recio::last_error();  // the close may succeed all the same

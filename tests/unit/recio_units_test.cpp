@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -161,6 +162,33 @@ TEST_F(RecioUnits, BufferedRecordsAndTheBlockCopyKeepBytesAndReportFullDisks) {
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(recio::copy_rest(32, 31), recio::Copy::ReadError);  // not open
     EXPECT_EQ(recio::copy_rest(30, 32), recio::Copy::WriteError);
+}
+
+// The interrupt flag ends a copy between its pieces; the file copied from, wound to its end
+// again, takes further records after its last one and loses nothing.
+TEST_F(RecioUnits, AnInterruptedCopyStopsAndTheFileGoesOnWhole) {
+    const std::string f = path("work.txt");
+    ASSERT_EQ(recio::open_unit(30, f, recio::Status::New, recio::Form::Formatted), 0);
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(recio::write_record(30, std::to_string(i)), 0);
+        expected += std::to_string(i) + "\n";
+    }
+    volatile std::sig_atomic_t flag = 1;
+    recio::set_interrupt_flag(&flag);
+    for (const char* target : {"copy.txt", "/dev/null"}) {
+        ASSERT_EQ(recio::rewind_unit(30), 0);
+        const std::string g = target[0] == '/' ? std::string(target) : path(target);
+        ASSERT_EQ(recio::open_unit(31, g, recio::Status::Unknown, recio::Form::Formatted), 0);
+        EXPECT_EQ(recio::copy_rest(30, 31), recio::Copy::Interrupted) << target;
+        recio::close_unit(31);
+        ASSERT_EQ(recio::wind_to_end(30), 0);
+        ASSERT_EQ(recio::write_record(30, "more"), 0);
+        expected += "more\n";
+    }
+    recio::set_interrupt_flag(nullptr);
+    recio::close_unit(30);
+    EXPECT_EQ(contents(f), expected);
 }
 
 // Records handed over in blocks go out in order among the buffered ones: a big series past

@@ -4,9 +4,11 @@
 #include "devices/plot_work_copy.h"
 
 #include "interp/messages.h"
+#include "platform/interrupt.h"
 #include "platform/list_directed.h"
 #include "platform/recio.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -37,7 +39,9 @@ int rewind_work(int work_unit, const WorkFileCopy& copy) {
 
 int copy_records(int work_unit, int out_unit, const WorkFileCopy& copy) {
     std::string record;
+    InterruptPoll poll;
     while (true) {
+        if (poll.step(static_cast<std::int64_t>(record.size()) + 1)) return 1;
         const recio::Read r = copy.max_len == 0 ? recio::read_record_bytes(work_unit, record)
                                                 : recio::read_record(work_unit, record, copy.max_len);
         if (r == recio::Read::EndOfFile) return 0;
@@ -50,6 +54,10 @@ int copy_records(int work_unit, int out_unit, const WorkFileCopy& copy) {
 // A copy that stopped part-way leaves the work file where the driver's next line would cut
 // the rest of the page off: it is read on to its end, and a file that cannot be is bad.
 int give_back(int work_unit) {
+    if (interrupt_pending()) {
+        if (recio::wind_to_end(work_unit) != 0) bad_work_units.insert(work_unit);
+        return 1;
+    }
     std::string record;
     recio::Read r = recio::Read::Ok;
     while ((r = recio::read_record(work_unit, record, 1)) == recio::Read::Ok) {

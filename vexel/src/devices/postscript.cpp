@@ -467,6 +467,8 @@ int write_plot_postscript(int work_unit, int out_unit) {
     const recio::Copy copied = recio::copy_rest(work_unit, out_unit);
     if (copied == recio::Copy::ReadError) return read_failure(work_unit);
     if (copied == recio::Copy::WriteError) return write_failure(out_unit);
+    // The page goes on growing after the interrupt: the work file stays whole.
+    if (copied == recio::Copy::Interrupted) return recio::wind_to_end(work_unit) == 0 ? 1 : read_failure(work_unit);
     for (const char* s : {"0 0 m s", "saveobj restore", "showpage", "%%Trailer"})
         if (recio::write_record(out_unit, s) != 0) return write_failure(out_unit);
     return 0;

@@ -4,14 +4,15 @@
 // keyword one under SET; each of them has a keyword line (and so has each word a command
 // takes in a field from a registered table, as "figure-arrow"); and nothing in the help names a
 // qualifier, function or keyword the program does not have. A keyword line for an everyday
-// word ("fourier see FFT ...") points with "see" to topics the help has. Every command topic
-// has an example, and every "Example:" of every topic is run by the program (NONGRAPHICS, with
-// the lines typed in answer and a scripted cross-hair) twice: from a script, where it must give
-// no error and no warning but one its topic quotes, and as typed at the terminal, where every
-// command line must be read as a command and the output must be the same as from the script.
-// A topic whose example only works in a script says so with "Script example:" in place of
-// "Example:", and its example is run from a script only. Every default a SET subtopic states
-// is what GET shows at start-up.
+// word ("fourier see fft and ifft: ...") leads with "see" to keyword lines of what the program
+// has. Every command topic has an example, and the example of every topic is run on its own by
+// the program (NONGRAPHICS, with the lines typed in answer and a scripted cross-hair) twice:
+// from a script, where it must give no error and no warning but one its topic quotes, and as
+// typed at the terminal, where every command line must be read as a command, and the run must
+// show what the script run showed and no message the script run did not give. A topic whose
+// example only works in a script says so with "Script example:" in place of "Example:", and
+// its example is run from a script only. Every default a SET subtopic states is what GET
+// shows at start-up.
 //
 // ORVANDA_HELP_TOPICS restricts the checks to some top-level topics: a list of names and
 // ranges separated by commas, e.g. "LABEL-ZEROLINES" or "FUNCTIONS,SET" (a range takes every

@@ -573,16 +573,23 @@ void run_examples(std::vector<ExampleRun>& runs) {
 }
 
 // Each topic's example on its own: from a script without error or warning, and (unless the
-// topic marks it as a script example) at the terminal as it runs from the script.
-TEST(HelpCheck, EveryExampleRunsWithoutErrorOrWarning) {
+// topic marks it as a script example) at the terminal as it runs from the script. The topics
+// are dealt out to a few tests, so that each stays well inside a test's time on a busy
+// machine under the sanitizers.
+constexpr int example_shards = 4;
+class EveryExampleRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryExampleRuns, FromAScriptAndAtTheTerminal) {
     const std::vector<Topic> topics = read_help();
     const Scope scope;
     std::vector<ExampleRun> runs;
+    int dealt = 0;
     for (const std::size_t top : topics[0].children) {
         if (!scope.covers(topics[top].name)) continue;
         std::vector<std::size_t> with_examples;
         topics_with_examples(topics, top, with_examples);
         for (const std::size_t t : with_examples) {
+            if (dealt++ % example_shards != GetParam()) continue;
             ExampleRun r;
             r.name = t == top ? topics[t].name : topics[top].name + " " + topics[t].name;
             r.topic_text = subtree_text(topics, topics[top]);
@@ -602,6 +609,7 @@ TEST(HelpCheck, EveryExampleRunsWithoutErrorOrWarning) {
                                   << r.at_terminal.substr(std::min(r.at_terminal.find("ORVANDA:"), r.at_terminal.size()));
     }
 }
+INSTANTIATE_TEST_SUITE_P(HelpCheck, EveryExampleRuns, ::testing::Range(0, example_shards));
 
 // A SET keyword's stated default ("Default 0.2.", "Default 3 percent of the window height.")
 // and the values GET shows for it at start-up: the numbers are compared as numbers, a word

@@ -5,6 +5,11 @@
 // docs/help/orvanda.keywords ("keyword description" lines) becomes orvanda.key (sorted
 // lower-case keywords, records of at most 80 characters continued with " &").
 // Usage: helpgen HELP_SOURCE KEYWORD_SOURCE OUTPUT_DIR. Any fault in a source fails the build.
+// The text is copied as it stands; two conventions of it are read by the help check
+// (tests/unit/help_completeness_test.cpp): "Example:" starts an example that must run as
+// typed at the terminal, "Script example:" one that only works in a script (it is run from
+// a script only); and a keyword line of an everyday word starts its description with "see"
+// and the keywords it leads to, then a colon.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>

@@ -30,6 +30,7 @@ TEST_F(EvalCompileFunctions, ArgumentFailures) {
         {"VARNAME(X)(1)", "indices not allowed on VARNAME function", "^"},
         {"VARNAME", "VARNAME has wrong number (0) of arguments", "^"},
         {"SUM(V,I,10)(1)", "indices are not allowed on SUM function", "^"},
+        {"SUM(V)", "SUM has wrong number (1) of arguments", "^"},  // the sum of V's elements is SSUM
     };
     for (const Failure& c : cases) {
         SCOPED_TRACE(c.expr);

@@ -3,11 +3,16 @@
 // names each one as "\NAME"; every function has a subtopic under FUNCTIONS and every SET
 // keyword one under SET; each of them has a keyword line (and so has each word a command
 // takes in a field from a registered table, as "figure-arrow"); and nothing in the help names a
-// qualifier, function or keyword the program does not have. Every command topic has an
-// example, and every "Example:" of the help is run by the program (NONGRAPHICS, from a script,
-// with the lines typed in answer from the terminal and a scripted cross-hair) and must give no
-// error and no warning but one its topic quotes. Every default a SET subtopic states is what
-// GET shows at start-up.
+// qualifier, function or keyword the program does not have. A keyword line for an everyday
+// word ("fourier see fft and ifft: ...") leads with "see" to keyword lines of what the program
+// has. Every command topic has an example, and the example of every topic is run on its own by
+// the program (NONGRAPHICS, with the lines typed in answer and a scripted cross-hair) twice:
+// from a script, where it must give no error and no warning but one its topic quotes, and as
+// typed at the terminal, where every command line must be read as a command, and the run must
+// show what the script run showed and no message the script run did not give. A topic whose
+// example only works in a script says so with "Script example:" in place of "Example:", and
+// its example is run from a script only. Every default a SET subtopic states is what GET
+// shows at start-up.
 //
 // ORVANDA_HELP_TOPICS restricts the checks to some top-level topics: a list of names and
 // ranges separated by commas, e.g. "LABEL-ZEROLINES" or "FUNCTIONS,SET" (a range takes every
@@ -18,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +33,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/attributes.h"
@@ -291,12 +298,33 @@ TEST(HelpCheck, EveryFunctionAndSetKeywordHasASubtopic) {
 // given as its first 20, a leading part the command accepts as the qualifier.
 std::string keyword_form(const std::string& s) { return lower(s.substr(0, 20)); }
 
+// The keywords an everyday word's line leads to: "fourier see fft and ifft: ..." gives
+// {"fft", "ifft"}; a line that does not start with "see" gives none.
+std::vector<std::string> see_targets(const std::string& description) {
+    std::vector<std::string> targets;
+    if (description.rfind("see ", 0) != 0) return targets;
+    const std::size_t colon = description.find(':');
+    std::string list = description.substr(4, colon == std::string::npos ? std::string::npos : colon - 4);
+    for (std::size_t at; (at = list.find(" and ")) != std::string::npos;) list.replace(at, 5, ",");
+    std::stringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        item.erase(0, item.find_first_not_of(' '));
+        item.erase(item.find_last_not_of(' ') + 1);
+        targets.push_back(item);
+    }
+    return targets;
+}
+
 TEST(HelpCheck, KeywordFileHasALineForEverythingAndNothingElse) {
-    std::set<std::string> lines;
+    std::map<std::string, std::string> lines;  // keyword, description
     std::ifstream in(source_dir + "/docs/help/orvanda.keywords");
     std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') lines.insert(line.substr(0, line.find(' ')));
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t blank = line.find(' ');
+        lines[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', blank));
+    }
     const Scope scope;
     std::set<std::string> wanted;   // in scope: each must have a line
     std::set<std::string> allowed;  // anything the program has
@@ -319,8 +347,16 @@ TEST(HelpCheck, KeywordFileHasALineForEverythingAndNothingElse) {
         want("SET", keyword_form(k));
     }
     for (const std::string& k : wanted) EXPECT_TRUE(lines.count(k) != 0) << "no keyword line " << k;
-    for (const std::string& k : lines)
-        EXPECT_TRUE(allowed.count(k) != 0) << "keyword line " << k << " names nothing the program has";
+    for (const auto& [k, description] : lines) {
+        if (allowed.count(k) != 0) continue;
+        // An everyday word: it leads with "see" to keyword lines of what the program has.
+        const std::vector<std::string> targets = see_targets(description);
+        EXPECT_FALSE(targets.empty()) << "keyword line " << k
+                                      << " names nothing the program has and leads nowhere (\"see ...:\")";
+        for (const std::string& t : targets)
+            EXPECT_TRUE(allowed.count(t) != 0 && lines.count(t) != 0)
+                << "keyword line " << k << " leads to " << t << ", which has no keyword line of its own";
+    }
 }
 
 // One line of an example: a command, or (indented further under it) a line typed in answer
@@ -330,32 +366,54 @@ struct ExampleLine {
     bool typed = false;
 };
 
-// The example lines of a topic's text: "Example:" (or "Examples:") followed by a command on
-// the same line, the lines after it that start in the same column, and the answers typed to
-// them, indented further.
-std::vector<ExampleLine> examples(const std::vector<std::string>& text) {
+// A topic's example: its lines, and whether the topic marks it as one that only works in a
+// script ("Script example:").
+struct Example {
     std::vector<ExampleLine> lines;
+    bool script = false;
+};
+
+// The length of the example label a text starts with ("Example:", "Examples:", "Script
+// example:", "Script examples:"), 0 when it starts with none; script tells which kind.
+std::size_t example_label(const std::string& text, bool& script) {
+    for (const char* label : {"Example:", "Examples:", "Script example:", "Script examples:"}) {
+        const std::string l(label);
+        if (text.compare(0, l.size(), l) == 0) {
+            script = l[0] == 'S';
+            return l.size();
+        }
+    }
+    return 0;
+}
+
+// The example of a topic's text: the label followed by a command on the same line, the lines
+// after it that start in the same column, and the answers typed to them, indented further.
+Example examples(const std::vector<std::string>& text) {
+    Example example;
     std::size_t column = std::string::npos;
     for (const std::string& line : text) {
         const std::size_t first = line.find_first_not_of(' ');
-        if (first != std::string::npos && (line.compare(first, 8, "Example:") == 0 ||
-                                           line.compare(first, 9, "Examples:") == 0)) {
-            column = line.find_first_not_of(' ', line.find(':', first) + 1);
-            if (column != std::string::npos) lines.push_back({line.substr(column), false});
+        bool script = false;
+        const std::size_t label = first == std::string::npos ? 0 : example_label(line.substr(first), script);
+        if (label != 0) {
+            example.script = example.script || script;
+            column = line.find_first_not_of(' ', first + label);
+            if (column != std::string::npos) example.lines.push_back({line.substr(column), false});
             continue;
         }
-        if (column != std::string::npos && first != std::string::npos && first >= column && !lines.empty()) {
-            lines.push_back({line.substr(first), first > column});
+        if (column != std::string::npos && first != std::string::npos && first >= column && !example.lines.empty()) {
+            example.lines.push_back({line.substr(first), first > column});
             continue;
         }
         column = std::string::npos;
     }
-    return lines;
+    return example;
 }
 
-void collect_examples(const std::vector<Topic>& topics, const Topic& t, std::vector<ExampleLine>& out) {
-    for (const ExampleLine& l : examples(t.text)) out.push_back(l);
-    for (const std::size_t c : t.children) collect_examples(topics, topics[c], out);
+// The topics with an example: the topic itself and every topic below it.
+void topics_with_examples(const std::vector<Topic>& topics, std::size_t t, std::vector<std::size_t>& out) {
+    if (!examples(topics[t].text).lines.empty()) out.push_back(t);
+    for (const std::size_t c : topics[t].children) topics_with_examples(topics, c, out);
 }
 
 bool starts_with_word(const std::string& line, const std::string& word) {
@@ -367,7 +425,9 @@ bool starts_with_word(const std::string& line, const std::string& word) {
 // to record two points and quit. The program's output.
 std::string run_program(const std::vector<std::string>& script_lines, const std::vector<std::string>& typed) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("help_examples." + std::to_string(::getpid()));
+    static std::atomic<int> runs{0};
+    const fs::path dir = fs::temp_directory_path() /
+                         ("help_examples." + std::to_string(::getpid()) + "." + std::to_string(runs++));
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
     {
@@ -395,13 +455,20 @@ std::string run_program(const std::vector<std::string>& script_lines, const std:
     return all.str();
 }
 
-// Runs example lines as the program's user would: the commands from a script, the typed
-// answers and USE (which only the terminal may give) at the terminal after it.
-std::string run_examples(const std::vector<ExampleLine>& lines) {
+// Runs an example from a script, as the program's user would: the commands from the script,
+// the typed answers and USE (which only the terminal may give) at the terminal after it.
+std::string run_in_script(const std::vector<ExampleLine>& lines) {
     std::vector<std::string> script;
     std::vector<std::string> typed;
     for (const ExampleLine& l : lines) (l.typed || starts_with_word(l.text, "USE") ? typed : script).push_back(l.text);
     return run_program(script, typed);
+}
+
+// Runs an example as typed at the terminal, every line in its place.
+std::string run_at_terminal(const std::vector<ExampleLine>& lines) {
+    std::vector<std::string> typed;
+    for (const ExampleLine& l : lines) typed.push_back(l.text);
+    return run_program({}, typed);
 }
 
 // The output's errors, and its warnings that the topic does not announce: a command that
@@ -422,6 +489,49 @@ std::vector<std::string> faults(const std::string& output, const std::string& to
     return found;
 }
 
+// What a run shows besides the command lines it read: the prompt lines ("ORVANDA:...") and
+// the headers a script puts above a warning are left out, so that a run from a script and one
+// at the terminal can be compared.
+std::vector<std::string> shown_lines(const std::string& output) {
+    std::vector<std::string> shown;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("ORVANDA:", 0) != 0 && line.find("*** WARNING from ") == std::string::npos) shown.push_back(line);
+    return shown;
+}
+
+// A message line as the terminal shows it, without the script's header: five blanks, then
+// the text.
+bool message_line(const std::string& line) {
+    return line.size() > 5 && line.compare(0, 5, "     ") == 0 && line[5] != ' ';
+}
+
+// Why an example that runs from a script does not run at the terminal: a command line taken
+// as an answer (or never read), something the script run showed missing, or a message the
+// script run did not give ("IF's are only allowed in executable script files"). Commands
+// may tell more at the terminal than in a script (RENAME's count, STATISTICS' table). Empty
+// when it runs.
+std::string terminal_difference(const std::vector<ExampleLine>& lines, const std::string& in_script,
+                                const std::string& at_terminal) {
+    std::size_t at = 0;
+    for (const ExampleLine& l : lines) {
+        if (l.typed) continue;
+        const std::size_t found = at_terminal.find("ORVANDA:" + l.text + "\n", at);
+        if (found == std::string::npos) return "the line \"" + l.text + "\" is not read as a command";
+        at = found + l.text.size();
+    }
+    const std::vector<std::string> script = shown_lines(in_script);
+    const std::vector<std::string> terminal = shown_lines(at_terminal);
+    auto s = script.begin();
+    for (const std::string& line : terminal) {
+        if (s != script.end() && line == *s) ++s;
+        else if (message_line(line)) return "a message the script run does not give: \"" + line + "\"";
+    }
+    if (s != script.end()) return "the terminal run does not show \"" + *s + "\"";
+    return "";
+}
+
 // Every command topic shows the command at work: its own text has an example.
 TEST(HelpCheck, EveryCommandTopicHasAnExample) {
     const std::vector<Topic> topics = read_help();
@@ -430,24 +540,76 @@ TEST(HelpCheck, EveryCommandTopicHasAnExample) {
         if (!scope.covers(command)) continue;
         const Topic* topic = child(topics, topics[0], command);
         if (topic == nullptr) continue;
-        EXPECT_FALSE(examples(topic->text).empty()) << "topic " << command << " has no example";
+        EXPECT_FALSE(examples(topic->text).lines.empty()) << "topic " << command << " has no example";
     }
 }
 
-TEST(HelpCheck, EveryExampleRunsWithoutErrorOrWarning) {
+// One topic's example and what its runs gave.
+struct ExampleRun {
+    std::string name;         // "FUNCTIONS SUM"
+    std::string topic_text;   // the text of its top-level topic, where warnings are quoted
+    Example example;
+    std::vector<std::string> found;  // errors and unannounced warnings from a script
+    std::string in_script;
+    std::string at_terminal;  // empty when not run there
+};
+
+void run_example(ExampleRun& r) {
+    r.in_script = run_in_script(r.example.lines);
+    r.found = faults(r.in_script, r.topic_text);
+    if (r.found.empty() && !r.example.script) r.at_terminal = run_at_terminal(r.example.lines);
+}
+
+// Runs the examples a few at a time: each run is a program of its own.
+void run_examples(std::vector<ExampleRun>& runs) {
+    std::atomic<std::size_t> next{0};
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1U, 4U);
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < runs.size(); i = next++) run_example(runs[i]);
+        });
+    for (std::thread& t : threads) t.join();
+}
+
+// Each topic's example on its own: from a script without error or warning, and (unless the
+// topic marks it as a script example) at the terminal as it runs from the script. The topics
+// are dealt out to a few tests, so that each stays well inside a test's time on a busy
+// machine under the sanitizers.
+constexpr int example_shards = 4;
+class EveryExampleRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryExampleRuns, FromAScriptAndAtTheTerminal) {
     const std::vector<Topic> topics = read_help();
     const Scope scope;
-    for (const std::size_t t : topics[0].children) {
-        if (!scope.covers(topics[t].name)) continue;
-        std::vector<ExampleLine> lines;
-        collect_examples(topics, topics[t], lines);
-        if (lines.empty()) continue;
-        const std::string output = run_examples(lines);
-        const std::vector<std::string> found = faults(output, subtree_text(topics, topics[t]));
-        EXPECT_TRUE(found.empty()) << "the examples of " << topics[t].name << " fail:\n"
-                                   << output.substr(std::min(output.find("ORVANDA:EXECUTE"), output.size()));
+    std::vector<ExampleRun> runs;
+    int dealt = 0;
+    for (const std::size_t top : topics[0].children) {
+        if (!scope.covers(topics[top].name)) continue;
+        std::vector<std::size_t> with_examples;
+        topics_with_examples(topics, top, with_examples);
+        for (const std::size_t t : with_examples) {
+            if (dealt++ % example_shards != GetParam()) continue;
+            ExampleRun r;
+            r.name = t == top ? topics[t].name : topics[top].name + " " + topics[t].name;
+            r.topic_text = subtree_text(topics, topics[top]);
+            r.example = examples(topics[t].text);
+            runs.push_back(std::move(r));
+        }
+    }
+    run_examples(runs);
+    for (const ExampleRun& r : runs) {
+        EXPECT_TRUE(r.found.empty()) << "the example of " << r.name << " fails:\n"
+                                     << r.in_script.substr(std::min(r.in_script.find("ORVANDA:EXECUTE"), r.in_script.size()));
+        if (r.at_terminal.empty()) continue;
+        const std::string difference = terminal_difference(r.example.lines, r.in_script, r.at_terminal);
+        EXPECT_EQ(difference, "") << "the example of " << r.name
+                                  << " only runs in a script (mark it \"Script example:\" or make it run at the"
+                                     " terminal); at the terminal:\n"
+                                  << r.at_terminal.substr(std::min(r.at_terminal.find("ORVANDA:"), r.at_terminal.size()));
     }
 }
+INSTANTIATE_TEST_SUITE_P(HelpCheck, EveryExampleRuns, ::testing::Range(0, example_shards));
 
 // A SET keyword's stated default ("Default 0.2.", "Default 3 percent of the window height.")
 // and the values GET shows for it at start-up: the numbers are compared as numbers, a word

@@ -47,13 +47,19 @@ constexpr Word kHi1e = name_word("HI1E");
 constexpr Word kHi2e = name_word("HI2E");
 constexpr Word kHcon = name_word("HCON");
 
+// A histogram keeps the words of its object; its channels and stored errors are read from
+// them where they lie.
 struct Histogram {
     int dim = 1;
     Axes axes;
     int entries = 0;
-    std::vector<float> cells;  // 1-D: bins 0..nx+1; 2-D: (nx+2)*(ny+2), x fastest
-    std::vector<float> sumw2;  // stored sums of squared weights of the bins, x fastest; or empty
-    float mean = 0, std = 0;   // HSTATI cases 1 and 2 of a 1-D histogram
+    std::vector<Word> words;
+    std::size_t cells = 0;   // where the channels begin: 1-D bins 0..nx+1; 2-D (nx+2)*(ny+2) cells
+    std::optional<std::size_t> sumw2;  // where the stored sums of squared weights begin, x fastest
+    float mean = 0, std = 0;           // HSTATI cases 1 and 2 of a 1-D histogram
+
+    float cell(std::size_t k) const { return as_real(words[cells + k]); }
+    float stored_error(std::size_t k) const { return std::sqrt(std::fabs(as_real(words[*sumw2 + k]))); }
 };
 
 struct Ntuple {
@@ -185,12 +191,15 @@ Parsed whole_channels(const Bank& cont, std::string& why) {
     return Parsed::Skip;
 }
 
+// Where the data words of a bank begin among its image's words.
+std::size_t data_index(const Bank& b) { return *b.image->index(b.l + 9); }
+
 // The sums of squared weights in the bank after the contents bank (HI1E of a 1-D, HI2E of a
 // 2-D histogram): exactly one a bin, x fastest.
-Parsed stored_errors(const Bank& cont, Word name, std::int64_t bins, std::vector<float>& out) {
+Parsed stored_errors(const Bank& cont, Word name, std::int64_t bins, Histogram& h) {
     const auto err = open_bank(*cont.image, cont.next());
     if (!err || err->name != name || err->nd != bins) return Parsed::Skip;
-    append_reals(*err, bins, out);
+    if (bins > 0) h.sumw2 = data_index(*err);
     return Parsed::Ok;
 }
 
@@ -205,7 +214,7 @@ void set_moments(Histogram& h) {
     double swx2 = 0;
     for (int i = 1; i <= nx; ++i) {
         x += width;
-        const float c = std::fabs(h.cells[static_cast<std::size_t>(i)]);
+        const float c = std::fabs(h.cell(static_cast<std::size_t>(i)));
         sw += c;
         swx += c * x;
         swx2 += c * x * x;
@@ -228,10 +237,8 @@ Parsed parse_1d(const Bank& top, Histogram& h, std::string& why) {
     if (const Parsed whole = whole_channels(*cont, why); whole != Parsed::Ok) return whole;
     if (nx < 1 || cont->nd != std::int64_t{nx} + 10) return Parsed::Skip;
     h.entries = cont->data(2);
-    h.cells.resize(static_cast<std::size_t>(nx) + 2);
-    for (int i = 0; i <= nx + 1; ++i) h.cells[static_cast<std::size_t>(i)] = as_real(cont->data(9 + i));
-    if (top.data(1) == kHid1ErrorStatus && stored_errors(*cont, kHi1e, nx, h.sumw2) != Parsed::Ok) return Parsed::Skip;
-    set_moments(h);
+    h.cells = data_index(*cont) + 8;  // channels from d 9
+    if (top.data(1) == kHid1ErrorStatus && stored_errors(*cont, kHi1e, nx, h) != Parsed::Ok) return Parsed::Skip;
     return Parsed::Ok;
 }
 
@@ -254,9 +261,8 @@ Parsed parse_2d(const Bank& top, Histogram& h, std::string& why) {
     if (const Parsed whole = whole_channels(*cont, why); whole != Parsed::Ok) return whole;
     if (nx < 1 || ny < 1 || cont->nd != (nx + 2) * (ny + 2) + 2) return Parsed::Skip;
     h.entries = cont->data(2);
-    h.cells.resize(static_cast<std::size_t>((nx + 2) * (ny + 2)));
-    for (std::size_t k = 0; k < h.cells.size(); ++k) h.cells[k] = as_real(cont->data(3 + static_cast<int>(k)));
-    if (cont->next() && stored_errors(*cont, kHi2e, nx * ny, h.sumw2) != Parsed::Ok) return Parsed::Skip;
+    h.cells = data_index(*cont) + 2;  // cells from d 3
+    if (cont->next() && stored_errors(*cont, kHi2e, nx * ny, h) != Parsed::Ok) return Parsed::Skip;
     return Parsed::Ok;
 }
 
@@ -391,8 +397,9 @@ Parsed parse_cwn(const Bank& top, Ntuple& n) {
 
 // ---- objects -----------------------------------------------------------------------------
 
-// Reads a histogram header of either dimension into the store (or the listing).
-Parsed read_histogram(const Bank& top, int id, Listed* listed, std::string& why) {
+// Reads a histogram header of either dimension into the store (or the listing); the store
+// takes the image's words.
+Parsed read_histogram(const Bank& top, Image& image, int id, Listed* listed, std::string& why) {
     const Word status = top.data(1);
     Histogram h;
     Parsed result = Parsed::Skip;
@@ -404,7 +411,11 @@ Parsed read_histogram(const Bank& top, int id, Listed* listed, std::string& why)
         if (status == kHid2Status) result = parse_2d(top, h, why);
         if (listed) *listed = {id, '2', bank_text(top, 12, top.nd)};
     }
-    if (!listed && result == Parsed::Ok) g_hbook.histograms[id] = std::move(h);
+    if (!listed && result == Parsed::Ok) {
+        h.words = std::move(image.words);
+        if (h.dim == 1) set_moments(h);
+        g_hbook.histograms[id] = std::move(h);
+    }
     return result;
 }
 
@@ -441,7 +452,7 @@ int read_object(const Key& key, const std::vector<Key>& keys, Listed* listed) {
     } else {
         const auto top = open_bank(image, image.entry);
         if (!top || top->nd < 1) return 1;
-        if ((top->name == kHid1 && top->nd >= 9) || top->name == kHid2) result = read_histogram(*top, key.id, listed, why);
+        if ((top->name == kHid1 && top->nd >= 9) || top->name == kHid2) result = read_histogram(*top, image, key.id, listed, why);
         else if (top->name == kHidn || top->name == kHidt) result = read_ntuple(*top, key.id, keys, listed);
         else if (top->name == kHidp) {
             why = "profile";
@@ -504,9 +515,9 @@ int unpack(int id, std::span<T> out, bool errors) {
     for (std::size_t j = 0; j < ny; ++j)
         for (std::size_t i = 0; i < nx; ++i) {
             const std::size_t k = i + nx * j;
-            const float c = h->dim == 1 ? h->cells[i + 1] : h->cells[cell_index(*h, static_cast<int>(i) + 1, static_cast<int>(j) + 1)];
+            const float c = h->dim == 1 ? h->cell(i + 1) : h->cell(cell_index(*h, static_cast<int>(i) + 1, static_cast<int>(j) + 1));
             float v = c;
-            if (errors) v = std::sqrt(std::fabs(h->sumw2.empty() ? c : h->sumw2[k]));
+            if (errors) v = h->sumw2 ? h->stored_error(k) : std::sqrt(std::fabs(c));
             out[k] = v;
         }
     return 0;
@@ -650,13 +661,13 @@ float hstati(int id, int icase) {
 float hi(int id, int i) {
     const Histogram* h = find_histogram(id);
     if (!h || h->dim != 1 || i < 0 || i > h->axes.nx + 1) return 0;
-    return h->cells[static_cast<std::size_t>(i)];
+    return h->cell(static_cast<std::size_t>(i));
 }
 
 float hij(int id, int i, int j) {
     const Histogram* h = find_histogram(id);
     if (!h || h->dim != 2 || i < 0 || i > h->axes.nx + 1 || j < 0 || j > h->axes.ny + 1) return 0;
-    return h->cells[cell_index(*h, i, j)];
+    return h->cell(cell_index(*h, i, j));
 }
 
 int hunpak(int id, std::span<float> out) { return unpack(id, out, false); }

@@ -22,16 +22,15 @@
 #include <unistd.h>
 
 #include "../../platform/hbook/hbook.h"
+#include "hbook_test_support.h"
 
 namespace {
 
 constexpr int kUnit = 47;
 
-std::string shared_file(const std::string& name) {
-    const char* env = std::getenv("ORVANDA_SHARED_DIR");
-    const std::string dir = env && *env ? env : ORVANDA_SHARED_DIR;
-    return dir + "/testdata/hbook/" + name;
-}
+using hbook_test::file_bytes;
+using hbook_test::shared_file;
+using hbook_test::Unpacked;
 
 #define SKIP_WITHOUT_SHARED_DATA()                                                             \
     if (!std::filesystem::exists(shared_file("one.hbook"))) GTEST_SKIP() << "no shared test data"
@@ -581,24 +580,6 @@ void expect_read_back(const std::string& path, const ReadBack& rb, const std::ve
     hbook::hrend();
 }
 
-// A packed reference file unpacked into a folder of its own, removed again at the end.
-class Unpacked {
-public:
-    explicit Unpacked(const std::string& name)
-        : dir_(std::filesystem::temp_directory_path() / ("orvanda_hbook_" + name + "_" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / name).string();
-        const std::string command = "xz -dc '" + shared_file(name + ".xz") + "' > '" + path_ + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0) path_.clear();
-    }
-    ~Unpacked() { std::filesystem::remove_all(dir_); }
-    const std::string& path() const { return path_; }  // empty when it could not be unpacked
-
-private:
-    std::filesystem::path dir_;
-    std::string path_;
-};
-
 TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
     SKIP_WITHOUT_SHARED_DATA();
     // Per file: read-backs, and the rows, bins (or one-line histograms), cells and listing lines
@@ -742,11 +723,6 @@ public:
 private:
     std::string path_;
 };
-
-std::vector<char> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(HbookReader, BadFilesFailTheProbe) {
     SKIP_WITHOUT_SHARED_DATA();

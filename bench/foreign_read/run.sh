@@ -123,6 +123,15 @@ if [ -f longrwn.hbook ]; then
   echo "orvanda RESTORE\\HBOOK\\RWN x40:  $(median orv h.in) s   (longrwn.hbook, 25000 x 4)"
   echo "fread-and-swap x40, hbook: $(median ./swap_floor longrwn.hbook 40) s"
 fi
+# values_right NAME INPUT WANT: whether the session INPUT prints WANT (blanks and line ends as one).
+values_right() {
+  local got
+  got=$("$build/orvanda" < "$2" | tr -s ' \n' ' ')
+  case "$got" in
+    *"$3"*) echo "$1 values: right" ;;
+    *) echo "$1 values: WRONG: $got" ;;
+  esac
+}
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 # restore_against_floor NAME FILE INPUT VECTOR_BYTES: times and peak of the session INPUT (one
 # restore, then EXIT) beside EXIT alone and one fread-and-swap of FILE.
@@ -149,32 +158,19 @@ RESTORE\HBOOK\RWN rwn1m.hbook 1
 =[D[1];D[2000];D[2001];D[123457];D[1000000]]
 EXIT
 ORV
-  got=$("$build/orvanda" < m.in | tr -s ' \n' ' ')
-  want="1000000 ORVANDA:=[SSUM(A)-500000500000;SSUM(B)-250000250000;SSUM(C)-4999996;ABS(SSUM(D)-438.034313206862)<1E-9] 0 0 0 1 ORVANDA:=[A[1];B[1];C[1];A[2000];B[2000];C[2000];A[2001];B[2001];C[2001];A[123457];B[123457];C[123457]] 1 0.5 1 2000 1000 9 2001 1000.5 10 123457 61728.5 4 ORVANDA:=[A[1000000];B[1000000];C[1000000]] 1000000 500000 1 ORVANDA:=[D[1];D[2000];D[2001];D[123457];D[1000000]] 9.99999931E-04 9.09297407E-01 9.0888083E-01 -8.04532111E-01 8.26879561E-01"
-  case "$got" in
-    *"$want"*) echo "rwn1m values: right" ;;
-    *) echo "rwn1m values: WRONG: $got" ;;
-  esac
+  values_right rwn1m m.in "1000000 ORVANDA:=[SSUM(A)-500000500000;SSUM(B)-250000250000;SSUM(C)-4999996;ABS(SSUM(D)-438.034313206862)<1E-9] 0 0 0 1 ORVANDA:=[A[1];B[1];C[1];A[2000];B[2000];C[2000];A[2001];B[2001];C[2001];A[123457];B[123457];C[123457]] 1 0.5 1 2000 1000 9 2001 1000.5 10 123457 61728.5 4 ORVANDA:=[A[1000000];B[1000000];C[1000000]] 1000000 500000 1 ORVANDA:=[D[1];D[2000];D[2001];D[123457];D[1000000]] 9.99999931E-04 9.09297407E-01 9.0888083E-01 -8.04532111E-01 8.26879561E-01"
   printf 'RESTORE\\HBOOK\\RWN rwn1m.hbook 1\nEXIT\n' > r.in
   restore_against_floor 'RESTORE\HBOOK\RWN rwn1m' rwn1m.hbook r.in $(( 4 * 1000000 * 8 ))
 fi
 if [ -f huge.hbook ]; then
   printf 'RESTORE\\HBOOK huge.hbook\n=[LEN(DATA);SSUM(DATA);HERROR[1099999];HMEAN[1]]\nEXIT\n' > hv.in
-  got=$("$build/orvanda" < hv.in | tr -s ' \n' ' ')
-  case "$got" in
-    *"1100000 549450000 31.6069622 550708.375"*) echo "huge values: right" ;;
-    *) echo "huge values: WRONG: $got" ;;
-  esac
+  values_right huge hv.in "1100000 549450000 31.6069622 550708.375"
   printf 'RESTORE\\HBOOK huge.hbook\nEXIT\n' > u.in
   restore_against_floor 'RESTORE\HBOOK huge     ' huge.hbook u.in $(( 2 * 1100000 * 8 ))
 fi
 if [ -f wide.hbook ]; then
   printf 'RESTORE\\HBOOK\\RWN wide.hbook 1\n=[LEN(X);SSUM(X);X[1];X[99901];X[100000]]\nEXIT\n' > wv.in
-  got=$("$build/orvanda" < wv.in | tr -s ' \n' ' ')
-  case "$got" in
-    *"100000 625006250 0.125 12487.625 12500"*) echo "wide values: right" ;;
-    *) echo "wide values: WRONG: $got" ;;
-  esac
+  values_right wide wv.in "100000 625006250 0.125 12487.625 12500"
   printf 'RESTORE\\HBOOK\\RWN wide.hbook 1\nEXIT\n' > w.in
   restore_against_floor 'RESTORE\HBOOK\RWN wide 1' wide.hbook w.in $(( 100000 * 8 ))
 fi

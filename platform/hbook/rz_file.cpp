@@ -274,7 +274,7 @@ public:
             if (offset_ > lrecl && next_record() != 0) return 1;
             const Word* w = record(record_);
             if (!w) return 1;
-            const int k = static_cast<int>(std::min<std::int64_t>(n, lrecl - offset_ + 1));
+            const int k = saturated_narrow<int>(std::min<std::int64_t>(n, lrecl - offset_ + 1));
             out.insert(out.end(), w + offset_ - 1, w + offset_ - 1 + k);
             offset_ += k;
             n -= k;

@@ -435,6 +435,18 @@ void expect_sum(double got, std::optional<double> want, const std::string& what,
     }
 }
 
+// The sums of a histogram's contents and of its squared errors, as the description prints them.
+void expect_sums(const std::vector<float>& data, const std::vector<float>& err, std::optional<double> want,
+                 std::optional<double> want2, double printed = 5e-7) {
+    double sum = 0, sum2 = 0;
+    for (std::size_t k = 0; k < data.size(); ++k) {
+        sum += data[k];
+        sum2 += double(err[k]) * double(err[k]);
+    }
+    expect_sum(sum, want, "sum of the contents", printed);
+    expect_sum(sum2, want2, "sum of the squared errors", printed);
+}
+
 void expect_ntuple(const DescribedNtuple& d) {
     SCOPED_TRACE("ntuple " + std::to_string(d.id));
     std::vector<std::string> tags;
@@ -468,15 +480,20 @@ void expect_ntuple(const DescribedNtuple& d) {
     EXPECT_NE(hbook::hgnf(d.id, ny + 1, row), 0);
 }
 
+// The title (without its trailing blanks), axes and entries of histogram id (a 1-D one has
+// no y axis).
+void expect_axes(int id, const hbook::Axes& want, int entries) {
+    hbook::Axes axes;
+    ASSERT_EQ(hbook::hgive(id, axes), 0);
+    EXPECT_EQ(axes.title.substr(0, axes.title.find_last_not_of(' ') + 1), want.title);
+    EXPECT_EQ(std::vector<float>({float(axes.nx), axes.xmin, axes.xmax, float(axes.ny), axes.ymin, axes.ymax}),
+              std::vector<float>({float(want.nx), want.xmin, want.xmax, float(want.ny), want.ymin, want.ymax}));
+    EXPECT_EQ(hbook::hnoent(id), entries);
+}
+
 void expect_histogram_1d(const DescribedOneD& d) {
     SCOPED_TRACE("1-D " + std::to_string(d.id));
-    hbook::Axes axes;
-    ASSERT_EQ(hbook::hgive(d.id, axes), 0);
-    EXPECT_EQ(axes.title.substr(0, axes.title.find_last_not_of(' ') + 1), d.title);
-    EXPECT_EQ(axes.nx, d.nx);
-    EXPECT_EQ(axes.xmin, d.xmin);
-    EXPECT_EQ(axes.xmax, d.xmax);
-    EXPECT_EQ(hbook::hnoent(d.id), d.entries);
+    expect_axes(d.id, {d.title, d.nx, d.xmin, d.xmax, 0, 0, 0}, d.entries);
     for (int c = 1; c <= 3 && d.stati_given; ++c) EXPECT_EQ(hbook::hstati(d.id, c), d.stati[c - 1]) << "HSTATI " << c;
     EXPECT_EQ(hbook::hi(d.id, 0), d.under);
     EXPECT_EQ(hbook::hi(d.id, d.nx + 1), d.over);
@@ -487,27 +504,12 @@ void expect_histogram_1d(const DescribedOneD& d) {
         EXPECT_EQ(data[static_cast<std::size_t>(bin) - 1], content) << "bin " << bin;
         EXPECT_EQ(err[static_cast<std::size_t>(bin) - 1], error) << "bin " << bin;
     }
-    double sum = 0, sum2 = 0;
-    for (std::size_t k = 0; k < data.size(); ++k) {
-        sum += data[k];
-        sum2 += double(err[k]) * double(err[k]);
-    }
-    expect_sum(sum, d.sum, "sum of the contents", d.printed);
-    expect_sum(sum2, d.sum2, "sum of the squared errors", d.printed);
+    expect_sums(data, err, d.sum, d.sum2, d.printed);
 }
 
 void expect_histogram_2d(const DescribedTwoD& d) {
     SCOPED_TRACE("2-D " + std::to_string(d.id));
-    hbook::Axes axes;
-    ASSERT_EQ(hbook::hgive(d.id, axes), 0);
-    EXPECT_EQ(axes.title.substr(0, axes.title.find_last_not_of(' ') + 1), d.title);
-    EXPECT_EQ(axes.nx, d.nx);
-    EXPECT_EQ(axes.ny, d.ny);
-    EXPECT_EQ(axes.xmin, d.xmin);
-    EXPECT_EQ(axes.xmax, d.xmax);
-    EXPECT_EQ(axes.ymin, d.ymin);
-    EXPECT_EQ(axes.ymax, d.ymax);
-    EXPECT_EQ(hbook::hnoent(d.id), d.entries);
+    expect_axes(d.id, {d.title, d.nx, d.xmin, d.xmax, d.ny, d.ymin, d.ymax}, d.entries);
     if (!d.cells.empty()) {
         EXPECT_EQ(d.cells.size(), static_cast<std::size_t>((d.nx + 2) * (d.ny + 2)));
     }
@@ -532,13 +534,7 @@ void expect_histogram_2d(const DescribedTwoD& d) {
         EXPECT_EQ(data[static_cast<std::size_t>(k) - 1], content) << "cell " << k;
         EXPECT_EQ(err[static_cast<std::size_t>(k) - 1], error) << "cell " << k;
     }
-    double sum = 0, sum2 = 0;
-    for (std::size_t k = 0; k < data.size(); ++k) {
-        sum += data[k];
-        sum2 += double(err[k]) * double(err[k]);
-    }
-    expect_sum(sum, d.sum, "sum of the contents");
-    expect_sum(sum2, d.sum2, "sum of the squared errors");
+    expect_sums(data, err, d.sum, d.sum2);
 }
 
 // The identifiers of a list the description prints (all, or the first 20 of count), less those
@@ -754,6 +750,41 @@ TEST(HbookReader, PackedChannelsAreSkippedWithAWarning) {
     hbook::hrend();
 }
 
+// Sets the big-endian word at byte of bytes to now; the word it held.
+std::uint32_t replace_word(std::vector<char>& bytes, std::size_t byte, std::uint32_t now) {
+    std::uint32_t was = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        was = was << 8 | static_cast<unsigned char>(bytes[byte + k]);
+        bytes[byte + k] = static_cast<char>(now >> (24 - 8 * k));
+    }
+    return was;
+}
+
+// A key whose newest cycle is an older one reads that one; a cycle that holds an ntuple header
+// written alone (beside a buffer key) skips the ntuple with a warning that says so. The keys of
+// cycles.hbook begin at word 1044 of its directory (records 2 and 3).
+TEST(HbookReader, OlderCyclesAndHeadersWrittenAlone) {
+    SKIP_WITHOUT_SHARED_DATA();
+    auto bytes = file_bytes(shared_file("cycles.hbook"));
+    const auto key_word = [](std::size_t n) { return 4 * (2048 + n - 1025); };  // word n of record 3
+    ASSERT_EQ(replace_word(bytes, key_word(1044), 2037), 2029u);  // key (1,0): cycle 2
+    ASSERT_EQ(replace_word(bytes, key_word(1065), 1993), 1989u);  // key (8,0): the 55-word header
+    ScratchFile f("cycles");
+    f.write(bytes);
+    ASSERT_EQ(open_and_read(f.path()), 0);
+    EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object 8: ntuple header written alone: skipped"});
+    std::vector<float> bins(10);
+    ASSERT_EQ(hbook::hunpak(1, bins), 0);
+    EXPECT_EQ(bins, (std::vector<float>{1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1209, 1210}));
+    std::vector<std::string> tags;
+    EXPECT_EQ(hbook::hgiven(8, 200, tags), 0);
+    EXPECT_EQ(hbook::hgiven(3, 200, tags), 2);
+    std::vector<std::string> lines;
+    ASSERT_EQ(hbook::hldir([&](const std::string& line) { lines.push_back(line); }), 0);
+    EXPECT_EQ(lines[8], "          8 (?)   ");
+    hbook::hrend();
+}
+
 // A header word holding a value no file has shown skips that object alone, with a warning that
 // names it; the other objects of the file are read.
 TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
@@ -774,12 +805,7 @@ TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
         auto bytes = sound;
-        std::uint32_t was = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            was = was << 8 | static_cast<unsigned char>(bytes[d.byte + k]);
-            bytes[d.byte + k] = static_cast<char>(d.now >> (24 - 8 * k));
-        }
-        ASSERT_EQ(was, d.was);
+        ASSERT_EQ(replace_word(bytes, d.byte, d.now), d.was);
         f.write(bytes);
         ASSERT_EQ(open_and_read(f.path()), 0);
         EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object " + std::to_string(d.id) + ": layout not understood: skipped"});

@@ -9,7 +9,11 @@
 # unpacked from its .xz here), whole-process beside EXIT alone and beside one fread-and-swap
 # of the file: the restore work (time over EXIT alone) against the floor, and the peak resident
 # memory against the file's size plus 1.5 times the vectors made; the values are checked
-# (each column's SSUM and rows 1, 2000, 2001, 123457 and 1000000).
+# (each column's SSUM and rows 1, 2000, 2001, 123457 and 1000000). The same for RESTORE\HBOOK
+# of the shared huge.hbook (one histogram of 1,100,000 bins, unpacked here) and for
+# RESTORE\HBOOK\RWN of the 100,000-row ntuple of the shared wide.hbook (999 buffer keys); for
+# those the peak is also given above the peak of EXIT alone, since the small file's limit lies
+# below what the program holds at start.
 # Usage: bench/foreign_read/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -85,6 +89,8 @@ g++ -O2 -o "$work/swap_floor" "$work/swap_floor.cpp"
 shared=${ORVANDA_SHARED_DIR:-$here/../../../shared}
 cp "$shared/testdata/hbook/longrwn.hbook" "$work/" 2>/dev/null || true
 if [ -f "$shared/testdata/hbook/rwn1m.hbook.xz" ]; then xz -dc "$shared/testdata/hbook/rwn1m.hbook.xz" > "$work/rwn1m.hbook"; fi
+if [ -f "$shared/testdata/hbook/huge.hbook.xz" ]; then xz -dc "$shared/testdata/hbook/huge.hbook.xz" > "$work/huge.hbook"; fi
+cp "$shared/testdata/hbook/wide.hbook" "$work/" 2>/dev/null || true
 
 median() {
     local times=() s e
@@ -117,6 +123,31 @@ if [ -f longrwn.hbook ]; then
   echo "orvanda RESTORE\\HBOOK\\RWN x40:  $(median orv h.in) s   (longrwn.hbook, 25000 x 4)"
   echo "fread-and-swap x40, hbook: $(median ./swap_floor longrwn.hbook 40) s"
 fi
+# values_right NAME INPUT WANT: whether the session INPUT prints WANT (blanks and line ends as one).
+values_right() {
+  local got
+  got=$("$build/orvanda" < "$2" | tr -s ' \n' ' ')
+  case "$got" in
+    *"$3"*) echo "$1 values: right" ;;
+    *) echo "$1 values: WRONG: $got" ;;
+  esac
+}
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# restore_against_floor NAME FILE INPUT VECTOR_BYTES: times and peak of the session INPUT (one
+# restore, then EXIT) beside EXIT alone and one fread-and-swap of FILE.
+restore_against_floor() {
+  local name=$1 file=$2 input=$3 made=$4 t_exit t_run t_floor kb kb_exit size
+  t_exit=$(median orv e.in); t_run=$(median orv "$input"); t_floor=$(median ./swap_floor "$file" 1)
+  echo "orvanda start and EXIT:          $t_exit s"
+  echo "orvanda $name: $t_run s"
+  echo "fread-and-swap, $file:   $t_floor s"
+  awk -v r="$t_run" -v e="$t_exit" -v f="$t_floor" 'BEGIN { printf "restore work / floor:            %.2f (target <= 1.3)\n", (r - e) / f }'
+  kb=$(peak "$build/orvanda" < "$input"); kb_exit=$(peak "$build/orvanda" < e.in); size=$(stat -c %s "$file")
+  awk -v kb="$kb" -v ke="$kb_exit" -v size="$size" -v made="$made" 'BEGIN { limit = size + 1.5 * made;
+    printf "peak resident: %.1f MB (%.1f MB above EXIT alone); file %.1f MB + 1.5 x %.1f MB of vectors = %.1f MB (%s; above EXIT alone %s)\n",
+      kb * 1024 / 1e6, (kb - ke) * 1024 / 1e6, size / 1e6, made / 1e6, limit / 1e6,
+      kb * 1024 <= limit ? "within" : "OVER", (kb - ke) * 1024 <= limit ? "within" : "OVER" }'
+}
 if [ -f rwn1m.hbook ]; then
   cat > m.in <<'ORV'
 RESTORE\HBOOK\RWN rwn1m.hbook 1
@@ -127,22 +158,20 @@ RESTORE\HBOOK\RWN rwn1m.hbook 1
 =[D[1];D[2000];D[2001];D[123457];D[1000000]]
 EXIT
 ORV
-  got=$("$build/orvanda" < m.in | tr -s ' \n' ' ')
-  want="1000000 ORVANDA:=[SSUM(A)-500000500000;SSUM(B)-250000250000;SSUM(C)-4999996;ABS(SSUM(D)-438.034313206862)<1E-9] 0 0 0 1 ORVANDA:=[A[1];B[1];C[1];A[2000];B[2000];C[2000];A[2001];B[2001];C[2001];A[123457];B[123457];C[123457]] 1 0.5 1 2000 1000 9 2001 1000.5 10 123457 61728.5 4 ORVANDA:=[A[1000000];B[1000000];C[1000000]] 1000000 500000 1 ORVANDA:=[D[1];D[2000];D[2001];D[123457];D[1000000]] 9.99999931E-04 9.09297407E-01 9.0888083E-01 -8.04532111E-01 8.26879561E-01"
-  case "$got" in
-    *"$want"*) echo "rwn1m values: right" ;;
-    *) echo "rwn1m values: WRONG: $got" ;;
-  esac
+  values_right rwn1m m.in "1000000 ORVANDA:=[SSUM(A)-500000500000;SSUM(B)-250000250000;SSUM(C)-4999996;ABS(SSUM(D)-438.034313206862)<1E-9] 0 0 0 1 ORVANDA:=[A[1];B[1];C[1];A[2000];B[2000];C[2000];A[2001];B[2001];C[2001];A[123457];B[123457];C[123457]] 1 0.5 1 2000 1000 9 2001 1000.5 10 123457 61728.5 4 ORVANDA:=[A[1000000];B[1000000];C[1000000]] 1000000 500000 1 ORVANDA:=[D[1];D[2000];D[2001];D[123457];D[1000000]] 9.99999931E-04 9.09297407E-01 9.0888083E-01 -8.04532111E-01 8.26879561E-01"
   printf 'RESTORE\\HBOOK\\RWN rwn1m.hbook 1\nEXIT\n' > r.in
-  peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
-  t_exit=$(median orv e.in); t_rwn=$(median orv r.in); t_floor=$(median ./swap_floor rwn1m.hbook 1)
-  echo "orvanda start and EXIT:          $t_exit s"
-  echo "orvanda RESTORE\\HBOOK\\RWN rwn1m: $t_rwn s"
-  echo "fread-and-swap, rwn1m:           $t_floor s"
-  awk -v r="$t_rwn" -v e="$t_exit" -v f="$t_floor" 'BEGIN { printf "restore work / floor:            %.2f (target <= 1.3)\n", (r - e) / f }'
-  kb=$(peak "$build/orvanda" < r.in); size=$(stat -c %s rwn1m.hbook)
-  awk -v kb="$kb" -v size="$size" 'BEGIN { made = 4 * 1000000 * 8; limit = size + 1.5 * made;
-    printf "peak resident: %.1f MB; file %.1f MB + 1.5 x %.1f MB of vectors = %.1f MB (%s)\n",
-      kb * 1024 / 1e6, size / 1e6, made / 1e6, limit / 1e6, kb * 1024 <= limit ? "within" : "OVER" }'
-  echo "load: $(uptime | sed 's/.*load average/load average/')"
+  restore_against_floor 'RESTORE\HBOOK\RWN rwn1m' rwn1m.hbook r.in $(( 4 * 1000000 * 8 ))
 fi
+if [ -f huge.hbook ]; then
+  printf 'RESTORE\\HBOOK huge.hbook\n=[LEN(DATA);SSUM(DATA);HERROR[1099999];HMEAN[1]]\nEXIT\n' > hv.in
+  values_right huge hv.in "1100000 549450000 31.6069622 550708.375"
+  printf 'RESTORE\\HBOOK huge.hbook\nEXIT\n' > u.in
+  restore_against_floor 'RESTORE\HBOOK huge     ' huge.hbook u.in $(( 2 * 1100000 * 8 ))
+fi
+if [ -f wide.hbook ]; then
+  printf 'RESTORE\\HBOOK\\RWN wide.hbook 1\n=[LEN(X);SSUM(X);X[1];X[99901];X[100000]]\nEXIT\n' > wv.in
+  values_right wide wv.in "100000 625006250 0.125 12487.625 12500"
+  printf 'RESTORE\\HBOOK\\RWN wide.hbook 1\nEXIT\n' > w.in
+  restore_against_floor 'RESTORE\HBOOK\RWN wide 1' wide.hbook w.in $(( 100000 * 8 ))
+fi
+echo "load: $(uptime | sed 's/.*load average/load average/')"

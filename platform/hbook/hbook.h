@@ -1,7 +1,7 @@
 // A read-only stand-in for the few HBOOK calls that RESTORE\HBOOK makes: it opens an HBOOK
-// direct-access (RZ) file written in exchange mode (32-bit big-endian words), walks its top
-// directory or a subdirectory and answers from the 1-D and 2-D histograms and row-wise
-// ntuples it finds.
+// direct-access (RZ) file written in exchange mode (32-bit big-endian words), in either
+// directory layout, walks its top directory or a subdirectory and answers from the 1-D and
+// 2-D histograms and row-wise ntuples (on disk or memory-resident) it finds.
 // Everything read is checked against its record and the file before use; an object it does
 // not understand is skipped with a warning naming its identifier, never read as numbers.
 #pragma once
@@ -26,15 +26,19 @@ void rzclos(int unit);
 // 0; 1 when the file cannot be opened; 2 when its top directory does not hold together.
 int hropen(int unit, const std::string& file, int lrecl);
 // Makes the named directory current: "//TOP", then subdirectory names each after a slash,
-// any case, of letters, digits and the signs directory names are stored with. 0; 1 when there is no such directory; 2 when a directory on the way does not hold
-// together. After a failure the current directory stays. Listings name it as it was asked for.
+// any case, of letters, digits and the signs directory names are stored with, each cut to its
+// first 16 characters as HBOOK cuts them. 0; 1 when there is no such directory; 2 when a
+// directory on the way does not hold together. After a failure the current directory stays.
+// Listings name it as it was asked for, cut the same way.
 int hcdir(const std::string& path);
 // Lists the current directory and every directory below it, each under its own heading with
 // its objects in the order of its keys, through write, one line a call: 0, or 1 when a
 // directory or an object does not hold together.
 int hldir(const LineWriter& write);
-// Reads every object of the current directory (highest cycle) into the store: 0, or 1 when a
+// Reads every object of the current directory (newest cycle) into the store: 0, or 1 when a
 // directory or a bank does not hold together. Skipped objects give warnings (see warnings()).
+// The buffers a row-wise ntuple keeps under keys of their own are read when its rows are
+// first asked for, as long as the file is open.
 int hrin();
 // Warnings since the last hlimit, one a line, naming the identifiers of skipped objects.
 const std::vector<std::string>& warnings();
@@ -64,14 +68,20 @@ float hij(int id, int i, int j);
 // 0, or 1 when there is no such histogram or out is too short.
 int hunpak(int id, std::span<float> out);
 int hunpke(int id, std::span<float> out);
+// The same values, each widened exactly.
+int hunpak(int id, std::span<double> out);
+int hunpke(int id, std::span<double> out);
 
 // Row-wise ntuples. hgiven: the column count (at most max_columns, 0 when there is no such
 // ntuple) and the tags (blank for a column-wise ntuple, whose rows hgnf refuses).
 // hlattr: 0 with type 'N', the column and event counts, or -1.
 int hgiven(int id, int max_columns, std::vector<std::string>& tags);
 int hlattr(int id, char& type, int& columns, int& events);
-void hgnpar(int id);
-// The values of event number event (from 1) into row: error code 0, or 1.
+// Reads the rows of a row-wise ntuple: 0, or 1 when its buffers cannot be read (a buffer that
+// does not hold together, or the file released before them).
+int hgnpar(int id);
+// The values of event number event (from 1) into row: error code 0, or 1. The rows are read
+// first when hgnpar has not read them.
 int hgnf(int id, int event, std::span<float> row);
 
 }  // namespace hbook

@@ -1,7 +1,7 @@
 // RESTORE\HBOOK: an HBOOK histogram file into variables, through our read-only HBOOK layer
-// (platform/hbook). The file is opened, its directory chosen and read whole, and released
-// again before anything is made; the variables are then staged from what was read and
-// committed together, so a failure makes nothing.
+// (platform/hbook). The file is opened, its directory chosen and read, the variables staged
+// from what was read, and the file released again before anything is made; the variables are
+// then committed together, so a failure makes nothing.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -17,8 +17,7 @@
 #include "platform/hbook/hbook.h"
 #include "platform/int_conv.h"
 #include "platform/recio.h"
-#include "store/fetch.h"
-#include "store/output_target.h"
+#include "store/names.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
 
@@ -115,12 +114,20 @@ void add_outside(int id, int nx, int ny, std::vector<float>& out) {
     out.insert(out.end(), std::begin(cells), std::end(cells));
 }
 
-// Appends the bins of id (contents or errors) to out: 0, or 1 when the layer refuses.
-int append_bins(int id, std::int64_t count, bool errors, std::vector<float>& out) {
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(count));
-    const std::span<float> into(out.data() + at, static_cast<std::size_t>(count));
-    return errors ? hbook::hunpke(id, into) : hbook::hunpak(id, into);
+// The bins of every histogram (contents, or with errors their errors) end to end in DATA's
+// order, straight into a temporary pool array of 8-byte reals that the variable then takes
+// over: 0 with its address, or 1 after the message.
+int unpack_all(const std::vector<std::pair<int, std::int64_t>>& bins, std::int64_t total, bool errors,
+               std::string_view file, std::int32_t& address) {
+    if (get_temp_space(address, total, 8) != 0) return fail(routine, std::string(alloc_message));
+    double* out = r8_ptr(address);
+    for (const auto& [id, count] : bins) {
+        const std::span<double> into(out, static_cast<std::size_t>(count));
+        if ((errors ? hbook::hunpke(id, into) : hbook::hunpak(id, into)) != 0)
+            return fail(routine, "error reading file: " + std::string(file));
+        out += count;
+    }
+    return 0;
 }
 
 int stage_histograms(StagedVariables& s, std::string_view file) {
@@ -171,10 +178,10 @@ int stage_histograms(StagedVariables& s, std::string_view file) {
         b.titles.add(axes.title);
     }
     // The layer holds every bin it counts, so DATA is no larger than what the file gave.
-    std::vector<float> data, errors;
-    for (const auto& [id, count] : bins)
-        if (append_bins(id, count, false, data) != 0 || append_bins(id, count, true, errors) != 0)
-            return fail(routine, "error reading file: " + std::string(file));
+    std::int32_t data = 0;
+    std::int32_t errors = 0;
+    if (total > 0 && (unpack_all(bins, total, false, file, data) != 0 || unpack_all(bins, total, true, file, errors) != 0))
+        return 1;
 
     const std::span<const float> none;
     put_hbook_variable(s, "NHIST", 0, static_cast<double>(a.id.size()), none, 0, 0);
@@ -211,9 +218,9 @@ int stage_histograms(StagedVariables& s, std::string_view file) {
         put_hbook_vector(s, "LENST", b.titles.length);
         s.text("STITLE", b.titles.text);
     }
-    if (!data.empty()) {
-        put_hbook_vector(s, "DATA", data);
-        put_hbook_vector(s, "HERROR", errors);
+    if (total > 0) {
+        s.pool_vector("DATA", data, saturated_narrow<std::int32_t>(total));
+        s.pool_vector("HERROR", errors, saturated_narrow<std::int32_t>(total));
     }
     return 0;
 }
@@ -226,12 +233,8 @@ std::string trimmed_tag(std::string tag) {
     return tag;
 }
 
-// Whether name (upper case) is a whole variable name a command could make.
-bool valid_name(const std::string& name) {
-    int ier = 0;
-    get_output_variable_name(name, saturated_narrow<int>(name.size()), ier);
-    return ier == 0 && getvariableerror.lng == saturated_narrow<std::int32_t>(name.size());
-}
+// Whether name (upper case) is one a new variable can take and every command can reach.
+bool valid_name(const std::string& name) { return name.size() <= 32 && new_name_error(name) == 0; }
 
 int stage_ntuple(StagedVariables& s, std::string_view file, bool vectors, int id) {
     std::vector<std::string> tags;
@@ -246,7 +249,7 @@ int stage_ntuple(StagedVariables& s, std::string_view file, bool vectors, int id
     if (type != 'N') return fail(rwn_routine, std::string("HLATTR returns CHTYPE = ") + type);
     if (nx != nvar) return fail(rwn_routine, "# of columns returned by HLATTR not equal to NVAR");
     if (nev <= 0) return fail(rwn_routine, "there are no events");
-    hbook::hgnpar(id);
+    if (hbook::hgnpar(id) != 0) return fail(routine, "error reading file: " + std::string(file));
     // The values go straight into the pool arrays the variables will be: one a column, or one
     // matrix stored column after column. The layer holds every event it counts.
     const auto columns = static_cast<std::size_t>(nvar);
@@ -321,21 +324,20 @@ int open_and_read(int unit, std::string_view file_name, bool directory_flag, std
 int restore_hbook(int unit, std::string_view file_name, bool directory_flag, std::string_view directory, bool list,
                   bool row_wise, bool column_wise, bool vectors, int ntuple_id) {
     hbook::hlimit(pawc_words);
-    bool listed = false;
-    {
-        OpenHbook file(unit);
-        if (open_and_read(unit, file_name, directory_flag, directory, list, listed) != 0) return 1;
-    }
-    if (listed) return 0;
-    for (const std::string& warning : hbook::warnings()) warning_message(routine, warning);
-    if (column_wise) return fail("RESTORE\\HBOOK\\CWN", "CWN type ntuples not supported yet");
-    StagedVariables staged;
     const std::string file(file_name);
-    if (row_wise) {
-        if (stage_ntuple(staged, file, vectors, ntuple_id) != 0) return 1;
-        hbook::hlimit(pawc_words);  // the layer's copy of the rows goes before the variables are made
-        return staged.commit(std::string(rwn_routine) + " " + file, rwn_routine, alloc_message);
+    StagedVariables staged;
+    {
+        // The file stays open while the variables are staged: an ntuple's buffers are read
+        // when its rows are asked for.
+        OpenHbook open(unit);
+        bool listed = false;
+        if (open_and_read(unit, file_name, directory_flag, directory, list, listed) != 0) return 1;
+        if (listed) return 0;
+        for (const std::string& warning : hbook::warnings()) warning_message(routine, warning);
+        if (column_wise) return fail("RESTORE\\HBOOK\\CWN", "CWN type ntuples not supported yet");
+        if (row_wise ? stage_ntuple(staged, file, vectors, ntuple_id) : stage_histograms(staged, file)) return 1;
     }
-    if (stage_histograms(staged, file) != 0) return 1;
+    hbook::hlimit(pawc_words);  // the layer's copy of what was read goes before the variables are made
+    if (row_wise) return staged.commit(std::string(rwn_routine) + " " + file, rwn_routine, alloc_message);
     return staged.commit(std::string(routine) + " " + file, routine, alloc_message);
 }

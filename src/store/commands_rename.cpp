@@ -59,25 +59,9 @@ bool read_pattern(const std::string& f, Pattern& p) {
     return false;
 }
 
-// The reference-error code of a name that a new variable could not take (0 when it can):
-// a letter first, then letters, digits, "$" and "_", and no reserved word.
-int name_error(std::string_view name) {
-    if (name.empty()) return 14;
-    const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
-    const auto digit = [](char c) { return (c >= '0' && c <= '9') || c == '$' || c == '_'; };
-    if (!letter(name[0])) return 34;
-    for (const char c : name) {
-        if (c == ' ' || c == '\t') return 36;
-        if (!letter(c) && !digit(c)) return 35;
-    }
-    int ier = 0;
-    check_res_name(FixedText<32>(name), ier);
-    return ier;
-}
-
 // Reports a name that cannot be given, with the message any new variable would get.
 int check_new_name(std::string_view name) {
-    const int ier = name_error(name);
+    const int ier = new_name_error(name);
     if (ier == 0) return 0;
     getvariableerror.nameg = name;
     getvariableerror.lng = static_cast<std::int32_t>(std::min<std::size_t>(name.size(), max_name_length));

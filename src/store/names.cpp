@@ -133,3 +133,17 @@ void check_res_name(const FixedText<32>& name, int& ier) {
         }
     }
 }
+
+int new_name_error(std::string_view name) {
+    if (name.empty()) return 14;
+    const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto digit = [](char c) { return (c >= '0' && c <= '9') || c == '$' || c == '_'; };
+    if (!letter(name[0])) return 34;
+    for (const char c : name) {
+        if (c == ' ' || c == '\t') return 36;
+        if (!letter(c) && !digit(c)) return 35;
+    }
+    int ier = 0;
+    check_res_name(FixedText<32>(name), ier);
+    return ier;
+}

@@ -37,5 +37,10 @@ void parse_name(std::string_view name, int& indx, int& ndim, int& numr, int& num
 // otherwise 0.
 void check_res_name(const FixedText<32>& name, int& ier);
 
+// The reference-error code of a name (upper case) that a new variable could not take, 0 when
+// it can: a letter first, then letters, digits, "$" and "_", and no reserved word (14 blank,
+// 34 the first character, 36 a blank inside, 35 another character, 24 reserved).
+int new_name_error(std::string_view name);
+
 // The reserved-word test of the text fetch: true when text equals one of `keywords`.
 bool is_keyword(std::string_view text);

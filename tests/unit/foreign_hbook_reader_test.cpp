@@ -3,6 +3,7 @@
 // command made exactly as they were. Best run under the sanitizer build.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include "foreign/foreign_readers.h"
+#include "hbook_test_support.h"
 #include "store_test_support.h"
 
 namespace {
@@ -26,16 +30,8 @@ using namespace store_test;
 
 constexpr int kUnit = 48;
 
-std::string shared_file(const std::string& name) {
-    const char* env = std::getenv("ORVANDA_SHARED_DIR");
-    const std::string dir = env && *env ? env : ORVANDA_SHARED_DIR;
-    return dir + "/testdata/hbook/" + name;
-}
-
-std::vector<char> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using hbook_test::file_bytes;
+using hbook_test::shared_file;
 
 // Every name a histogram or ntuple restore can make.
 const char* const kNames[] = {"NHIST",  "ID1",    "NBINS",    "NOENT",   "HMEAN",  "HSTD",  "HEQUIV", "HSTART",
@@ -45,7 +41,7 @@ const char* const kNames[] = {"NHIST",  "ID1",    "NBINS",    "NOENT",   "HMEAN"
                               "Y",      "Z",      "NTUPLE10", "NTAGS10", "NTUPLE1", "NTAGS1", "A",
                               "B",      "C",      "D",        "E",       "PX",      "PY",      "PXY",
                               "CHARGE1", "ENERGYSU", "PT",      "PHI0",    "NHITS",   "K",       "R",
-                              "KR"};
+                              "KR",     "MINUSR", "S"};
 
 // What the variables of those names hold: kind, sizes, values (texts as their characters).
 using Snapshot = std::map<std::string, std::vector<double>>;
@@ -102,6 +98,14 @@ struct Case {
     std::vector<std::size_t> directory_records = {};
     // Whether the words of every histogram and ntuple header bank are set to the extremes too.
     bool header_banks = false;
+    // Whether every word of every cycle of the top directory is, and which further words (file
+    // words from 0).
+    bool cycles = false;
+    std::vector<std::size_t> words = {};
+    // Past the first 64 KiB, the cuts fall in every cut_every-th record (an object over a
+    // thousand records fails the same way wherever it is cut).
+    std::size_t cut_every = 1;
+    int flips = 2000;  // seeded bit flips anywhere in the file
 };
 const Case kCases[] = {{"one.hbook", false, 0},
                        {"one4096.hbook", false, 0, "", 16384},
@@ -117,16 +121,51 @@ const Case kCases[] = {{"one.hbook", false, 0},
                        {"dirnames.hbook", true, 20, "/RUN1/SET2", 4096, {2, 3, 6, 27}, true},
                        {"dirnames4096.hbook", false, 0, "/X-Y", 16384, {2, 14}, true},
                        {"buffers.hbook", true, 5, "", 4096, {2, 3}, true},
-                       {"buffers4096.hbook", true, 3, "", 16384, {2}, true}};
+                       {"buffers4096.hbook", true, 3, "", 16384, {2}, true},
+                       // Several cycles, holes of deleted keys, a memory-resident ntuple.
+                       {"cycles.hbook", false, 0, "", 4096, {2, 3}, true},
+                       {"cycles.hbook", true, 3, "", 4096, {}, true, true},
+                       // Seven-word cycles and bare subdirectory records.
+                       {"opte.hbook", false, 0, "", 4096, {2, 3, 7}, true},
+                       {"opte.hbook", true, 2, "", 4096, {2, 3}},
+                       {"opte.hbook", false, 0, "/SUB", 4096, {2, 3, 7}},
+                       // A directory over records that are not consecutive, 999 buffer keys.
+                       {"wide.hbook", false, 0, "", 4096, {2}, true},
+                       {"wide.hbook", true, 1, "", 4096, {}, false, true},
+                       // An object over 2^20 words: its cycle, the directory's count of words
+                       // written, and its head.
+                       {"huge.hbook", false, 0, "", 4096, {}, false, true, {1037, 1038, 3072, 3073, 3074, 3075, 3076}, 16, 400},
+                       // A 16-character name, key and record tables over many records.
+                       {"many.hbook", false, 0, "/ABCDEFGHIJKLMNOPQ", 4096, {2, 13, 102}},
+                       {"many.hbook", true, 2, "/LEVEL1/LEVEL2/LEVEL3/LEVEL4/LEVEL5/LEVEL6", 4096, {134}}};
+
+std::uint32_t word_at(const std::vector<char>& bytes, std::size_t w) {
+    std::uint32_t u = 0;
+    for (std::size_t k = 0; k < 4; ++k) u = u << 8 | static_cast<unsigned char>(bytes[4 * w + k]);
+    return u;
+}
+
+// The words (file words from 0) of every cycle of the top directory: its records joined as
+// its record list gives them, its key area, four words a cycle, or seven where word 16 is 1.
+std::vector<std::size_t> cycle_words(const std::vector<char>& bytes, std::size_t record_bytes) {
+    const std::size_t lrecl = record_bytes / 4;
+    const auto top = [&](std::size_t n) { return word_at(bytes, lrecl + n - 1); };
+    std::vector<std::size_t> records;
+    for (std::size_t k = 0; k < top(top(24)); ++k) records.push_back(top(top(24) + 1 + k));
+    const auto file_word = [&](std::size_t n) { return (records[(n - 1) / lrecl] - 1) * lrecl + (n - 1) % lrecl; };
+    const std::size_t cycle_length = top(16) == 1 ? 7 : 4;
+    std::vector<std::size_t> out;
+    for (std::size_t key = 0; key < top(31); ++key) {
+        const std::size_t cycle = word_at(bytes, file_word(top(27) + 3 * key));
+        for (std::size_t w = 0; w < cycle_length; ++w) out.push_back(file_word(cycle + w));
+    }
+    return out;
+}
 
 // The words (file word numbers from 0) of every histogram and ntuple header bank, links to
 // data, found by their names where a bank's counts are plausible.
 std::vector<std::size_t> header_bank_words(const std::vector<char>& bytes) {
-    const auto word = [&](std::size_t w) {
-        std::uint32_t u = 0;
-        for (std::size_t k = 0; k < 4; ++k) u = u << 8 | static_cast<unsigned char>(bytes[4 * w + k]);
-        return u;
-    };
+    const auto word = [&](std::size_t w) { return word_at(bytes, w); };
     std::vector<std::size_t> out;
     const std::size_t count = bytes.size() / 4;
     for (std::size_t w = 16; w + 4 < count; ++w) {
@@ -165,19 +204,35 @@ protected:
         std::ofstream out(path_, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
+    // The shared file of c, unpacked first when it is kept packed.
+    std::string source(const Case& c) {
+        if (std::filesystem::exists(shared_file(c.file))) return shared_file(c.file);
+        if (!unpacked_) unpacked_.emplace(c.file);
+        return unpacked_->path();
+    }
     // The variables a sound copy gives over the earlier ones, which are set up again after.
     Snapshot reference(const Case& c) {
         put_earlier_variables();
-        EXPECT_EQ(restore(shared_file(c.file), c), 0) << c.file;
+        EXPECT_EQ(restore(source(c), c), 0) << c.file;
         Snapshot s = snapshot();
         put_earlier_variables();
         return s;
     }
-    // Restores the damaged bytes: the sound file's variables (when sound is given) or a
-    // failure that changed nothing. Returns false on a wrong outcome.
-    bool check(const std::vector<char>& bytes, const Case& c, const Snapshot& earlier, const Snapshot* sound) {
-        write(bytes);
-        return check_written(c, earlier, sound);
+    // Writes bytes over the file written last from offset on.
+    void patch(std::size_t offset, std::span<const char> bytes) const {
+        std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(offset));
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // Restores the sound file (written last) with its bytes from offset on replaced by damage:
+    // any variables, or a failure that changed nothing; then puts the sound bytes back.
+    // Returns false on a wrong outcome.
+    bool check_damaged(const std::vector<char>& sound, std::size_t offset, std::span<const char> damage, const Case& c,
+                       const Snapshot& earlier) {
+        patch(offset, damage);
+        const bool right = check_written(c, earlier, nullptr);
+        patch(offset, std::span<const char>(sound).subspan(offset, damage.size()));
+        return right;
     }
     bool check_written(const Case& c, const Snapshot& earlier, const Snapshot* sound) {
         if (restore(path_, c) != 0) return snapshot() == earlier;
@@ -186,6 +241,7 @@ protected:
         return right;
     }
     std::string path_;
+    std::optional<hbook_test::Unpacked> unpacked_;
 };
 
 // One test a file (and a file's damage in slices), so that the big files run side by side.
@@ -196,7 +252,7 @@ class HbookDamageFuzz : public HbookFuzz, public ::testing::WithParamInterface<s
 TEST_P(HbookRestoreFuzz, CutsGiveTheFileOrChangeNothing) {
     const Case& c = GetParam();
     SCOPED_TRACE(c.file);
-    const auto bytes = file_bytes(shared_file(c.file));
+    const auto bytes = file_bytes(source(c));
     int wrong = 0;
     (void)output_of([&] {
         const Snapshot sound = reference(c);
@@ -210,7 +266,7 @@ TEST_P(HbookRestoreFuzz, CutsGiveTheFileOrChangeNothing) {
         for (std::size_t cut = (bytes.size() - 1) / 4 * 4 + 4; cut >= 4;) {
             cut -= 4;
             const std::size_t in = cut % rec;
-            if (cut >= 65536 && in > 8 && in != rec / 2 && in != rec - 4) continue;
+            if (cut >= 65536 && ((in > 8 && in != rec / 2 && in != rec - 4) || cut / rec % c.cut_every != 0)) continue;
             std::filesystem::resize_file(path_, cut);
             if (!check_written(c, earlier, &sound)) ++wrong;
         }
@@ -226,19 +282,21 @@ TEST_P(HbookDamageFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
     std::uint32_t seen = 0;
     auto mine = [&] { return (seen++ * 2654435761u >> 16) % kSlices == slice; };
     SCOPED_TRACE(c.file);
-    const auto bytes = file_bytes(shared_file(c.file));
+    const auto bytes = file_bytes(source(c));
     const std::size_t record = c.record_bytes;  // record 2
     int wrong = 0;
     (void)output_of([&] {
         (void)reference(c);
         const Snapshot earlier = snapshot();
+        write(bytes);
+        const auto flipped = [&](std::size_t byte, int bit) {
+            const char b = static_cast<char>(bytes[byte] ^ (1 << bit));
+            return check_damaged(bytes, byte, std::span<const char>(&b, 1), c, earlier);
+        };
         // Every bit of the directory head, then each of its words at the extremes.
         for (std::size_t byte = record; byte < record + 176; ++byte)
             for (int bit = 0; bit < 8; ++bit) {
-                if (!mine()) continue;
-                auto copy = bytes;
-                copy[byte] = static_cast<char>(copy[byte] ^ (1 << bit));
-                if (!check(copy, c, earlier, nullptr)) ++wrong;
+                if (mine() && !flipped(byte, bit)) ++wrong;
             }
         std::vector<std::size_t> words;
         for (std::size_t word = record / 4; word < record / 4 + 44 && c.directory_records.empty(); ++word) words.push_back(word);
@@ -246,20 +304,21 @@ TEST_P(HbookDamageFuzz, DamagedDirectoriesAndFlipsChangeNothingWhenRefused) {
             for (std::size_t word = (r - 1) * record / 4; word < r * record / 4; ++word) words.push_back(word);
         if (c.header_banks)
             for (const std::size_t word : header_bank_words(bytes)) words.push_back(word);
+        if (c.cycles)
+            for (const std::size_t word : cycle_words(bytes, record)) words.push_back(word);
+        words.insert(words.end(), c.words.begin(), c.words.end());
         for (const std::size_t word : words)
             for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
                 if (!mine()) continue;
-                auto copy = bytes;
-                for (int k = 0; k < 4; ++k)
-                    copy[4 * word + static_cast<std::size_t>(k)] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
-                if (!check(copy, c, earlier, nullptr)) ++wrong;
+                std::array<char, 4> damage{};
+                for (std::size_t k = 0; k < 4; ++k) damage[k] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
+                if (!check_damaged(bytes, 4 * word, damage, c, earlier)) ++wrong;
             }
         std::mt19937 rng(2024);
-        for (int n = 0; n < 2000; ++n) {  // 2000 seeded flips a case, 18000 in all
-            auto copy = bytes;
-            const std::size_t byte = rng() % copy.size();
-            copy[byte] = static_cast<char>(copy[byte] ^ (1 << (rng() % 8)));
-            if (mine() && !check(copy, c, earlier, nullptr)) ++wrong;
+        for (int n = 0; n < c.flips; ++n) {
+            const std::size_t byte = rng() % bytes.size();
+            const int bit = static_cast<int>(rng() % 8);
+            if (mine() && !flipped(byte, bit)) ++wrong;
         }
     });
     EXPECT_EQ(wrong, 0);

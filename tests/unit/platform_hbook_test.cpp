@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,16 +22,15 @@
 #include <unistd.h>
 
 #include "../../platform/hbook/hbook.h"
+#include "hbook_test_support.h"
 
 namespace {
 
 constexpr int kUnit = 47;
 
-std::string shared_file(const std::string& name) {
-    const char* env = std::getenv("ORVANDA_SHARED_DIR");
-    const std::string dir = env && *env ? env : ORVANDA_SHARED_DIR;
-    return dir + "/testdata/hbook/" + name;
-}
+using hbook_test::file_bytes;
+using hbook_test::shared_file;
+using hbook_test::Unpacked;
 
 #define SKIP_WITHOUT_SHARED_DATA()                                                             \
     if (!std::filesystem::exists(shared_file("one.hbook"))) GTEST_SKIP() << "no shared test data"
@@ -182,17 +185,22 @@ TEST(HbookReader, ColumnWiseNtupleRowsAreRefused) {
 // ---- the reference files against their descriptions ---------------------------------------
 
 // What a description (.txt) says the library reads back, one read-back per "RZOPEN probe" line:
-// the directory made current, the listing, every ntuple asked for (with the rows and column
-// sums printed) and every histogram (with every bin, cell and statistic printed).
+// the directory made current, the listing, every ntuple asked for (with the rows, columns and
+// sums printed) and every histogram (with every bin, cell, statistic and sum printed; in
+// many.txt one line a histogram). The descriptions' read-backs of single cycles are not
+// RESTORE's calls and are not read.
 struct DescribedOneD {
     int id = 0;
     std::string title;
     int nx = 0;
     float xmin = 0, xmax = 0;
     int entries = 0;
+    bool stati_given = false;
     float stati[3] = {0, 0, 0};
     float under = 0, over = 0;
     std::vector<std::array<float, 3>> bins;  // bin, content, error
+    std::optional<double> sum, sum2;         // of the contents and of the squared errors
+    double printed = 5e-7;                   // half the last decimal the sums are printed with
 };
 struct DescribedTwoD {
     int id = 0;
@@ -202,21 +210,25 @@ struct DescribedTwoD {
     int entries = 0;
     std::vector<std::array<float, 3>> cells;     // i, j, HIJ
     std::vector<std::array<float, 5>> unpacked;  // k, i, j, content, error
+    std::vector<float> outside;                  // the OUTSID rows printed
+    std::optional<double> sum, sum2;
 };
 struct DescribedNtuple {
     int id = 0;
     int nvar = 0;
-    std::vector<std::string> tags;
+    std::map<int, std::string> tags;       // by column, from 1
+    std::vector<int> shown;                // the columns the rows print (all when empty)
     int nx = 0, ny = 0;
-    std::vector<std::vector<float>> rows;  // event, then the values
-    int failing_event = 0;                 // HGNF's first error, 0 for none
-    std::vector<double> sums;
+    std::vector<std::vector<float>> rows;  // event, then the values shown
+    std::map<int, double> sums;            // by column
+    std::optional<double> all;             // of every value
 };
 struct ReadBack {
     int lrecl = 0;
     std::string dir = "//TOP";
     std::vector<std::string> listing;
-    std::vector<int> id1, id2;
+    int n1 = -1, n2 = -1;
+    std::vector<int> id1, id2;  // all of them, or the first 20
     std::vector<DescribedOneD> one;
     std::vector<DescribedTwoD> two;
     std::vector<DescribedNtuple> ntuples;
@@ -251,212 +263,366 @@ std::vector<float> reals_after(const std::string& line, std::size_t from) {
     while (in >> word) out.push_back(as_float(word));
     return out;
 }
+float real_after(const std::string& line, const std::string& marker) {
+    return as_float(line.substr(line.find(marker) + marker.size()));
+}
 
-std::vector<ReadBack> read_description(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::vector<ReadBack> out;
-    enum class Table { None, Bins, Rows, Cells, Unpacked } table = Table::None;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        const auto starts = [&](const char* p) { return line.starts_with(p); };
-        if (starts("RZOPEN probe:")) {
-            out.emplace_back();
-            out.back().lrecl = static_cast<int>(numbers_after(line, "(words) =")[0]);
-            table = Table::None;
-            continue;
+class DescriptionParser {
+public:
+    std::vector<ReadBack> read(const std::string& path) {
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) lines_.push_back(line);
+        for (n_ = 0; n_ < lines_.size(); ++n_) {
+            const std::string& line = lines_[n_];
+            if (line.starts_with("Every cycle read alone")) break;
+            if (line.starts_with("RZOPEN probe:")) {
+                out_.emplace_back().lrecl = static_cast<int>(numbers_after(line, "(words) =")[0]);
+                table_ = Table::None;
+            } else if (!out_.empty() && !in_table(line)) {
+                table_ = Table::None;
+                plain_line(line);
+            }
         }
-        if (out.empty()) continue;
-        ReadBack& rb = out.back();
+        return out_;
+    }
+
+private:
+    enum class Table { None, Bins, Rows, Cells, Unpacked, OneLine };
+
+    bool starts(const char* p) const { return lines_[n_].starts_with(p); }
+
+    // A line of the table being read: false when the table has ended.
+    bool in_table(const std::string& line) {
+        ReadBack& rb = out_.back();
         const std::vector<double> nums = numbers_after(line, 0);
-        if (table == Table::Bins && nums.size() == 3) {
-            rb.one.back().bins.push_back({float(nums[0]), reals_after(line, 0)[1], reals_after(line, 0)[2]});
-            continue;
+        const std::vector<float> v = reals_after(line, 0);
+        switch (table_) {
+            case Table::Bins:
+                if (nums.size() != 3) return false;
+                rb.one.back().bins.push_back({v[0], v[1], v[2]});
+                return true;
+            case Table::Rows: {
+                DescribedNtuple& nt = rb.ntuples.back();
+                if (line.starts_with("(columns shown:")) {
+                    for (double c : numbers_after(line, ":")) nt.shown.push_back(int(c));
+                    return true;
+                }
+                const std::size_t width = nt.shown.empty() ? static_cast<std::size_t>(nt.nvar) : nt.shown.size();
+                const std::size_t first = line.find_first_not_of(' ');
+                if (first == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[first])) ||
+                    nums.size() != width + 1)
+                    return false;
+                nt.rows.push_back(v);
+                return true;
+            }
+            case Table::Cells: {
+                if (!line.starts_with(" j=")) return false;
+                const std::vector<float> cells = reals_after(line, line.find(':') + 1);
+                const float j = float(numbers_after(line.substr(0, line.find(':')), 3)[0]);
+                for (std::size_t i = 0; i < cells.size(); ++i) rb.two.back().cells.push_back({float(i), j, cells[i]});
+                return true;
+            }
+            case Table::Unpacked:
+                if (nums.size() != 5) return false;
+                rb.two.back().unpacked.push_back({v[0], v[1], v[2], v[3], v[4]});
+                return true;
+            case Table::OneLine: return one_line(line);
+            case Table::None: return false;
         }
-        if (table == Table::Rows && !nums.empty() && nums.size() == static_cast<std::size_t>(rb.ntuples.back().nvar) + 1) {
-            rb.ntuples.back().rows.push_back(reals_after(line, 0));
-            continue;
-        }
-        if (table == Table::Cells && starts(" j=")) {
-            const std::vector<float> v = reals_after(line, line.find(':') + 1);
-            const float j = float(numbers_after(line.substr(0, line.find(':')), 3)[0]);
-            for (std::size_t i = 0; i < v.size(); ++i) rb.two.back().cells.push_back({float(i), j, v[i]});
-            continue;
-        }
-        if (table == Table::Unpacked && nums.size() == 5) {
-            const std::vector<float> v = reals_after(line, 0);
-            rb.two.back().unpacked.push_back({v[0], v[1], v[2], v[3], v[4]});
-            continue;
-        }
-        table = Table::None;
+        return false;
+    }
+
+    // many.txt: id, 'title', nx, xmin, xmax, entries, sum of the contents, sum of the squared
+    // errors, underflow, overflow, bins differing from the formula.
+    bool one_line(const std::string& line) {
+        const std::string title = quoted(line);
+        const std::vector<double> nums = numbers_after(line, line.rfind('\'') + 1);
+        if (title.empty() || nums.size() != 9) return false;
+        DescribedOneD& h = out_.back().one.emplace_back();
+        h.id = int(numbers_after(line.substr(0, line.find('\'')), 0)[0]);
+        h.title = title;
+        h.nx = int(nums[0]);
+        h.xmin = float(nums[1]);
+        h.xmax = float(nums[2]);
+        h.entries = int(nums[3]);
+        h.sum = nums[4];
+        h.sum2 = nums[5];
+        h.printed = 5e-6;
+        h.under = float(nums[6]);
+        h.over = float(nums[7]);
+        return true;
+    }
+
+    void plain_line(const std::string& line) {
+        ReadBack& rb = out_.back();
+        const std::vector<double> nums = numbers_after(line, 0);
         if (starts("HCDIR('")) rb.dir = quoted(line);
         else if (starts("ntuple id")) rb.ntuples.emplace_back().id = static_cast<int>(nums[0]);
         else if (starts("HGIVEN column count NVAR =")) rb.ntuples.back().nvar = static_cast<int>(nums[0]);
-        else if (starts("tag ")) rb.ntuples.back().tags.push_back(quoted(line));
+        else if (starts("tag ")) rb.ntuples.back().tags[int(nums[0])] = quoted(line);
         else if (starts("HLATTR type =")) {
             rb.ntuples.back().nx = static_cast<int>(numbers_after(line, "nx =")[0]);
             rb.ntuples.back().ny = static_cast<int>(numbers_after(line, "ny =")[0]);
-        } else if (starts("rows (HGNF)")) table = Table::Rows;
-        else if (starts("HGNF error at event")) rb.ntuples.back().failing_event = static_cast<int>(nums[0]);
+        } else if (starts("rows (HGNF)")) table_ = Table::Rows;
         else if (starts("column ") && line.find("sum =") != std::string::npos)
-            rb.ntuples.back().sums.push_back(numbers_after(line, "sum =")[0]);
-        else if (starts("ID1 (HID1 order) =")) for (double v : numbers_after(line, "=")) rb.id1.push_back(int(v));
-        else if (starts("ID2 (HID2 order) =")) for (double v : numbers_after(line, "=")) rb.id2.push_back(int(v));
+            rb.ntuples.back().sums[int(nums[0])] = numbers_after(line, "sum =")[0];
+        else if (starts("sum of all values of all columns =")) rb.ntuples.back().all = nums[0];
+        else if (starts("N1 (1-D histograms) =")) rb.n1 = int(numbers_after(line, "=")[0]);
+        else if (starts("N2 (2-D histograms) =")) rb.n2 = int(numbers_after(line, "=")[0]);
+        else if (starts("ID1 (HID1 order)")) for (double v : numbers_after(line, "=")) rb.id1.push_back(int(v));
+        else if (starts("ID2 (HID2 order)")) for (double v : numbers_after(line, "=")) rb.id2.push_back(int(v));
         else if (starts("1-D histogram id")) rb.one.emplace_back().id = static_cast<int>(nums[0]);
         else if (starts("2-D histogram id")) rb.two.emplace_back().id = static_cast<int>(nums[0]);
+        else if (starts("one line a histogram:")) table_ = Table::OneLine;
         else if (starts("title =")) {
-            if (!rb.two.empty() && (rb.one.empty() || lines[n - 1].starts_with("2-D"))) rb.two.back().title = quoted(line);
+            if (!rb.two.empty() && (rb.one.empty() || lines_[n_ - 1].starts_with("2-D"))) rb.two.back().title = quoted(line);
             else rb.one.back().title = quoted(line);
         } else if (starts("nx =") && line.find("xmin") == std::string::npos) rb.one.back().nx = int(nums[0]);
         else if (starts("xmin =")) {
-            rb.one.back().xmin = as_float(line.substr(line.find('=') + 1));
-            rb.one.back().xmax = as_float(line.substr(line.find("xmax =") + 6));
+            rb.one.back().xmin = real_after(line, "=");
+            rb.one.back().xmax = real_after(line, "xmax =");
         } else if (starts("nx =") || starts("ny =")) {
             const bool x = starts("nx");
             const std::vector<float> v = reals_after(line, 4);  // count, "xmin", "=", value, ...
             (x ? rb.two.back().nx : rb.two.back().ny) = int(v[0]);
-            (x ? rb.two.back().xmin : rb.two.back().ymin) = as_float(line.substr(line.find("min =") + 5));
-            (x ? rb.two.back().xmax : rb.two.back().ymax) = as_float(line.substr(line.find("max =") + 5));
+            (x ? rb.two.back().xmin : rb.two.back().ymin) = real_after(line, "min =");
+            (x ? rb.two.back().xmax : rb.two.back().ymax) = real_after(line, "max =");
         } else if (starts("entries (HNOENT) =")) {
-            (lines[n - 1].starts_with("x width") ? rb.two.back().entries : rb.one.back().entries) = int(nums[0]);
-        } else if (starts("HSTATI ")) rb.one.back().stati[int(nums[0]) - 1] = as_float(line.substr(line.find('=') + 1));
-        else if (starts("underflow HI(0) =")) rb.one.back().under = as_float(line.substr(line.find('=') + 1));
-        else if (starts("overflow HI(nx+1) =")) rb.one.back().over = as_float(line.substr(line.find('=') + 1));
-        else if (starts("bin  content")) table = Table::Bins;
-        else if (starts("all cells HIJ")) table = Table::Cells;
-        else if (starts("HUNPAK/HUNPKE order")) table = Table::Unpacked;
-        else if (starts("HLDIR(' ','T')")) {
-            std::size_t k = n + 1;
-            for (; k < lines.size(); ++k) {
-                const std::string& l = lines[k];
-                const bool entry = l.size() > 14 && l[12] == '(' && l[14] == ')';
-                if (!l.empty() && !l.starts_with(" ===> Directory : ") && !entry) break;
-                rb.listing.push_back(l);
-            }
-            while (!rb.listing.empty() && rb.listing.back().empty()) rb.listing.pop_back();
-            n = k - 1;
-        }
+            (lines_[n_ - 1].starts_with("x width") ? rb.two.back().entries : rb.one.back().entries) = int(nums[0]);
+        } else if (starts("HSTATI ")) {
+            rb.one.back().stati_given = true;
+            rb.one.back().stati[int(nums[0]) - 1] = real_after(line, "=");
+        } else if (starts("underflow HI(0) =")) rb.one.back().under = real_after(line, "=");
+        else if (starts("overflow HI(nx+1) =")) rb.one.back().over = real_after(line, "=");
+        else if (starts("sum of HUNPAK over all ")) {
+            std::optional<double>& sum = line.find("cells") != std::string::npos ? rb.two.back().sum : rb.one.back().sum;
+            std::optional<double>& sum2 = line.find("cells") != std::string::npos ? rb.two.back().sum2 : rb.one.back().sum2;
+            sum = numbers_after(line, "bins =").empty() ? numbers_after(line, "cells =")[0] : numbers_after(line, "bins =")[0];
+            sum2 = numbers_after(line, "HUNPKE**2 =")[0];
+        } else if (starts("OUTSID rows 1..8 =")) rb.two.back().outside = reals_after(line, line.find('=') + 1);
+        else if (starts("bin  content")) table_ = Table::Bins;
+        else if (starts("all cells HIJ")) table_ = Table::Cells;
+        else if (starts("HUNPAK/HUNPKE order")) table_ = Table::Unpacked;
+        else if (starts("HLDIR(' ','T')")) listing();
     }
-    return out;
+
+    void listing() {
+        ReadBack& rb = out_.back();
+        std::size_t k = n_ + 1;
+        for (; k < lines_.size(); ++k) {
+            const std::string& l = lines_[k];
+            const bool entry = l.size() > 14 && l[12] == '(' && l[14] == ')';
+            if (!l.empty() && !l.starts_with(" ===> Directory : ") && !entry) break;
+            rb.listing.push_back(l);
+        }
+        while (!rb.listing.empty() && rb.listing.back().empty()) rb.listing.pop_back();
+        n_ = k - 1;
+    }
+
+    std::vector<std::string> lines_;
+    std::size_t n_ = 0;
+    std::vector<ReadBack> out_;
+    Table table_ = Table::None;
+};
+
+std::vector<ReadBack> read_description(const std::string& path) { return DescriptionParser().read(path); }
+
+// A sum of 8-byte reals the description prints with some decimals: equal to the same sum of
+// the values read, taken in the same order, to the decimals printed.
+void expect_sum(double got, std::optional<double> want, const std::string& what, double printed = 5e-7) {
+    if (want) {
+        EXPECT_NEAR(got, *want, 5e-13 * std::fabs(*want) + printed) << what;
+    }
 }
 
-// Reads the file as the description's read-back did and compares every value it prints.
-void expect_read_back(const std::string& file, const ReadBack& rb) {
-    SCOPED_TRACE(file + " " + rb.dir);
+// The sums of a histogram's contents and of its squared errors, as the description prints them.
+void expect_sums(const std::vector<float>& data, const std::vector<float>& err, std::optional<double> want,
+                 std::optional<double> want2, double printed = 5e-7) {
+    double sum = 0, sum2 = 0;
+    for (std::size_t k = 0; k < data.size(); ++k) {
+        sum += data[k];
+        sum2 += double(err[k]) * double(err[k]);
+    }
+    expect_sum(sum, want, "sum of the contents", printed);
+    expect_sum(sum2, want2, "sum of the squared errors", printed);
+}
+
+void expect_ntuple(const DescribedNtuple& d) {
+    SCOPED_TRACE("ntuple " + std::to_string(d.id));
+    std::vector<std::string> tags;
+    ASSERT_EQ(hbook::hgiven(d.id, 200, tags), d.nvar);
+    if (d.nvar == 0) return;
+    for (const auto& [column, tag] : d.tags) EXPECT_EQ(tags[static_cast<std::size_t>(column - 1)], tag) << "tag " << column;
+    char type = ' ';
+    int nx = 0, ny = 0;
+    ASSERT_EQ(hbook::hlattr(d.id, type, nx, ny), 0);
+    EXPECT_EQ(type, 'N');
+    EXPECT_EQ(nx, d.nx);
+    ASSERT_EQ(ny, d.ny);
+    ASSERT_EQ(hbook::hgnpar(d.id), 0);
+    std::vector<float> row(static_cast<std::size_t>(d.nvar));
+    for (const std::vector<float>& want : d.rows) {
+        ASSERT_EQ(hbook::hgnf(d.id, static_cast<int>(want[0]), row), 0);
+        std::vector<float> shown;
+        if (d.shown.empty()) shown = row;
+        for (int c : d.shown) shown.push_back(row[static_cast<std::size_t>(c - 1)]);
+        EXPECT_EQ(shown, std::vector<float>(want.begin() + 1, want.end())) << "event " << want[0];
+    }
+    std::vector<double> sums(static_cast<std::size_t>(d.nvar));
+    double all = 0;
+    for (int i = 1; i <= ny; ++i) {
+        ASSERT_EQ(hbook::hgnf(d.id, i, row), 0) << "event " << i;
+        for (std::size_t j = 0; j < sums.size(); ++j) sums[j] += row[j];
+    }
+    for (const double s : sums) all += s;
+    for (const auto& [column, sum] : d.sums) expect_sum(sums[static_cast<std::size_t>(column - 1)], sum, "column sum");
+    EXPECT_NEAR(all, d.all.value_or(all), 5e-13 * std::fabs(all) + 5e-7);
+    EXPECT_NE(hbook::hgnf(d.id, ny + 1, row), 0);
+}
+
+// The title (without its trailing blanks), axes and entries of histogram id (a 1-D one has
+// no y axis).
+void expect_axes(int id, const hbook::Axes& want, int entries) {
+    hbook::Axes axes;
+    ASSERT_EQ(hbook::hgive(id, axes), 0);
+    EXPECT_EQ(axes.title.substr(0, axes.title.find_last_not_of(' ') + 1), want.title);
+    EXPECT_EQ(std::vector<float>({float(axes.nx), axes.xmin, axes.xmax, float(axes.ny), axes.ymin, axes.ymax}),
+              std::vector<float>({float(want.nx), want.xmin, want.xmax, float(want.ny), want.ymin, want.ymax}));
+    EXPECT_EQ(hbook::hnoent(id), entries);
+}
+
+void expect_histogram_1d(const DescribedOneD& d) {
+    SCOPED_TRACE("1-D " + std::to_string(d.id));
+    expect_axes(d.id, {d.title, d.nx, d.xmin, d.xmax, 0, 0, 0}, d.entries);
+    for (int c = 1; c <= 3 && d.stati_given; ++c) EXPECT_EQ(hbook::hstati(d.id, c), d.stati[c - 1]) << "HSTATI " << c;
+    EXPECT_EQ(hbook::hi(d.id, 0), d.under);
+    EXPECT_EQ(hbook::hi(d.id, d.nx + 1), d.over);
+    std::vector<float> data(static_cast<std::size_t>(d.nx)), err(data.size());
+    ASSERT_EQ(hbook::hunpak(d.id, data), 0);
+    ASSERT_EQ(hbook::hunpke(d.id, err), 0);
+    for (const auto& [bin, content, error] : d.bins) {
+        EXPECT_EQ(data[static_cast<std::size_t>(bin) - 1], content) << "bin " << bin;
+        EXPECT_EQ(err[static_cast<std::size_t>(bin) - 1], error) << "bin " << bin;
+    }
+    expect_sums(data, err, d.sum, d.sum2, d.printed);
+}
+
+void expect_histogram_2d(const DescribedTwoD& d) {
+    SCOPED_TRACE("2-D " + std::to_string(d.id));
+    expect_axes(d.id, {d.title, d.nx, d.xmin, d.xmax, d.ny, d.ymin, d.ymax}, d.entries);
+    if (!d.cells.empty()) {
+        EXPECT_EQ(d.cells.size(), static_cast<std::size_t>((d.nx + 2) * (d.ny + 2)));
+    }
+    for (const auto& [i, j, v] : d.cells) EXPECT_EQ(hbook::hij(d.id, int(i), int(j)), v) << i << "," << j;
+    // The outside regions as the OUTSID rows sum them (4-byte reals), to the digits printed.
+    float right = 0, top = 0, left = 0, bottom = 0;
+    for (int j = 1; j <= d.ny; ++j) right += hbook::hij(d.id, d.nx + 1, j);
+    for (int i = 1; i <= d.nx; ++i) top += hbook::hij(d.id, i, d.ny + 1);
+    for (int j = 1; j <= d.ny; ++j) left += hbook::hij(d.id, 0, j);
+    for (int i = 1; i <= d.nx; ++i) bottom += hbook::hij(d.id, i, 0);
+    const float outside[] = {right, hbook::hij(d.id, d.nx + 1, d.ny + 1), top,    hbook::hij(d.id, 0, d.ny + 1),
+                             left,  hbook::hij(d.id, 0, 0),               bottom, hbook::hij(d.id, d.nx + 1, 0)};
+    for (std::size_t k = 0; k < d.outside.size() && k < 8; ++k)
+        EXPECT_NEAR(outside[k], d.outside[k], 1e-4 * std::fabs(d.outside[k])) << "OUTSID row " << k + 1;
+    std::vector<float> data(static_cast<std::size_t>(d.nx * d.ny)), err(data.size());
+    ASSERT_EQ(hbook::hunpak(d.id, data), 0);
+    ASSERT_EQ(hbook::hunpke(d.id, err), 0);
+    if (!d.sum) {
+        EXPECT_EQ(d.unpacked.size(), data.size());  // printed whole where no sums are
+    }
+    for (const auto& [k, i, j, content, error] : d.unpacked) {
+        EXPECT_EQ(data[static_cast<std::size_t>(k) - 1], content) << "cell " << k;
+        EXPECT_EQ(err[static_cast<std::size_t>(k) - 1], error) << "cell " << k;
+    }
+    expect_sums(data, err, d.sum, d.sum2);
+}
+
+// The identifiers of a list the description prints (all, or the first 20 of count), less those
+// the reader skips.
+void expect_ids(const std::vector<int>& got, const std::vector<int>& described, int count, const std::set<int>& skipped) {
+    std::vector<int> want;
+    for (int id : described)
+        if (!skipped.contains(id)) want.push_back(id);
+    EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), want.size()))), want);
+    const auto skipped_here = static_cast<int>(described.size() - want.size());
+    if (count >= 0) {
+        EXPECT_EQ(static_cast<int>(got.size()), count - skipped_here);
+    }
+}
+
+// Reads the file as the description's read-back did and compares every value it prints. The
+// objects the reader skips (kinds it names but does not read) must give the warnings given.
+void expect_read_back(const std::string& path, const ReadBack& rb, const std::vector<std::string>& warnings = {},
+                      const std::set<int>& skipped = {}) {
+    SCOPED_TRACE(path + " " + rb.dir);
     int lrecl = 0;
-    ASSERT_EQ(hbook::rzopen(kUnit, shared_file(file), lrecl), 0);
+    ASSERT_EQ(hbook::rzopen(kUnit, path, lrecl), 0);
     EXPECT_EQ(lrecl, rb.lrecl);
     hbook::hlimit(7500000);
-    ASSERT_EQ(hbook::hropen(kUnit, shared_file(file), lrecl), 0);
+    ASSERT_EQ(hbook::hropen(kUnit, path, lrecl), 0);
     ASSERT_EQ(hbook::hcdir(rb.dir), 0);
     std::vector<std::string> listing;
     ASSERT_EQ(hbook::hldir([&](const std::string& s) { listing.push_back(s); }), 0);
     EXPECT_EQ(listing, rb.listing);
     ASSERT_EQ(hbook::hrin(), 0);
-    EXPECT_TRUE(hbook::warnings().empty());
-    for (const DescribedNtuple& d : rb.ntuples) {
-        SCOPED_TRACE("ntuple " + std::to_string(d.id));
-        std::vector<std::string> tags;
-        ASSERT_EQ(hbook::hgiven(d.id, 200, tags), d.nvar);
-        if (d.nvar == 0) continue;
-        EXPECT_EQ(tags, d.tags);
-        char type = ' ';
-        int nx = 0, ny = 0;
-        ASSERT_EQ(hbook::hlattr(d.id, type, nx, ny), 0);
-        EXPECT_EQ(type, 'N');
-        EXPECT_EQ(nx, d.nx);
-        ASSERT_EQ(ny, d.ny);
-        std::vector<float> row(static_cast<std::size_t>(d.nvar));
-        for (const std::vector<float>& want : d.rows) {
-            ASSERT_EQ(hbook::hgnf(d.id, static_cast<int>(want[0]), row), 0);
-            EXPECT_EQ(row, std::vector<float>(want.begin() + 1, want.end())) << "event " << want[0];
-        }
-        if (d.sums.empty()) continue;
-        std::vector<double> sums(static_cast<std::size_t>(d.nvar));
-        for (int i = 1; i <= ny; ++i) {
-            ASSERT_EQ(hbook::hgnf(d.id, i, row), 0) << "event " << i;
-            for (std::size_t j = 0; j < sums.size(); ++j) sums[j] += row[j];
-        }
-        for (std::size_t j = 0; j < sums.size(); ++j) EXPECT_NEAR(sums[j], d.sums[j], 5e-13 * std::fabs(d.sums[j]) + 5e-13);
-        EXPECT_NE(hbook::hgnf(d.id, ny + 1, row), 0);
-    }
-    EXPECT_EQ(hbook::hid1(), rb.id1);
-    EXPECT_EQ(hbook::hid2(), rb.id2);
-    for (const DescribedOneD& d : rb.one) {
-        SCOPED_TRACE("1-D " + std::to_string(d.id));
-        hbook::Axes axes;
-        ASSERT_EQ(hbook::hgive(d.id, axes), 0);
-        EXPECT_EQ(axes.title.substr(0, axes.title.find_last_not_of(' ') + 1), d.title);
-        EXPECT_EQ(axes.nx, d.nx);
-        EXPECT_EQ(axes.xmin, d.xmin);
-        EXPECT_EQ(axes.xmax, d.xmax);
-        EXPECT_EQ(hbook::hnoent(d.id), d.entries);
-        for (int c = 1; c <= 3; ++c) EXPECT_EQ(hbook::hstati(d.id, c), d.stati[c - 1]) << "HSTATI " << c;
-        EXPECT_EQ(hbook::hi(d.id, 0), d.under);
-        EXPECT_EQ(hbook::hi(d.id, d.nx + 1), d.over);
-        std::vector<float> data(static_cast<std::size_t>(d.nx)), err(data.size());
-        ASSERT_EQ(hbook::hunpak(d.id, data), 0);
-        ASSERT_EQ(hbook::hunpke(d.id, err), 0);
-        for (const auto& [bin, content, error] : d.bins) {
-            EXPECT_EQ(data[static_cast<std::size_t>(bin) - 1], content) << "bin " << bin;
-            EXPECT_EQ(err[static_cast<std::size_t>(bin) - 1], error) << "bin " << bin;
-        }
-    }
-    for (const DescribedTwoD& d : rb.two) {
-        SCOPED_TRACE("2-D " + std::to_string(d.id));
-        hbook::Axes axes;
-        ASSERT_EQ(hbook::hgive(d.id, axes), 0);
-        EXPECT_EQ(axes.title.substr(0, axes.title.find_last_not_of(' ') + 1), d.title);
-        EXPECT_EQ(axes.nx, d.nx);
-        EXPECT_EQ(axes.ny, d.ny);
-        EXPECT_EQ(axes.xmin, d.xmin);
-        EXPECT_EQ(axes.xmax, d.xmax);
-        EXPECT_EQ(axes.ymin, d.ymin);
-        EXPECT_EQ(axes.ymax, d.ymax);
-        EXPECT_EQ(hbook::hnoent(d.id), d.entries);
-        EXPECT_EQ(d.cells.size(), static_cast<std::size_t>((d.nx + 2) * (d.ny + 2)));
-        for (const auto& [i, j, v] : d.cells) EXPECT_EQ(hbook::hij(d.id, int(i), int(j)), v) << i << "," << j;
-        std::vector<float> data(static_cast<std::size_t>(d.nx * d.ny)), err(data.size());
-        ASSERT_EQ(hbook::hunpak(d.id, data), 0);
-        ASSERT_EQ(hbook::hunpke(d.id, err), 0);
-        EXPECT_EQ(d.unpacked.size(), data.size());
-        for (const auto& [k, i, j, content, error] : d.unpacked) {
-            EXPECT_EQ(data[static_cast<std::size_t>(k) - 1], content) << "cell " << k;
-            EXPECT_EQ(err[static_cast<std::size_t>(k) - 1], error) << "cell " << k;
-        }
-    }
+    EXPECT_EQ(hbook::warnings(), warnings);
+    for (const DescribedNtuple& d : rb.ntuples) expect_ntuple(d);
+    expect_ids(hbook::hid1(), rb.id1, rb.n1, skipped);
+    expect_ids(hbook::hid2(), rb.id2, rb.n2, skipped);
+    for (const DescribedOneD& d : rb.one)
+        if (!skipped.contains(d.id)) expect_histogram_1d(d);
+    for (const DescribedTwoD& d : rb.two)
+        if (!skipped.contains(d.id)) expect_histogram_2d(d);
     hbook::hrend();
 }
 
 TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
     SKIP_WITHOUT_SHARED_DATA();
-    // Per file: read-backs, and the rows, bins, cells and listing lines its description prints
-    // (so that a description the parser misread cannot pass unread).
+    // Per file: read-backs, and the rows, bins (or one-line histograms), cells and listing lines
+    // its description prints (so that a description the parser misread cannot pass unread);
+    // the warnings of the objects the reader skips.
     struct File {
         const char* name;
         std::size_t read_backs, rows, bins, cells, listing;
+        std::vector<std::string> warnings = {};
+        std::set<int> skipped = {};
     };
     const File files[] = {{"one", 1, 0, 100, 0, 4},    {"one4096", 1, 0, 100, 0, 4},   {"two", 1, 0, 25, 26, 6},
                           {"rwn", 1, 5, 0, 0, 4},      {"subdirs", 3, 7, 42, 42, 26},  {"longrwn", 1, 10, 6, 0, 5},
                           {"longrwn4096", 1, 10, 6, 0, 5},
                           {"titles", 1, 48, 18, 58, 12},     {"titles4096", 1, 48, 18, 58, 12},
                           {"dirnames", 11, 33, 55, 0, 100},  {"dirnames4096", 11, 33, 55, 0, 100},
-                          {"buffers", 1, 38, 0, 0, 8},       {"buffers4096", 1, 38, 0, 0, 8}};
+                          {"buffers", 1, 38, 0, 0, 8},       {"buffers4096", 1, 38, 0, 0, 8},
+                          {"cycles", 1, 26, 31, 0, 11},      {"opte", 2, 8, 6, 0, 13},
+                          {"many", 10, 4, 681, 0, 951},       {"huge", 1, 0, 7, 0, 4},
+                          {"wide",
+                           1,
+                           36,
+                           37,
+                           48,
+                           14,
+                           {"object 14: packed channels (8 bits a channel): skipped", "object 31: profile: skipped",
+                            "object 32: variable bins: skipped"},
+                           {14, 31, 32}}};
     for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string name = std::string(f.name) + ".hbook";
+        std::optional<Unpacked> unpacked;
+        if (!std::filesystem::exists(shared_file(name))) unpacked.emplace(name);
+        const std::string path = unpacked ? unpacked->path() : shared_file(name);
+        ASSERT_FALSE(path.empty());
         const auto described = read_description(shared_file(std::string(f.name) + ".txt"));
-        ASSERT_EQ(described.size(), f.read_backs) << f.name;
+        ASSERT_EQ(described.size(), f.read_backs);
         std::size_t rows = 0, bins = 0, cells = 0, listing = 0;
         for (const ReadBack& rb : described) {
             for (const auto& n : rb.ntuples) rows += n.rows.size();
-            for (const auto& h : rb.one) bins += h.bins.size();
+            for (const auto& h : rb.one) bins += h.bins.empty() ? 1 : h.bins.size();
             for (const auto& h : rb.two) cells += h.cells.size() + h.unpacked.size();
             listing += rb.listing.size();
         }
         EXPECT_EQ(std::vector<std::size_t>({rows, bins, cells, listing}),
-                  std::vector<std::size_t>({f.rows, f.bins, f.cells, f.listing}))
-            << f.name;
-        for (const ReadBack& rb : described) expect_read_back(std::string(f.name) + ".hbook", rb);
+                  std::vector<std::size_t>({f.rows, f.bins, f.cells, f.listing}));
+        for (const ReadBack& rb : described) expect_read_back(path, rb, f.warnings, f.skipped);
     }
 }
 
@@ -486,6 +652,56 @@ TEST(HbookReader, EveryRowAndBinOfTheLongFiles) {
     }
 }
 
+// The rows and bins of the newer files by the rules that made them (the descriptions print
+// only some): every row of the ntuples of wide, cycles and opte, every bin of huge and of the
+// 600 histograms of many.
+TEST(HbookReader, EveryValueOfTheNewFilesByItsRule) {
+    SKIP_WITHOUT_SHARED_DATA();
+    struct Ntuple {
+        const char* file;
+        int id, events;
+        float (*value)(int row, int column);  // both from 1
+    };
+    const Ntuple ntuples[] = {
+        {"wide.hbook", 1, 100000, [](int r, int) { return float(r) / 8.0f; }},
+        {"wide.hbook", 2, 300, [](int r, int c) { return float(1000 * c + r); }},
+        {"wide.hbook", 3, 7000, [](int r, int c) { return float(10 * r + c); }},
+        {"cycles.hbook", 2, 610, [](int r, int c) { return c == 1 ? float(r) : float(r <= 5 ? 1 : r <= 10 ? 2 : 3); }},
+        {"cycles.hbook", 3, 1200, [](int r, int c) { return c == 1 ? float(r) : -float(r); }},
+        {"cycles.hbook", 8, 700, [](int r, int c) { return float(c == 1 ? r : 8000 + r); }},
+        {"opte.hbook", 2, 600, [](int r, int c) { return float(c * r); }}};
+    for (const Ntuple& n : ntuples) {
+        SCOPED_TRACE(std::string(n.file) + " " + std::to_string(n.id));
+        ASSERT_EQ(open_and_read(shared_file(n.file)), 0);
+        std::vector<std::string> tags;
+        const int nvar = hbook::hgiven(n.id, 200, tags);
+        std::vector<float> row(static_cast<std::size_t>(nvar));
+        int wrong = 0;
+        for (int r = 1; r <= n.events; ++r) {
+            ASSERT_EQ(hbook::hgnf(n.id, r, row), 0);
+            for (int c = 1; c <= nvar; ++c) wrong += row[static_cast<std::size_t>(c - 1)] != n.value(r, c);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_NE(hbook::hgnf(n.id, n.events + 1, row), 0);
+        hbook::hrend();
+    }
+    const Unpacked huge("huge.hbook");
+    ASSERT_EQ(open_and_read(huge.path()), 0);
+    std::vector<float> bins(1100000);
+    ASSERT_EQ(hbook::hunpak(1, bins), 0);
+    int wrong = 0;
+    for (int i = 1; i <= 1100000; ++i) wrong += bins[static_cast<std::size_t>(i - 1)] != float(i % 1000);
+    hbook::hrend();
+    ASSERT_EQ(open_and_read(shared_file("many.hbook")), 0);
+    bins.resize(10);
+    for (int k = 1; k <= 600; ++k) {
+        ASSERT_EQ(hbook::hunpak(k, bins), 0);
+        for (int i = 1; i <= 10; ++i) wrong += bins[static_cast<std::size_t>(i - 1)] != float(k) + float(i) / 1000.0f;
+    }
+    EXPECT_EQ(wrong, 0);
+    hbook::hrend();
+}
+
 class ScratchFile {
 public:
     explicit ScratchFile(const std::string& tag)
@@ -503,11 +719,6 @@ public:
 private:
     std::string path_;
 };
-
-std::vector<char> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(HbookReader, BadFilesFailTheProbe) {
     SKIP_WITHOUT_SHARED_DATA();
@@ -539,6 +750,41 @@ TEST(HbookReader, PackedChannelsAreSkippedWithAWarning) {
     hbook::hrend();
 }
 
+// Sets the big-endian word at byte of bytes to now; the word it held.
+std::uint32_t replace_word(std::vector<char>& bytes, std::size_t byte, std::uint32_t now) {
+    std::uint32_t was = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        was = was << 8 | static_cast<unsigned char>(bytes[byte + k]);
+        bytes[byte + k] = static_cast<char>(now >> (24 - 8 * k));
+    }
+    return was;
+}
+
+// A key whose newest cycle is an older one reads that one; a cycle that holds an ntuple header
+// written alone (beside a buffer key) skips the ntuple with a warning that says so. The keys of
+// cycles.hbook begin at word 1044 of its directory (records 2 and 3).
+TEST(HbookReader, OlderCyclesAndHeadersWrittenAlone) {
+    SKIP_WITHOUT_SHARED_DATA();
+    auto bytes = file_bytes(shared_file("cycles.hbook"));
+    const auto key_word = [](std::size_t n) { return 4 * (2048 + n - 1025); };  // word n of record 3
+    ASSERT_EQ(replace_word(bytes, key_word(1044), 2037), 2029u);  // key (1,0): cycle 2
+    ASSERT_EQ(replace_word(bytes, key_word(1065), 1993), 1989u);  // key (8,0): the 55-word header
+    ScratchFile f("cycles");
+    f.write(bytes);
+    ASSERT_EQ(open_and_read(f.path()), 0);
+    EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object 8: ntuple header written alone: skipped"});
+    std::vector<float> bins(10);
+    ASSERT_EQ(hbook::hunpak(1, bins), 0);
+    EXPECT_EQ(bins, (std::vector<float>{1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1209, 1210}));
+    std::vector<std::string> tags;
+    EXPECT_EQ(hbook::hgiven(8, 200, tags), 0);
+    EXPECT_EQ(hbook::hgiven(3, 200, tags), 2);
+    std::vector<std::string> lines;
+    ASSERT_EQ(hbook::hldir([&](const std::string& line) { lines.push_back(line); }), 0);
+    EXPECT_EQ(lines[8], "          8 (?)   ");
+    hbook::hrend();
+}
+
 // A header word holding a value no file has shown skips that object alone, with a warning that
 // names it; the other objects of the file are read.
 TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
@@ -559,12 +805,7 @@ TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
         auto bytes = sound;
-        std::uint32_t was = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            was = was << 8 | static_cast<unsigned char>(bytes[d.byte + k]);
-            bytes[d.byte + k] = static_cast<char>(d.now >> (24 - 8 * k));
-        }
-        ASSERT_EQ(was, d.was);
+        ASSERT_EQ(replace_word(bytes, d.byte, d.now), d.was);
         f.write(bytes);
         ASSERT_EQ(open_and_read(f.path()), 0);
         EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object " + std::to_string(d.id) + ": layout not understood: skipped"});

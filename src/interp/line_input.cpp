@@ -118,9 +118,8 @@ int line_editor_getc(std::FILE* stream) {
 Piece read_record_from(int unit, std::string& piece) {
     std::fflush(stdout);
     serve_window_while_waiting(unit);
-    if (unit != recio::kStdin) return recio::read_record(unit, piece, read_limit) == recio::Read::Ok ? Piece::Read : Piece::Failed;
-    if (recio::read_command_record(unit, piece, read_limit) == recio::Read::Ok) return Piece::Read;
-    return errno == EINTR && ctrlc.ctrlc_called != 0 ? Piece::Interrupted : Piece::Failed;
+    if (recio::read_record(unit, piece, read_limit) == recio::Read::Ok) return Piece::Read;
+    return unit == recio::kStdin && errno == EINTR && interrupt_pending() ? Piece::Interrupted : Piece::Failed;
 }
 
 // A USE file supplies the line: the prompt after a blank, then one record.

@@ -268,14 +268,21 @@ int fetch_terminal_line(std::string& line) {
     return 0;
 }
 
+// Hands what the journal was given to the kernel. Flushing is no input/output of a
+// command: put_formsg still shows what the last one failed.
+void flush_journal() {
+    const int reported = recio::last_error();
+    if (journal.journal && recio::flush_unit(journal.ijrnl) != 0)
+        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+    recio::set_last_error(reported);
+}
+
 // The journal and the stack file hold everything written to them before the next command
 // line is read: a session that ends badly (killed, a crash) keeps its lines up to there.
 // Costs one write per command line that had output.
 void flush_session_files() {
-    // Flushing is no input/output of a command: put_formsg still shows what the last failed.
+    flush_journal();
     const int reported = recio::last_error();
-    if (journal.journal && recio::flush_unit(journal.ijrnl) != 0)
-        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
     const int stack_unit = miscellaneous.iout_unit;
     if ((miscellaneous.stack || miscellaneous.stack1) && recio::unit_is_open(stack_unit) &&
         recio::flush_unit(stack_unit) != 0)
@@ -325,6 +332,9 @@ int get_cmnd(std::string& line) {
         return -1;
     }
     ctrlc_trap();
-    if (miscellaneous.nunit > 1) return fetch_script_line(line);
-    return fetch_terminal_line(line);
+    const int status = miscellaneous.nunit > 1 ? fetch_script_line(line) : fetch_terminal_line(line);
+    // The line is in the journal before it runs: a session killed during the command keeps
+    // it. Nothing is written when the line was not journaled.
+    flush_journal();
+    return status;
 }

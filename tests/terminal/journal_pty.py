@@ -2,14 +2,47 @@
 # The journal and the stack file of a session that ends badly: commands typed at a real
 # terminal (a pseudo-terminal of our own), then the process killed with SIGKILL at the next
 # prompt. Every typed line must already be in orvanda.journal, and with a stack file open,
-# every command given since in the stack file too.
+# every command given since in the stack file too. A session hung up (SIGHUP) while a
+# command runs keeps that command's line in the journal, typed or piped.
 # Usage: journal_pty.py PROGRAM
 import os
+import signal
 import sys
+import time
 
-from pty_support import fail, running
+from pty_support import TIMEOUT, fail, running
 
 PROGRAM = os.path.realpath(sys.argv[1])
+# Hang-ups during a command, on each kind of input: a line kept only by chance would be lost
+# in one of them.
+HANGUPS = 4
+
+
+def cpu_seconds(pid):
+    """The processor time the process has used so far (user and system)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def hung_up_during_command(terminal):
+    where = "terminal" if terminal else "pipe"
+    line = "SZ = LOOP(I*2,I,1:1e9)"
+    for _ in range(HANGUPS):
+        with running(PROGRAM, terminal) as s:
+            s.type("SCALAR\\DUMMY I")
+            start = cpu_seconds(s.proc.pid)
+            s.type(line, wait=False)
+            # The command is running once it has used processor time of its own.
+            end = time.monotonic() + TIMEOUT
+            while cpu_seconds(s.proc.pid) < start + 0.2:
+                if time.monotonic() > end:
+                    fail(where + ": the command did not start", bytes(s.output))
+                time.sleep(0.01)
+            s.proc.send_signal(signal.SIGHUP)
+            s.proc.wait(timeout=TIMEOUT)
+            expect_lines(s.text_of("orvanda.journal"), ["ORVANDA: " + line], where + ": the journal after SIGHUP")
+    print(where + ": a hang-up during a command keeps its line in the journal")
 
 
 def expect_lines(text, lines, what):
@@ -35,6 +68,8 @@ def main():
         expect_lines(s.text_of("s.ocm"), [" B = 2", " = B*3"], "the stack file")
         expect_lines(s.text_of("orvanda.journal"), ["ORVANDA: STACK s.ocm", "ORVANDA: B = 2"], "the journal")
     print("journal and stack file kept")
+    hung_up_during_command(True)
+    hung_up_during_command(False)
 
 
 if __name__ == "__main__":

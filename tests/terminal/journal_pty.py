@@ -8,7 +8,6 @@
 import os
 import signal
 import sys
-import time
 
 from pty_support import TIMEOUT, fail, running
 
@@ -18,27 +17,14 @@ PROGRAM = os.path.realpath(sys.argv[1])
 HANGUPS = 4
 
 
-def cpu_seconds(pid):
-    """The processor time the process has used so far (user and system)."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def hung_up_during_command(terminal):
     where = "terminal" if terminal else "pipe"
-    line = "SZ = LOOP(I*2,I,1:1e9)"
+    line = "SZ = SUM(I*2,I,1:1e9)"
     for _ in range(HANGUPS):
         with running(PROGRAM, terminal) as s:
             s.type("SCALAR\\DUMMY I")
-            start = cpu_seconds(s.proc.pid)
             s.type(line, wait=False)
-            # The command is running once it has used processor time of its own.
-            end = time.monotonic() + TIMEOUT
-            while cpu_seconds(s.proc.pid) < start + 0.2:
-                if time.monotonic() > end:
-                    fail(where + ": the command did not start", bytes(s.output))
-                time.sleep(0.01)
+            s.busy(0.2)
             s.proc.send_signal(signal.SIGHUP)
             s.proc.wait(timeout=TIMEOUT)
             expect_lines(s.text_of("orvanda.journal"), ["ORVANDA: " + line], where + ": the journal after SIGHUP")

@@ -123,6 +123,16 @@ class Session:
         self.proc.send_signal(signal.SIGKILL)
         self.proc.wait()
 
+    def busy(self, seconds):
+        """Waits until the program has used seconds more of processor time: the command
+        typed just before is running."""
+        start = cpu_seconds(self.proc.pid)
+        end = time.monotonic() + TIMEOUT
+        while cpu_seconds(self.proc.pid) < start + seconds:
+            if time.monotonic() > end or self.proc.poll() is not None:
+                fail("the command did not run", bytes(self.output))
+            time.sleep(0.01)
+
     def text_of(self, name):
         """A file the session wrote in its folder, or "" when there is none."""
         path = os.path.join(self.work, name)
@@ -138,6 +148,13 @@ class Session:
         if self.master is not None:
             os.close(self.master)
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+def cpu_seconds(pid):
+    """The processor time (user and system) the process has used so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def fail(message, output=b""):

@@ -23,6 +23,7 @@ PROMPTS = [
     [("HELP", "Topic?"), ("SET", "Subtopic?")],
     [("GRAPH", "ORVANDA: GRAPH")],
     [("TEXT", " >> ")],
+    [("PV = [1:5]", "ORVANDA:"), ("3DPLOT PV PV PV", "vector >> ")],  # an operand
     [("SET", "name { value(s) } >> ")],
     [("@param", "parameter number 1 >> ")],
     [("HARDCOPY", "command >> ")],

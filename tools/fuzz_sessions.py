@@ -197,14 +197,17 @@ def run_idle(program, folder, lines, env, limit_s, grace_s):
     proc = subprocess.Popen([program], cwd=folder, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=start)
     output = bytearray()
+    ended = False  # the output has ended: the program is gone, it does not hang
 
     def read_until(prompts, seconds):
+        nonlocal ended
         end = time.monotonic() + seconds
         while output.count(b"ORVANDA:") < prompts and time.monotonic() < end:
             ready, _, _ = select.select([proc.stdout], [], [], 0.02)
             if ready:
                 data = os.read(proc.stdout.fileno(), 65536)
                 if not data:
+                    ended = True
                     return False
                 output.extend(data)
         return output.count(b"ORVANDA:") >= prompts
@@ -219,12 +222,14 @@ def run_idle(program, folder, lines, env, limit_s, grace_s):
     def paused_after(done, seconds):
         """Reads until done(size at the call) holds and no more output comes for a moment;
         False when the time ran out or the output ended."""
+        nonlocal ended
         size = len(output)
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             ready, _, _ = select.select([proc.stdout], [], [], 0.05)
             data = os.read(proc.stdout.fileno(), 65536) if ready else b""
             if ready and not data:
+                ended = True
                 return False
             output.extend(data)
             if not data and done(size):
@@ -268,7 +273,7 @@ def run_idle(program, folder, lines, env, limit_s, grace_s):
             paused_after(past_echo(line), limit_s)
             os.kill(proc.pid, signal.SIGINT)
             if not paused_after(at_command_prompt, grace_s + limit_s):
-                kind = "hang"
+                kind = None if ended else "hang"
                 break
             continue
         if line.startswith("#! busy "):
@@ -284,7 +289,7 @@ def run_idle(program, folder, lines, env, limit_s, grace_s):
                 pass
             os.kill(proc.pid, signal.SIGHUP)
             if not read_until(prompts, limit_s):
-                kind = "hang"
+                kind = None if ended else "hang"
                 break
             continue
         if line.startswith("#! split "):
@@ -303,11 +308,14 @@ def run_idle(program, folder, lines, env, limit_s, grace_s):
         elif line.startswith("= ") and line[2:].isalnum():
             checks.append((line, values.get(line[2:])))  # None: a value not known here
         if line != "EXIT" and not read_until(prompts, limit_s):
-            kind = "hang"
+            kind = None if ended else "hang"
             break
     if kind == "hang":
         os.killpg(proc.pid, signal.SIGKILL)
-    proc.stdin.close()
+    try:
+        proc.stdin.close()
+    except OSError:
+        pass  # the program is gone with input unread
     end = time.monotonic() + limit_s
     while time.monotonic() < end:
         ready, _, _ = select.select([proc.stdout], [], [], 0.02)

@@ -424,7 +424,7 @@ namespace {
 
 bool interrupted() { return interrupt_flag != nullptr && *interrupt_flag != 0; }
 
-Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr, bool idle_interrupt_ends = false) {
+Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr) {
     record.clear();
     UnitEntry* u = open_entry(unit);
     if (u == nullptr) return Read::Error;
@@ -434,6 +434,16 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr,
     }
     begin_read(*u);
     std::FILE* fp = u->fp;
+    if (fp == stdin) {
+        // A line awaited on standard input is one a person types: what asks for it is shown
+        // first, and the interrupt key pressed before it (while the command that asks was
+        // still at work) abandons it unread.
+        std::fflush(stdout);
+        if (interrupted()) {
+            errno = EINTR;
+            return Read::Error;
+        }
+    }
     bool any = false;
     bool cut = false;
     int c = 0;
@@ -444,10 +454,10 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr,
         c = getc_unlocked(fp);
         if (c == EOF) {
             // A blocking read that a signal ended goes on, unless the interrupt came while
-            // reading a file: the command then ends. Standard input reads on (the interrupt
-            // key pressed at a prompt is taken up after the line), except where the caller
-            // waits for a command line and nothing of it has come yet.
-            const bool ends = interrupted() && (fp != stdin || (idle_interrupt_ends && !any));
+            // reading a file: the command then ends. On standard input the key ends the wait
+            // for a line that has not begun (a command line or a prompt's reply is abandoned,
+            // not taken from the next line); a line already arriving is read to its end.
+            const bool ends = interrupted() && (fp != stdin || !any);
             if (std::ferror(fp) == 0 || errno != EINTR || ends) break;
             std::clearerr(fp);
             continue;
@@ -486,10 +496,6 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr,
 
 Read read_record(int unit, std::string& record, std::size_t max_len) {
     return noted(unit, read_line(unit, record, max_len, false));
-}
-
-Read read_command_record(int unit, std::string& record, std::size_t max_len) {
-    return noted(unit, read_line(unit, record, max_len, false, true));
 }
 
 Read read_record_bytes(int unit, std::string& record) { return noted(unit, read_line(unit, record, max_record_scan, true)); }

@@ -68,12 +68,12 @@ int find_unit();
 // --- formatted sequential records
 // Reads the next record (without its newline) into record, cut to at most max_len characters.
 // A record that runs past max_record_scan characters without a line end (an endless device)
-// is a read error (errno EFBIG), and so is a read the interrupt flag ends (errno EINTR).
+// is a read error (errno EFBIG), and so is a read the interrupt flag ends (errno EINTR). On
+// standard input (a command line or the reply to a prompt) standard output is flushed first,
+// and the flag set before the line has begun, also before the read, ends it unread; a line
+// already arriving is read to its end.
 Read read_record(int unit, std::string& record, std::size_t max_len = 1024);
 constexpr std::size_t max_record_scan = std::size_t{16} << 20;
-// The same for a command line awaited on standard input: an interrupt that comes before
-// the first character of the line ends the read too (a read error, errno EINTR).
-Read read_command_record(int unit, std::string& record, std::size_t max_len);
 // The same for files of bytes (printer streams): every byte before the line end is kept,
 // a carriage return included, and the record is never cut.
 Read read_record_bytes(int unit, std::string& record);

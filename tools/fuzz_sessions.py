@@ -15,10 +15,18 @@ cursor commands, the pen on every page), "minuit" (MINUIT and its subcommands), 
 (every SET keyword at the edges of the 32-bit range and at +-1e38, each followed by a
 drawing), "logaxis" (logarithmic axes over extreme ranges and increments), "thickpen" (the
 widest pens on every raster device), "idle" (the interrupt key while the session waits for
-its next line, then read-backs) or "all".
+its next line, then read-backs), "prompts" (the interrupt key at the prompts of commands:
+INQUIRE, HELP, parameter templates, operands, questions, typed cursor coordinates, INPUT,
+MINUIT, scripts; then read-backs), "tics" (tic counts and axis lengths up to 1e38 under
+GRAPH, SLICES, CONTOUR and DENSITY), "fills" (filled circles and wedges far off the page),
+"polynomials" (the polynomial functions at degrees up to 2^31 and beyond), "nohup" (started
+with the hang-up signal ignored, SIGHUP at the prompt and during commands: the session must
+run to its end) or "all".
 A session still running at the time limit is sent the interrupt key; one that neither
 ends nor goes on to its next command within the grace time is a "hang", one that does is
-a "slow" session only when it also passed the memory limit.
+a "slow" session only when it also passed the memory limit. In the families that draw far
+off the page ("tics", "fills") a session past the time limit is a "run-away" and a file it
+writes beyond --file-kb a "big file".
 
 Figures printed at the end: sessions run, failures by kind, slowest session, largest
 resident size.
@@ -122,22 +130,84 @@ IDLE = ["IA = {k}", "IB = 1{k}", "IA = -{k}", "#! interrupt", "#! interrupt\nIA 
         "= IA", "= IB", "#! split IB = 3{k}", "#! interrupt\n= IA", "#! interrupt\n= IB", "#! split = IA"]
 FAMILIES["idle"] = (IDLE_SETUP, IDLE)
 
+# Prompts: "#! prompt LINE" types a command that asks for something, and the interrupt key
+# comes once the question is shown; the question must be abandoned and the next line run as
+# a command, so the read-backs after it print the values last given. The scripts (ask.ocm,
+# param.ocm), the scripted cursor (cursor.txt: K, coordinates typed) and the help library
+# are in the session's folder.
+PROMPT_SETUP = ["#! idle", "IA = 1", "IB = 2", "PV = [1:30]", "PM = FOLD([1:4],2)", "SCALAR\\VARY P1", "P1 = 1"]
+PROMPT_COMMANDS = ["INQUIRE `give a number' IA", "INQUIRE `two' IA IB", "@ask", "@param", "HELP", "HELP SET &",
+                   "GRAPH", "LIST", "TEXT", "SET", "GET", "SET XMIN", "HARDCOPY", "DEVICE", "INPUT IA",
+                   "INPUT\\MATRIX PM 2 2", "MINUIT PV = P1*PV", "FIGURE\\WORLD BOX 1 1 2 2", "FIGURE BOX",
+                   "LIST\\PAGE PV", "WRITE", "SAVE", "KEYWORD", "WAIT 100"]
+PROMPTS = ["#! prompt %s\nIA = {k}\n= IA" % c for c in PROMPT_COMMANDS] + [
+    "#! prompt %s\n#! interrupt\nIB = 1{k}\n= IB" % c for c in PROMPT_COMMANDS] + ["= IA", "= IB", "IB = 2{k}"]
+FAMILIES["prompts"] = (PROMPT_SETUP, PROMPTS)
+PROMPT_FILES = {"ask.ocm": "INQUIRE `give a number' IA\nIA = 99\n", "param.ocm": "IB = ?1\nIB = 98\n",
+                "cursor.txt": "5 5 K\n" * 50}
+
+# Signals under nohup: started with SIGHUP ignored, the hang-up comes at the prompt
+# ("#! hangup") and while a command runs ("#! busy LINE": the line, then the signal once
+# it has run a moment); the session must run on to its end and keep its values.
+NOHUP_SETUP = ["#! idle", "#! nohup", "IA = 1", "SCALAR\\DUMMY I", "GRAPH [1:3] [1:3]"]
+NOHUP = ["#! hangup", "#! busy IA = SUM(I,I,1:{big})\n= IA", "IA = {k}", "= IA", "#! hangup\n= IA",
+         "#! busy W = DET(IDENTITY(300)+1)", "#! busy GRAPH [1:{big}] [1:{big}]", "#! hangup\n#! hangup\nIA = 3{k}",
+         "HARDCOPY S n.eps"]
+FAMILIES["nohup"] = (NOHUP_SETUP, NOHUP)
+BIG_COUNTS = ["1e5", "1e6", "3e6"]
+
+# Run-aways by setting value: tic counts and axis lengths up to 1e38 before a drawing of a
+# few points, filled shapes far larger than the page, polynomial recurrences of degree 2^31.
+# Each template is a whole case: the setting, the drawing and its hardcopy.
+HUGE = ["1e38", "-1e38", "1e9", "2147483647", "2147483648", "1e6", "65536", "100"]
+TICS_SETUP = ["M = FOLD(RAN([1:100]),10)", "SX = RAN([1:30])", "SY = RAN([1:30])", "SZ = SX*SY"]
+TIC_SETTINGS = ["NLXINC", "NSXINC", "NLYINC", "NSYINC", "XLAXIS", "YLAXIS", "%XLAXIS", "%YLAXIS", "XTICS", "YTICL"]
+TIC_DRAWINGS = ["GRAPH [1;2] [1;2]", "GRAPH [1;2;3] [3;2;1]", "SLICES 2 [1;2;3] [1;2;3] [1;2;3]", "SLICES M 3",
+                "CONTOUR M 5", "CONTOUR SX SY SZ 4", "DENSITY\\BOXES M", "DENSITY\\BOXES SX SY SZ"]
+TICS = ["%sSET %s {h}\n%s\nHARDCOPY S t.%s" % (scales, word, draw, kind)
+        for scales in ("SCALES 0 1 0 1\n", "AUTOSCALE ON\n", "SET XLOG 10\n") for word in TIC_SETTINGS
+        for draw in TIC_DRAWINGS for kind in ("eps", "png")]
+FILLS_SETUP = ["SCALES 0 1 0 1", "GRAPH [1;2] [1;2]"]
+FILL_SHAPES = ["WORLD CIRCLE {h} 0 {h}", "WORLD CIRCLE {h} {h} {h}", "WORLD WEDGE 0 0 {h} 0 0 {h}",
+               "WORLD WEDGE {h} {h} 0 0 {h} 1", "GRAPH CIRCLE {h} 0 0", "WORLD ELLIPSE {h} 1 0 0 {h}",
+               "WORLD POLYGON 5 0 0 {h} {h}", "WORLD BOX -{h} -{h} {h} {h}", "WORLD ARC 0 0 {h} 0 0 {h}"]
+FILLS = ["SET FILL {f}\nFIGURE\\NOCONFIRM\\%s\nHARDCOPY S f.%s" % (shape, kind)
+         for shape in FILL_SHAPES for kind in ("eps", "png")] + ["DEVICE PNG", "DEVICE POSTSCRIPT"]
+FILL_PATTERNS = ["1", "2", "5", "-1", "0", "2147483647"]
+DEGREES = ["2147483647", "2147483648", "-2147483649", "1e9", "1e38", "65536", "1e6", "-1", "0"]
+POLYNOMIALS = ["= PLM({d},1,[0.1;0.2])", "= PLM({d},{d},0.5)", "= LEGENDRE({d},0.5)", "= LEGENDRE({d},[0.1:0.9:0.2])",
+               "= HERMITE({d},0.5)", "= CHEBY({d},0.5)", "= CHEBY({d},[-1;0;1])", "= PLMU({d},1,0.5)",
+               "= PLMN({d},1,0.5)", "= LAGUERRE({d},0.5)", "X = LEGENDRE({d},[1:100]/100)", "= SUM(HERMITE({d},[1:3]))"]
+FAMILIES.update({"tics": (TICS_SETUP, TICS), "fills": (FILLS_SETUP, FILLS), "polynomials": ([], POLYNOMIALS)})
+BOUNDED_OUTPUT = {"tics", "fills"}
+PLACEHOLDERS = {"{h}": HUGE, "{d}": DEGREES, "{f}": FILL_PATTERNS, "{big}": BIG_COUNTS}
+
 
 def run_idle(program, folder, lines, env, limit_s, grace_s):
-    """run_one for the idle-interrupt family: (kind, seconds, peak resident kB, output); a
-    read-back that prints another value is a "lost line"."""
+    """run_one for the families that type their lines one by one (idle, prompts, nohup):
+    (kind, seconds, peak resident kB, output); a read-back that prints another value is a
+    "lost line", a session that the hang-up ended a "hung up" one."""
     started = time.monotonic()
+    nohup = "#! nohup" in lines
+
+    def start():
+        if nohup:
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
     proc = subprocess.Popen([program], cwd=folder, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, start_new_session=True)
+                            stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=start)
     output = bytearray()
+    ended = False  # the output has ended: the program is gone, it does not hang
 
     def read_until(prompts, seconds):
+        nonlocal ended
         end = time.monotonic() + seconds
         while output.count(b"ORVANDA:") < prompts and time.monotonic() < end:
             ready, _, _ = select.select([proc.stdout], [], [], 0.02)
             if ready:
                 data = os.read(proc.stdout.fileno(), 65536)
                 if not data:
+                    ended = True
                     return False
                 output.extend(data)
         return output.count(b"ORVANDA:") >= prompts
@@ -149,14 +219,78 @@ def run_idle(program, folder, lines, env, limit_s, grace_s):
         except OSError:
             pass
 
+    def paused_after(done, seconds):
+        """Reads until done(size at the call) holds and no more output comes for a moment;
+        False when the time ran out or the output ended."""
+        nonlocal ended
+        size = len(output)
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            ready, _, _ = select.select([proc.stdout], [], [], 0.05)
+            data = os.read(proc.stdout.fileno(), 65536) if ready else b""
+            if ready and not data:
+                ended = True
+                return False
+            output.extend(data)
+            if not data and done(size):
+                return True
+        return False
+
+    def past_echo(line):
+        """The output has grown past the echo of line: the command's question is waiting (an
+        interrupt before the echo would belong to the wait for the line, not the command)."""
+        def done(size):
+            echo = output.find(line.encode() + b"\n", size)
+            return echo >= 0 and len(output) > echo + len(line) + 1
+        return done
+
+    def at_command_prompt(size):
+        # A command prompt starts its line; the questions of parameter templates do not.
+        return output.endswith(b"\nORVANDA:") and len(output) > size
+
+    def processor_seconds():
+        with open("/proc/%d/stat" % proc.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
     kind, values, checks = None, {}, []
     read_until(1, limit_s)
-    for line in [piece for entry in lines for piece in entry.split("\n") if piece != "#! idle"]:
+    for line in [piece for entry in lines for piece in entry.split("\n") if piece not in ("#! idle", "#! nohup")]:
         prompts = output.count(b"ORVANDA:") + 1
         if line == "#! interrupt":
             time.sleep(0.02)
             os.kill(proc.pid, signal.SIGINT)
             read_until(prompts, grace_s)
+            continue
+        if line == "#! hangup":
+            os.kill(proc.pid, signal.SIGHUP)
+            continue
+        if line.startswith("#! prompt "):
+            # The next line comes only once the question is abandoned: a line arriving with
+            # the key would be read as the answer.
+            line = line[len("#! prompt "):]
+            send(line + "\n")
+            paused_after(past_echo(line), limit_s)
+            os.kill(proc.pid, signal.SIGINT)
+            if not paused_after(at_command_prompt, grace_s + limit_s):
+                kind = None if ended else "hang"
+                break
+            continue
+        if line.startswith("#! busy "):
+            line = line[len("#! busy "):]
+            values.pop(line.partition(" = ")[0], None)
+            send(line + "\n")
+            try:
+                begun = processor_seconds()
+                end = time.monotonic() + limit_s
+                while processor_seconds() < begun + 0.05 and time.monotonic() < end:
+                    time.sleep(0.005)
+            except OSError:
+                pass
+            os.kill(proc.pid, signal.SIGHUP)
+            if not read_until(prompts, limit_s):
+                kind = None if ended else "hang"
+                break
             continue
         if line.startswith("#! split "):
             line = line[len("#! split "):]
@@ -169,14 +303,19 @@ def run_idle(program, folder, lines, env, limit_s, grace_s):
         name, _, value = line.partition(" = ")
         if name.isalnum() and value.lstrip("-").isdigit():
             values[name] = int(value)
-        elif line.startswith("= ") and line[2:] in values:
-            checks.append((line, values[line[2:]]))
+        elif name.isalnum() and value:
+            values.pop(name, None)  # a value the read-backs do not know
+        elif line.startswith("= ") and line[2:].isalnum():
+            checks.append((line, values.get(line[2:])))  # None: a value not known here
         if line != "EXIT" and not read_until(prompts, limit_s):
-            kind = "hang"
+            kind = None if ended else "hang"
             break
     if kind == "hang":
         os.killpg(proc.pid, signal.SIGKILL)
-    proc.stdin.close()
+    try:
+        proc.stdin.close()
+    except OSError:
+        pass  # the program is gone with input unread
     end = time.monotonic() + limit_s
     while time.monotonic() < end:
         ready, _, _ = select.select([proc.stdout], [], [], 0.02)
@@ -197,10 +336,14 @@ def run_idle(program, folder, lines, env, limit_s, grace_s):
     for line, value in checks:
         for answer in answers:
             if answer.startswith(line + "\n"):
-                if answer.split("\n")[1].strip() != str(value):
+                if value is not None and answer.split("\n")[1].strip() != str(value):
                     kind = kind or "lost line"
                 break
-    if kind != "hang" and (os.WIFSIGNALED(status) or os.WEXITSTATUS(status) >= 128):
+    if kind != "hang" and os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGHUP:
+        kind = "hung up"
+    if kind is None and nohup and "unloading ORVANDA" not in text:
+        kind = "ended early"
+    if kind not in ("hang", "hung up") and (os.WIFSIGNALED(status) or os.WEXITSTATUS(status) >= 128):
         kind = "crash"
     if kind != "hang" and ("runtime error:" in text or "Sanitizer" in text):
         kind = "sanitizer"
@@ -210,6 +353,15 @@ def run_idle(program, folder, lines, env, limit_s, grace_s):
 def make_fixtures(folder, program, env):
     with open(os.path.join(folder, "s.dat"), "w") as f:
         f.write("1 2 3\n4 5 6\n7 8 9\n")
+    for name, text in PROMPT_FILES.items():
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+    # The help library, built beside the program, for the prompts family.
+    os.mkdir(os.path.join(folder, "lib"))
+    for ext in (".hlp", ".hli", ".key"):
+        built = os.path.join(os.path.dirname(program), "orvanda" + ext)
+        if os.path.exists(built):
+            shutil.copy(built, os.path.join(folder, "lib"))
     # Unformatted records framed by their length before and after: 187 bytes in all.
     with open(os.path.join(folder, "b.dat"), "wb") as f:
         for k in range(7):
@@ -271,14 +423,23 @@ FAMILIES.update(edge_families())
 
 
 def session_lines(rng, k, family):
+    """The family's name and the session's lines."""
     name = rng.choice(sorted(FAMILIES)) if family == "all" else family
     setup, templates = FAMILIES[name]
     lines = []
     for line in setup + [rng.choice(templates) for _ in range(rng.randint(2, 8))]:
-        while "{n}" in line:
-            line = line.replace("{n}", rng.choice(NUMBERS), 1)
+        for mark, values in [("{n}", NUMBERS)] + list(PLACEHOLDERS.items()):
+            while mark in line:
+                line = line.replace(mark, rng.choice(values), 1)
         lines.append(line.replace("{k}", str(k)))
-    return lines + ["EXIT"]
+    return name, lines + ["EXIT"]
+
+
+def biggest_file(folder, before):
+    """Size in kB of the largest file the session wrote in its folder."""
+    sizes = [os.path.getsize(os.path.join(folder, f)) for f in os.listdir(folder)
+             if f not in before and os.path.isfile(os.path.join(folder, f))]
+    return max(sizes, default=0) // 1024
 
 
 def run_one(program, folder, lines, env, limit_s, grace_s):
@@ -323,7 +484,7 @@ def run_one(program, folder, lines, env, limit_s, grace_s):
     return kind, seconds, usage.ru_maxrss, output
 
 
-def one_session(program, template, save_data, lines, k, seed, args, env):
+def one_session(program, template, save_data, family, lines, k, seed, args, env):
     rng = random.Random(seed * 1000003 + k)
     folder = os.path.join(os.path.dirname(template), "run%d" % k)
     shutil.rmtree(folder, ignore_errors=True)
@@ -331,15 +492,23 @@ def one_session(program, template, save_data, lines, k, seed, args, env):
     os.mkfifo(os.path.join(folder, "ff"))
     with open(os.path.join(folder, "bad.sav"), "wb") as f:
         f.write(damaged(save_data, rng))
+    before = set(os.listdir(folder))
+    if family == "prompts":
+        env = dict(env, ORVANDA_DIR=os.path.join(folder, "lib"), ORVANDA_CURSOR_SCRIPT="cursor.txt")
     try:
         runner = run_idle if lines[0] == "#! idle" else run_one
         kind, seconds, peak, out = runner(program, folder, lines, env, args.time_limit, args.grace)
+        biggest = biggest_file(folder, before)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+    if kind == "slow" and family in BOUNDED_OUTPUT:
+        kind = "run-away"  # a drawing whose cost grows with a setting's value, not the page
     if kind == "slow" and peak <= args.memory_mb * 1024:
         kind = None  # long work that the interrupt key ended at once
     if kind is None and peak > args.memory_mb * 1024:
         kind = "memory"
+    if kind is None and family in BOUNDED_OUTPUT and biggest > args.file_kb:
+        kind = "big file"
     return k, lines, kind, seconds, peak, out
 
 
@@ -353,6 +522,7 @@ def main():
     ap.add_argument("--time-limit", type=float, default=2.0, help="seconds a command may take before the interrupt")
     ap.add_argument("--grace", type=float, default=0.5, help="seconds the interrupt key may take to be heard")
     ap.add_argument("--memory-mb", type=int, default=200, help="peak resident size a session may reach")
+    ap.add_argument("--file-kb", type=int, default=1024, help="largest file a drawing family may write")
     ap.add_argument("--faildir", default="fuzz-failures")
     args = ap.parse_args()
     program = os.path.abspath(args.program)
@@ -373,8 +543,8 @@ def main():
         save_data = make_fixtures(template, program, env)
         sessions = [session_lines(rng, k, args.family) for k in range(args.runs)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            futures = [pool.submit(one_session, program, template, save_data, lines, k, args.seed, args, env)
-                       for k, lines in enumerate(sessions)]
+            futures = [pool.submit(one_session, program, template, save_data, family, lines, k, args.seed, args, env)
+                       for k, (family, lines) in enumerate(sessions)]
             for future in concurrent.futures.as_completed(futures):
                 k, lines, kind, seconds, peak, out = future.result()
                 slowest = max(slowest, seconds)

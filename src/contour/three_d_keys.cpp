@@ -44,7 +44,7 @@ void write_menu() {
 }
 
 // Asks with text and the current value in format until a number or the end of the input
-// comes; true when value took a new number.
+// comes (or the interrupt key abandons the answer); true when value took a new number.
 template <class T>
 bool ask(ThreeDInput& input, std::string_view text, std::string_view format, T& value) {
     for (;;) {
@@ -142,18 +142,28 @@ bool act(ThreeDScene& s, ThreeDInput& input, const ThreeDOutputs& saved, char ke
     return true;
 }
 
+// Runs read, a wait for the user, with the interrupt flag clear, so that an interrupt that
+// came before it (during an animation) does not end it; the flag is kept for the
+// dispatcher all the same. True when the interrupt key was pressed during the wait.
+template <class Read>
+bool wait_keeping_interrupt(Read&& read) {
+    const bool raised_before = interrupt_pending();
+    ctrlc.ctrlc_called = 0;
+    read();
+    const bool raised_now = interrupt_pending();
+    if (raised_before || raised_now) ctrlc.ctrlc_called = 1;
+    return raised_now;
+}
+
 }  // namespace
 
 std::optional<char> ThreeDTerminalInput::key() {
     for (;;) {
-        // The interrupt flag is kept for the dispatcher, but a wait it ends is told apart
-        // from the end of the input by whether it was raised during this read.
-        const bool raised_before = ctrlc.ctrlc_called != 0;
-        ctrlc.ctrlc_called = 0;
+        // A key wait the interrupt key ends is told apart from the end of the input and
+        // waited again: the key does not end the loop.
         char altkey = '\0';
-        const char c = read_key("PURGE", " ", altkey, 0);
-        const bool raised_now = ctrlc.ctrlc_called != 0;
-        if (raised_before || raised_now) ctrlc.ctrlc_called = 1;
+        char c = '\0';
+        const bool raised_now = wait_keeping_interrupt([&] { c = read_key("PURGE", " ", altkey, 0); });
         if (!read_key_ioctl.end_of_input) return c;
         if (!raised_now) return std::nullopt;
     }
@@ -161,7 +171,11 @@ std::optional<char> ThreeDTerminalInput::key() {
 
 recio::Read ThreeDTerminalInput::number(recio::InItem item) {
     std::string error;
-    const recio::Read r = recio::read_list(plot_input_unit.iins, {item}, error);
+    recio::Read r = recio::Read::Ok;
+    // The interrupt key at the prompt abandons the answer: the value stays as it was.
+    if (wait_keeping_interrupt([&] { r = recio::read_list(plot_input_unit.iins, {item}, error); }) &&
+        r != recio::Read::Ok)
+        return recio::Read::EndOfFile;
     // A failing standard input (not an answer that is no number) will not recover.
     if (r == recio::Read::Error && plot_input_unit.iins == recio::kStdin && std::ferror(stdin) != 0)
         return recio::Read::EndOfFile;

@@ -17,7 +17,8 @@ public:
     virtual ~ThreeDInput() = default;
     // The next key; nullopt once the key input has ended for good.
     virtual std::optional<char> key() = 0;
-    // One number in free form into item: Ok, Error (the answer is no number) or EndOfFile.
+    // One number in free form into item: Ok, Error (the answer is no number) or EndOfFile
+    // (also when the interrupt key abandons the answer).
     virtual recio::Read number(recio::InItem item) = 0;
 };
 

@@ -147,7 +147,9 @@ int input_vector() {
         }
         const std::string prompt = prompt_text(" (", nn + 1);
         std::string line;
-        if (!prompt_and_read(prompt, line)) break;
+        const ReplyStatus got = prompt_and_read(prompt, line);
+        if (got == ReplyStatus::Interrupted) return 0;
+        if (got == ReplyStatus::Ended) break;
         line = trimmed(line);
         if (line.empty()) break;
         journal_record(prompt + line);
@@ -198,7 +200,9 @@ int input_matrix() {
         if (ctrlc.ctrlc_called != 0) return 0;
         const std::string prompt = prompt_text(" (row ", nn + 1);
         std::string line;
-        if (!prompt_and_read(prompt, line)) break;
+        const ReplyStatus got = prompt_and_read(prompt, line);
+        if (got == ReplyStatus::Interrupted) return 0;
+        if (got == ReplyStatus::Ended) break;
         line = trimmed(line);
         journal_record(prompt + line);
         if (read_values(line, row)) {

@@ -152,8 +152,10 @@ int my_inquire() {
     const std::string asked = " " + prompt + " ";
     for (;;) {
         std::string reply;
-        if (!prompt_and_read(asked, reply)) return 0;
-        if (ctrlc.ctrlc_called != 0) return 1;
+        // The interrupt key ends the command with a failure, so that a running script stops.
+        const ReplyStatus got = prompt_and_read(asked, reply);
+        if (got == ReplyStatus::Interrupted || interrupt_pending()) return 1;
+        if (got == ReplyStatus::Ended) return 0;
         const std::size_t end = reply.find_last_not_of(' ');
         reply = end == std::string::npos ? std::string(" ") : reply.substr(0, end + 1);
         journal_record(asked + reply);

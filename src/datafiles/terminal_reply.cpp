@@ -6,13 +6,14 @@
 #include "core/plot_units.h"
 #include "interp/parser.h"
 #include "interp/startup.h"
+#include "platform/interrupt.h"
 #include "platform/recio.h"
 
 namespace {
 constexpr std::size_t max_reply = 1024;
 }
 
-bool prompt_and_read(std::string_view prompt, std::string& reply) {
+ReplyStatus prompt_and_read(std::string_view prompt, std::string& reply) {
     const int in = plot_input_unit.iins;
     const int out = plot_output_unit.iouts;
     const bool piped = in == recio::kStdin && ::isatty(STDIN_FILENO) == 0;
@@ -21,13 +22,14 @@ bool prompt_and_read(std::string_view prompt, std::string& reply) {
         const recio::Read status = recio::read_record(in, reply, max_reply);
         if (status == recio::Read::Ok) {
             if (piped) (void)recio::write_record(out, reply);
-            return true;
+            return ReplyStatus::Line;
         }
         (void)recio::write_record(out, "");
-        if (status == recio::Read::EndOfFile) return false;
+        if (interrupt_pending()) return ReplyStatus::Interrupted;
+        if (status == recio::Read::EndOfFile) return ReplyStatus::Ended;
         ++errors;
     }
-    return false;
+    return ReplyStatus::Ended;
 }
 
 void journal_record(std::string_view record) {

@@ -9,11 +9,15 @@
 
 #include "interp/parsed_line.h"
 
+// What asking for a reply gave.
+enum class ReplyStatus { Line, Ended, Interrupted };
+
 // Writes prompt without a line end and reads one reply of at most 1024 characters. A read
 // error asks again; a second one in a row counts as the end of input, so that a hung-up
 // terminal cannot spin. A reply from piped standard input is echoed after the prompt, so
-// the output reads as a transcript. False at the end of input.
-[[nodiscard]] bool prompt_and_read(std::string_view prompt, std::string& reply);
+// the output reads as a transcript. Ended at the end of input; Interrupted when the
+// interrupt key abandoned the reply (pressed before it began), which is then not read.
+[[nodiscard]] ReplyStatus prompt_and_read(std::string_view prompt, std::string& reply);
 
 // Writes record to the journal when one is open.
 void journal_record(std::string_view record);

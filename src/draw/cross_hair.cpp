@@ -15,6 +15,7 @@
 #include "draw/cursor_readout.h"
 #include "interp/settings.h"
 #include "interp/numconv.h"
+#include "platform/interrupt.h"
 #include "platform/list_directed.h"
 #include "platform/recio.h"
 
@@ -52,8 +53,8 @@ std::string keyboard_prompt(int units) {
     }
 }
 
-// Two numbers from the command input unit; false at the end of input. A line that cannot
-// be read asks again.
+// Two numbers from the command input unit; false at the end of input and when the
+// interrupt key abandons the answer. A line that cannot be read asks again.
 bool keyboard_entry(int units, float& s1, float& s2) {
     const std::string prompt = keyboard_prompt(units);
     for (;;) {
@@ -61,7 +62,7 @@ bool keyboard_entry(int units, float& s1, float& s2) {
         float a = 0, b = 0;
         std::string error;
         const recio::Read r = recio::read_list(plot_input_unit.iins, {&a, &b}, error);
-        if (r == recio::Read::EndOfFile) return false;
+        if (r == recio::Read::EndOfFile || interrupt_pending()) return false;
         if (r == recio::Read::Ok) {
             s1 = a;
             s2 = b;

@@ -37,6 +37,7 @@
 #include "interp/settings.h"
 #include "platform/fortran_format.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 #include "platform/list_directed.h"
 #include "platform/recio.h"
 #include "store/fetch.h"
@@ -346,7 +347,8 @@ struct Session {
     }
 };
 
-// Asks for a new value of what; false at the end of input. range_high 0: no range check.
+// Asks for a new value of what; false at the end of input and when the interrupt key
+// abandons the answer. range_high 0: no range check.
 bool choose(Session& s, std::string_view valid, std::string_view what, int& value, int low, int high) {
     for (;;) {
         text_mode_both();
@@ -357,7 +359,7 @@ bool choose(Session& s, std::string_view valid, std::string_view what, int& valu
         int answer = 0;
         std::string error;
         const recio::Read r = recio::read_list(plot_input_unit.iins, {&answer}, error);
-        if (r == recio::Read::EndOfFile) return false;
+        if (r == recio::Read::EndOfFile || interrupt_pending()) return false;
         if (r != recio::Read::Ok) continue;
         if (high > 0 && (answer < low || answer > high)) continue;
         value = answer;
@@ -378,7 +380,7 @@ Entry keyboard_entry(float& x, float& y, char& key) {
         say("Enter:  x  y  ControlCode (2=down, 3=up)         null line ends");
         std::string text;
         const recio::Read r = recio::read_record(plot_input_unit.iins, text);
-        if (r == recio::Read::EndOfFile) return Entry::Back;
+        if (r == recio::Read::EndOfFile || interrupt_pending()) return Entry::Back;
         if (r != recio::Read::Ok) continue;
         const ParseInputLine saved = parseinputline;
         parseinputline.nfld = 3;

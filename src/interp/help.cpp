@@ -262,7 +262,8 @@ bool prompt() {
         const recio::Read r = recio::read_record(recio::kStdin, reply, name_width);
         if (r != recio::Read::Ok) {
             // End of input leaves HELP; so does a read error (asking again would spin on
-            // a terminal that has gone away).
+            // a terminal that has gone away) and the interrupt key, which abandons the
+            // reply: the next line is a command again.
             out("");
             return false;
         }

@@ -118,9 +118,8 @@ int line_editor_getc(std::FILE* stream) {
 Piece read_record_from(int unit, std::string& piece) {
     std::fflush(stdout);
     serve_window_while_waiting(unit);
-    if (unit != recio::kStdin) return recio::read_record(unit, piece, read_limit) == recio::Read::Ok ? Piece::Read : Piece::Failed;
-    if (recio::read_command_record(unit, piece, read_limit) == recio::Read::Ok) return Piece::Read;
-    return errno == EINTR && ctrlc.ctrlc_called != 0 ? Piece::Interrupted : Piece::Failed;
+    if (recio::read_record(unit, piece, read_limit) == recio::Read::Ok) return Piece::Read;
+    return unit == recio::kStdin && errno == EINTR && interrupt_pending() ? Piece::Interrupted : Piece::Failed;
 }
 
 // A USE file supplies the line: the prompt after a blank, then one record.
@@ -269,14 +268,21 @@ int fetch_terminal_line(std::string& line) {
     return 0;
 }
 
+// Hands what the journal was given to the kernel. Flushing is no input/output of a
+// command: put_formsg still shows what the last one failed.
+void flush_journal() {
+    const int reported = recio::last_error();
+    if (journal.journal && recio::flush_unit(journal.ijrnl) != 0)
+        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+    recio::set_last_error(reported);
+}
+
 // The journal and the stack file hold everything written to them before the next command
 // line is read: a session that ends badly (killed, a crash) keeps its lines up to there.
 // Costs one write per command line that had output.
 void flush_session_files() {
-    // Flushing is no input/output of a command: put_formsg still shows what the last failed.
+    flush_journal();
     const int reported = recio::last_error();
-    if (journal.journal && recio::flush_unit(journal.ijrnl) != 0)
-        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
     const int stack_unit = miscellaneous.iout_unit;
     if ((miscellaneous.stack || miscellaneous.stack1) && recio::unit_is_open(stack_unit) &&
         recio::flush_unit(stack_unit) != 0)
@@ -326,6 +332,9 @@ int get_cmnd(std::string& line) {
         return -1;
     }
     ctrlc_trap();
-    if (miscellaneous.nunit > 1) return fetch_script_line(line);
-    return fetch_terminal_line(line);
+    const int status = miscellaneous.nunit > 1 ? fetch_script_line(line) : fetch_terminal_line(line);
+    // The line is in the journal before it runs: a session killed during the command keeps
+    // it. Nothing is written when the line was not journaled.
+    flush_journal();
+    return status;
 }

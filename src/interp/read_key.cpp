@@ -87,8 +87,10 @@ void set_modes(const TerminalModes& m, bool purge) {
 
 // One byte of input: from the terminal descriptor, or from the stdio stream that reads
 // the command lines when the input is not a terminal, where a line end stands for the
-// Return key. -1 at end of input, on an error, or when the interrupt key ends the wait.
+// Return key. -1 at end of input, on an error, or when the interrupt key ends the wait
+// (also when it was pressed before the wait began).
 int next_byte(bool terminal) {
+    if (interrupt_pending()) return -1;
     if (terminal) {
         unsigned char c = 0;
         for (;;) {
@@ -106,7 +108,12 @@ int next_byte(bool terminal) {
     }
     std::fflush(stdout);
     const int c = std::getc(stdin);
-    if (c == EOF) return -1;
+    if (c == EOF) {
+        // A wait the interrupt key ended leaves the stream's error mark, which the next
+        // line read would take for a failing input.
+        if (std::ferror(stdin) != 0 && errno == EINTR) std::clearerr(stdin);
+        return -1;
+    }
     return c == '\n' ? '\r' : c;
 }
 

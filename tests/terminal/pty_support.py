@@ -18,9 +18,10 @@ PROMPT = b"ORVANDA:"
 
 
 class Session:
-    """The program in a folder of its own, on a pseudo-terminal or reading a pipe."""
+    """The program in a folder of its own, on a pseudo-terminal or reading a pipe. extra_env
+    adds variables; ignored names signals it starts with ignored (as nohup starts it)."""
 
-    def __init__(self, program, terminal=True):
+    def __init__(self, program, terminal=True, extra_env=None, ignored=()):
         self.work = tempfile.mkdtemp(prefix="orvanda-pty.")
         os.mkdir(os.path.join(self.work, "lib"))
         self.scratch = os.path.join(self.work, "scratch")
@@ -31,19 +32,26 @@ class Session:
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
+        env.update(extra_env or {})
+
+        def start():
+            for signo in ignored:
+                signal.signal(signo, signal.SIG_IGN)
+            if terminal:
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
         if terminal:
             self.master, slave = os.openpty()
             # The pseudo-terminal becomes the controlling terminal of the new session, so that
             # the interrupt key sends SIGINT.
             self.proc = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave, cwd=self.work,
-                                         env=env, start_new_session=True,
-                                         preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+                                         env=env, start_new_session=True, preexec_fn=start)
             os.close(slave)
             self.reader = self.master
         else:
             self.master = None
             self.proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                         stderr=subprocess.STDOUT, cwd=self.work, env=env)
+                                         stderr=subprocess.STDOUT, cwd=self.work, env=env, preexec_fn=start)
             self.reader = self.proc.stdout.fileno()
         self.output = bytearray()
         self.prompts = 0
@@ -115,6 +123,16 @@ class Session:
         self.proc.send_signal(signal.SIGKILL)
         self.proc.wait()
 
+    def busy(self, seconds):
+        """Waits until the program has used seconds more of processor time: the command
+        typed just before is running."""
+        start = cpu_seconds(self.proc.pid)
+        end = time.monotonic() + TIMEOUT
+        while cpu_seconds(self.proc.pid) < start + seconds:
+            if time.monotonic() > end or self.proc.poll() is not None:
+                fail("the command did not run", bytes(self.output))
+            time.sleep(0.01)
+
     def text_of(self, name):
         """A file the session wrote in its folder, or "" when there is none."""
         path = os.path.join(self.work, name)
@@ -132,6 +150,13 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+def cpu_seconds(pid):
+    """The processor time (user and system) the process has used so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def fail(message, output=b""):
     print("FAILED:", message)
     if output:
@@ -142,9 +167,9 @@ def fail(message, output=b""):
 
 
 @contextlib.contextmanager
-def running(program, terminal=True):
+def running(program, terminal=True, env=None, ignored=()):
     """A session at its first prompt, closed (killed if still running) at the end."""
-    s = Session(program, terminal)
+    s = Session(program, terminal, env, ignored)
     try:
         s.next_prompt()
         yield s

@@ -1,10 +1,13 @@
 // Reads and waits that would never end on their own: a device that never ends its record is
 // refused once the record passes its bound, and the interrupt flag ends both a long read and
-// a long WAIT.
+// a long WAIT. A line awaited on standard input (a prompt's reply) is abandoned unread when
+// the interrupt key came first: the line is there for the next read.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "core/sysutil.h"
@@ -43,6 +46,24 @@ TEST_F(ZeroDevice, TheInterruptFlagEndsALongRead) {
     errno = 0;
     EXPECT_EQ(recio::read_record(unit, record, 1024), recio::Read::Error);
     EXPECT_EQ(errno, EINTR);
+}
+
+TEST(TypedLine, TheInterruptKeyBeforeTheLineAbandonsItUnread) {
+    const std::string path = ::testing::TempDir() + "typed_line.txt";
+    std::ofstream(path) << "= 3*14\n";
+    ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
+    recio::set_interrupt_flag(&ctrlc.ctrlc_called);
+    ctrlc.ctrlc_called = 1;
+    std::string line = "left over";
+    errno = 0;
+    EXPECT_EQ(recio::read_record(recio::kStdin, line, 1024), recio::Read::Error);
+    EXPECT_EQ(errno, EINTR);
+    EXPECT_TRUE(line.empty());
+    ctrlc.ctrlc_called = 0;
+    EXPECT_EQ(recio::read_record(recio::kStdin, line, 1024), recio::Read::Ok);
+    EXPECT_EQ(line, "= 3*14");
+    recio::set_interrupt_flag(nullptr);
+    (void)std::freopen("/dev/null", "r", stdin);
 }
 
 TEST(Wait, TheInterruptFlagEndsAVeryLongWait) {

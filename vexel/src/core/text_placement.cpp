@@ -18,6 +18,7 @@
 #include "devices/screen_services.h"
 #include "devices/text_mode.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 #include "platform/recio.h"
 
 #include <algorithm>
@@ -84,7 +85,8 @@ void write_justification_prompt() {
     (void)recio::write_no_advance(plot_output_unit.iouts, " Enter two letter justification code >> ");
 }
 
-// The justification typed at the prompt; false at end of input.
+// The justification typed at the prompt; false at end of input and when the interrupt key
+// abandons the answer.
 bool read_justification(int& code) {
     bool with_menu = true;
     for (;;) {
@@ -94,7 +96,7 @@ bool read_justification(int& code) {
         write_justification_prompt();
         std::string reply;
         const recio::Read r = recio::read_record(plot_input_unit.iins, reply);
-        if (r == recio::Read::EndOfFile) return false;
+        if (r == recio::Read::EndOfFile || interrupt_pending()) return false;
         if (r == recio::Read::Error) {
             with_menu = true;
             continue;

@@ -13,6 +13,7 @@
 #include "contour/contour_commands.h"
 #include "contour/operand_fields.h"
 #include "core/attributes.h"
+#include "core/axis_lines.h"
 #include "core/pen.h"
 #include "platform/interrupt.h"
 #include "graph/curve_renderer.h"
@@ -32,8 +33,6 @@ namespace {
 
 constexpr std::string_view routine = "SLICES";
 constexpr int max_slices = 10000;
-
-bool interrupted() { return ctrlc.ctrlc_called != 0; }
 
 // The attributes SLICES changes, saved under the names they are put back with.
 class SavedAttributes {
@@ -157,7 +156,7 @@ bool scan_ranges(Slices& s) {
     const double* y = r8_ptr(s.y);
     const double* z = r8_ptr(s.z);
     for (int k = 0; k < s.num; ++k) {
-        if (interrupted()) return false;
+        if (interrupt_pending()) return false;
         if (k == 0) {
             s.xr = {x[0], x[0]};
             s.yr = {y[0], y[0]};
@@ -262,18 +261,28 @@ void slice_settings(const Slices& s) {
     (void)setlab("CHAR", std::string(1, '\x10'));
 }
 
+// The long intervals of the z axis that the slices sit at (autoscaling off): NLXINC, but no
+// more than the z axis draws tics, at most one a device pixel.
+double slice_intervals(const Slices& s) {
+    const double asked = s.intervals;
+    const LinearTics tics =
+        linear_tics(static_cast<float>(s.xuaxis - s.xlaxis), static_cast<float>(s.angle), saturated_int(asked), 1);
+    return asked > static_cast<double>(tics.nl) ? static_cast<double>(tics.nl) : asked;
+}
+
 // The slices. False when interrupted.
 bool draw_slices(const Slices& s, std::int32_t wx, std::int32_t wy) {
     const bool autoscale = miscellaneous.iauto != 0;
     const double span = s.zmaxp - s.zminp;
-    const double zgap = autoscale ? span / s.nslices : span / s.intervals;
-    const int count = autoscale ? s.nslices : saturated_int(static_cast<double>(s.intervals) + 1.0);
+    const double intervals = autoscale ? 0.0 : slice_intervals(s);
+    const double zgap = autoscale ? span / s.nslices : span / intervals;
+    const int count = autoscale ? s.nslices : saturated_int(intervals + 1.0);
     const double* x = r8_ptr(s.x);
     const double* y = r8_ptr(s.y);
     const double* z = r8_ptr(s.z);
     double zhi = s.zminp;
     for (int i = 1; i <= count; ++i) {
-        if (interrupted()) return false;
+        if (interrupt_pending()) return false;
         const double zi = autoscale ? s.zminp + zgap * (2.0 * i - 1.0) / 2.0 : s.zminp + (i - 1) * zgap;
         const double d = (zi - s.zminp) / span * (s.xuaxis - s.xlaxis);
         const double xz = s.xlaxis + d * s.cosa;
@@ -287,7 +296,7 @@ bool draw_slices(const Slices& s, std::int32_t wx, std::int32_t wy) {
         double* py = r8_ptr(wy);
         int np = 0;
         for (int k = 0; k < s.num; ++k) {
-            if (interrupted()) return false;
+            if (interrupt_pending()) return false;
             if (zlo <= z[k] && z[k] < zhi) {
                 px[np] = x[k];
                 py[np] = y[k];
@@ -300,7 +309,7 @@ bool draw_slices(const Slices& s, std::int32_t wx, std::int32_t wy) {
         curve.inity = wy;
         curve.npt = np;
         orvanda_vexel(curve, draw_axes_then_curve);
-        if (interrupted()) return false;
+        if (interrupt_pending()) return false;
         plot_r(static_cast<float>(xz), static_cast<float>(yz), 3);
         plot_r(static_cast<float>(xux), static_cast<float>(yz), 2);
     }
@@ -330,7 +339,7 @@ int draw(Slices& s, SavedAttributes& saved) {
     int status = 0;
     if (z_axis(s) != 0) {
         status = 1;
-    } else if (!interrupted()) {
+    } else if (!interrupt_pending()) {
         slice_settings(s);
         std::int32_t wx = 0, wy = 0;
         if (get_temp_space(wx, s.num, 8) != 0 || get_temp_space(wy, s.num, 8) != 0)
@@ -359,7 +368,7 @@ int slices() {
     const float radians = static_cast<float>(s.angle) * 0.017453292f;
     s.cosa = std::cos(radians);
     s.sina = std::sin(radians);
-    if (interrupted()) return 0;
+    if (interrupt_pending()) return 0;
     return draw(s, saved);
 }
 

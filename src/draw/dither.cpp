@@ -27,8 +27,6 @@ namespace {
 
 constexpr int level_erase = 1;
 
-bool interrupted() { return ctrlc.ctrlc_called != 0; }
-
 bool pen_plotter(int code) { return code == 4 || code == 5 || code == 11 || code == 20; }
 
 struct Polygon {
@@ -69,7 +67,7 @@ bool fill_row(const Polygon& p, const PixelGrid& g, float y, std::vector<float>&
     const PixelSpan page = page_columns(g);
     std::sort(xs.begin(), xs.end());
     for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
-        if (interrupted()) return false;
+        if (interrupt_pending()) return false;
         const float xa = xs[k], xb = xs[k + 1];
         if (xa == xb) continue;
         std::int64_t first = static_cast<std::int64_t>(saturated_int((xa - x0) / g.xinc)) + 2;
@@ -79,7 +77,7 @@ bool fill_row(const Polygon& p, const PixelGrid& g, float y, std::vector<float>&
         first = std::max(first, page.first);
         last = std::min(last, page.last);
         for (std::int64_t j = first; j <= last; ++j) {
-            if ((j & 0xFFFF) == 0 && interrupted()) return false;
+            if ((j & 0xFFFF) == 0 && interrupt_pending()) return false;
             if (j % p.ix == 0) plot_r(x0 + static_cast<float>(j - 1) * g.xinc, y, 20);
         }
     }
@@ -93,7 +91,7 @@ bool scan(const Polygon& p, const PixelGrid& g, std::vector<float>& xs) {
     const std::int64_t last = std::min<std::int64_t>(g.nymax, page.last);
     for (std::int64_t n = first; n <= last; ++n) {
         if (n % p.iy != 0) continue;
-        if (interrupted()) return false;
+        if (interrupt_pending()) return false;
         const float y = hardcopyrange.yminhp + static_cast<float>(n - 1) * g.yinc;
         row_crossings(p, y, xs);
         if (xs.empty() || xs.size() % 2 != 0) continue;
@@ -145,7 +143,7 @@ void dither(const float* xpol, const float* ypol, int nvert, int ix, int iy, boo
 
     PixelGrid screen, plot_file, bitmap;
     pixel_extent(*xmin, *xmax, *ymin, *ymax, screen, plot_file, bitmap);
-    if (interrupted()) return;
+    if (interrupt_pending()) return;
     const float d = (*xmax - *xmin) / 2.0f;
     p.xs1 = *xmin - d;
     p.xs2 = *xmax + d;

@@ -6,6 +6,7 @@
 
 #include "core/attributes.h"
 #include "core/dashed_lines.h"
+#include "core/device_ranges.h"
 #include "core/hatching.h"
 #include "core/pen.h"
 #include "devices/colour_level.h"
@@ -15,8 +16,10 @@
 #include "interp/messages.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -69,14 +72,18 @@ int keep(KeptFigure& k, std::string_view routine, bool filled, Build build) {
     return 0;
 }
 
-// Draws the first count points of a kept figure and fills them.
-void draw(const KeptFigure& k, int count) {
-    const int level = plot_level.ilev;
-    const FigurePolyline& p = k.points;
-    count = std::min(count, p.count());
-    if (count <= 0) return;
-    plot_r(p.x[0], p.y[0], 3);
-    for (std::size_t i = 1; i < static_cast<std::size_t>(count); ++i) dline(p.x[i], p.y[i], k.ltype, 2);
+// Fills the first count points of a kept figure as a polygon, clipped to the reach of the
+// page first, so that a figure far larger than the page costs what the page shows.
+void fill(const KeptFigure& k, int count, int level) {
+    FigurePolyline area;
+    const FigurePolyline* shown = &k.points;
+    if (!within_page_reach(k.points, count)) {
+        area = clipped_to_page_reach(k.points, count);
+        shown = &area;
+        count = area.count();
+        if (count < 3) return;
+    }
+    const FigurePolyline& p = *shown;
     if (k.fill.kind == 1) {
         if (k.fill.erase) plot_data_level(1);
         hatch_draw(p.x.data(), p.y.data(), count, k.fill.pattern);
@@ -84,10 +91,85 @@ void draw(const KeptFigure& k, int count) {
     } else if (k.fill.kind == 2) {
         dither(p.x.data(), p.y.data(), count, k.fill.ix, k.fill.iy, k.fill.erase);
     }
+}
+
+// Draws the first count points of a kept figure and fills them.
+void draw(const KeptFigure& k, int count) {
+    const int level = plot_level.ilev;
+    const FigurePolyline& p = k.points;
+    count = std::min(count, p.count());
+    if (count <= 0) return;
+    plot_r(p.x[0], p.y[0], 3);
+    InterruptPoll poll;
+    for (std::size_t i = 1; i < static_cast<std::size_t>(count); ++i) {
+        if (poll.step()) return;
+        dline(p.x[i], p.y[i], k.ltype, 2);
+    }
+    if (k.fill.kind != 0) fill(k, count, level);
     flush_plot();
 }
 
 }  // namespace
+
+PageReach page_reach() {
+    const HardcopyRange& p = hardcopyrange;
+    const double w = double{p.xmaxhp} - p.xminhp;
+    const double h = double{p.ymaxhp} - p.yminhp;
+    if (!(w > 0.0 && h > 0.0)) return {};
+    return {true, p.xminhp - w, p.xmaxhp + w, p.yminhp - h, p.ymaxhp + h};
+}
+
+bool within_page_reach(const FigurePolyline& p, int count) {
+    const PageReach r = page_reach();
+    if (!r.known) return true;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::min(count, p.count())); ++i) {
+        if (!(p.x[i] >= r.xlo && p.x[i] <= r.xhi && p.y[i] >= r.ylo && p.y[i] <= r.yhi)) return false;
+    }
+    return true;
+}
+
+FigurePolyline clipped_to_page_reach(const FigurePolyline& p, int count) {
+    using Point = std::array<double, 2>;
+    const PageReach r = page_reach();
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::min(count, p.count())); ++i) {
+        if (!std::isfinite(p.x[i]) || !std::isfinite(p.y[i])) return {};  // no area to fill
+        points.push_back({p.x[i], p.y[i]});
+    }
+    // One side of the rectangle at a time (Sutherland and Hodgman): the points on the inner
+    // side, and where an edge crosses the side, the crossing.
+    const auto clip_side = [&points](std::size_t axis, double bound, bool keep_above) {
+        const auto inside = [&](const Point& q) { return keep_above ? q[axis] >= bound : q[axis] <= bound; };
+        std::vector<Point> kept;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point& a = points[(i + points.size() - 1) % points.size()];
+            const Point& b = points[i];
+            if (inside(a) != inside(b)) {
+                // Measured from the end nearer the side, which keeps the crossing exact
+                // however far away the other end lies.
+                const bool from_a = std::abs(bound - a[axis]) <= std::abs(bound - b[axis]);
+                const Point& near = from_a ? a : b;
+                const Point& far = from_a ? b : a;
+                const double t = (bound - near[axis]) / (far[axis] - near[axis]);
+                Point c{};
+                c[axis] = bound;
+                c[1 - axis] = near[1 - axis] + t * (far[1 - axis] - near[1 - axis]);
+                kept.push_back(c);
+            }
+            if (inside(b)) kept.push_back(b);
+        }
+        points = std::move(kept);
+    };
+    if (r.known) {
+        clip_side(0, r.xlo, true);
+        clip_side(0, r.xhi, false);
+        clip_side(1, r.ylo, true);
+        clip_side(1, r.yhi, false);
+    }
+    FigurePolyline out;
+    for (const Point& q : points) push(out, q[0], q[1]);
+    return out;
+}
 
 FigureFill figure_fill(int fill) {
     FigureFill f;

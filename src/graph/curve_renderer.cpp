@@ -335,7 +335,7 @@ int draw_line_mode(RenderState& s) {
 
 }  // namespace
 
-bool render_interrupted() { return ctrlc.ctrlc_called != 0; }
+bool render_interrupted() { return interrupt_pending(); }
 
 void take_point_colour(const RenderState& s, int i, bool apply) {
     int logical = static_cast<signed char>(l1d(std::int64_t{s.curve->icolpt} + i));
@@ -382,9 +382,11 @@ FillMode bar_fill(int code) {
 }
 
 int orvanda_vxlt(const CurveArrays& curve) {
-    ctrlc_trap();
     AttributeGuard guard({});
     guard.set_on_exit("ERRBAR", 0.0f);
+    // A key pressed while the data were fetched and scaled ends the command here: the flag
+    // is read, never cleared, in the middle of a command.
+    if (interrupt_pending()) return 1;
     if (getnam("XAUTO") != 0.0f || getnam("YAUTO") != 0.0f) return 0;
     struct CalledFlag {
         CalledFlag() { vexel_called.called_from_vexel = true; }

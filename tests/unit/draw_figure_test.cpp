@@ -11,7 +11,10 @@
 #include "draw/figure_primitives.h"
 #include "interp/settings.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -192,6 +195,41 @@ TEST(FigurePolylines, FillCodes) {
         EXPECT_EQ(f.iy, c.iy) << c.fill;
         EXPECT_EQ(f.erase, c.erase) << c.fill;
     }
+}
+
+// A fill's area clipped to the page (0..30 by 0..20) and a page's size around it: figures
+// within that reach are filled as given; far larger ones (radius 1e38) come down to the
+// reach, their crossings exact however far the other end of an edge lies.
+TEST(FigurePolylines, FillAreaClippedToThePageReach) {
+    const HardcopyRange saved = hardcopyrange;
+    hardcopyrange = {0, 30, 0, 20, 1};
+    const auto bounds = [](const FigurePolyline& p) {
+        const auto [x0, x1] = std::minmax_element(p.x.begin(), p.x.end());
+        const auto [y0, y1] = std::minmax_element(p.y.begin(), p.y.end());
+        return std::array<float, 4>{*x0, *x1, *y0, *y1};
+    };
+    const FigurePolyline near = circle_polyline(45, -5, 10, 20);
+    EXPECT_TRUE(within_page_reach(near, near.count()));
+
+    const FigurePolyline whole = circle_polyline(0, 0, 1e38f, 20);
+    EXPECT_FALSE(within_page_reach(whole, whole.count()));
+    const FigurePolyline page = clipped_to_page_reach(whole, whole.count());
+    EXPECT_EQ(bounds(page), (std::array<float, 4>{-30, 60, -20, 40}));
+
+    // A quarter wedge from the page corner: its long edges leave the reach at its corners.
+    const FigurePolyline wedge = arc_polyline(0, 0, 1e38f, 0, 0, 1e38f, true, 20);
+    const FigurePolyline quarter = clipped_to_page_reach(wedge, wedge.count());
+    const std::array<float, 4> q = bounds(quarter);
+    EXPECT_NEAR(q[0], 0, 1e-6);
+    EXPECT_EQ(q[1], 60);
+    EXPECT_EQ(q[2], 0);
+    EXPECT_EQ(q[3], 40);
+    EXPECT_LT(quarter.count(), 12);
+
+    FigurePolyline broken = box_polyline(0, 0, 100, 100);
+    broken.x[2] = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(clipped_to_page_reach(broken, broken.count()).count(), 0);
+    hardcopyrange = saved;
 }
 
 // The dot fill on the recording device with all three paths on: each gets its own grid.

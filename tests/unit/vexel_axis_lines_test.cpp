@@ -134,7 +134,7 @@ TEST(VexelAxisLines, NegativeRequestedCountLeavesTheEndsUnnumbered) {
 }
 
 // Huge counts draw at most one tick per device pixel (here the floor of a thousand, the
-// maps being the identity), and every long tick keeps its number.
+// maps being the identity); a huge long count is numbered only at round steps, about ten.
 TEST(VexelAxisLines, HugeTickCountsAreCappedAtTheAxisPixels) {
     AxlineArgs a = horizontal_axis();
     a.nlinc = 5;
@@ -144,7 +144,41 @@ TEST(VexelAxisLines, HugeTickCountsAreCappedAtTheAxisPixels) {
     EXPECT_GT(many.pens.size(), 2000u);  // a thousand ticks of two moves each
     EXPECT_LT(many.pens.size(), 2200u);
     a.nlinc = 2147483647;
-    EXPECT_EQ(run_axline(a).strings.size(), 1001u);
+    const Drawn numbered = run_axline(a);
+    EXPECT_EQ(numbered.strings,
+              (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(tics_of_length(numbered.pens, 2, 0.5f).size(), 1001u);
+}
+
+// The tics an axis lays out: ordinary counts as asked and all numbered; huge ones capped at
+// the pixels of the axis as far as the page (30 by 30 here) shows it, and numbered at a
+// round step.
+TEST(VexelAxisLines, TicCountsBoundedByThePage) {
+    const Recording page;
+    struct Case {
+        float slen;
+        int nlinc, nsinc;
+        std::int64_t nl, ns, label_step;
+    };
+    const Case cases[] = {
+        {10, 5, 2, 5, 2, 1},           {10, 0, -3, 1, 1, 1},         {10, 200, 1, 200, 1, 1},
+        {10, 201, 1, 201, 1, 50},      {10, 300, 1, 300, 1, 50},     {10, 2147483647, 1, 1000, 1, 100},
+        {1e30f, 5, 2147483647, 5, 200, 1}, {-1e30f, 2147483647, 1, 1000, 1, 100},
+    };
+    for (const Case& c : cases) {
+        const LinearTics t = linear_tics(c.slen, 0, c.nlinc, c.nsinc);
+        EXPECT_EQ(t.nl, c.nl) << c.slen << " " << c.nlinc;
+        EXPECT_EQ(t.ns, c.ns) << c.slen << " " << c.nsinc;
+        EXPECT_EQ(t.label_step, c.label_step) << c.nlinc;
+    }
+    // An axis far longer than the page, asked for a tic every unit of it: the tics drawn are
+    // those of the page's own pixels.
+    AxlineArgs a = horizontal_axis();
+    a.slen = a.hi = 1e30f;
+    a.vhi = a.vmax = 1e30f;
+    a.nsinc = 2147483647;
+    a.npos = 0;
+    EXPECT_LT(run_axline(a).pens.size(), 2200u);
 }
 
 TEST(VexelAxisLines, ModulusOffsetAndLeadingZeros) {
@@ -443,7 +477,8 @@ TEST(VexelAxisLog, HugeRangesAndBasesAreThinned) {
     LogDrawn d = run_axlog(a);
     EXPECT_LE(d.labels.size(), 21u);  // twenty steps and the last exponent
     EXPECT_GE(d.labels.size(), 2u);
-    EXPECT_EQ(d.labels.back(), power("10", 1));
+    EXPECT_EQ(d.labels.front(), power("10", -100000));
+    EXPECT_EQ(d.labels.back(), power("10", 0));  // 10 to the 1 would crowd it
     EXPECT_LE(d.long_at.size(), 201u);
     EXPECT_TRUE(d.short_at.size() < 20u);  // only the partial decades' own
     a = log_axis(0, 1);
@@ -452,6 +487,30 @@ TEST(VexelAxisLog, HugeRangesAndBasesAreThinned) {
     d = run_axlog(a);
     EXPECT_LE(d.short_at.size(), 100u);
     EXPECT_GE(d.short_at.size(), 90u);
+}
+
+// Thinned labels fall on round steps of exponents (1, 2 or 5 times a power of ten); the ends
+// are labelled only where they keep a label's room from the round label next to them.
+TEST(VexelAxisLog, ThinnedLabelsOnRoundSteps) {
+    AxlogArgs a = log_axis(-150, 150);
+    a.base = 2;
+    a.slen = 7.5f;  // room for four labels of six characters 0.3 high
+    LogDrawn d = run_axlog(a);
+    EXPECT_EQ(d.labels, (std::vector<std::string>{power("2", -100), power("2", 0), power("2", 100)}));
+    EXPECT_LE(d.long_at.size(), 201u);
+
+    a = log_axis(-159, 159);
+    a.base = 2;
+    a.slen = 36;
+    d = run_axlog(a);
+    std::vector<std::string> want{power("2", -159)};
+    for (int k = -140; k <= 140; k += 20) want.push_back(power("2", k));
+    want.push_back(power("2", 159));
+    EXPECT_EQ(d.labels, want);
+    for (float k : d.long_at) {
+        const auto whole = static_cast<int>(std::lround(k));
+        EXPECT_TRUE(whole % 2 == 0 || whole == -159 || whole == 159) << k;
+    }
 }
 
 TEST(VexelAxisLog, RangesWithoutAWholeExponentOrEmpty) {

@@ -117,10 +117,15 @@ float tic_grid_length(const AxisAttrs& x, float alias) {
     return len;
 }
 
-// The automatic number format of a linear axis, written back into the table.
-void choose_number_format(AxisAttrs& x) {
+// The automatic number format of a linear axis, written back into the table: for the step
+// between two numbers, which on an axis of too many tics to draw or number is that of the
+// tics drawn (grid_length as the axis lays them out).
+void choose_number_format(AxisAttrs& x, float grid_length) {
     if (x.pauto == 0.0f || !x.linear()) return;
-    const float nl = static_cast<float>(x.nl == 0 ? 1 : x.nl);
+    float nl = static_cast<float>(x.nl == 0 ? 1 : x.nl);
+    const LinearTics tics = linear_tics(grid_length, x.angle, x.nl, x.ns);
+    if (tics.nl < x.nl || tics.label_step != 1)
+        nl = static_cast<float>(tics.nl) / static_cast<float>(tics.label_step);
     const float inc = (x.vmax - x.vmin) / nl;
     if (!std::isfinite(x.vmin) || !std::isfinite(x.vmax) || !std::isfinite(inc)) return;
     int nwid = -x.ndig, ndec = x.ndec, ipow = 0;
@@ -319,8 +324,9 @@ bool same_point(Start a, Start b) { return a.x == b.x && a.y == b.y; }
 }  // namespace
 
 int gaxis() {
-    if (ctrlc.ctrlc_called) return 1;
-    ctrlc_trap();
+    // The key may have been pressed in an earlier phase of the command (the autoscaling of a
+    // big curve): the flag is only read here, never cleared, so that the command ends.
+    if (interrupt_pending()) return 1;
     if (getnam("XAUTO") != 0.0f || getnam("YAUTO") != 0.0f) return 0;
 
     const std::string font_label = getlab("FONT");
@@ -336,19 +342,19 @@ int gaxis() {
     if (!crossing_start(ya, xstart)) return 0;
     read_marks(xa);
     const float xlen = tic_grid_length(xa, alias);
-    choose_number_format(xa);
+    choose_number_format(xa, xlen);
 
     Start ystart = corner;
     if (!crossing_start(xa, ystart)) return 0;
     read_marks(ya);
     const float ylen = tic_grid_length(ya, alias);
-    choose_number_format(ya);
+    choose_number_format(ya, ylen);
 
     const int xcap = xa.ngrid != 0 ? GridStore::capacity : 0;
     const int ycap = ya.ngrid != 0 ? GridStore::capacity : 0;
     grid_store.vertical = 0;
     grid_store.horizontal = 0;
-    if (ctrlc.ctrlc_called) return 1;
+    if (interrupt_pending()) return 1;
 
     const float dx = virtual_offset(xa);
     const float dy = virtual_offset(ya);
@@ -358,12 +364,12 @@ int gaxis() {
     if (xa.drawn != 0.0f) {
         if (draw_axis(xa, xstart, xlen, dx, long_incs.nxs, plain, 0, xcap, xwidth, grid_store.vertical) != 0)
             return 1;
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
     }
     if (ya.drawn != 0.0f) {
         if (draw_axis(ya, ystart, ylen, dy, long_incs.nys, plain, 2, ycap, ywidth, grid_store.horizontal) != 0)
             return 1;
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
     }
 
     if (box != 0.0f) {
@@ -374,34 +380,34 @@ int gaxis() {
         const bool x_at_yend = xa.drawn != 0.0f && same_point(xstart, yend);
         const bool y_at_corner = ya.drawn != 0.0f && same_point(ystart, corner);
 
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
         if (!x_at_corner &&
             draw_axis(xa, corner, xlen, dx, long_incs.nxs, {getnam("BOTTIC"), getnam("BOTNUM")}, 0, xcap,
                       xwidth, grid_store.vertical) != 0)
             return 1;
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
         if (!y_at_xend &&
             draw_axis(ya, xend, ylen, dy, long_incs.nys, {getnam("RITTIC"), getnam("RITNUM")}, 3, ycap,
                       ywidth, grid_store.horizontal) != 0)
             return 1;
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
         if (!x_at_yend &&
             draw_axis(xa, yend, xlen, dx, long_incs.nxs, {getnam("TOPTIC"), getnam("TOPNUM")}, 1, xcap,
                       xwidth, unused) != 0)
             return 1;
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
         if (!y_at_corner &&
             draw_axis(ya, corner, ylen, dy, long_incs.nys, {getnam("LEFTIC"), getnam("LEFNUM")}, 2, ycap,
                       ywidth, unused) != 0)
             return 1;
 
         for (int i = 0; i < grid_store.horizontal; ++i) {
-            if (ctrlc.ctrlc_called) return 1;
+            if (interrupt_pending()) return 1;
             plot_r(grid_store.xticarr[2][static_cast<std::size_t>(i)], grid_store.yticarr[2][static_cast<std::size_t>(i)], 3);
             plot_r(grid_store.xticarr[3][static_cast<std::size_t>(i)], grid_store.yticarr[3][static_cast<std::size_t>(i)], 2);
         }
         for (int i = 0; i < grid_store.vertical; ++i) {
-            if (ctrlc.ctrlc_called) return 1;
+            if (interrupt_pending()) return 1;
             plot_r(grid_store.xticarr[0][static_cast<std::size_t>(i)], grid_store.yticarr[0][static_cast<std::size_t>(i)], 3);
             plot_r(grid_store.xticarr[1][static_cast<std::size_t>(i)], grid_store.yticarr[1][static_cast<std::size_t>(i)], 2);
         }
@@ -412,7 +418,7 @@ int gaxis() {
         bool with_power = false;
         const std::string text = axis_label_text(xa, with_power);
         const float yh = with_power ? std::max(xa.labsz, 1.1f * xa.numsz) : xa.labsz;
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
         const float x = limited(xa.laxis + 0.5f * xa.length() * xa.cosa, page.xminhp, page.xmaxhp);
         const float y = limited(ya.laxis + 0.5f * xa.length() * xa.sina - (1.5f * yh + xa.iticl + xa.numsz),
                                 page.yminhp, page.ymaxhp);
@@ -421,7 +427,7 @@ int gaxis() {
     if (ya.drawn != 0.0f || box != 0.0f) {
         bool with_power = false;
         const std::string text = axis_label_text(ya, with_power);
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
         const float x = limited(xa.laxis + 0.5f * ya.length() * ya.cosa -
                                     (0.5f * ya.labsz + ya.numsz * static_cast<float>(ywidth) + ya.iticl),
                                 page.xminhp + ya.labsz, page.xmaxhp);

@@ -22,21 +22,42 @@ namespace {
 
 // Tick counts up to this are drawn as asked, whatever the devices.
 constexpr double ticks_always_drawn = 1000.0;
+// Long intervals up to this many are all numbered; an axis of more gets numbers at a round
+// step that leaves about thinned_numbered_intervals of them.
+constexpr std::int64_t most_numbered_intervals = 200;
+constexpr std::int64_t thinned_numbered_intervals = 10;
 
-// The number of device pixels an axis of length slen (plot units) in direction (c, s)
-// covers on the finest of the outputs (page bitmap, monitor, plot work file); never below
-// ticks_always_drawn.
-std::int64_t axis_pixels(float slen, float c, float s) {
+// The length of an axis as far as the page can show it: no more than the page's diagonal
+// (all of it while no page is set up).
+double shown_length(float slen) {
+    const double length = std::fabs(static_cast<double>(slen));
+    const HardcopyRange& p = hardcopyrange;
+    const double diagonal = std::hypot(double{p.xmaxhp} - p.xminhp, double{p.ymaxhp} - p.yminhp);
+    return diagonal > 0.0 && diagonal < length ? diagonal : length;
+}
+
+// The number of device pixels a length (plot units) in direction (c, s) covers on the finest
+// of the outputs (page bitmap, monitor, plot work file); never below ticks_always_drawn.
+std::int64_t axis_pixels(double length, float c, float s) {
     double most = ticks_always_drawn;
     for (const AffineMap* m : {&plot_to_hardcopy, &plot_to_monitor, &plot_to_monitor2}) {
         const double dx = static_cast<double>(m->r[0]) * c + static_cast<double>(m->r[2]) * s;
         const double dy = static_cast<double>(m->r[1]) * c + static_cast<double>(m->r[3]) * s;
-        const double pixels = std::abs(static_cast<double>(slen)) * std::hypot(dx, dy);
+        const double pixels = length * std::hypot(dx, dy);
         if (pixels > most) most = pixels;  // NaN never wins
     }
     std::int64_t n = 0;
     if (checked_int64(std::ceil(std::min(most, 1e9)), n) != 0) n = static_cast<std::int64_t>(ticks_always_drawn);
     return n;
+}
+
+// The largest of 1, 2, 5, 10, 20, ... not above n (1 for n below 1).
+std::int64_t round_count_at_most(std::int64_t n) {
+    std::int64_t best = 1;
+    for (std::int64_t power = 1; power <= n; power *= 10)
+        for (const std::int64_t m : {1, 2, 5})
+            if (m * power <= n) best = m * power;
+    return best;
 }
 
 constexpr float dtor = 0.017453292f;
@@ -149,6 +170,30 @@ int automatic_power(float vmin, float vmax, int npos, int ndec) {
 
 }  // namespace
 
+std::int64_t round_step_at_least(std::int64_t n) {
+    constexpr std::int64_t largest_power = 1'000'000'000'000'000'000;
+    for (std::int64_t power = 1; power <= largest_power; power *= 10)
+        for (const std::int64_t m : {1, 2, 5})
+            if (m * power >= n) return m * power;
+    return n;
+}
+
+LinearTics linear_tics(float slen, float theta, int nlinc, int nsinc) {
+    const float cost = snapped(std::cos(theta * dtor));
+    const float sint = snapped(std::sin(theta * dtor));
+    // Ticks closer together than a device pixel cannot be seen: at most one per pixel of the
+    // axis is drawn, whatever the counts asked for (a huge count would draw for hours).
+    const std::int64_t most = axis_pixels(shown_length(slen), cost, sint);
+    LinearTics t;
+    const std::int64_t asked = std::max(nlinc, 1);
+    t.nl = asked <= most ? asked : round_count_at_most(most);
+    t.ns = std::max(nsinc, 1);
+    if (t.nl * t.ns > most) t.ns = std::max<std::int64_t>(most / t.nl, 1);
+    if (t.nl > most_numbered_intervals)
+        t.label_step = round_step_at_least((t.nl + thinned_numbered_intervals - 1) / thinned_numbered_intervals);
+    return t;
+}
+
 NumberPlacer make_number_placer(float theta, float cost, float sint, const AxisMarks& marks) {
     NumberPlacer p;
     p.cost = cost;
@@ -249,12 +294,9 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
     const float cosa = std::cos(m.tic_angle * dtor);
     const float sina = std::sin(m.tic_angle * dtor);
 
-    // Ticks closer together than a device pixel cannot be seen: at most one per pixel of the
-    // axis is drawn, whatever the counts asked for (a huge count would draw for hours).
-    const std::int64_t most_ticks = axis_pixels(g.slen, cost, sint);
-    const std::int64_t nl = std::min<std::int64_t>(std::max(g.nlinc, 1), most_ticks);
-    std::int64_t ns = std::max(g.nsinc, 1);
-    if (nl * ns > most_ticks) ns = std::max<std::int64_t>(most_ticks / nl, 1);
+    const LinearTics tics = linear_tics(g.slen, g.theta, g.nlinc, g.nsinc);
+    const std::int64_t nl = tics.nl;
+    const std::int64_t ns = tics.ns;
     const int npos = m.height <= 0.0f ? 0 : std::clamp(g.npos, 0, 20);
     if (m.number_type < 0) ipow = 0;
 
@@ -278,7 +320,7 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
     const std::int64_t last = nl * ns + 1;
     std::int64_t long_count = 0;
     for (std::int64_t i = 1; i <= last; ++i) {
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
         const double v = i == last ? g.vmax : steps.value(g.vmin, i - 1);
         // The range test sees the value as the 4-byte range ends hold it.
         const float vf = static_cast<float>(v);
@@ -295,7 +337,7 @@ int axline(const AxlineArgs& g, int& ipow, int& width_out, AxisGrid& grid) {
         }
         draw_tic(frame, a, is_long ? m.tic_long : m.tic_short, m, cosa, sina);
 
-        if (!is_long || npos == 0) continue;
+        if (!is_long || npos == 0 || (i - 1) / ns % tics.label_step != 0) continue;
         if (g.requested_long < 0 && (i == 1 || i == last)) continue;
         const double w = steps.shown(v, g.modulus, g.offset);
         const std::string text = number_text(w, steps.precise, ipow, npos, g.ndec, g.leading_zero, width_out);

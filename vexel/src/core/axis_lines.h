@@ -4,6 +4,7 @@
 // which reads the attribute table and passes the values (scaled for box sides).
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -50,6 +51,23 @@ struct AxlogArgs {
     int nsinc = 0;               // intermediate tics
     AxisMarks marks;
 };
+
+// The tics a linear axis draws for the counts asked, its tic grid slen plot units long at
+// angle theta (degrees): at most one tic per device pixel of the axis as far as the page can
+// show it (a huge count takes the largest 1, 2 or 5 times a power of ten that fits); and on an
+// axis of more long intervals than a page can number, numbers only at every label_step-th
+// long tic, a round step that leaves about ten numbered intervals. Ordinary counts come back
+// as asked (below 1 counted as 1) with every long tic numbered. axline draws by it, and the
+// number format of the axis and the slices of SLICES follow it.
+struct LinearTics {
+    std::int64_t nl = 1;          // long intervals
+    std::int64_t ns = 1;          // short intervals per long one
+    std::int64_t label_step = 1;  // long intervals from one number to the next
+};
+[[nodiscard]] LinearTics linear_tics(float slen, float theta, int nlinc, int nsinc);
+
+// The smallest of 1, 2, 5, 10, 20, ... not below n (1 for n below 1).
+[[nodiscard]] std::int64_t round_step_at_least(std::int64_t n);
 
 // Both return 1 when the interrupt flag stopped the drawing (text state then left as it
 // was), else 0. ipow is in/out (chosen here for a negative number type); width_out is the

@@ -155,7 +155,7 @@ struct LogAxis {
     // Intermediate tics of the decade above exponent k for the used mantissas from..to.
     int decade_tics(int k, const Mantissas& m, std::int64_t from, std::int64_t to) {
         for (std::int64_t i = from; i <= to; i += m.stride()) {
-            if (ctrlc.ctrlc_called) return 1;
+            if (interrupt_pending()) return 1;
             if (m.used(i))
                 intermediate_tic(static_cast<float>(k) + std::log(static_cast<float>(i)) / log_base);
         }
@@ -179,31 +179,63 @@ std::int64_t first_whole_from(std::int64_t nbase, float limit) {
     return std::min(static_cast<std::int64_t>(std::ceil(limit)), nbase);
 }
 
-// An axis of more whole exponents than a page can show one by one: long tics only at every
-// step-th exponent (the last one always), no intermediate tics, and labels at multiples of
-// label_step, no more than fit side by side, so that the drawing stays bounded whatever the
-// range. Step 1 is the plain axis.
+// An axis of more whole exponents than a page can show one by one: long tics only at the
+// multiples of a round step (1, 2 or 5 times a power of ten) and at both ends, no
+// intermediate tics, and labels at the multiples of a round label step, no more than fit
+// side by side; the ends are labelled too where they do not crowd the label next to them.
+// So the drawing stays bounded whatever the range. Step 1 is the plain axis.
 constexpr std::int64_t most_decade_tics = 200;
 constexpr std::int64_t most_decade_labels = 20;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 struct DecadeThinning {
     std::int64_t step = 1;
     std::int64_t label_step = 1;
+    float room = 0.0f;  // the exponents a label needs along the axis
+
+    bool thinned() const { return step > 1 || label_step > 1; }
+
+    // Whether the end k (k1 or k2) of the axis from k1 to k2 is labelled: when no round label
+    // lies closer to it than a label's room.
+    bool end_labelled(std::int64_t k, std::int64_t k1, std::int64_t k2) const {
+        const std::int64_t below = floor_div(k, label_step) * label_step;  // the round labels nearest k
+        const std::int64_t above = below == k ? k : below + label_step;
+        std::int64_t nearest_gap = -1;
+        for (const std::int64_t m : {below, above})
+            if (m != k && m >= k1 && m <= k2 && (nearest_gap < 0 || std::llabs(m - k) < nearest_gap))
+                nearest_gap = std::llabs(m - k);
+        // With no round label on the axis, the last end yields to the first.
+        if (nearest_gap < 0 && k == k2 && k1 != k2 && floor_div(k1, label_step) == floor_div(k2, label_step))
+            nearest_gap = k2 - k1;
+        return nearest_gap < 0 || static_cast<float>(nearest_gap) >= room;
+    }
+
+    bool labelled(std::int64_t k, std::int64_t k1, std::int64_t k2) const {
+        if (k % label_step == 0) return true;
+        return (k == k1 || k == k2) && end_labelled(k, k1, k2);
+    }
 };
 
-DecadeThinning thin_decades(std::int64_t span, std::int64_t every, std::int64_t labels_fitting) {
+// label_room: the exponents a label needs along the axis (a character taken as wide as it is
+// high); labels_fitting: how many such labels fit along the whole axis.
+DecadeThinning thin_decades(std::int64_t span, std::int64_t every, std::int64_t labels_fitting, float label_room) {
     DecadeThinning t;
     if (span <= most_decade_tics) return t;
-    t.step = (span + most_decade_tics - 1) / most_decade_tics;
+    t.step = round_step_at_least((span + most_decade_tics - 1) / most_decade_tics);
     const std::int64_t labels = std::clamp<std::int64_t>(labels_fitting, 1, most_decade_labels);
     const std::int64_t wanted = std::max(every, (span + labels - 1) / labels);
-    t.label_step = (wanted + t.step - 1) / t.step * t.step;
+    t.label_step = round_step_at_least(wanted);
+    while (t.label_step % t.step != 0) t.label_step = round_step_at_least(t.label_step + 1);
+    t.room = label_room;
     return t;
 }
 
-// The exponent after k: step on, but the last one k2 is never passed over.
+// The exponent after k: the next multiple of the step, but the last one k2 is never passed
+// over.
 std::int64_t next_decade(std::int64_t k, std::int64_t k2, std::int64_t step) {
-    return k < k2 && k + step > k2 ? k2 : k + step;
+    const std::int64_t next = step == 1 ? k + 1 : (floor_div(k, step) + 1) * step;
+    return k < k2 && next > k2 ? k2 : next;
 }
 
 }  // namespace
@@ -261,14 +293,15 @@ int axlog(const AxlogArgs& g, int& width_out, AxisGrid& grid) {
     const auto longest = static_cast<float>(
         base_text.size() + std::max(integer_text(k1).size(), integer_text(k2).size()));
     const float fitting = marks.height > 0.0f ? std::fabs(g.slen) / (longest * marks.height) : 1e9f;
+    const float label_room = std::fabs(longest * marks.height / axis.pfact);
     const DecadeThinning thin =
-        thin_decades(span, r, std::isfinite(fitting) ? static_cast<std::int64_t>(std::min(fitting, 1e9f)) : 1);
+        thin_decades(span, r, std::isfinite(fitting) ? static_cast<std::int64_t>(std::min(fitting, 1e9f)) : 1,
+                     std::isfinite(label_room) ? label_room : 0.0f);
     std::int64_t j = -1;
     for (std::int64_t k = k1; k <= k2; k = next_decade(k, k2, thin.step)) {
-        if (ctrlc.ctrlc_called) return 1;
+        if (interrupt_pending()) return 1;
         ++j;
-        const bool labelled = thin.step == 1 ? k == k1 || k == k2 || j % r == 0
-                                             : k == k1 || k == k2 || (k - k1) % thin.label_step == 0;
+        const bool labelled = !thin.thinned() ? k == k1 || k == k2 || j % r == 0 : thin.labelled(k, k1, k2);
         if (labelled) j = 0;
         const float a = axis.along(static_cast<float>(k));
         const float px = axis.frame.page_x(a, 0);
@@ -289,7 +322,7 @@ int axlog(const AxlogArgs& g, int& width_out, AxisGrid& grid) {
             place_number(placer, px, py, label);
         }
         plot_r(px, py, 3);
-        if (thin.step == 1 && k != k2 && axis.decade_tics(static_cast<int>(k), mant, 2, mant.base - 1) != 0) return 1;
+        if (!thin.thinned() && k != k2 && axis.decade_tics(static_cast<int>(k), mant, 2, mant.base - 1) != 0) return 1;
     }
 
     // The partial decade above the last whole exponent (the one below already covered it

@@ -6,6 +6,7 @@
 #include "core/plot_units.h"
 #include "devices/text_mode.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 #include "platform/recio.h"
 
 #include <algorithm>
@@ -119,7 +120,9 @@ void hatch(const float* xpol, const float* ypol, int nvert, const float* space, 
     const float x2 = xmax + (xmax - xmin) / 2.0f;
     float yh = ymin + std::abs(space[0]);
     int index = 0;
+    InterruptPoll poll;
     for (;;) {
+        if (poll.step(m)) return;
         const int n = scan_crossings(yh, x1, x2);
         if (n > 0 && n % 2 == 0) {
             std::stable_sort(work.cx.begin(), work.cx.begin() + n);

@@ -247,7 +247,7 @@ void draw_glyph(const Run& r, std::span<const unsigned char> glyph, int len, Fil
 // Draws n codes; false when a glyph is missing. bold: stop at an interrupt, fill glyphs.
 bool draw_codes(Run& r, const unsigned char* codes, const unsigned char* ascii, int n, Fill* fill) {
     for (int i = 0; i < n; ++i) {
-        if (fill != nullptr && ctrlc.ctrlc_called != 0) break;
+        if (fill != nullptr && interrupt_pending()) break;
         const unsigned char c = codes[i];
         const Control control = control_of(c);
         if (control != Control::None) {
@@ -307,8 +307,7 @@ bool psym(float x, float y, float height, std::string_view string, float angle, 
 }
 
 bool psymbold(float x, float y, float height, std::string_view string, float angle, int length) {
-    if (ctrlc.ctrlc_called != 0) return false;
-    ctrlc_trap();
+    if (interrupt_pending()) return false;
     if (length < 1) return false;
     Fill fill;
     auto& nh = psym_hatching.nhatch;

@@ -296,7 +296,7 @@ bool scan_line(std::string_view line, Line& l) {
         if (to > from) gline_sub(line.substr(from, to - from), l);
     };
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (ctrlc.ctrlc_called != 0) return false;
+        if (interrupt_pending()) return false;
         const char ch = line[i];
         if (ch == kEsc) {
             draw_piece(piece, i);
@@ -382,8 +382,7 @@ int text_scan_next_state(int state, int cls) {
 
 int vexel_line(float x, float y, float& height, float& angle, std::string_view string, int length, int icursor,
                FixedText<60>& font_name, int& lenfont) {
-    if (ctrlc.ctrlc_called != 0) return 1;
-    ctrlc_trap();
+    if (interrupt_pending()) return 1;
     if (length <= 0) return 0;
     if (!called.palpcd) (void)pfont("STANDARD", 0);
     VexelPsalph& p = vexel_psalph;
@@ -415,7 +414,7 @@ int vexel_line(float x, float y, float& height, float& angle, std::string_view s
         finished = scan_line(line, l);
     }
     (void)set_slant(p.angl_old, "");
-    return ctrlc.ctrlc_called != 0 ? 1 : 0;
+    return interrupt_pending() ? 1 : 0;
 }
 
 void name_in_hexcode(std::string_view name, FixedText<2>& hexcode, FixedText<14>& font_out, int& lf) {

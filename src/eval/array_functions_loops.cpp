@@ -130,7 +130,7 @@ int advance(int l, int& restart_level) {
     ++engine_loops.jcnt[l];
     if (engine_loops.jcnt[l] > engine_loops.jloop[l]) return 0;
     // A long loop is where Ctrl-C is pressed: end the evaluation at the next pass.
-    if (ctrlc.ctrlc_called != 0) return engine_fail("evaluation interrupted");
+    if (interrupt_pending()) return engine_interrupted();
     if (set_dummy(l, engine_loops.jcnt[l]) != 0) return 1;
     restart_level = engine_loops.ntop[l];
     return 0;
@@ -149,7 +149,7 @@ int clear_result(int w, int l, std::int64_t upto) {
     upto = std::min(upto, item.oldsize);
     if (out == nullptr) return 0;
     while (cleared < upto) {
-        if (ctrlc.ctrlc_called != 0) return engine_fail("evaluation interrupted");
+        if (interrupt_pending()) return engine_interrupted();
         const std::int64_t end = std::min(item.oldsize, cleared + clear_stretch);
         std::fill(out + cleared, out + end, 0.0);
         cleared = end;

@@ -3,23 +3,33 @@
 // Called by the engine through size_array_function / run_array_function.
 #include "eval/array_functions.h"
 
-#include "platform/interrupt.h"
 #include "eval/function_table.h"
 #include "interp/numconv.h"
 #include "mathlib/mathlib.h"
 #include "numeric/eigen.h"
+#include "platform/int_conv.h"
+#include "platform/interrupt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
 
-// The long loops below (pivots, columns, rows of the reduction) look at the flag of the
-// interrupt key at each step.
-bool interrupted() { return ctrlc.ctrlc_called != 0; }
-int interruption() { return engine_fail("evaluation interrupted"); }
-
 bool named_or_item(const ExprCode& code) { return code.kind == TOKEN_NUMVAR || code.kind == TOKEN_WORKITEM; }
+
+// The order of a square argument as the routines take it (its n * n elements are in the
+// pool, so it fits).
+int order_of(std::int64_t n) { return saturated_narrow<int>(n); }
+
+// A private copy of the n by n argument (the argument itself is never changed), made in
+// interruptible stretches; empty when the interrupt key was pressed.
+std::unique_ptr<double[]> private_copy(const double* from, std::int64_t count) {
+    auto copy = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(count));
+    if (!copy_elements(from, count, copy.get())) return nullptr;
+    return copy;
+}
 
 int run_gaussj(const FunctionCall& call, int w) {
     OperandView a, b;
@@ -34,24 +44,28 @@ int run_gaussj(const FunctionCall& call, int w) {
     if (b.ext[1] != n) return engine_fail("GAUSSJ: row dimension of matrix must be the same as length of vector");
     double* x = result_array(w, n);
     if (x == nullptr) return 1;
-    std::vector<double> copy(a.data, a.data + n * n);
-    for (std::int64_t k = 0; k < n; ++k) x[k] = b.data[k];
-    const int code = gauss_jordan(copy.data(), static_cast<int>(n), x);
-    if (code == 1) return engine_fail("GAUSSJ: matrix argument is singular");
-    if (code == 2) return engine_fail("matrix argument of GAUSSJ function is singular");
-    return 0;
+    const auto copy = private_copy(a.data, n * n);
+    if (copy == nullptr) return engine_interrupted();
+    std::copy(b.data, b.data + n, x);
+    switch (gauss_jordan(copy.get(), order_of(n), x)) {
+        case 0: return 0;
+        case 1: return engine_fail("GAUSSJ: matrix argument is singular");
+        case 2: return engine_fail("matrix argument of GAUSSJ function is singular");
+        default: return engine_interrupted();
+    }
 }
 
-// The LU factors of a copy of the square argument; d the sign of the permutation.
-int lu_factors(const FunctionCall& call, const OperandView& a, std::vector<double>& lu, std::vector<int>& indx,
+// The LU factors of a private copy of the square argument; d the sign of the permutation.
+int lu_factors(const FunctionCall& call, const OperandView& a, std::unique_ptr<double[]>& lu, std::vector<int>& indx,
                double& d) {
     if (a.nd != 2 || a.ext[1] != a.ext[2]) return report_failure(call.fn, "something is very wrong");
     const std::int64_t n = a.ext[1];
-    lu.assign(a.data, a.data + n * n);
+    lu = private_copy(a.data, n * n);
+    if (lu == nullptr) return engine_interrupted();
     indx.assign(static_cast<std::size_t>(n), 0);
     std::vector<double> vv(static_cast<std::size_t>(n), 0.0);
-    const int code = mathlib::ludcmp(lu.data(), static_cast<int>(n), indx.data(), vv.data(), d, &ctrlc.ctrlc_called);
-    if (code == 2) return interruption();
+    const int code = mathlib::ludcmp(lu.get(), order_of(n), indx.data(), vv.data(), d);
+    if (code == 2) return engine_interrupted();
     if (code != 0) return report_failure(call.fn, "matrix is singular");
     return 0;
 }
@@ -59,7 +73,7 @@ int lu_factors(const FunctionCall& call, const OperandView& a, std::vector<doubl
 int run_inverse(const FunctionCall& call, int w) {
     OperandView a;
     if (argument_view(call, 1, a) != 0) return 1;
-    std::vector<double> lu;
+    std::unique_ptr<double[]> lu;
     std::vector<int> indx;
     double d = 0.0;
     if (lu_factors(call, a, lu, indx, d) != 0) return 1;
@@ -67,10 +81,11 @@ int run_inverse(const FunctionCall& call, int w) {
     double* out = result_array(w, n * n);
     if (out == nullptr) return 1;
     for (std::int64_t k = 0; k < n; ++k) {
-        if (interrupted()) return interruption();
+        if (interrupt_pending()) return engine_interrupted();
         double* column = out + k * n;
-        for (std::int64_t i = 0; i < n; ++i) column[i] = i == k ? 1.0 : 0.0;
-        mathlib::lubksb(lu.data(), static_cast<int>(n), indx.data(), column);
+        std::fill(column, column + n, 0.0);
+        column[k] = 1.0;
+        if (mathlib::lubksb(lu.get(), order_of(n), indx.data(), column) != 0) return engine_interrupted();
     }
     return 0;
 }
@@ -82,7 +97,7 @@ int run_det(const FunctionCall& call, EngineItem& item) {
         item.works = a.scalar;
         return 0;
     }
-    std::vector<double> lu;
+    std::unique_ptr<double[]> lu;
     std::vector<int> indx;
     double d = 0.0;
     if (lu_factors(call, a, lu, indx, d) != 0) return 1;
@@ -96,9 +111,33 @@ int run_identity(int w, const EngineItem& item) {
     const std::int64_t n = item.idwork[1];
     double* out = result_array(w, n * n);
     if (out == nullptr) return 1;
-    for (std::int64_t j = 0; j < n; ++j)
-        for (std::int64_t i = 0; i < n; ++i) out[j * n + i] = i == j ? 1.0 : 0.0;
-    return 0;
+    const bool done = in_interruptible_stretches(n, n, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t j = first; j < last; ++j) {
+            double* column = out + j * n;
+            std::fill(column, column + n, 0.0);
+            column[j] = 1.0;
+        }
+    });
+    return done ? 0 : engine_interrupted();
+}
+
+// Whether a(i, j) == a(j, i) for every i and j (a NaN anywhere, the diagonal included, makes
+// it false). Compared in square tiles, so that both sides are read nearly in memory order.
+// 1 when not symmetric, 2 when the interrupt key was pressed.
+int symmetry_check(const double* a, std::int64_t n) {
+    constexpr std::int64_t tile = 32;
+    const std::int64_t tiles = (n + tile - 1) / tile;
+    bool symmetric = true;
+    const bool done = in_interruptible_stretches(tiles, tile * n, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t t = first; t < last && symmetric; ++t) {
+            const std::int64_t j0 = t * tile, j1 = std::min(n, j0 + tile);
+            for (std::int64_t i = j0; i < n && symmetric; ++i)
+                for (std::int64_t j = j0; j < std::min(j1, i + 1); ++j)
+                    if (a[j * n + i] != a[i * n + j]) symmetric = false;
+        }
+    });
+    if (!done) return 2;
+    return symmetric ? 0 : 1;
 }
 
 int run_eigen(const FunctionCall& call, int w) {
@@ -106,22 +145,55 @@ int run_eigen(const FunctionCall& call, int w) {
     if (argument_view(call, 1, a) != 0) return 1;
     const std::int64_t n = a.ext[1];
     if (a.nd != 2 || a.ext[2] != n) return engine_fail("EIGEN function argument must be a symmetric matrix");
-    for (std::int64_t j = 0; j < n; ++j)
-        for (std::int64_t i = 0; i < n; ++i)
-            if (a.data[j * n + i] != a.data[i * n + j])
-                return engine_fail("EIGEN function argument must be a symmetric matrix");
+    const int check = symmetry_check(a.data, n);
+    if (check == 2) return engine_interrupted();
+    if (check != 0) return engine_fail("EIGEN function argument must be a symmetric matrix");
     double* z = result_array(w, n * (n + 1));
     if (z == nullptr) return 1;
-    for (std::int64_t j = 0; j < n; ++j)
-        for (std::int64_t i = 0; i < n; ++i) z[j * n + i] = i >= j ? a.data[j * n + i] : 0.0;
+    // The lower triangle with the diagonal, zeros above it.
+    const bool copied = in_interruptible_stretches(n, n, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t j = first; j < last; ++j) {
+            std::fill(z + j * n, z + j * n + j, 0.0);
+            std::copy(a.data + j * n + j, a.data + (j + 1) * n, z + j * n + j);
+        }
+    });
+    if (!copied) return engine_interrupted();
     std::vector<double> work(static_cast<std::size_t>(n), 0.0);
     int ierr = 0;
-    eigen_rs(static_cast<int>(n), z, work.data(), ierr, &ctrlc.ctrlc_called);
-    if (ierr < 0) return interruption();
+    eigen_rs(order_of(n), z, work.data(), ierr);
+    if (ierr < 0) return engine_interrupted();
     if (ierr != 0)
         return report_failure(call.fn, "the " + integer_to_char(ierr) +
                                            "-th eigenvalue has not been determined after 30 iterations");
     return 0;
+}
+
+// The pivot of Gauss-Jordan elimination: the largest |a(j, k)| over the rows and columns not
+// pivoted yet, on ties the last in row order (row j, then column k), as a search along the
+// rows would find it; searched down the columns, in memory order. False when there is none
+// (every candidate not a number) or the interrupt key was pressed (interrupted set).
+bool find_pivot(const double* a, int n, const std::vector<int>& ipiv, int& irow, int& icol, InterruptPoll& poll,
+                bool& interrupted) {
+    double big = 0.0;
+    irow = icol = -1;
+    for (int k = 0; k < n; ++k) {
+        if (ipiv[static_cast<std::size_t>(k)] != 0) continue;
+        const double* column = a + static_cast<std::int64_t>(k) * n;
+        for (int j = 0; j < n; ++j) {
+            if (ipiv[static_cast<std::size_t>(j)] == 1) continue;
+            const double v = std::fabs(column[j]);
+            if (v > big || (v == big && (j > irow || (j == irow && k > icol)))) {
+                big = v;
+                irow = j;
+                icol = k;
+            }
+        }
+        if (poll.step(n)) {
+            interrupted = true;
+            return false;
+        }
+    }
+    return icol >= 0;
 }
 
 }  // namespace
@@ -129,23 +201,12 @@ int run_eigen(const FunctionCall& call, int w) {
 int gauss_jordan(double* a, int n, double* x) {
     auto A = [&](int i, int j) -> double& { return a[static_cast<long>(j) * n + i]; };
     std::vector<int> ipiv(static_cast<std::size_t>(n), 0);
+    std::vector<double> dum(static_cast<std::size_t>(n), 0.0);
+    InterruptPoll poll;
     for (int i = 0; i < n; ++i) {
-        double big = 0.0;
         int irow = -1, icol = -1;
-        for (int j = 0; j < n; ++j) {
-            if (ipiv[static_cast<std::size_t>(j)] == 1) continue;
-            for (int k = 0; k < n; ++k) {
-                const int p = ipiv[static_cast<std::size_t>(k)];
-                if (p > 1) return 1;
-                if (p == 0 && std::fabs(A(j, k)) >= big) {
-                    big = std::fabs(A(j, k));
-                    irow = j;
-                    icol = k;
-                }
-            }
-        }
-        // No candidate at all (every one not a number): nothing to pivot on.
-        if (icol < 0) return 1;
+        bool interrupted = false;
+        if (!find_pivot(a, n, ipiv, irow, icol, poll, interrupted)) return interrupted ? 3 : 1;
         ++ipiv[static_cast<std::size_t>(icol)];
         if (irow != icol) {
             for (int l = 0; l < n; ++l) std::swap(A(irow, l), A(icol, l));
@@ -156,13 +217,23 @@ int gauss_jordan(double* a, int n, double* x) {
         A(icol, icol) = 1.0;
         for (int l = 0; l < n; ++l) A(icol, l) *= pivinv;
         x[icol] *= pivinv;
+        // Every other row ll loses dum(ll) times row icol, dum(ll) its element in column icol,
+        // which becomes 0 first. Each element changes once, from values this step does not
+        // change, so the columns are taken in turn, in memory order.
+        double* column_icol = a + static_cast<std::int64_t>(icol) * n;
         for (int ll = 0; ll < n; ++ll) {
-            if (ll == icol) continue;
-            const double dum = A(ll, icol);
-            A(ll, icol) = 0.0;
-            for (int l = 0; l < n; ++l) A(ll, l) -= A(icol, l) * dum;
-            x[ll] -= x[icol] * dum;
+            dum[static_cast<std::size_t>(ll)] = ll == icol ? 0.0 : column_icol[ll];
+            if (ll != icol) column_icol[ll] = 0.0;
         }
+        for (int l = 0; l < n; ++l) {
+            double* column = a + static_cast<std::int64_t>(l) * n;
+            const double pivot_row = column[icol];
+            for (int ll = 0; ll < n; ++ll)
+                if (ll != icol) column[ll] -= pivot_row * dum[static_cast<std::size_t>(ll)];
+            if (poll.step(n)) return 3;
+        }
+        for (int ll = 0; ll < n; ++ll)
+            if (ll != icol) x[ll] -= x[icol] * dum[static_cast<std::size_t>(ll)];
     }
     return 0;
 }

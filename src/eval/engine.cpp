@@ -11,6 +11,7 @@
 #include "eval/worker_pool.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
+#include "platform/interrupt.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
 
@@ -59,9 +60,8 @@ int new_array(int w, std::int64_t count, std::int32_t& address, std::int64_t zer
     allocations.reserve(allocations.size() + 1);
     address = 0;
     if (chsize(address, 0, count, 8) != 0) return allocation_failure(w);
-    if (zero_from < count)
-        std::memset(r8_ptr(address) + zero_from, 0, static_cast<std::size_t>(count - zero_from) * sizeof(double));
     allocations.push_back({address, count});
+    if (zero_from < count && !zero_elements(r8_ptr(address) + zero_from, count - zero_from)) return engine_interrupted();
     return 0;
 }
 
@@ -129,7 +129,6 @@ bool take_kept_array(int w, std::int64_t size, std::int32_t& address) {
     allocations.push_back(a);
     address = a.address;
     a = {};
-    if (!written_whole(w)) std::memset(r8_ptr(address), 0, static_cast<std::size_t>(size) * sizeof(double));
     return true;
 }
 
@@ -160,7 +159,7 @@ int provide_array(int w) {
     if (item.oldsize == 0 && take_kept_array(w, size, address)) {
         item.worka = address;
         item.oldsize = size;
-        return 0;
+        return written_whole(w) || zero_elements(r8_ptr(address), size) ? 0 : engine_interrupted();
     }
     if (new_array(w, size, address, written_whole(w) ? size : item.oldsize) != 0) return 1;
     if (item.oldsize > 0) {
@@ -502,6 +501,20 @@ int engine_fail(std::string_view message) {
     if (worker_pool::on_worker()) return 1;
     experr.errmes = message.substr(0, error_message_width);
     return 1;
+}
+
+int engine_interrupted() { return engine_fail("evaluation interrupted"); }
+
+bool zero_elements(double* to, std::int64_t count) {
+    return in_interruptible_stretches(count, 1, [&](std::int64_t first, std::int64_t last) {
+        std::fill(to + first, to + last, 0.0);
+    });
+}
+
+bool copy_elements(const double* from, std::int64_t count, double* to) {
+    return in_interruptible_stretches(count, 1, [&](std::int64_t first, std::int64_t last) {
+        std::copy(from + first, from + last, to + first);
+    });
 }
 
 int engine_fail_reported() {

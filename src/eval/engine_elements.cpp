@@ -310,6 +310,10 @@ void run_common_on_entry(int f, int j, int m) {
     (void)run_common_function(f, x, stack.set_own(j), m);
 }
 
+// A scalar function that failed (calcfn's ier): reported by the function itself, or stopped
+// by the interrupt key.
+int function_failure(int ier) { return ier == 2 ? engine_interrupted() : engine_fail_reported(); }
+
 int run_function(const Run& run, const ExprCode& code) {
     const int f = code.value;
     const int n = code.count % 100;
@@ -335,7 +339,7 @@ int run_function(const Run& run, const ExprCode& code) {
         const std::span<const double> values(to, static_cast<std::size_t>(run.n));
         for (int i = 0; i < run.n; ++i) {
             to[i] = calcfn(n, f, i, values, ier);
-            if (ier != 0) return engine_fail_reported();
+            if (ier != 0) return function_failure(ier);
         }
         return 0;
     }
@@ -347,7 +351,7 @@ int run_function(const Run& run, const ExprCode& code) {
     for (int i = 0; i < run.n; ++i) {
         for (int a = 0; a < n; ++a) args[static_cast<std::size_t>(a)] = arg[static_cast<std::size_t>(a)][i];
         to[i] = calcfn(n, f, 0, std::span<const double>(args.data(), static_cast<std::size_t>(n)), ier);
-        if (ier != 0) return engine_fail_reported();
+        if (ier != 0) return function_failure(ier);
     }
     stack.set_own(base);
     stack.top = base;
@@ -631,14 +635,10 @@ int run_block(Run& run, std::int64_t first, int n) {
     return 0;
 }
 
-bool interrupted() { return ctrlc.ctrlc_called != 0; }
-
-int interruption() { return engine_fail("evaluation interrupted"); }
-
 // Runs elements from .. total - 1 in blocks of `step`, on this thread.
 int run_serial(Run& run, std::int64_t from, std::int64_t total, int step) {
     for (std::int64_t first = from; first < total; first += step) {
-        if (interrupted()) return interruption();
+        if (interrupt_pending()) return engine_interrupted();
         const int n = static_cast<int>(std::min<std::int64_t>(step, total - first));
         if (run_block(run, first, n) == 0) continue;
         if (n == 1) return 1;
@@ -663,10 +663,12 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
     std::atomic<std::int64_t> first_failed{tasks};
     std::atomic<bool> stop{false};
     for (const Run& run : runs) worker_pool::first_touch(run.out, static_cast<std::size_t>(total) * sizeof(double));
+    // Pages left out by an interrupted first touch would be faulted by the tasks.
+    if (interrupt_pending()) return engine_interrupted();
     const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
     worker_pool::run(tasks, [&](std::int64_t t) {
         if (stop.load(std::memory_order_relaxed) || t > first_failed.load(std::memory_order_relaxed)) return;
-        if (!worker_pool::on_worker() && interrupted()) {
+        if (!worker_pool::on_worker() && interrupt_pending()) {
             stop.store(true, std::memory_order_relaxed);
             return;
         }
@@ -681,7 +683,7 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
             }
         }
     }, most_threads);
-    if (stop.load() || interrupted()) return interruption();
+    if (stop.load() || interrupt_pending()) return engine_interrupted();
     const std::int64_t failed = first_failed.load();
     if (failed >= tasks) return 0;
     const std::int64_t from = runs.size() == 1 ? failed * per_task : 0;
@@ -817,7 +819,7 @@ int run_elementwise_variants(std::span<const int> items, std::span<const ExcalxV
     const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
     worker_pool::run(tasks, [&](std::int64_t t) {
         if (failed.load(std::memory_order_relaxed)) return;
-        if (!worker_pool::on_worker() && interrupted()) {
+        if (!worker_pool::on_worker() && interrupt_pending()) {
             failed.store(true, std::memory_order_relaxed);
             return;
         }
@@ -843,7 +845,7 @@ int run_elementwise_variants(std::span<const int> items, std::span<const ExcalxV
             sink(first, n, blocks.views);
         }
     }, most_threads);
-    return failed.load() || interrupted() ? 1 : 0;
+    return failed.load() || interrupt_pending() ? 1 : 0;
 }
 
 bool scalar_body_runs_per_block(int w, int l) {

@@ -47,6 +47,13 @@ std::int64_t element_product(const std::array<std::int64_t, 4>& ext, int nd);
 
 // A failure already reported by the routine that met it: the message stays blank.
 int engine_fail_reported();
+// The interrupt key stopped the evaluation: "evaluation interrupted"; returns 1.
+int engine_interrupted();
+// Zeroes, or copies, count elements in stretches with a look at the interrupt flag before
+// each: a matrix result or a private copy of one can be tens of megabytes, its pages brought
+// in as it is written. False, the rest left undone, once the key is pressed.
+[[nodiscard]] bool zero_elements(double* to, std::int64_t count);
+[[nodiscard]] bool copy_elements(const double* from, std::int64_t count, double* to);
 
 // Read-only view of an operand that the array operators, lists and root codes use:
 // a numeric variable, a work-item result, a numeric subvariable or a plain number.

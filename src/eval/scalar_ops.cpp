@@ -9,6 +9,7 @@
 #include "interp/messages.h"
 #include "mathlib/mathlib.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 
 #include <algorithm>
 #include <array>
@@ -274,6 +275,16 @@ bool user_function(int narg, int ifunc, const Operands& arg, double& value) {
     return true;
 }
 
+// The functions whose recurrence runs over a degree given by the user (up to 2^31 steps):
+// they read the interrupt flag as they go and give up once it is set.
+bool runs_over_a_degree(int ifunc) {
+    switch (ifunc) {
+    case FN_PLM: case FN_PLMN: case FN_PLMU: case FN_CHEBY: case FN_HERMITE: case FN_LAGUERRE:
+    case FN_LEGENDRE: case FN_POICA: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 bool whole_exponent(double b, int& n) {
@@ -311,10 +322,12 @@ double calcfn(int narg, int ifunc, int k, std::span<const double> stack, int& ie
     ier = 0;
     const Operands arg{stack, k};
     double value = kNaN;
-    if (elementary(ifunc, arg, value) || library(ifunc, arg, value) || angular_fixed(ifunc, arg, value) ||
-        user_function(narg, ifunc, arg, value)) {
+    if (elementary(ifunc, arg, value)) return value;
+    if (library(ifunc, arg, value)) {
+        if (runs_over_a_degree(ifunc) && interrupt_pending()) ier = 2;
         return value;
     }
+    if (angular_fixed(ifunc, arg, value) || user_function(narg, ifunc, arg, value)) return value;
     if (ifunc == FN_CLEBSG || ifunc == FN_WIGN3J) {
         ier = angular_3_or_6(narg, ifunc, arg, value);
         return value;

@@ -18,9 +18,10 @@ inline constexpr int OPROLE_BINARY = 2;
 double calcop(int ioper, int role, int k, std::span<const double> stack);
 
 // Value of built-in function ifunc on the narg stack entries from index k (0-based). ier is
-// set to 0, or to 1 when the function cannot be computed here (a whole-array function, a
-// wrong argument count for CLEBSG or WIGN3J); the value
-// is then meaningless and the caller fails the evaluation.
+// set to 0; to 1 when the function cannot be computed here (a whole-array function, a wrong
+// argument count for CLEBSG or WIGN3J); or to 2 when the interrupt key stopped a function
+// whose recurrence runs over a degree (PLM, LEGENDRE, ...). The value is then meaningless
+// and the caller fails the evaluation, after 2 as interrupted.
 double calcfn(int narg, int ifunc, int k, std::span<const double> stack, int& ier);
 
 // The power operator's two ways. An exponent b within 1e-14 of a whole number n of 32 bits is

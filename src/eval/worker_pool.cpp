@@ -274,14 +274,36 @@ void first_touch(void* to, std::size_t bytes) {
         for (std::int64_t i = 0; i < pieces && ctrlc.ctrlc_called == 0; ++i) touch_piece(i);
         return;
     }
+    // Once a worker touches pages, this thread only watches the flag: a signal is handled
+    // when the fault in progress ends, and the fault of a huge page can take milliseconds
+    // (tens of them where the memory must be compacted first), during which the workers would
+    // go on bringing in pages. Until a worker has come (every core may be busy), this thread
+    // touches pages itself.
     std::atomic<bool> stop{false};
-    run(pieces, [&](std::int64_t i) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        if (!is_worker && ctrlc.ctrlc_called != 0) {
-            stop.store(true, std::memory_order_relaxed);
+    std::atomic<std::int64_t> next{0};
+    std::atomic<std::int64_t> touched{0};
+    std::atomic<bool> worker_came{false};
+    const auto take_piece = [&] {
+        const std::int64_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= pieces) return false;
+        touch_piece(i);
+        touched.fetch_add(1, std::memory_order_release);
+        return true;
+    };
+    run(pieces, [&](std::int64_t) {
+        if (is_worker) {
+            worker_came.store(true, std::memory_order_relaxed);
+            while (!stop.load(std::memory_order_relaxed) && take_piece()) {}
             return;
         }
-        touch_piece(i);
+        while (touched.load(std::memory_order_acquire) < pieces) {
+            if (ctrlc.ctrlc_called != 0) {
+                stop.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if (worker_came.load(std::memory_order_relaxed) || !take_piece())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
 }
 

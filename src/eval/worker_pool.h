@@ -43,7 +43,8 @@ void copy(void* to, const void* from, std::size_t bytes);
 // Brings in the pages of a block that several threads are about to write, each huge page by one
 // thread: threads that first write into one fresh huge page at once would each clear a huge
 // page of their own, and all but one would be thrown away. The bytes keep their values. The
-// interrupt key stops it between pages.
+// interrupt key stops it between pages: once a worker takes part, the calling thread only
+// watches the flag, so that it sees the key at once rather than after a fault of its own.
 // Called like run: never from inside a task.
 void first_touch(void* to, std::size_t bytes);
 

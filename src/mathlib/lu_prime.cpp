@@ -4,10 +4,12 @@
 #include "mathlib/mathlib.h"
 
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace mathlib {
@@ -26,23 +28,38 @@ constexpr std::array<int, 168> primes_below_1000 = {
     709, 719, 727, 733, 739, 743, 751, 757, 761, 769, 773, 787, 797, 809, 811, 821, 823, 827, 829, 839, 853,
     857, 859, 863, 877, 881, 883, 887, 907, 911, 919, 929, 937, 941, 947, 953, 967, 971, 977, 983, 991, 997};
 
+// The row scale vv(i) = 1 / max |a(i, j)|, read column by column in memory order (the
+// largest magnitude is the same in any order). 1 when a row is entirely zero (or not a
+// number), 2 when the interrupt key is pressed.
+int row_scales(const double* a, int n, double* vv) {
+    std::fill(vv, vv + n, 0.0);
+    if (!in_interruptible_stretches(n, n, [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t j = first; j < last; ++j) {
+                const double* column = a + j * n;
+                for (int i = 0; i < n; ++i) vv[i] = std::max(vv[i], std::fabs(column[i]));
+            }
+        }))
+        return 2;
+    for (int i = 0; i < n; ++i) {
+        if (vv[i] == 0.0) return 1;
+        vv[i] = 1.0 / vv[i];
+    }
+    return 0;
+}
+
 }  // namespace
 
-int ludcmp(double* a, int n, int* indx, double* vv, double& d, const volatile std::sig_atomic_t* stop) {
+int ludcmp(double* a, int n, int* indx, double* vv, double& d) {
     auto A = [&](int i, int j) -> double& { return a[static_cast<long>(j) * n + i]; };
     d = 1.0;
-    for (int i = 0; i < n; ++i) {
-        double big = 0.0;
-        for (int j = 0; j < n; ++j) big = std::max(big, std::fabs(A(i, j)));
-        if (big == 0.0) return 1;
-        vv[i] = 1.0 / big;
-    }
+    if (const int code = row_scales(a, n, vv); code != 0) return code;
+    InterruptPoll poll;
     for (int j = 0; j < n; ++j) {
-        if (stop != nullptr && *stop != 0) return 2;
         for (int i = 0; i < j; ++i) {
             double sum = A(i, j);
             for (int k = 0; k < i; ++k) sum -= A(i, k) * A(k, j);
             A(i, j) = sum;
+            if (poll.step(i + 1)) return 2;
         }
         double big = 0.0;
         int imax = j;
@@ -55,6 +72,7 @@ int ludcmp(double* a, int n, int* indx, double* vv, double& d, const volatile st
                 big = dum;
                 imax = i;
             }
+            if (poll.step(j + 1)) return 2;
         }
         if (imax != j) {
             for (int k = 0; k < n; ++k) std::swap(A(imax, k), A(j, k));
@@ -67,12 +85,14 @@ int ludcmp(double* a, int n, int* indx, double* vv, double& d, const volatile st
             const double dum = 1.0 / A(j, j);
             for (int i = j + 1; i < n; ++i) A(i, j) *= dum;
         }
+        if (poll.step(n)) return 2;
     }
     return 0;
 }
 
-void lubksb(const double* a, int n, const int* indx, double* b) {
+int lubksb(const double* a, int n, const int* indx, double* b) {
     auto A = [&](int i, int j) { return a[static_cast<long>(j) * n + i]; };
+    InterruptPoll poll;
     int first = -1;
     for (int i = 0; i < n; ++i) {
         const int l = indx[i];
@@ -84,12 +104,15 @@ void lubksb(const double* a, int n, const int* indx, double* b) {
             first = i;
         }
         b[i] = sum;
+        if (poll.step(i + 1)) return 2;
     }
     for (int i = n - 1; i >= 0; --i) {
         double sum = b[i];
         for (int j = i + 1; j < n; ++j) sum -= A(i, j) * b[j];
         b[i] = sum / A(i, i);
+        if (poll.step(n - i)) return 2;
     }
+    return 0;
 }
 
 int nextprime(int n) {

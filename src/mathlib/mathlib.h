@@ -4,7 +4,6 @@
 // orders and counts as 32-bit integers, already truncated by the caller) and returns one.
 #pragma once
 
-#include <csignal>
 #include <span>
 
 namespace mathlib {
@@ -99,11 +98,11 @@ namespace mathlib {
 // LU decomposition in place of the n by n matrix a (by columns, 0-based) with implicit
 // partial pivoting; indx receives the 0-based pivot rows, vv is work of n, d the sign of the
 // permutation. A zero pivot becomes 1e-20. 0, 1 when a row is entirely zero, or 2 when the
-// flag stop (looked at before every column) was set.
-[[nodiscard]] int ludcmp(double* a, int n, int* indx, double* vv, double& d,
-                         const volatile std::sig_atomic_t* stop = nullptr);
-// Solves with ludcmp's factors: b (n values) in, the solution out.
-void lubksb(const double* a, int n, const int* indx, double* b);
+// interrupt key was pressed (the flag is read every interrupt_poll_work operations).
+[[nodiscard]] int ludcmp(double* a, int n, int* indx, double* vv, double& d);
+// Solves with ludcmp's factors: b (n values) in, the solution out. 0, or 2 when the
+// interrupt key was pressed (b is then incomplete).
+[[nodiscard]] int lubksb(const double* a, int n, const int* indx, double* b);
 // The smallest prime >= n for n up to 997; above it the first odd number from n on that no
 // prime below 1000 divides. n <= 3 is returned as it is.
 [[nodiscard]] int nextprime(int n);

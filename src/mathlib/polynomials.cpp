@@ -2,20 +2,27 @@
 // Legendre functions (PLMU, PLM, PLMN) and the Rademacher and Walsh functions behind the
 // scalar function evaluator. JACOBI keeps its recurrence coefficients for the last
 // parameters, so a vector of calls with fixed alpha and beta pays for them once.
+// A recurrence over a degree (up to 2^31 steps, seconds of work) reads the interrupt flag
+// every interrupt_poll_work steps and gives NaN once it is set; the evaluator, seeing the
+// flag, ends the evaluation as interrupted.
 #include "mathlib/math_messages.h"
 #include "mathlib/mathlib.h"
 #include "mathlib/mathlib_internal.h"
+#include "platform/interrupt.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace mathlib {
 
 namespace {
+
+constexpr double interrupted_value = std::numeric_limits<double>::quiet_NaN();
 
 double negative_degree() {
     math_message(" POLYNOMIALS -- N SHOULD BE >= 0");
@@ -69,7 +76,9 @@ double scaled_legendre(std::int64_t ll, std::int64_t ma, int m, double x, bool n
     const double z2 = 1.0 - x * x;
     double d2 = 1.0, d1 = x, d0 = ma == ll ? 1.0 : x;
     double lnscale = 0.0;  // the terms are kept near 1 by powers of 2, counted here
+    InterruptPoll poll;
     for (std::int64_t r = ll - 2; r >= ma; --r) {
+        if (poll.step()) return interrupted_value;
         const double dr = static_cast<double>(r);
         d0 = (2.0 * (dr + 1.0) * x * d1 - z2 * d2) / (static_cast<double>(ll - r) * static_cast<double>(ll + r + 1));
         d2 = d1;
@@ -118,7 +127,9 @@ double aslegf(int l, int m, double x, bool normalised) {
         if (ll == 0) {
             value = q0;
         } else {
+            InterruptPoll poll;
             for (std::int64_t n = 1; n < ll; ++n) {
+                if (poll.step()) return interrupted_value;
                 const double dn = static_cast<double>(n);
                 const double q2 = ((2.0 * dn + 1.0) * x * q1 - (dn + static_cast<double>(ma)) * q0) /
                                   (dn - static_cast<double>(ma) + 1.0);
@@ -139,7 +150,9 @@ double aslegf(int l, int m, double x, bool normalised) {
             value = dl1 * zh * fact;
         } else {
             double d2 = dl, d1 = dl1, d0 = dl1;
+            InterruptPoll poll;
             for (std::int64_t r = ll - 2; r >= ma; --r) {
+                if (poll.step()) return interrupted_value;
                 const double dr = static_cast<double>(r);
                 d0 = (2.0 * (dr + 1.0) * x * d1 - z2 * d2) / (static_cast<double>(ll - r) * static_cast<double>(ll + r + 1));
                 d2 = d1;
@@ -165,7 +178,9 @@ double cheby(int n, double x) {
     if (n < 0) return negative_degree();
     double y0 = 1.0, y1 = x;
     if (n == 0) return y0;
+    InterruptPoll poll;
     for (int k = 1; k < n; ++k) {
+        if (poll.step()) return interrupted_value;
         const double y2 = 2.0 * x * y1 - y0;
         y0 = y1;
         y1 = y2;
@@ -177,7 +192,9 @@ double hermit(int n, double x) {
     if (n < 0) return negative_degree();
     double y0 = 1.0, y1 = 2.0 * x;
     if (n == 0) return y0;
+    InterruptPoll poll;
     for (int k = 1; k < n; ++k) {
+        if (poll.step()) return interrupted_value;
         const double y2 = 2.0 * x * y1 - 2.0 * k * y0;
         y0 = y1;
         y1 = y2;
@@ -189,7 +206,9 @@ double dlegen(int n, double x) {
     if (n < 0) return negative_degree();
     double y0 = 1.0, y1 = x;
     if (n == 0) return y0;
+    InterruptPoll poll;
     for (int k = 1; k < n; ++k) {
+        if (poll.step()) return interrupted_value;
         const double dk = k;
         const double y2 = x * y1 + (dk / (dk + 1.0)) * (x * y1 - y0);
         y0 = y1;
@@ -202,7 +221,9 @@ double dlague(int n, double x) {
     if (n < 0) return negative_degree();
     if (n == 0) return 1.0;
     double y0 = 1.0, y1 = 1.0 - x;
+    InterruptPoll poll;
     for (int k = 1; k < n; ++k) {
+        if (poll.step()) return interrupted_value;
         const double dk = k;
         const double y2 = (2.0 * dk + 1.0 - x) * y1 - dk * dk * y0;
         y0 = y1;
@@ -215,6 +236,7 @@ double dlague(int n, double x) {
     y0 = 1.0;
     y1 = 1.0 - x;
     for (int k = 1; k < n; ++k) {
+        if (poll.step()) return interrupted_value;
         const double dk = k;
         const double y2 = ((2.0 * dk + 1.0 - x) * y1 - dk * y0) / (dk + 1.0);
         y0 = y1;
@@ -247,7 +269,9 @@ double poica(double a, int n, double x) {
     if (n < 0) return negative_degree();
     double t = n % 2 == 0 ? 1.0 : -1.0;
     double s = t, c = 1.0;
+    InterruptPoll poll;
     for (int j = 0; j < n; ++j) {
+        if (poll.step()) return interrupted_value;
         t = -t * (n - j) * (x - j) / ((j + 1) * a);
         s += t;
         c = c * a / (j + 1);

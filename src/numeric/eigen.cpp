@@ -3,6 +3,8 @@
 // with their vectors. Called through eigen.h by the evaluator's EIGEN block.
 #include "numeric/eigen.h"
 
+#include "platform/interrupt.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,10 +44,10 @@ struct Matrix {
 };
 
 // Householder reduction; d (column n + 1) receives the diagonal, e the sub-diagonal in e(2..n).
-// False when the flag stop was set.
-bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, const volatile std::sig_atomic_t* stop) {
+// False when the interrupt key was pressed.
+bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
     for (int i = n; i >= 2; --i) {
-        if (stop != nullptr && *stop != 0) return false;
+        if (poll.step(i)) return false;
         const int l = i - 1;
         double h = 0.0;
         double scale = 0.0;
@@ -73,6 +75,7 @@ bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, const volati
             for (int k = j + 1; k <= l; ++k) g += z(k, j) * z(i, k);
             e[j] = g / h;
             f += e[j] * z(i, j);
+            if (poll.step(l)) return false;
         }
         const double hh = f / (h + h);
         for (int j = 1; j <= l; ++j) {
@@ -80,19 +83,21 @@ bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, const volati
             g = e[j] - hh * f;
             e[j] = g;
             for (int k = 1; k <= j; ++k) z(j, k) = z(j, k) - f * e[k] - g * z(i, k);
+            if (poll.step(j)) return false;
         }
         d[i] = h;
     }
     d[1] = 0.0;
     e[1] = 0.0;
     for (int i = 1; i <= n; ++i) {
-        if (stop != nullptr && *stop != 0) return false;
+        if (poll.step(i)) return false;
         const int l = i - 1;
         if (d[i] != 0.0) {
             for (int j = 1; j <= l; ++j) {
                 double g = 0.0;
                 for (int k = 1; k <= l; ++k) g += z(i, k) * z(k, j);
                 for (int k = 1; k <= l; ++k) z(k, j) -= g * z(k, i);
+                if (poll.step(2 * l)) return false;
             }
         }
         d[i] = z(i, i);
@@ -105,8 +110,9 @@ bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, const volati
     return true;
 }
 
-// Implicit QL with shifts. 0, the index l that did not converge, or -1 when the flag stop was set.
-int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, const volatile std::sig_atomic_t* stop) {
+// Implicit QL with shifts. 0, the index l that did not converge, or -1 when the interrupt key
+// was pressed.
+int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
     for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
     e[n] = 0.0;
     double f = 0.0;
@@ -119,7 +125,7 @@ int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, const volatile st
         if (m != l) {
             do {
                 if (iterations == max_iterations) return l;
-                if (stop != nullptr && *stop != 0) return -1;
+                if (poll.step(n)) return -1;
                 ++iterations;
                 const int l1 = l + 1;
                 const double g0 = d[l];
@@ -161,6 +167,7 @@ int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, const volatile st
                         z(k, i + 1) = s * z(k, i) + c * h;
                         z(k, i) = c * z(k, i) - s * h;
                     }
+                    if (poll.step(n)) return -1;
                 }
                 p = -s * s2 * c3 * el1 * e[l] / dl1;
                 e[l] = s * p;
@@ -172,8 +179,10 @@ int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, const volatile st
     return 0;
 }
 
-void sort_ascending(const Matrix& z, int n, OneBased d) {
+// False when the interrupt key was pressed.
+bool sort_ascending(const Matrix& z, int n, OneBased d, InterruptPoll& poll) {
     for (int i = 1; i < n; ++i) {
+        if (poll.step(n)) return false;
         int k = i;
         for (int j = i + 1; j <= n; ++j)
             if (d[j] < d[k]) k = j;
@@ -181,21 +190,23 @@ void sort_ascending(const Matrix& z, int n, OneBased d) {
         std::swap(d[i], d[k]);
         for (int j = 1; j <= n; ++j) std::swap(z(j, i), z(j, k));
     }
+    return true;
 }
 
 }  // namespace
 
-void eigen_rs(int n, double* z, double* work, int& ierr, const volatile std::sig_atomic_t* stop) {
+void eigen_rs(int n, double* z, double* work, int& ierr) {
     ierr = 0;
     if (n < 1) return;
     const Matrix m{z, n};
     const OneBased d{z + static_cast<long>(n) * n};  // column n + 1
     const OneBased e{work};
-    if (!tridiagonalise(m, n, d, e, stop)) {
+    InterruptPoll poll;
+    if (!tridiagonalise(m, n, d, e, poll)) {
         ierr = -1;
         return;
     }
-    ierr = ql_iterate(m, n, d, e, stop);
+    ierr = ql_iterate(m, n, d, e, poll);
     if (ierr != 0) return;
-    sort_ascending(m, n, d);
+    if (!sort_ascending(m, n, d, poll)) ierr = -1;
 }

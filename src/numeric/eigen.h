@@ -2,11 +2,9 @@
 // implicit QL). Called by the evaluator's EIGEN block.
 #pragma once
 
-#include <csignal>
-
 // z: n rows by n + 1 columns, by columns (leading dimension n). On entry the lower triangle of
 // columns 1..n holds the matrix; on return those columns hold orthonormal eigenvectors and
 // column n + 1 the eigenvalues in ascending order. work: n values. ierr: 0, or the 1-based
-// index of an eigenvalue not found within 30 iterations, or -1 when the flag stop (looked at
-// before every row of the reduction and every iteration) was set.
-void eigen_rs(int n, double* z, double* work, int& ierr, const volatile std::sig_atomic_t* stop = nullptr);
+// index of an eigenvalue not found within 30 iterations, or -1 when the interrupt key was
+// pressed (the flag is read every interrupt_poll_work operations; z is then incomplete).
+void eigen_rs(int n, double* z, double* work, int& ierr);

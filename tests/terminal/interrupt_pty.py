@@ -1,21 +1,20 @@
 #!/usr/bin/env python3
 # The interrupt key and the ending signals, on a pseudo-terminal of our own and through a
 # pipe. An interrupt while the program waits for a line abandons only the line being typed:
-# the next line runs as usual. An interrupt during a long evaluation (an element-wise pass,
-# DET, INVERSE, EIGEN) stops it soon, earlier variables intact. SIGTERM and SIGHUP remove
-# the private folder of the plot work files, as the normal end does.
+# the next line runs as usual. An interrupt during a long evaluation (LOOP, an element-wise
+# pass, DET, INVERSE, EIGEN, GAUSSJ, PLM) stops it within a little CPU time, earlier
+# variables intact: judged by the CPU time the program spends after the key, not by the
+# clock, so a busy machine makes no difference. SIGTERM and SIGHUP remove the private folder
+# of the plot work files, as the normal end does.
 # Usage: interrupt_pty.py PROGRAM [idle|busy|ending]
 import os
 import signal
 import sys
 import time
 
-from pty_support import fail, running
+from pty_support import fail, running, sanitized
 
 PROGRAM = os.path.realpath(sys.argv[1])
-# The prompt must be back this soon after the key (generous: the machine may be loaded and
-# the build sanitized; a loop that ignores the key runs for many seconds).
-STOP_LIMIT = 3.0
 
 
 def idle_interrupts(terminal):
@@ -52,33 +51,47 @@ def idle_interrupts(terminal):
     print(where + ": idle interrupts lose no line")
 
 
+# Long commands, each interrupted early (once it has spent EARLY seconds of CPU) and in its
+# middle (after MIDDLE): the copies and fills before the main loops, the LU's scaling pass,
+# GAUSSJ's elimination, the eigen set-up and the polynomial recurrences must all look at the
+# flag. KEEP (41) must survive the commands aimed at it and Z must not be made.
+EARLY, MIDDLE = 0.05, 1.0
+# The CPU seconds a command may spend from the interrupt to the next prompt; a phase that
+# ignores the flag spends far more (the sanitizers' build runs its loops some times slower).
+CPU_LIMIT = 0.3 if sanitized(PROGRAM) else 0.1
+# A pass over gigabytes of fresh memory spends its time bringing in pages on every core: each
+# thread first ends the page fault it is in (a huge page, milliseconds, tens of them when the
+# kernel must compact memory for it), which no look at the flag can cut short.
+FRESH_MEMORY_LIMIT = 0.4
+LONG_COMMANDS = (("= LOOP(I,I,1:1e9)", CPU_LIMIT), ("Z = [1:1e9]/1000", FRESH_MEMORY_LIMIT),
+                 ("KEEP = DET(IDENTITY(3000))", CPU_LIMIT), ("KEEP = INVERSE(IDENTITY(3000)+1)", CPU_LIMIT),
+                 ("KEEP = EIGEN(IDENTITY(2000)+1)", CPU_LIMIT), ("KEEP = GAUSSJ(IDENTITY(3000)+1,B)", CPU_LIMIT),
+                 ("Z = PLM(2147483647,1,X)", CPU_LIMIT))
+
+
 def stopped_commands(terminal):
-    """An interrupt during long work stops it soon; earlier variables are kept."""
+    """An interrupt during long work stops it within a little CPU time, whatever the load of
+    the machine; earlier variables are kept and nothing is made."""
     where = "terminal" if terminal else "pipe"
     with running(PROGRAM, terminal) as s:
-        s.type("SCALAR\\DUMMY I")
-        s.type("KEEP = 41")
-        s.type("M = IDENTITY(2000)")
-        s.type("S = M + 1")
-        for command in ("= LOOP(I,I,1:1e9)", "Z = [1:1e9]/1000", "= DET(IDENTITY(3000))", "W = INVERSE(M)",
-                        "W = EIGEN(S)"):
-            s.mark()
-            s.type(command, wait=False)
-            time.sleep(0.5)
-            s.interrupt()
-            start = time.monotonic()
-            s.expect("evaluation interrupted", where + ": " + command)
-            took = time.monotonic() - start
-            s.settle()
-            print("%s: %s stopped %.2f s after the interrupt" % (where, command, took))
-            if took > STOP_LIMIT:
-                fail("%s: %s took %.2f s to stop" % (where, command, took), s.shown().encode())
+        for line in ("SCALAR\\DUMMY I", "KEEP = 41", "B = [1:3000]", "X = [0.1;0.2]"):
+            s.type(line)
+        slow = []
+        for command, limit in LONG_COMMANDS:
+            for after in (EARLY, MIDDLE):
+                what = "%s: %s after %.2f s of CPU" % (where, command, after)
+                spent = s.cpu_after_interrupt(command, after, what)
+                print("%s: %.2f s of CPU after the interrupt" % (what, spent))
+                if spent > limit:
+                    slow.append("%s: %.2f s (at most %.2f s)" % (what, spent, limit))
+        if slow:
+            fail("too much CPU after the interrupt: " + "; ".join(slow))
         s.mark()
         s.type("=KEEP+1")
         s.expect(" 42", where + ": KEEP after the interrupted commands")
         s.mark()
         s.type("=VLEN(Z)")
-        s.expect("undefined", where + ": Z made by the interrupted command")
+        s.expect("undefined", where + ": Z made by an interrupted command")
 
 
 def work_folders(s):

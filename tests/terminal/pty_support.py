@@ -3,6 +3,7 @@ interrupt key sends SIGINT), or reading a pipe, in a fresh folder: lines typed, 
 counted, the output read back. Shared by the pseudo-terminal tests of this folder."""
 import contextlib
 import fcntl
+import mmap
 import os
 import select
 import shutil
@@ -15,6 +16,24 @@ import time
 
 TIMEOUT = 30.0
 PROMPT = b"ORVANDA:"
+# How long a command may take on the clock before it is taken for hung: only a guard, since
+# a loaded machine stretches the clock; the tests judge the CPU time spent.
+HANG_GUARD = 120.0
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """The CPU time, user and system, of every thread of the process so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # The fields after the name start with the state (field 3); utime and stime are 14 and 15.
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def sanitized(program):
+    """Whether the program was built with AddressSanitizer (it names its runtime's entry)."""
+    with open(program, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
+        return m.find(b"__asan_init") >= 0
 
 
 class Session:
@@ -118,6 +137,45 @@ class Session:
 
     def shown(self):
         return bytes(self.output[self.since:]).decode("latin-1")
+
+    def cpu(self):
+        """The CPU seconds the program has spent so far."""
+        return cpu_seconds(self.proc.pid)
+
+    def spend_cpu(self, seconds, since, what):
+        """Reads the output until the program has spent `seconds` of CPU more than `since`."""
+        end = time.monotonic() + HANG_GUARD
+        while self.cpu() - since < seconds:
+            if self.proc.poll() is not None:
+                fail(what + ": the program ended", bytes(self.output))
+            if time.monotonic() > end:
+                fail("%s: only %.2f s of CPU in %.0f s" % (what, self.cpu() - since, HANG_GUARD), bytes(self.output))
+            self.pump(0.005)
+
+    def cpu_after_interrupt(self, command, after, what, message="evaluation interrupted"):
+        """Types command, interrupts it once it has spent `after` seconds of CPU, waits for
+        message and the prompt after it, and returns the CPU seconds spent from the interrupt
+        until then. The clock only guards against a hang."""
+        self.mark()
+        start = self.cpu()
+        self.type(command, wait=False)
+        self.spend_cpu(after, start, what)
+        if self.output.count(PROMPT) > self.prompts:
+            fail(what + ": done before the interrupt", self.shown().encode())
+        at = self.cpu()
+        self.interrupt()
+        end = time.monotonic() + HANG_GUARD
+        while self.output.count(PROMPT) <= self.prompts:
+            if self.proc.poll() is not None:
+                fail(what + ": the program ended", bytes(self.output))
+            if time.monotonic() > end:
+                fail("%s: no prompt %.0f s after the interrupt" % (what, HANG_GUARD), bytes(self.output))
+            self.pump(0.01)
+        spent = self.cpu() - at
+        self.prompts = self.output.count(PROMPT)
+        if message not in self.shown():
+            fail("%s: %r not shown" % (what, message), self.shown().encode())
+        return spent
 
     def kill(self):
         self.proc.send_signal(signal.SIGKILL)

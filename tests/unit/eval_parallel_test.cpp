@@ -7,6 +7,7 @@
 #include "eval/engine_internal.h"
 #include "eval/worker_pool.h"
 #include "numeric/compiled_expression.h"
+#include "platform/interrupt.h"
 #include "store/temp_space.h"
 
 #include <atomic>
@@ -239,6 +240,24 @@ TEST(WorkerPool, CopiesLandByteForByte) {
         ASSERT_EQ(std::memcmp(to.data(), from.data(), bytes), 0) << bytes;
         ASSERT_EQ(to[bytes], 0xEE) << bytes;
     }
+}
+
+// Pages brought in over the workers keep every byte, for a block of a few huge pages and one
+// of many with a last page not whole; with the interrupt key pressed, the touch still ends
+// (the calling thread watches the flag while the workers touch, and tells them to stop).
+TEST(WorkerPool, FirstTouchKeepsEveryByteAndEndsAtTheInterruptKey) {
+    const std::size_t big = (std::size_t{40} << 20) + 12345;
+    std::vector<unsigned char> block(big);
+    for (std::size_t i = 0; i < big; ++i) block[i] = static_cast<unsigned char>(i * 131 + i / 7919);
+    const std::vector<unsigned char> expected = block;
+    for (const std::size_t bytes : {std::size_t{3} << 20, big}) {
+        worker_pool::first_touch(block.data(), bytes);
+        ASSERT_EQ(block, expected) << bytes;
+    }
+    ctrlc.ctrlc_called = 1;
+    worker_pool::first_touch(block.data(), big);
+    ctrlc.ctrlc_called = 0;
+    EXPECT_EQ(block, expected);
 }
 
 }  // namespace

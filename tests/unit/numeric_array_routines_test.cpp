@@ -324,7 +324,7 @@ TEST(MathlibLuPrime, DecompositionAndPrimes) {
     Doubles m{4, 2, 7, 6};
     ASSERT_EQ(mathlib::ludcmp(m.data(), 2, indx.data(), vv.data(), d), 0);
     Doubles b{1, 0};
-    mathlib::lubksb(m.data(), 2, indx.data(), b.data());
+    ASSERT_EQ(mathlib::lubksb(m.data(), 2, indx.data(), b.data()), 0);
     EXPECT_NEAR(b[0], 0.6, 1e-15);
     EXPECT_NEAR(b[1], -0.2, 1e-15);
     struct Case {

@@ -307,20 +307,34 @@ void first_touch(void* to, std::size_t bytes) {
     });
 }
 
-void copy(void* to, const void* from, std::size_t bytes) {
+bool copy(void* to, const void* from, std::size_t bytes) {
     // Pieces of whole huge pages: each thread then faults in pages of its own.
     constexpr std::size_t piece = huge_page;
-    if (bytes < 2 * piece || thread_count() < 2) {
+    if (bytes < 2 * piece) {
         std::memcpy(to, from, bytes);
-        return;
+        return true;
     }
     auto* out = static_cast<char*>(to);
     const auto* in = static_cast<const char*>(from);
     const auto pieces = static_cast<std::int64_t>((bytes + piece - 1) / piece);
-    run(pieces, [&](std::int64_t i) {
+    // The interrupt key stops the copy between pieces: only this thread reads the flag, the
+    // workers the stop it sets.
+    std::atomic<bool> stop{false};
+    const auto copy_piece = [&](std::int64_t i) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        if (!is_worker && ctrlc.ctrlc_called != 0) {
+            stop.store(true, std::memory_order_relaxed);
+            return;
+        }
         const std::size_t at = static_cast<std::size_t>(i) * piece;
         std::memcpy(out + at, in + at, std::min(piece, bytes - at));
-    });
+    };
+    if (thread_count() < 2) {
+        for (std::int64_t i = 0; i < pieces; ++i) copy_piece(i);
+    } else {
+        run(pieces, copy_piece);
+    }
+    return !stop.load();
 }
 
 bool start_quiet(std::thread& thread, std::function<void()> body) {

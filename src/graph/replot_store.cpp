@@ -69,7 +69,13 @@ int copy_arrays(std::string_view command, SlotArray* arrays, std::size_t n, std:
         }
         if (a.zeros) continue;
         char* to = element_one(*a.to, a.size);
-        if (copied > 0) worker_pool::copy(to, element_one(a.from, a.size), static_cast<std::size_t>(copied * a.size));
+        if (copied > 0 &&
+            !worker_pool::copy(to, element_one(a.from, a.size), static_cast<std::size_t>(copied * a.size))) {
+            // The interrupt key: the command ends, and nothing is kept for it.
+            for (std::size_t j = 0; j <= i; ++j)
+                if (arrays[j].on) (void)chsize(*arrays[j].to, count, 0, arrays[j].size);
+            return 1;
+        }
         if (copied < count) std::memset(to + copied * a.size, 0, static_cast<std::size_t>((count - copied) * a.size));
     }
     return 0;

@@ -11,10 +11,12 @@
 #include "interp/messages.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 #include "store/pool.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -110,6 +112,7 @@ int exponent_digits(float e) {
 struct Extremes {
     float min = empty_low, max = empty_high;
     bool any = false;
+    bool interrupted = false;  // the interrupt key stopped a long scan
 };
 
 Extremes scan(const double* v, const double* w, std::int64_t from, std::int64_t to, bool within, float lo, float hi) {
@@ -129,17 +132,28 @@ Extremes scan(const double* v, const double* w, std::int64_t from, std::int64_t 
 
 // The same over every point, a long curve in blocks on the worker threads. The blocks'
 // extremes are taken in their order, as one pass would meet them, so that of two equal
-// values (0 and -0) the same one is kept.
+// values (0 and -0) the same one is kept. The interrupt key stops the scan between blocks
+// (only the calling thread reads the flag, the workers the stop it sets).
 Extremes extremes(const double* v, const double* w, int npt, bool within, float lo, float hi) {
     constexpr std::int64_t block = std::int64_t{1} << 16;
     const std::int64_t blocks = (std::int64_t{npt} + block - 1) / block;
     if (blocks <= 1 || worker_pool::on_worker()) return scan(v, w, 0, npt, within, lo, hi);
     std::vector<Extremes> parts(static_cast<std::size_t>(blocks));
+    std::atomic<bool> stop{false};
     worker_pool::run(blocks, [&](std::int64_t b) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        if (!worker_pool::on_worker() && interrupt_pending()) {
+            stop.store(true, std::memory_order_relaxed);
+            return;
+        }
         const std::int64_t end = std::min(std::int64_t{npt}, (b + 1) * block);
         parts[static_cast<std::size_t>(b)] = scan(v, w, b * block, end, within, lo, hi);
     });
     Extremes all;
+    if (stop.load() || interrupt_pending()) {
+        all.interrupted = true;
+        return all;
+    }
     for (const Extremes& part : parts) {
         if (!part.any) continue;
         all.min = std::min(all.min, part.min);
@@ -151,7 +165,8 @@ Extremes extremes(const double* v, const double* w, int npt, bool within, float 
 
 // Autoscales axis a from the values v, keeping only the points whose other coordinate w
 // lies in the other axis's range when that axis is fixed. False when no point lies there:
-// the axis then falls back to 0..1 with one interval and the autoscaler stops.
+// the axis then falls back to 0..1 with one interval and the autoscaler stops; false too,
+// with the axis untouched, when the interrupt key stopped the scan.
 bool autoscale_axis(const Axis& a, const Axis& other, const double* v, const double* w, int npt) {
     const AxisNames& nm = *a.names;
     const bool other_fixed = other.autoscale == 0.0f;
@@ -159,6 +174,8 @@ bool autoscale_axis(const Axis& a, const Axis& other, const double* v, const dou
     if (other_fixed) data_range(other, lo, hi);
 
     const Extremes found = extremes(v, w, npt, other_fixed, lo, hi);
+    // Interrupted: the axis is left as it was, and the command ends at its next look.
+    if (found.interrupted) return false;
     float vmin = found.min, vmax = found.max;
     if (!found.any) {
         put(nm.nlinc, 1.0f);

@@ -9,28 +9,15 @@ import os
 import sys
 import time
 
-from pty_support import PROMPT, TIMEOUT, fail, running
+from pty_support import PROMPT, TIMEOUT, cpu_seconds, fail, running, sanitized
 
 PROGRAM = os.path.realpath(sys.argv[1])
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def sanitized(program):
-    with open(program, "rb") as f:
-        return b"AddressSanitizer" in f.read()
 
 
 # The most processor time allowed from the key to the prompt, and for a whole filled figure
 # of the page's size that ends before the key.
 LIMIT = 0.3 if sanitized(PROGRAM) else 0.1
 PAGE_LIMIT = 1.5 if sanitized(PROGRAM) else 0.5
-
-
-def cpu_seconds(pid):
-    """User and system time of the whole process so far."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def prompt_back(s):

@@ -236,10 +236,18 @@ TEST(WorkerPool, CopiesLandByteForByte) {
     for (std::size_t i = 0; i < big; ++i) from[i] = static_cast<unsigned char>(i * 131 + i / 7919);
     for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{3} << 20, big}) {
         std::vector<unsigned char> to(big + 1, 0xEE);
-        worker_pool::copy(to.data(), from.data(), bytes);
+        ASSERT_TRUE(worker_pool::copy(to.data(), from.data(), bytes)) << bytes;
         ASSERT_EQ(std::memcmp(to.data(), from.data(), bytes), 0) << bytes;
         ASSERT_EQ(to[bytes], 0xEE) << bytes;
     }
+    // With the interrupt key pressed a big copy says it stopped; nothing past the block is
+    // written.
+    std::vector<unsigned char> to(big + 1, 0xEE);
+    ctrlc.ctrlc_called = 1;
+    const bool whole = worker_pool::copy(to.data(), from.data(), big);
+    ctrlc.ctrlc_called = 0;
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(to[big], 0xEE);
 }
 
 // Pages brought in over the workers keep every byte, for a block of a few huge pages and one

@@ -6,6 +6,7 @@
 #include "core/device_ranges.h"
 #include "graph/scalers.h"
 #include "interp/settings.h"
+#include "platform/interrupt.h"
 
 #include <cmath>
 #include <limits>
@@ -188,6 +189,16 @@ TEST_F(Scalers, LongCurveExtremesOverBlocks) {
     gauto_arrays(x.data(), y.data(), n);
     EXPECT_EQ(at("XMIN"), -7.5f);
     EXPECT_EQ(at("XMAX"), 8.25f);
+    // With the interrupt key pressed the scan stops and the axes are left as they were.
+    set("XAUTO", 3);
+    set("YAUTO", 2);
+    ctrlc.ctrlc_called = 1;
+    gauto_arrays(x.data(), y.data(), n);
+    ctrlc.ctrlc_called = 0;
+    EXPECT_EQ(at("XAUTO"), 3);
+    EXPECT_EQ(at("YAUTO"), 2);
+    EXPECT_EQ(at("XMIN"), -7.5f);
+    EXPECT_EQ(at("YMAX"), 10);
 }
 
 TEST_F(Scalers, FixedAxisChoosesTicsAndVirtualLimits) {

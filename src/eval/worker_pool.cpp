@@ -334,7 +334,8 @@ bool copy(void* to, const void* from, std::size_t bytes) {
     } else {
         run(pieces, copy_piece);
     }
-    return !stop.load();
+    // A key the workers' pieces left unseen still says the copy may be cut short.
+    return !stop.load() && ctrlc.ctrlc_called == 0;
 }
 
 bool start_quiet(std::thread& thread, std::function<void()> body) {

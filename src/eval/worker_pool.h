@@ -38,8 +38,8 @@ int threads_for_load(int cores, double load, double own, std::int64_t tasks);
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads = 0);
 // Copies bytes from one block to another that does not overlap it; a big copy is spread
 // over the workers, since the first touch of fresh pages costs far more than the copying.
-// The interrupt key stops it between pieces of a huge page: false then, and the copy is
-// left part-way. Called like run: never from inside a task.
+// The interrupt key stops it between pieces of a huge page: false when the key was pressed,
+// and the copy may then be left part-way. Called like run: never from inside a task.
 [[nodiscard]] bool copy(void* to, const void* from, std::size_t bytes);
 // Brings in the pages of a block that several threads are about to write, each huge page by one
 // thread: threads that first write into one fresh huge page at once would each clear a huge

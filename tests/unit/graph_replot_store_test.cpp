@@ -8,6 +8,7 @@
 #include "graph/replot_services.h"
 #include "graph/replot_store.h"
 #include "graph/windows.h"
+#include "platform/interrupt.h"
 #include "store_test_support.h"
 
 #include <cstring>
@@ -147,6 +148,20 @@ TEST_F(ReplotStore, FailedCopyStoresNothing) {
     });
     EXPECT_NE(out.find("creating dynamic array space (991)"), std::string::npos) << out;
     EXPECT_EQ(replot_common.ireplot, 0);
+
+    // A long curve's copy stopped by the interrupt key keeps nothing and says nothing; the
+    // next curve takes the slot.
+    const std::vector<double> values(600000, 1.5);
+    ReplotArrays big;
+    big.x = big.y = temp_reals(values);
+    ctrlc.ctrlc_called = 1;
+    const std::string stopped = output_of([&] { EXPECT_EQ(replot_store("GRAPH", 0, 0, 0, 0, big, 600000), 1); });
+    ctrlc.ctrlc_called = 0;
+    EXPECT_EQ(stopped, "");
+    EXPECT_EQ(replot_common.ireplot, 0);
+    ASSERT_EQ(replot_store("GRAPH", 0, 0, 0, 0, big, 600000), 0);
+    EXPECT_EQ(replot_common.ireplot, 1);
+    EXPECT_EQ(r8d(std::int64_t{replot_common.inty[1]} + 600000), 1.5);
 }
 
 TEST_F(ReplotStore, ClearPutsSlotZeroBackAndZeroesTheCounts) {

@@ -241,6 +241,20 @@ void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int 
     pool.run(count, task, most_threads);
 }
 
+bool run_interruptible(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads) {
+    std::atomic<bool> stop{false};
+    pool.run(count, [&](std::int64_t i) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        if (!is_worker && ctrlc.ctrlc_called != 0) {
+            stop.store(true, std::memory_order_relaxed);
+            return;
+        }
+        task(i);
+    }, most_threads);
+    // A key the workers' tasks left unseen still says the run may be cut short.
+    return !stop.load() && ctrlc.ctrlc_called == 0;
+}
+
 namespace {
 
 constexpr std::size_t huge_page = std::size_t{2} << 20;
@@ -317,25 +331,10 @@ bool copy(void* to, const void* from, std::size_t bytes) {
     auto* out = static_cast<char*>(to);
     const auto* in = static_cast<const char*>(from);
     const auto pieces = static_cast<std::int64_t>((bytes + piece - 1) / piece);
-    // The interrupt key stops the copy between pieces: only this thread reads the flag, the
-    // workers the stop it sets.
-    std::atomic<bool> stop{false};
-    const auto copy_piece = [&](std::int64_t i) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        if (!is_worker && ctrlc.ctrlc_called != 0) {
-            stop.store(true, std::memory_order_relaxed);
-            return;
-        }
+    return run_interruptible(pieces, [&](std::int64_t i) {
         const std::size_t at = static_cast<std::size_t>(i) * piece;
         std::memcpy(out + at, in + at, std::min(piece, bytes - at));
-    };
-    if (thread_count() < 2) {
-        for (std::int64_t i = 0; i < pieces; ++i) copy_piece(i);
-    } else {
-        run(pieces, copy_piece);
-    }
-    // A key the workers' pieces left unseen still says the copy may be cut short.
-    return !stop.load() && ctrlc.ctrlc_called == 0;
+    });
 }
 
 bool start_quiet(std::thread& thread, std::function<void()> body) {

@@ -36,6 +36,11 @@ int threads_for_load(int cores, double load, double own, std::int64_t tasks);
 // returned. Tasks may run in any order and at once.
 // Not re-entrant: only one thread at a time may call it, never from inside a task.
 void run(std::int64_t count, const std::function<void(std::int64_t)>& task, int most_threads = 0);
+// As run, but the interrupt key stops it between tasks: only the calling thread reads the
+// flag, the workers the stop it sets. False when the key was pressed (some tasks may then
+// not have run).
+[[nodiscard]] bool run_interruptible(std::int64_t count, const std::function<void(std::int64_t)>& task,
+                                     int most_threads = 0);
 // Copies bytes from one block to another that does not overlap it; a big copy is spread
 // over the workers, since the first touch of fresh pages costs far more than the copying.
 // The interrupt key stops it between pieces of a huge page: false when the key was pressed,

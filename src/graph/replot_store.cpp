@@ -50,6 +50,12 @@ int delete_arrays(const SlotArray* arrays, std::size_t n, std::int64_t count, bo
     return 0;
 }
 
+// Frees the copies made of the first `made` arrays, count elements each.
+void free_copies(const SlotArray* arrays, std::size_t made, std::int64_t count) {
+    for (std::size_t j = 0; j < made; ++j)
+        if (arrays[j].on) (void)chsize(*arrays[j].to, count, 0, arrays[j].size);
+}
+
 // Makes the slot's copies of the arrays that are on, count elements each, with the first
 // `held` elements copied from the caller and the rest zero. On a failure every copy made
 // here is freed again and 1 returned after the message under the command's name.
@@ -63,8 +69,7 @@ int copy_arrays(std::string_view command, SlotArray* arrays, std::size_t n, std:
         // pages the pool has never handed out untouched.
         if ((a.zeros ? chsize_zeros(*a.to, count, a.size) : chsize(*a.to, 0, count, a.size)) != 0) {
             error_message(command, space_text("creating", a.code));
-            for (std::size_t j = 0; j < i; ++j)
-                if (arrays[j].on) (void)chsize(*arrays[j].to, count, 0, arrays[j].size);
+            free_copies(arrays, i, count);
             return 1;
         }
         if (a.zeros) continue;
@@ -72,8 +77,7 @@ int copy_arrays(std::string_view command, SlotArray* arrays, std::size_t n, std:
         if (copied > 0 &&
             !worker_pool::copy(to, element_one(a.from, a.size), static_cast<std::size_t>(copied * a.size))) {
             // The interrupt key: the command ends, and nothing is kept for it.
-            for (std::size_t j = 0; j <= i; ++j)
-                if (arrays[j].on) (void)chsize(*arrays[j].to, count, 0, arrays[j].size);
+            free_copies(arrays, i + 1, count);
             return 1;
         }
         if (copied < count) std::memset(to + copied * a.size, 0, static_cast<std::size_t>((count - copied) * a.size));

@@ -11,12 +11,10 @@
 #include "interp/messages.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
-#include "platform/interrupt.h"
 #include "store/pool.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -132,25 +130,18 @@ Extremes scan(const double* v, const double* w, std::int64_t from, std::int64_t 
 
 // The same over every point, a long curve in blocks on the worker threads. The blocks'
 // extremes are taken in their order, as one pass would meet them, so that of two equal
-// values (0 and -0) the same one is kept. The interrupt key stops the scan between blocks
-// (only the calling thread reads the flag, the workers the stop it sets).
+// values (0 and -0) the same one is kept. The interrupt key stops the scan between blocks.
 Extremes extremes(const double* v, const double* w, int npt, bool within, float lo, float hi) {
     constexpr std::int64_t block = std::int64_t{1} << 16;
     const std::int64_t blocks = (std::int64_t{npt} + block - 1) / block;
     if (blocks <= 1 || worker_pool::on_worker()) return scan(v, w, 0, npt, within, lo, hi);
     std::vector<Extremes> parts(static_cast<std::size_t>(blocks));
-    std::atomic<bool> stop{false};
-    worker_pool::run(blocks, [&](std::int64_t b) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        if (!worker_pool::on_worker() && interrupt_pending()) {
-            stop.store(true, std::memory_order_relaxed);
-            return;
-        }
+    const bool whole = worker_pool::run_interruptible(blocks, [&](std::int64_t b) {
         const std::int64_t end = std::min(std::int64_t{npt}, (b + 1) * block);
         parts[static_cast<std::size_t>(b)] = scan(v, w, b * block, end, within, lo, hi);
     });
     Extremes all;
-    if (stop.load() || interrupt_pending()) {
+    if (!whole) {
         all.interrupted = true;
         return all;
     }

@@ -11,6 +11,7 @@ cd "$(dirname "$0")"
 orvanda_install_packages "${ORVANDA_RUN_PACKAGES[@]}" "${ORVANDA_TEST_PACKAGES[@]}"
 jobs=$(orvanda_jobs)
 status=0
+failed_variants=()
 for variant in plain asan; do
   dir=build/test-$variant
   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
@@ -20,7 +21,7 @@ for variant in plain asan; do
   orvanda_build "$dir"
   echo "=== $variant tests"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 || status=1
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 300 || { status=1; failed_variants+=("$variant"); }
 done
 echo "=== thread build"
 dir=build/test-thread
@@ -29,4 +30,9 @@ orvanda_build "$dir" unit_tests
 echo "=== thread tests"
 (cd "$dir" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./unit_tests \
   --gtest_filter='EvalParallel.*:WorkerPool.*:EvalEngine.*:ArraysEngine.*:PngPageLoading.*:Scalers.LongCurve*:BinBlocks.*:DensityDiffusionAhead.*:LineStretchesTest.*:ContourPreparation.*:ContourFollowerThreads.*') || status=1
+# The failures again, where the end of a long log shows them
+for variant in "${failed_variants[@]}"; do
+  echo "=== $variant tests that failed"
+  cat "build/test-$variant/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true
+done
 exit $status

@@ -60,13 +60,17 @@ EARLY, MIDDLE = 0.05, 1.0
 # ignores the flag spends far more (the sanitizers' build runs its loops some times slower).
 CPU_LIMIT = 0.3 if sanitized(PROGRAM) else 0.1
 # A pass over gigabytes of fresh memory spends its time bringing in pages on every core: each
-# thread first ends the page fault it is in (a huge page, milliseconds, tens of them when the
-# kernel must compact memory for it), which no look at the flag can cut short.
+# thread first ends the page fault it is in (a huge page, milliseconds, far more when the
+# kernel must compact a fragmented memory for it), which no look at the flag can cut short.
+# So it is judged by the most one thread spends: a thread that ignored the flag would go on
+# for seconds, however many threads share the work.
 FRESH_MEMORY_LIMIT = 0.4
-LONG_COMMANDS = (("= LOOP(I,I,1:1e9)", CPU_LIMIT), ("Z = [1:1e9]/1000", FRESH_MEMORY_LIMIT),
-                 ("KEEP = DET(IDENTITY(3000))", CPU_LIMIT), ("KEEP = INVERSE(IDENTITY(3000)+1)", CPU_LIMIT),
-                 ("KEEP = EIGEN(IDENTITY(2000)+1)", CPU_LIMIT), ("KEEP = GAUSSJ(IDENTITY(3000)+1,B)", CPU_LIMIT),
-                 ("Z = PLM(2147483647,1,X)", CPU_LIMIT))
+# Each command, with its limit and whether the limit is on one thread (True) or on all.
+LONG_COMMANDS = (("= LOOP(I,I,1:1e9)", CPU_LIMIT, False), ("Z = [1:1e9]/1000", FRESH_MEMORY_LIMIT, True),
+                 ("KEEP = DET(IDENTITY(3000))", CPU_LIMIT, False),
+                 ("KEEP = INVERSE(IDENTITY(3000)+1)", CPU_LIMIT, False),
+                 ("KEEP = EIGEN(IDENTITY(2000)+1)", CPU_LIMIT, False),
+                 ("KEEP = GAUSSJ(IDENTITY(3000)+1,B)", CPU_LIMIT, False), ("Z = PLM(2147483647,1,X)", CPU_LIMIT, False))
 
 
 def stopped_commands(terminal):
@@ -77,13 +81,15 @@ def stopped_commands(terminal):
         for line in ("SCALAR\\DUMMY I", "KEEP = 41", "B = [1:3000]", "X = [0.1;0.2]"):
             s.type(line)
         slow = []
-        for command, limit in LONG_COMMANDS:
+        for command, limit, one_thread in LONG_COMMANDS:
             for after in (EARLY, MIDDLE):
                 what = "%s: %s after %.2f s of CPU" % (where, command, after)
                 spent = s.cpu_after_interrupt(command, after, what)
-                print("%s: %.2f s of CPU after the interrupt" % (what, spent))
-                if spent > limit:
-                    slow.append("%s: %.2f s (at most %.2f s)" % (what, spent, limit))
+                print("%s: %.2f s of CPU after the interrupt, at most %.2f s on one thread"
+                      % (what, spent, s.longest_thread))
+                judged = s.longest_thread if one_thread else spent
+                if judged > limit:
+                    slow.append("%s: %.2f s%s (at most %.2f s)" % (what, judged, " on one thread" if one_thread else "", limit))
         if slow:
             fail("too much CPU after the interrupt: " + "; ".join(slow))
         s.mark()

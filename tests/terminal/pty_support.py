@@ -30,6 +30,19 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
+def thread_cpu_seconds(pid):
+    """The CPU time, user and system, of each thread of the process so far, by thread id."""
+    seconds = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:  # the thread ended meanwhile
+            continue
+        seconds[tid] = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    return seconds
+
+
 def sanitized(program):
     """Whether the program was built with AddressSanitizer (it names its runtime's entry)."""
     with open(program, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
@@ -155,7 +168,8 @@ class Session:
     def cpu_after_interrupt(self, command, after, what, message="evaluation interrupted"):
         """Types command, interrupts it once it has spent `after` seconds of CPU, waits for
         message and the prompt after it, and returns the CPU seconds spent from the interrupt
-        until then. The clock only guards against a hang."""
+        until then; longest_thread holds the most any one thread spent. The clock only guards
+        against a hang."""
         self.mark()
         start = self.cpu()
         self.type(command, wait=False)
@@ -163,6 +177,7 @@ class Session:
         if self.output.count(PROMPT) > self.prompts:
             fail(what + ": done before the interrupt", self.shown().encode())
         at = self.cpu()
+        threads_at = thread_cpu_seconds(self.proc.pid)
         self.interrupt()
         end = time.monotonic() + HANG_GUARD
         while self.output.count(PROMPT) <= self.prompts:
@@ -172,6 +187,8 @@ class Session:
                 fail("%s: no prompt %.0f s after the interrupt" % (what, HANG_GUARD), bytes(self.output))
             self.pump(0.01)
         spent = self.cpu() - at
+        self.longest_thread = max((cpu - threads_at.get(tid, 0.0) for tid, cpu in thread_cpu_seconds(self.proc.pid).items()),
+                                  default=0.0)
         self.prompts = self.output.count(PROMPT)
         if message not in self.shown():
             fail("%s: %r not shown" % (what, message), self.shown().encode())
@@ -208,20 +225,11 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def cpu_seconds(pid):
-    """The processor time (user and system) the process has used so far."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def fail(message, output=b""):
     print("FAILED:", message)
     if output:
         print(output[-2000:].decode("latin-1").encode("unicode_escape").decode())
     sys.exit(1)
-
-
 
 
 @contextlib.contextmanager

@@ -22,12 +22,17 @@ HANG_GUARD = 120.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def cpu_seconds(pid):
-    """The CPU time, user and system, of every thread of the process so far."""
-    with open("/proc/%d/stat" % pid) as f:
+def stat_cpu_seconds(stat_path):
+    """The CPU time, user and system, that a /proc stat file gives."""
+    with open(stat_path) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     # The fields after the name start with the state (field 3); utime and stime are 14 and 15.
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def cpu_seconds(pid):
+    """The CPU time, user and system, of every thread of the process so far."""
+    return stat_cpu_seconds("/proc/%d/stat" % pid)
 
 
 def thread_cpu_seconds(pid):
@@ -35,11 +40,9 @@ def thread_cpu_seconds(pid):
     seconds = {}
     for tid in os.listdir("/proc/%d/task" % pid):
         try:
-            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
+            seconds[tid] = stat_cpu_seconds("/proc/%d/task/%s/stat" % (pid, tid))
         except OSError:  # the thread ended meanwhile
             continue
-        seconds[tid] = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
     return seconds
 
 
@@ -88,6 +91,7 @@ class Session:
         self.output = bytearray()
         self.prompts = 0
         self.since = 0
+        self.longest_thread = 0.0
 
     def pump(self, seconds):
         ready, _, _ = select.select([self.reader], [], [], seconds)

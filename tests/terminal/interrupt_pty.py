@@ -4,15 +4,16 @@
 # the next line runs as usual. An interrupt during a long evaluation (LOOP, an element-wise
 # pass, DET, INVERSE, EIGEN, GAUSSJ, PLM) stops it within a little CPU time, earlier
 # variables intact: judged by the CPU time the program spends after the key, not by the
-# clock, so a busy machine makes no difference. SIGTERM and SIGHUP remove the private folder
-# of the plot work files, as the normal end does.
+# clock, so a busy machine makes no difference, and taken again when over its limit (the
+# kernel's occasional memory work for the process is charged to it too). SIGTERM and SIGHUP
+# remove the private folder of the plot work files, as the normal end does.
 # Usage: interrupt_pty.py PROGRAM [idle|busy|ending]
 import os
 import signal
 import sys
 import time
 
-from pty_support import fail, running, sanitized
+from pty_support import fail, listed, measured_until_within, running, sanitized
 
 PROGRAM = os.path.realpath(sys.argv[1])
 
@@ -84,12 +85,17 @@ def stopped_commands(terminal):
         for command, limit, one_thread in LONG_COMMANDS:
             for after in (EARLY, MIDDLE):
                 what = "%s: %s after %.2f s of CPU" % (where, command, after)
-                spent = s.cpu_after_interrupt(command, after, what)
-                print("%s: %.2f s of CPU after the interrupt, at most %.2f s on one thread"
-                      % (what, spent, s.longest_thread))
-                judged = s.longest_thread if one_thread else spent
-                if judged > limit:
-                    slow.append("%s: %.2f s%s (at most %.2f s)" % (what, judged, " on one thread" if one_thread else "", limit))
+
+                def measure():
+                    spent = s.cpu_after_interrupt(command, after, what)
+                    print("%s: %.2f s of CPU after the interrupt (%.2f s in the kernel), at most %.2f s on one thread"
+                          % (what, spent, s.kernel_spent, s.longest_thread))
+                    return (s.longest_thread if one_thread else spent), limit
+
+                judged, within = measured_until_within(measure)
+                if not within:
+                    slow.append("%s: %s s%s (at most %.2f s)" % (what, listed(judged), " on one thread" if one_thread else "",
+                                                                 limit))
         if slow:
             fail("too much CPU after the interrupt: " + "; ".join(slow))
         s.mark()

@@ -22,17 +22,51 @@ HANG_GUARD = 120.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def stat_cpu_seconds(stat_path):
-    """The CPU time, user and system, that a /proc stat file gives."""
+def stat_user_system(stat_path):
+    """The CPU time in the program and in the kernel for it that a /proc stat file gives."""
     with open(stat_path) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     # The fields after the name start with the state (field 3); utime and stime are 14 and 15.
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    return int(fields[11]) / CLOCK_TICKS, int(fields[12]) / CLOCK_TICKS
+
+
+def stat_cpu_seconds(stat_path):
+    """The CPU time, user and system, that a /proc stat file gives."""
+    return sum(stat_user_system(stat_path))
 
 
 def cpu_seconds(pid):
     """The CPU time, user and system, of every thread of the process so far."""
     return stat_cpu_seconds("/proc/%d/stat" % pid)
+
+
+def kernel_seconds(pid):
+    """The CPU time the kernel has spent for the process so far (its page faults among it)."""
+    return stat_user_system("/proc/%d/stat" % pid)[1]
+
+
+# A phase that ignores the interrupt key spends too much each time the key finds it there. The
+# kernel's work for the process (memory reclaimed or compacted for its page faults while other
+# programs fill the machine) is charged to it as well, but only now and then: so a measure over
+# its limit is taken again, ATTEMPTS times in all, and only one over the limit every time fails.
+ATTEMPTS = 3
+
+
+def measured_until_within(measure):
+    """Calls measure(), which gives a value and its limit, until the value is within the
+    limit, ATTEMPTS times at most. Gives the values in order and whether the last is within
+    its limit (false only when none was)."""
+    values = []
+    for _ in range(ATTEMPTS):
+        value, limit = measure()
+        values.append(value)
+        if value <= limit:
+            return values, True
+    return values, False
+
+
+def listed(values):
+    return ", ".join("%.2f" % value for value in values)
 
 
 def thread_cpu_seconds(pid):
@@ -92,6 +126,7 @@ class Session:
         self.prompts = 0
         self.since = 0
         self.longest_thread = 0.0
+        self.kernel_spent = 0.0
 
     def pump(self, seconds):
         ready, _, _ = select.select([self.reader], [], [], seconds)
@@ -172,7 +207,8 @@ class Session:
     def cpu_after_interrupt(self, command, after, what, message="evaluation interrupted"):
         """Types command, interrupts it once it has spent `after` seconds of CPU, waits for
         message and the prompt after it, and returns the CPU seconds spent from the interrupt
-        until then; longest_thread holds the most any one thread spent. The clock only guards
+        until then; longest_thread holds the most any one thread spent, kernel_spent the
+        part spent in the kernel. The clock only guards
         against a hang."""
         self.mark()
         start = self.cpu()
@@ -181,6 +217,7 @@ class Session:
         if self.output.count(PROMPT) > self.prompts:
             fail(what + ": done before the interrupt", self.shown().encode())
         at = self.cpu()
+        kernel_at = kernel_seconds(self.proc.pid)
         threads_at = thread_cpu_seconds(self.proc.pid)
         self.interrupt()
         end = time.monotonic() + HANG_GUARD
@@ -191,6 +228,7 @@ class Session:
                 fail("%s: no prompt %.0f s after the interrupt" % (what, HANG_GUARD), bytes(self.output))
             self.pump(0.01)
         spent = self.cpu() - at
+        self.kernel_spent = kernel_seconds(self.proc.pid) - kernel_at
         self.longest_thread = max((cpu - threads_at.get(tid, 0.0) for tid, cpu in thread_cpu_seconds(self.proc.pid).items()),
                                   default=0.0)
         self.prompts = self.output.count(PROMPT)

@@ -40,6 +40,17 @@ def cpu_seconds(pid):
     return stat_cpu_seconds("/proc/%d/stat" % pid)
 
 
+def thread_cpu_seconds(pid):
+    """The CPU time, user and system, of each thread of the process so far, by thread id."""
+    seconds = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            seconds[tid] = stat_cpu_seconds("/proc/%d/task/%s/stat" % (pid, tid))
+        except OSError:  # the thread ended meanwhile
+            continue
+    return seconds
+
+
 def kernel_seconds(pid):
     """The CPU time the kernel has spent for the process so far (its page faults among it)."""
     return stat_user_system("/proc/%d/stat" % pid)[1]
@@ -66,18 +77,8 @@ def measured_until_within(measure):
 
 
 def listed(values):
+    """The measured values, for a message."""
     return ", ".join("%.2f" % value for value in values)
-
-
-def thread_cpu_seconds(pid):
-    """The CPU time, user and system, of each thread of the process so far, by thread id."""
-    seconds = {}
-    for tid in os.listdir("/proc/%d/task" % pid):
-        try:
-            seconds[tid] = stat_cpu_seconds("/proc/%d/task/%s/stat" % (pid, tid))
-        except OSError:  # the thread ended meanwhile
-            continue
-    return seconds
 
 
 def sanitized(program):
@@ -208,8 +209,7 @@ class Session:
         """Types command, interrupts it once it has spent `after` seconds of CPU, waits for
         message and the prompt after it, and returns the CPU seconds spent from the interrupt
         until then; longest_thread holds the most any one thread spent, kernel_spent the
-        part spent in the kernel. The clock only guards
-        against a hang."""
+        part spent in the kernel. The clock only guards against a hang."""
         self.mark()
         start = self.cpu()
         self.type(command, wait=False)

@@ -163,12 +163,19 @@ ParameterTemplate ellipse_template() {
     return t;
 }
 
+// The fields of the filter the qualifiers choose, read as FILTER reads them: the width of
+// the median and the mean, the data coefficients c of the non-recursive filter, and c and
+// the output coefficients d of the recursive one.
 ParameterTemplate filter_template() {
-    ParameterTemplate t{"xin xout npt", 3};
+    const ParameterTemplate width{"xin xout npt", 3};
+    const ParameterTemplate nonrecursive{"xin xout c", 3};
+    const ParameterTemplate recursive{"xin xout c d", 4};
+    ParameterTemplate t = width;
     for (int j = 0; j < qualifier_count(); ++j) {
-        const int k = match_plain(qualifier_text(j), {"RECURSIVE", "NONRECURSIVE"});
-        if (k == 0) t = {"xin xout c", 3};
-        if (k == 1) t = {"xin xout c d", 4};
+        const KeywordMatch m = match_negatable(qualifier_text(j), filter_qualifiers);
+        if (m.keyword == 0 || m.keyword == 1) t = width;
+        if (m.keyword == 2) t = m.negated ? recursive : nonrecursive;
+        if (m.keyword == 3) t = m.negated ? nonrecursive : recursive;
     }
     return t;
 }

@@ -1,5 +1,6 @@
 // KEYWORD: a browser of short keyword descriptions with its own one-line editor on the raw
-// terminal (completion with TAB, descriptions with Return, "*" wildcards at either end).
+// terminal (completion with TAB, descriptions with Return, the keywords a word begins listed
+// with either, "*" wildcards at either end).
 // The keyword file is loaded into the dynamic array space on the first KEYWORD of a run.
 // Called by the dispatcher's KEYWORD branch.
 #include <algorithm>
@@ -332,15 +333,13 @@ void plain_lookup(Editor& e, bool with_return) {
         }
         return;
     }
+    // A leading part of several keywords lists them, with Return as with TAB, and the word
+    // stays to be typed on.
     if (count > 1) {
-        if (!with_return) {
-            put("\n");
-            write_word_list(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(first),
-                                                     names.begin() + static_cast<std::ptrdiff_t>(end)));
-            new_prompt(e, e.word);
-        } else {
-            refuse();
-        }
+        put("\n");
+        write_word_list(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 names.begin() + static_cast<std::ptrdiff_t>(end)));
+        new_prompt(e, e.word);
         return;
     }
     if (!with_return) {

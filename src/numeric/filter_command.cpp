@@ -145,7 +145,6 @@ struct FilterExit {
 
 }  // namespace
 
-constexpr std::array<std::string_view, 4> filter_qualifiers{"MEDIAN", "MEAN", "NONRECURSIVE", "RECURSIVE"};
 const QualifierRegistration filter_qualifiers_registered{"FILTER", filter_qualifiers};
 
 int filter() {

@@ -3,6 +3,9 @@
 // the parsed line itself and returns 0, or 1 after reporting its failure.
 #pragma once
 
+#include <array>
+#include <string_view>
+
 [[nodiscard]] int best_fit();            // BESTFIT
 [[nodiscard]] int bin();                 // BIN
 [[nodiscard]] int bin2d();               // BIN2D
@@ -20,3 +23,8 @@
 [[nodiscard]] int transform();           // TRANSFORM
 [[nodiscard]] int unique();              // UNIQUE
 [[nodiscard]] int volumecalc();          // VOLUME
+
+// FILTER's qualifiers in the order they are matched: each one chooses the whole filter (a
+// leading "-" the opposite one), and the last one typed wins. The front end's template
+// follows the same choice.
+inline constexpr std::array<std::string_view, 4> filter_qualifiers{"MEDIAN", "MEAN", "NONRECURSIVE", "RECURSIVE"};

@@ -1,9 +1,10 @@
 // The help library and the keyword file against the program's own tables: every command of
 // the command table has a topic; a command with qualifiers has a "Qualifiers" subtopic that
-// names each one as "\NAME"; every function has a subtopic under FUNCTIONS and every SET
-// keyword one under SET; each of them has a keyword line (and so has each word a command
-// takes in a field from a registered table, as "figure-arrow"); and nothing in the help names a
-// qualifier, function or keyword the program does not have. A keyword line for an everyday
+// names each one as "\NAME", and the topic of a command without says it takes "no
+// qualifiers"; every function has a subtopic under FUNCTIONS and every SET keyword one under
+// SET; each of them has a keyword line (and so has each word a command takes in a field from
+// a registered table, as "figure-arrow"); and nothing in the help names a qualifier, function
+// or keyword the program does not have. A keyword line for an everyday
 // word ("fourier see fft and ifft: ...") leads with "see" to keyword lines of what the program
 // has. Every command topic has an example, and the example of every topic is run on its own by
 // the program (NONGRAPHICS, with the lines typed in answer and a scripted cross-hair) twice:
@@ -222,6 +223,10 @@ TEST(HelpCheck, EveryCommandHasATopicAndItsQualifiersASubtopic) {
         const auto table = tables.find(command);
         if (table == tables.end()) {
             EXPECT_EQ(qualifiers, nullptr) << command << " takes no qualifiers but has a Qualifiers subtopic";
+            std::string own;
+            for (const std::string& l : topic->text) own += l.substr(std::min(l.find_first_not_of(' '), l.size())) + " ";
+            EXPECT_NE(own.find("no qualifiers"), std::string::npos)
+                << "topic " << command << " does not say that " << command << " takes no qualifiers";
             continue;
         }
         if (qualifiers == nullptr) {

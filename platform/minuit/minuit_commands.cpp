@@ -3,7 +3,6 @@
 // one state, and abandoning it when the function fails. Called by the MINUIT command.
 #include "platform/minuit/minuit_internal.h"
 
-#include "platform/format_edit.h"
 #include "platform/recio.h"
 
 #include <algorithm>
@@ -38,8 +37,6 @@ constexpr Keyword commands[] = {
     {"HELP", Kind::Help},       {"RETURN", Kind::Leave},      {"END", Kind::Leave},       {"EXIT", Kind::Leave},
     {"STOP", Kind::Leave},
 };
-
-std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
 
 std::string upper(std::string_view text) {
     std::string s(text);
@@ -106,7 +103,8 @@ void print_new_minimum() {
     say(0, "");
     say(0, " NEW MINIMUM FOUND.  GO BACK TO MINIMIZATION STEP.");
     say(0, " " + std::string(60, '='));
-    for (const int width : {1, 1, 1, 7, 5, 3, 1}) say(0, std::string(static_cast<std::size_t>(61 - (width + 1) / 2), ' ') + std::string(static_cast<std::size_t>(width), 'V'));
+    for (const std::size_t width : {1, 1, 1, 7, 5, 3, 1})
+        say(0, std::string(61 - (width + 1) / 2, ' ') + std::string(width, 'V'));
     say(0, "");
     say(0, "");
 }

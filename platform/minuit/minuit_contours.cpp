@@ -5,8 +5,6 @@
 // loop (minuit_commands.cpp).
 #include "platform/minuit/minuit_internal.h"
 
-#include "platform/format_edit.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,13 +17,6 @@ namespace minuit {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
-
-double working_error(int k) {
-    const double e = external_error(k);
-    return e > 0.0 && std::isfinite(e) ? e : parameter(k).start_step;
-}
 
 // Two different free parameters (1-based numbers in args[0..1]).
 bool read_pair(std::span<const std::string> args, int& k1, int& k2) {

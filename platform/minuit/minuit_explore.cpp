@@ -5,7 +5,6 @@
 // (minuit_commands.cpp).
 #include "platform/minuit/minuit_internal.h"
 
-#include "platform/format_edit.h"
 #include "platform/int_conv.h"
 
 #include <algorithm>
@@ -15,14 +14,6 @@
 namespace minuit {
 
 namespace {
-
-std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
-
-// The error of parameter k (0-based) in its units, or its start step when it has none.
-double working_error(int k) {
-    const double e = external_error(k);
-    return e > 0.0 ? e : parameter(k).start_step;
-}
 
 // The free parameters' numbers (0-based).
 std::vector<int> free_parameters() {

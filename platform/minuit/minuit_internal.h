@@ -100,6 +100,8 @@ double to_internal(int k, double external);
 double external_slope(int k, double internal);
 // The error of parameter k in its own units, from its internal error.
 double external_error(int k);
+// That error, or the start step when it is not positive (0-based k).
+double working_error(int k);
 // An error in the parameter's own units, as an internal one at its value.
 double internal_error(int k, double external);
 // The error matrix in the parameters' own units (npar x npar).
@@ -325,5 +327,6 @@ void print_matrices();
 void print_covariance();
 void print_correlations();
 std::string real_field(double x, char letter, int w, int d);
+std::string integer_field(int value, int w);
 
 }  // namespace minuit

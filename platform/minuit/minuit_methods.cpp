@@ -171,6 +171,11 @@ double external_error(int k) {
     return 0.5 * (up_side + std::abs(to_external(k, theta - d) - p.value));
 }
 
+double working_error(int k) {
+    const double e = external_error(k);
+    return e > 0.0 && std::isfinite(e) ? e : minuit_state.par[static_cast<std::size_t>(k)].start_step;
+}
+
 double internal_error(int k, double external) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     if (!p.limited) return external;

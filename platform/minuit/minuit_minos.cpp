@@ -5,8 +5,6 @@
 // lines in the plane of two. Called after an error matrix exists.
 #include "platform/minuit/minuit_internal.h"
 
-#include "platform/format_edit.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,11 +13,8 @@ namespace minuit {
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
 // Bracketing and refining steps of one crossing search (each a profile minimisation).
 constexpr int max_trials = 60;
-
-std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
 
 // The others' start values and metric given the held ones: the conditional mean and the
 // conditional inverse second-derivative matrix of the error matrix (empty when unusable).
@@ -44,7 +39,8 @@ void conditional_start(const Subspace& all, const Matrix& w, const std::vector<s
         for (std::size_t j = 0; j < m; ++j) {
             double v = w[rows[i] * n + rows[j]];
             for (std::size_t a = 0; a < h; ++a)
-                for (std::size_t b = 0; b < h; ++b) v -= w[rows[i] * n + held[a]] * whh[a * h + b] * w[held[b] * n + rows[j]];
+                for (std::size_t b = 0; b < h; ++b)
+                    v -= w[rows[i] * n + held[a]] * whh[a * h + b] * w[held[b] * n + rows[j]];
             metric[i * m + j] = v;
         }
         errors.push_back(std::sqrt(std::max(2.0 * minuit_state.up * metric[i * m + i], 0.0)));

@@ -14,8 +14,6 @@ namespace minuit {
 
 namespace {
 
-std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
-
 std::string padded(std::string_view text, std::size_t w) {
     std::string s(text.substr(0, w));
     s.resize(w, ' ');
@@ -86,6 +84,8 @@ Matrix free_covariance(const std::vector<int>& k) {
 }
 
 }  // namespace
+
+std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
 
 std::string real_field(double x, char letter, int w, int d) {
     recio::edit::RealSpec spec;

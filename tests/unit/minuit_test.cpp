@@ -184,7 +184,9 @@ TEST(Minuit, MinosAtALimitAndAcrossAWell) {
     EXPECT_TRUE(printed(r, "FROM MINOS     STATUS=SUCCESSFUL"));
     EXPECT_TRUE(printed(r, "       at limit   "));
     // The same limit below a lower well sends MINOS back to MIGRAD, which ends in that well.
-    auto well = [](const double* x) { return (x[0] * x[0] - 1) * (x[0] * x[0] - 1) + 0.3 * x[0] + (x[1] - 0.5) * (x[1] - 0.5); };
+    auto well = [](const double* x) {
+        return (x[0] * x[0] - 1) * (x[0] * x[0] - 1) + 0.3 * x[0] + (x[1] - 0.5) * (x[1] - 0.5);
+    };
     Script lower{{"SET LIMITS 1 -1.3 5", "MIGRAD", "MINOS"}, well};
     run(lower, {0.8, 0.0});
     EXPECT_TRUE(printed(lower, "STATUS=NEW MINIMU"));

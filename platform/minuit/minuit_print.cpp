@@ -198,14 +198,7 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     MinuitState& st = minuit_state;
     if (st.printout < 2 && !st.showing) return;
     // The table shows the point reached with the held parameters fixed; the state is put back.
-    const auto saved_par = st.par;
-    const double saved_fmin = st.fmin;
-    const double saved_edm = st.edm;
-    const int saved_strategy = st.strategy;
-    const bool saved_approximate = st.matrix_approximate;
-    const double saved_uncertainty = st.uncertainty;
-    const std::string saved_method = st.last_method;
-    const std::string saved_status = st.last_status;
+    const MinuitState saved = st;
     for (int k = 0; k < st.npar && static_cast<std::size_t>(k) < p.x.size(); ++k) {
         parameter(k).value = p.x[static_cast<std::size_t>(k)];
         if (std::find(held.begin(), held.end(), k) != held.end()) parameter(k).fixed = true;
@@ -219,14 +212,7 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     say(2, " MIGRAD MINIMIZATION HAS CONVERGED.");
     print_status("MIGRAD", "CONVERGED");
     print_parameters(1);
-    st.par = saved_par;
-    st.fmin = saved_fmin;
-    st.edm = saved_edm;
-    st.strategy = saved_strategy;
-    st.matrix_approximate = saved_approximate;
-    st.uncertainty = saved_uncertainty;
-    st.last_method = saved_method;
-    st.last_status = saved_status;
+    st = saved;
 }
 
 void print_second_derivative_eigenvalues() {

@@ -31,7 +31,7 @@ inline constexpr int max_parameters = 50;
 inline constexpr int name_length = 10;
 
 // Resets the one minimiser state, seeds its random generator and prints its first line.
-// SAVE with a file name writes through the save unit; CONTOUR hands its curve to plotter
+// SAVE with a file name writes through the save unit; MNCONTOUR hands its curve to plotter
 // (which may be empty).
 void mninit(LineReader reader, LineWriter writer, int save_unit, ContourPlotter plotter = {});
 

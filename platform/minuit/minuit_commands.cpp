@@ -3,7 +3,6 @@
 // one state, and abandoning it when the function fails. Called by the MINUIT command.
 #include "platform/minuit/minuit_internal.h"
 
-#include "platform/format_edit.h"
 #include "platform/recio.h"
 
 #include <algorithm>
@@ -19,7 +18,7 @@ namespace {
 constexpr double default_tolerance = 0.1;
 
 enum class Kind {
-    Migrad, Minimize, Minos, Simplex, Hesse, Improve, Seek, Scan, Contour, Save,
+    Migrad, Minimize, Minos, Simplex, Hesse, Improve, Seek, Scan, Contour, Mncontour, Save,
     Fix, Release, Restore, Set, Show, Call, Help, Leave
 };
 
@@ -32,13 +31,12 @@ struct Keyword {
 constexpr Keyword commands[] = {
     {"MIGRAD", Kind::Migrad},   {"MINIMIZE", Kind::Minimize}, {"MINOS", Kind::Minos},     {"SIMPLEX", Kind::Simplex},
     {"HESSE", Kind::Hesse},     {"IMPROVE", Kind::Improve},   {"SEEK", Kind::Seek},       {"SCAN", Kind::Scan},
-    {"CONTOUR", Kind::Contour}, {"SAVE", Kind::Save},         {"FIX", Kind::Fix},         {"RELEASE", Kind::Release},
+    {"CONTOUR", Kind::Contour}, {"MNCONTOUR", Kind::Mncontour}, {"SAVE", Kind::Save},     {"FIX", Kind::Fix},
+    {"RELEASE", Kind::Release},
     {"RESTORE", Kind::Restore}, {"SET", Kind::Set},           {"SHOW", Kind::Show},       {"CALL", Kind::Call},
     {"HELP", Kind::Help},       {"RETURN", Kind::Leave},      {"END", Kind::Leave},       {"EXIT", Kind::Leave},
     {"STOP", Kind::Leave},
 };
-
-std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
 
 std::string upper(std::string_view text) {
     std::string s(text);
@@ -65,10 +63,6 @@ std::vector<std::string> split(std::string_view line) {
     }
     if (!word.empty()) words.push_back(std::move(word));
     return words;
-}
-
-void clear_minos() {
-    for (MinuitParameter& p : minuit_state.par) p.minos_plus = p.minos_minus = 0.0;
 }
 
 // ---- the commands
@@ -104,27 +98,58 @@ void hesse() {
     print_matrices();
 }
 
+// The lines that send MINOS back to MIGRAD from a lower point.
+void print_new_minimum() {
+    say(0, "");
+    say(0, " NEW MINIMUM FOUND.  GO BACK TO MINIMIZATION STEP.");
+    say(0, " " + std::string(60, '='));
+    for (const std::size_t width : {1, 1, 1, 7, 5, 3, 1})
+        say(0, std::string(61 - (width + 1) / 2, ' ') + std::string(width, 'V'));
+    say(0, "");
+    say(0, "");
+}
+
+// MINOS over the numbers: both sides of each, positive first. A side that ends on a limit
+// lower than the minimum sends the command back to MIGRAD from there, and MINOS runs again.
 void minos(int maxcalls, const std::vector<int>& numbers) {
     MinuitState& st = minuit_state;
     ensure_fmin();
-    if (!st.has_matrix) take_hesse(free_subspace());
-    bool all_found = true;
-    for (const int k : numbers) {
-        MinuitParameter& p = parameter(k - 1);
-        if (p.fixed) continue;
-        for (const int side : {1, -1}) {
-            double error = 0.0;
-            const bool found = minos_side(k - 1, side, maxcalls > 0 ? maxcalls : default_maxcalls(1) * 4, error);
-            (side > 0 ? p.minos_plus : p.minos_minus) = found ? error : 0.0;
-            if (!found) {
-                all_found = false;
-                say(1, " MINOS ERROR NOT FOUND FOR PARAMETER " + std::to_string(k) + (side > 0 ? ", POSITIVE" : ", NEGATIVE") +
-                           " SIDE");
+    ensure_matrix();
+    constexpr int max_restarts = 10;
+    for (int restart = 0;; ++restart) {
+        clear_minos();
+        const int per_side = maxcalls > 0 ? maxcalls : 4 * default_maxcalls(free_subspace().size());
+        bool all_found = true;
+        bool new_minimum = false;
+        Vector errors;  // the errors before a new minimum, shown beside it
+        for (int k = 0; k < st.npar; ++k) errors.push_back(external_error(k));
+        for (const int k : numbers) {
+            MinuitParameter& p = parameter(k - 1);
+            if (p.fixed) continue;
+            for (const int side : {1, -1}) {
+                const MinosSide m = minos_with_printout(k - 1, side, per_side, new_minimum);
+                if (new_minimum) break;
+                const bool at_limit = m.crossing.kind == Crossing::Kind::AtLimit;
+                all_found = all_found && m.crossing.kind != Crossing::Kind::NotFound;
+                (side > 0 ? p.minos_plus : p.minos_minus) = at_limit ? 0.0 : m.error;
+                (side > 0 ? p.plus_at_limit : p.minus_at_limit) = at_limit;
             }
+            if (new_minimum) break;
         }
+        if (!new_minimum) {
+            print_status("MINOS", all_found ? "SUCCESSFUL" : "FAILURE");
+            print_parameters(2);
+            if (st.printout >= 2) print_correlations();
+            return;
+        }
+        print_status("MINOS", "NEW MINIMUM");
+        print_parameters(2, &errors);
+        if (restart == max_restarts) return;
+        print_new_minimum();
+        st.command_calls = 0;
+        (void)migrad_command(0, 0.5 * default_tolerance, false);
+        st.command_calls = 0;
     }
-    print_status("MINOS", all_found ? "SUCCESSFUL" : "FAILURE");
-    print_parameters(2);
 }
 
 // Fixing k makes the others' covariance the one conditional on it.
@@ -195,10 +220,11 @@ void help() {
         " MINIMIZE [maxcalls [tolerance]] MIGRAD, falling back to SIMPLEX and MIGRAD",
         " HESSE                           error matrix from second derivatives",
         " MINOS [maxcalls [k ...]]        errors where the profile rises by ERRDEF",
+        " MNCONTOUR k1 k2 [n]             n points where the profile of two rises by ERRDEF",
+        " CONTOUR k1 k2 [devs [ngrid]]    character map of the function around the minimum",
+        " SCAN [k [n [from to]]]          the function along one parameter",
         " IMPROVE [maxcalls]              MIGRAD from points around the minimum",
         " SEEK [maxcalls [devs]]          random points within devs errors",
-        " SCAN [k [n [from to]]]          the function along one parameter",
-        " CONTOUR k1 k2 [n]               n points where the profile rises by ERRDEF",
         " FIX k ...  RELEASE k ...        hold parameters still, let them vary again",
         " RESTORE [0|1]                   release all fixed, or the last fixed",
         " SET PARAMETER k value  SET LIMITS [k [lower upper]]  SET ERRDEF up",
@@ -225,13 +251,36 @@ const Keyword* find_command(const std::string& word) {
 struct Line {
     std::string text;
     std::vector<std::string> words;
+    std::string echo;  // as the banner shows it
     std::span<const std::string> args() const { return std::span<const std::string>(words).subspan(1); }
 };
+
+// The command as the minimiser reads it: its words in capitals, then each number in the
+// field it is read into. A line whose words after the first number are not all numbers
+// shows as typed, in capitals.
+std::string echo_text(const std::vector<std::string>& words, std::string_view text) {
+    std::size_t first_number = 0;
+    double v = 0.0;
+    while (first_number < words.size() && !to_number(words[first_number], v)) ++first_number;
+    std::string shown;
+    for (std::size_t i = 0; i < first_number; ++i) shown += (i > 0 ? " " : "") + upper(words[i]);
+    shown += " ";
+    for (std::size_t i = first_number; i < words.size(); ++i) {
+        if (!to_number(words[i], v)) {
+            std::string typed(text);
+            typed.erase(0, typed.find_first_not_of(" \t"));
+            typed.erase(typed.find_last_not_of(" \t") + 1);
+            return upper(typed) + " ";
+        }
+        shown += real_field(v, 'G', 12, 4);
+    }
+    return shown;
+}
 
 int run_limits_command(const Line& line, Kind kind) {
     Limits limits;
     if (!read_limits(line.args(), limits)) return refuse("expected: [maxcalls [tolerance]]");
-    begin_command(line.text);
+    begin_command(line.echo);
     if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol, false);
     if (kind == Kind::Simplex) (void)simplex(limits);
     if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol, false)) {
@@ -252,7 +301,7 @@ int run_minos(const Line& line) {
     if (numbers.empty())
         for (int k = 1; k <= minuit_state.npar; ++k)
             if (defined_number(k) && !parameter(k - 1).fixed) numbers.push_back(k);
-    begin_command(line.text);
+    begin_command(line.echo);
     minos(maxcalls, numbers);
     return 0;
 }
@@ -267,7 +316,7 @@ int run_fix_release(const Line& line, bool releasing) {
     std::vector<int> numbers;
     if (!read_numbers(line.args(), releasing, numbers))
         return refuse(releasing ? "expected: numbers of fixed parameters" : "expected: numbers of free parameters");
-    begin_command(line.text);
+    begin_command(line.echo);
     for (const int k : numbers) {
         if (releasing)
             release(k - 1);
@@ -285,7 +334,7 @@ int run_restore(const Line& line) {
     if (args.size() > 1 || (!args.empty() && (!to_count(args[0], which) || which < 0 || which > 1)))
         return refuse("expected: RESTORE [0|1]");
     if (minuit_state.fix_order.empty()) return refuse("no parameter is fixed");
-    begin_command(line.text);
+    begin_command(line.echo);
     if (which == 1) {
         release(minuit_state.fix_order.back());
     } else {
@@ -303,7 +352,7 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
     const MinuitParameter& p = parameter(k - 1);
     if (p.limited && (value < p.lower || value > p.upper))
         return refuse("value outside the limits of parameter " + std::to_string(k));
-    begin_command(line.text);
+    begin_command(line.echo);
     MinuitState& st = minuit_state;
     parameter(k - 1).value = value;
     st.fmin_known = false;
@@ -322,14 +371,20 @@ int set_limits(const Line& line, std::span<const std::string> args) {
     if (args.size() >= 2 && (!to_count(args[1], k) || !defined_number(k))) return refuse(usage);
     if (args.size() == 4 && (!to_number(args[2], lower) || !to_number(args[3], upper) || !(lower < upper)))
         return refuse(usage);
-    begin_command(line.text);
+    begin_command(line.echo);
     MinuitState& st = minuit_state;
-    for (int i = 1; i <= st.npar; ++i)
-        if (defined_number(i) && (k == 0 || i == k)) apply_limits(i - 1, args.size() == 4, lower, upper);
+    for (int i = 1; i <= st.npar; ++i) {
+        if (!defined_number(i) || (k != 0 && i != k)) continue;
+        apply_limits(i - 1, args.size() == 4, lower, upper);
+        if (args.size() == 4)
+            say(0, " PARAMETER" + integer_field(i, 3) + " LIMITS SET TO" + real_field(lower, 'G', 15, 5) +
+                       real_field(upper, 'G', 15, 5));
+        else
+            say(0, " LIMITS REMOVED FROM PARAMETER" + integer_field(i, 3));
+    }
     st.has_matrix = false;
     st.edm = -1.0;
     clear_minos();
-    print_definitions();
     return 0;
 }
 
@@ -338,8 +393,9 @@ int set_level(const Line& line, std::span<const std::string> args, int low, int 
     int v = 0;
     if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high)
         return refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
-    begin_command(line.text);
+    // Set first: SET PRINTOUT -1 is itself not echoed.
     level = v;
+    begin_command(line.echo);
     return 0;
 }
 
@@ -356,14 +412,14 @@ int run_set(const Line& line) {
         double eps = 0.0;
         if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
             return refuse("expected: SET EPS accuracy (0 < accuracy < 0.1)");
-        begin_command(line.text);
+        begin_command(line.echo);
         st.eps = eps;
         return 0;
     }
     if (abbreviates(what, "ERRDEF") || abbreviates(what, "ERRORDEF")) {
         double up = 0.0;
         if (args.size() != 2 || !to_number(args[1], up) || up <= 0.0) return refuse("expected: SET ERRDEF up (up > 0)");
-        begin_command(line.text);
+        begin_command(line.echo);
         set_errdef(up);
         return 0;
     }
@@ -382,7 +438,10 @@ constexpr std::pair<std::string_view, ShowWhat> show_words[] = {
 void show(ShowWhat what) {
     const MinuitState& st = minuit_state;
     switch (what) {
-        case ShowWhat::Parameters: print_parameters(0); break;
+        case ShowWhat::Parameters:
+            print_status(std::string(st.last_method), std::string(st.last_status));
+            print_parameters(0);
+            break;
         case ShowWhat::Covariance: print_covariance(); break;
         case ShowWhat::Correlations: print_correlations(); break;
         case ShowWhat::Limits: print_definitions(); break;
@@ -400,7 +459,7 @@ int run_show(const Line& line) {
     if (args.size() == 1) {
         for (const auto& [word, what] : show_words) {
             if (abbreviates(args[0], word)) {
-                begin_command(line.text);
+                begin_command(line.echo);
                 const Showing showing;
                 show(what);
                 return 0;
@@ -434,14 +493,14 @@ int run_save(const Line& line) {
         lines.push_back(fixed);
     }
     if (args.empty()) {
-        begin_command(line.text);
+        begin_command(line.echo);
         const Showing showing;
         for (const std::string& l : lines) write(" " + l);
         return 0;
     }
     if (recio::open_unit(st.save_unit, args[0], recio::Status::New, recio::Form::Formatted) != 0)
         return refuse("SAVE cannot create the file: " + args[0]);
-    begin_command(line.text);
+    begin_command(line.echo);
     bool written = true;
     for (const std::string& l : lines) written = written && recio::write_record(st.save_unit, l) == 0;
     recio::close_unit(st.save_unit);
@@ -455,7 +514,7 @@ int run_call(const Line& line) {
     int iflag = 0;
     if (args.size() != 2 || !abbreviates(args[0], "FCN") || !to_count(args[1], iflag))
         return refuse("expected: CALL FCN iflag");
-    begin_command(line.text);
+    begin_command(line.echo);
     MinuitState& st = minuit_state;
     st.fmin = call_fcn(current_point(), iflag);
     st.fmin_known = true;
@@ -472,13 +531,14 @@ int dispatch(const Line& line, Kind kind) {
         case Kind::Minos: return run_minos(line);
         case Kind::Hesse:
             if (!line.args().empty()) return refuse("expected: HESSE");
-            begin_command(line.text);
+            begin_command(line.echo);
             hesse();
             return 0;
-        case Kind::Improve: return run_improve(line.text, line.args());
-        case Kind::Seek: return run_seek(line.text, line.args());
-        case Kind::Scan: return run_scan(line.text, line.args());
-        case Kind::Contour: return run_contour(line.text, line.args());
+        case Kind::Improve: return run_improve(line.echo, line.args());
+        case Kind::Seek: return run_seek(line.echo, line.args());
+        case Kind::Scan: return run_scan(line.echo, line.args());
+        case Kind::Contour: return run_contour(line.echo, line.args());
+        case Kind::Mncontour: return run_mncontour(line.echo, line.args());
         case Kind::Save: return run_save(line);
         case Kind::Fix: return run_fix_release(line, false);
         case Kind::Release: return run_fix_release(line, true);
@@ -487,34 +547,40 @@ int dispatch(const Line& line, Kind kind) {
         case Kind::Show: return run_show(line);
         case Kind::Call: return run_call(line);
         case Kind::Help:
-            begin_command(line.text);
+            begin_command(line.echo);
             help();
             return 0;
-        case Kind::Leave: begin_command(line.text); return 1;
+        case Kind::Leave: begin_command(line.echo); return 1;
     }
     return 0;
 }
 
 // A failed function call abandons the command; the lowest point met is kept.
-void abandon() {
+void abandon(std::string_view why = " function evaluation failed") {
     MinuitState& st = minuit_state;
-    write(" function evaluation failed");
+    write(why);
     if (!st.best_known || (st.fmin_known && st.best_f >= st.fmin)) return;
     for (int k = 0; k < st.npar; ++k) parameter(k).value = st.best_x[static_cast<std::size_t>(k)];
     st.fmin = st.best_f;
     st.fmin_known = true;
 }
 
+// The last call puts the function at the point kept (also after the interrupt key, so it
+// goes straight to the function).
 void leave() {
+    MinuitState& st = minuit_state;
     say(0, "");
     say(0, " CALL TO USER FUNCTION WITH IFLAG = 3");
-    try {
-        minuit_state.fmin = call_fcn(current_point(), 3);
-    } catch (const FcnFailed&) {
+    const Vector x = current_point();
+    Vector grad(std::max<std::size_t>(x.size(), 1), 0.0);
+    double f = 0.0;
+    ++st.total_calls;
+    if (st.fcn(st.npar, grad.data(), f, x.data(), 3, st.futil) != 0)
         write(" function evaluation failed");
-    }
+    else
+        st.fmin = f;
     say(0, "");
-    say(0, " END OF MINIMISER COMMAND INPUT.    RETURN TO CALLING PROGRAM.");
+    write(" END OF MINIMISER COMMAND INPUT.    RETURN TO CALLING PROGRAM.");
 }
 
 // SplitMix64: the generator of SEEK, seeded at every start of the minimiser.
@@ -568,10 +634,60 @@ void begin_command(std::string_view text) {
     st.best_known = st.fmin_known;
     st.best_f = st.fmin;
     st.best_x = current_point();
-    std::string shown(text);
-    shown.erase(0, shown.find_first_not_of(" \t"));
-    shown.erase(shown.find_last_not_of(" \t") + 1);
-    print_banner(upper(shown));
+    print_banner(text);
+}
+
+void clear_minos() {
+    for (MinuitParameter& p : minuit_state.par) {
+        p.minos_plus = p.minos_minus = 0.0;
+        p.plus_at_limit = p.minus_at_limit = false;
+    }
+}
+
+void ensure_matrix() {
+    if (!minuit_state.has_matrix) take_hesse(free_subspace());
+}
+
+MinosSide minos_with_printout(int k, int side, int maxcalls, bool& found_new_minimum) {
+    MinuitState& st = minuit_state;
+    const MinuitParameter& p = parameter(k);
+    const std::string which = side > 0 ? "POSITIVE" : "NEGATIVE";
+    const std::string number = integer_field(k + 1, 3);
+    found_new_minimum = false;
+    say(2, "");
+    say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
+    MinosSide m = minos_side(k, side, maxcalls);
+    const std::string at_limit_warning = "VARIABLE" + integer_field(k + 1, 4) + " IS AT ITS " +
+                                         (side > 0 ? "UPPER" : "LOWER") + " ALLOWED LIMIT";
+    switch (m.crossing.kind) {
+        case Crossing::Kind::Found:
+            say(2, "         THE " + which + " MINOS ERROR OF PARAMETER" + number + " ," + p.name + ", IS" +
+                       real_field(m.error, 'E', 12, 4));
+            break;
+        case Crossing::Kind::AtLimit:
+            if (m.crossing.r < -0.01 * st.up && m.point.x.size() == static_cast<std::size_t>(st.npar)) {
+                // The limit lies below the minimum: it is the new minimum.
+                found_new_minimum = true;
+                print_warning("MIGRAD  ", at_limit_warning);
+                print_warning("MIGRAD  ", at_limit_warning);
+                for (int i = 0; i < st.npar; ++i) parameter(i).value = m.point.x[static_cast<std::size_t>(i)];
+                st.fmin = m.point.f;
+                st.fmin_known = true;
+                st.has_matrix = false;
+                st.edm = -1.0;
+                return m;
+            }
+            say(0, "     THE " + which + " MINOS ERROR OF PARAMETER" + number + ", " + p.name + ", EXCEEDS ITS LIMIT.");
+            say(0, "");
+            print_warning("MIGRAD  ", at_limit_warning);
+            break;
+        case Crossing::Kind::NotFound:
+            say(1, " MINOS ERROR NOT FOUND FOR PARAMETER " + std::to_string(k + 1) + ", " + which + " SIDE");
+            break;
+    }
+    say(2, " " + std::string(74, '*'));
+    say(2, " PARAMETER" + integer_field(k + 1, 4) + ", " + p.name + " RESTORED TO VARIABLE.");
+    return m;
 }
 
 double uniform_draw() {
@@ -579,6 +695,7 @@ double uniform_draw() {
 }
 
 void take_hesse(const Subspace& s, bool quiet) {
+    if (!quiet) say(2, "   START COVARIANCE MATRIX CALCULATION.");
     const Vector x = s.varied(s.base);
     const double f0 = call_fcn(s.base);
     minuit_state.fmin = f0;
@@ -591,6 +708,7 @@ void take_hesse(const Subspace& s, bool quiet) {
         say(1, " MATRIX FORCED POS-DEF BY ADDING " + real_field(h.added, 'E', 11, 4) + " TO DIAGONAL.");
     else
         say(1, " COVARIANCE MATRIX CALCULATED SUCCESSFULLY");
+    print_second_derivative_eigenvalues();
 }
 
 // MIGRAD, verified by HESSE (strategy 1 and 2; strategy 2 also starts from a HESSE
@@ -615,21 +733,27 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
     say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
                real_field(threshold(tol), 'E', 9, 2));
     if (st.strategy == 2 && !st.has_matrix && s.size() > 0) take_hesse(s);
-    auto announce = [&](const MigradResult& r) {
-        if (st.printout < 1) return;
+    // The start block at printout level 1, and at level 2 a block for every step.
+    auto show_step = [&](const MigradResult& r, std::string_view status, int level) {
+        if (st.printout < level) return;
         commit_point(s, r);
-        st.edm = -1.0;
         const bool had = st.has_matrix;
-        st.has_matrix = false;
-        print_status("MIGRAD", "INITIATE");
+        if (level == 1) {
+            st.edm = -1.0;
+            st.has_matrix = false;
+        }
+        print_status("MIGRAD", status);
         print_parameters(4);
+        if (level == 1) say(2, " NO ERROR MATRIX");
         st.has_matrix = had;
     };
+    const MigradWatch announce = [&](const MigradResult& r) { show_step(r, "INITIATE", 1); };
+    const MigradWatch progress = [&](const MigradResult& r) { show_step(r, "PROGRESS", 2); };
     bool converged = false;
     MigradResult r;
     for (int round = 0; round < 3; ++round) {
         r = migrad_run(s, s.varied(s.base), start_metric(s), error_estimates(s), maxcalls, tol, round > 0 ? 1 : 0,
-                       round == 0 ? announce : std::function<void(const MigradResult&)>{});
+                       round == 0 ? announce : MigradWatch{}, round == 0 ? progress : MigradWatch{});
         if (round > 0 && !(r.f <= st.fmin)) {
             // The polishing step found nothing lower: keep the verified point and matrix.
             s = free_subspace();
@@ -639,18 +763,19 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
         converged = r.converged;
         if (!converged || s.size() == 0) break;
         if (round == 0) {
-            say(1, "");
-            say(1, " MIGRAD MINIMIZATION HAS CONVERGED.");
+            say(0, "");
+            say(0, " MIGRAD MINIMIZATION HAS CONVERGED.");
         }
         if (st.strategy == 0) {
             commit_matrix(s, r.w, r.g, r.steps, r.edm);
             st.matrix_forced = false;
             st.matrix_approximate = true;
+            st.uncertainty = r.uncertainty;
             break;
         }
         if (round == 0) {
-            say(1, "");
-            say(1, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
+            say(0, "");
+            say(0, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
         }
         s = free_subspace();
         take_hesse(s, round > 0);
@@ -790,15 +915,21 @@ void mnintr(Fcn fcn, void* futil) {
         if (!st.reader || st.reader(line.text) != 0) break;
         line.words = split(line.text);
         if (line.words.empty()) continue;
+        line.echo = echo_text(line.words, line.text);
         const Keyword* command = find_command(line.words[0]);
         if (command == nullptr) {
-            (void)refuse("unknown command: " + line.words[0]);
+            begin_command(line.echo);
+            write("           UNKNOWN COMMAND IGNORED:" + line.echo);
             continue;
         }
         try {
             if (dispatch(line, command->kind) != 0) break;
         } catch (const FcnFailed&) {
             abandon();
+        } catch (const Interrupted&) {
+            // The key ends the minimiser as the end of input does, at the lowest point met.
+            abandon(" interrupted");
+            break;
         }
     }
     leave();

@@ -1,28 +1,19 @@
 // The minimiser's exploring commands: SCAN (the function along one parameter, the others
-// held), CONTOUR (the points where the profile of two parameters rises by UP), SEEK (the
-// lowest of random points around the minimum) and IMPROVE (MIGRAD from points around the
-// minimum, looking for a lower one). Called by the command loop (minuit_commands.cpp).
+// held: over the parameter's error in round steps, plotted, or over a range given, listed),
+// SEEK (the lowest of random points around the minimum) and IMPROVE (MIGRAD from points
+// around the minimum, looking for a lower one). Called by the command loop
+// (minuit_commands.cpp).
 #include "platform/minuit/minuit_internal.h"
 
-#include "platform/format_edit.h"
 #include "platform/int_conv.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace minuit {
 
 namespace {
-
-std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
-
-// The error of parameter k (0-based) in its units, or its start step when it has none.
-double working_error(int k) {
-    const double e = external_error(k);
-    return e > 0.0 ? e : parameter(k).start_step;
-}
 
 // The free parameters' numbers (0-based).
 std::vector<int> free_parameters() {
@@ -45,7 +36,7 @@ void take_point(const Vector& x, double f) {
     st.fmin = f;
     st.fmin_known = true;
     st.edm = -1.0;
-    for (MinuitParameter& p : st.par) p.minos_plus = p.minos_minus = 0.0;
+    clear_minos();
 }
 
 // ---- SCAN
@@ -78,17 +69,59 @@ bool read_scan(std::span<const std::string> args, ScanRequest& r) {
     return true;
 }
 
-// One parameter's scan; true when it met a point lower than the minimum.
+// Takes the lowest of the points a scan met when it lies below the minimum; puts the
+// function back at the parameters either way. True when it moved.
+bool take_scan_best(int k, const Vector& base, double x, double f) {
+    if (!(is_finite(f) && f < minuit_state.fmin)) {
+        show_point(base);
+        return false;
+    }
+    Vector full = base;
+    full[static_cast<std::size_t>(k)] = x;
+    take_point(full, f);
+    show_point(full);
+    return true;
+}
+
+// One parameter's scan over its error either side in round steps (four-byte steps, as the
+// classic scan takes them), plotted; true when it met a point lower than the minimum.
+bool scan_over_error(int k, int points) {
+    const MinuitState& st = minuit_state;
+    const MinuitParameter& p = parameter(k);
+    const Bins b = round_bins(within_limits(k, p.value - working_error(k)), within_limits(k, p.value + working_error(k)),
+                              std::max(points - 1, 1));
+    const double width = four_byte(b.width);
+    const double low = four_byte(b.low);
+    const Vector base = current_point();
+    // The minimum itself is among the points the plot shows, at its centre.
+    const PlotPoint centre{four_byte(p.value), four_byte(st.fmin), '*'};
+    std::vector<PlotPoint> marks{centre};
+    double best_x = p.value;
+    double best_f = st.fmin;
+    for (int i = 0; i <= std::min(b.count, 100); ++i) {
+        const double x = low + i * width;
+        if (within_limits(k, x) != x) continue;
+        Vector full = base;
+        full[static_cast<std::size_t>(k)] = x;
+        const double f = call_fcn(full);
+        if (!is_finite(f)) continue;
+        marks.push_back({x, f, '*'});
+        if (f < best_f) {
+            best_f = f;
+            best_x = x;
+        }
+    }
+    say(0, "1SCAN OF PARAMETER NO." + integer_field(k + 1, 3) + ",  " + p.name);
+    for (const std::string& line : line_printer_plot(marks, centre)) say(0, line);
+    return take_scan_best(k, base, best_x, best_f);
+}
+
+// One parameter's scan over the range given, listed; true when it met a point lower than
+// the minimum.
 bool scan_one(int k, const ScanRequest& r) {
     const MinuitParameter& p = parameter(k);
-    double from = r.from;
-    double to = r.to;
-    if (!r.range) {
-        from = p.value - 2.0 * working_error(k);
-        to = p.value + 2.0 * working_error(k);
-    }
-    from = within_limits(k, from);
-    to = within_limits(k, to);
+    const double from = within_limits(k, r.from);
+    const double to = within_limits(k, r.to);
     write(" SCAN OF PARAMETER" + integer_field(k + 1, 4) + " '" + p.name + "' FROM" + real_field(from, 'G', 14, 5) + " TO" +
           real_field(to, 'G', 14, 5) + integer_field(r.points, 5) + " POINTS");
     write("    POINT     PARAMETER           FCN");
@@ -119,84 +152,7 @@ bool scan_one(int k, const ScanRequest& r) {
         write(row);
         if (ranked(fs[j]) < ranked(fs[best])) best = j;
     }
-    MinuitState& st = minuit_state;
-    if (!(is_finite(fs[best]) && fs[best] < st.fmin)) {
-        show_point(base);
-        return false;
-    }
-    Vector full = base;
-    full[static_cast<std::size_t>(k)] = xs[best];
-    take_point(full, fs[best]);
-    show_point(full);
-    return true;
-}
-
-// ---- CONTOUR
-
-struct ContourRequest {
-    int k1 = 0;
-    int k2 = 0;
-    int points = 20;
-};
-
-bool read_contour(std::span<const std::string> args, ContourRequest& r) {
-    if (args.size() < 2 || args.size() > 3) return false;
-    if (!to_count(args[0], r.k1) || !to_count(args[1], r.k2) || r.k1 == r.k2) return false;
-    for (const int k : {r.k1, r.k2})
-        if (!defined_number(k) || parameter(k - 1).fixed) return false;
-    if (args.size() == 3 && (!to_count(args[2], r.points) || r.points < 4 || r.points > 100)) return false;
-    return true;
-}
-
-// How far the ray from x along d may go before parameter k reaches a limit.
-double ray_room(int k, double x, double d) {
-    const MinuitParameter& p = parameter(k);
-    if (!p.limited || d == 0.0) return std::numeric_limits<double>::infinity();
-    return d > 0.0 ? (p.upper - x) / d : (p.lower - x) / d;
-}
-
-void contour(const ContourRequest& r) {
-    MinuitState& st = minuit_state;
-    ensure_fmin();
-    if (!st.has_matrix) take_hesse(free_subspace());
-    const int k1 = r.k1 - 1;
-    const int k2 = r.k2 - 1;
-    const double x1 = parameter(k1).value;
-    const double x2 = parameter(k2).value;
-    const double e1 = working_error(k1);
-    const double e2 = working_error(k2);
-    write(" CONTOUR OF PARAMETERS" + integer_field(r.k1, 4) + " '" + parameter(k1).name + "' AND" + integer_field(r.k2, 4) +
-          " '" + parameter(k2).name + "'  FCN=" + real_field(st.fmin + st.up, 'G', 14, 5));
-    const Vector base = current_point();
-    const int inner = default_maxcalls(static_cast<int>(free_parameters().size()));
-    Vector px;
-    Vector py;
-    for (int j = 0; j < r.points; ++j) {
-        const double angle = 2.0 * std::numbers::pi * j / r.points;
-        const double d1 = e1 * std::cos(angle);
-        const double d2 = e2 * std::sin(angle);
-        const double room = std::min(ray_room(k1, x1, d1), ray_room(k2, x2, d2));
-        auto phi = [&](double u) {
-            Vector full = base;
-            full[static_cast<std::size_t>(k1)] = x1 + u * d1;
-            full[static_cast<std::size_t>(k2)] = x2 + u * d2;
-            return profile_value(full, {k1, k2}, inner);
-        };
-        double u = 0.0;
-        if (!find_crossing(phi, 1.0, room, 4 * inner, u)) {
-            write(" CONTOUR POINT" + integer_field(j + 1, 4) + " NOT FOUND");
-            continue;
-        }
-        px.push_back(x1 + u * d1);
-        py.push_back(x2 + u * d2);
-        write(integer_field(j + 1, 8) + real_field(px.back(), 'G', 14, 5) + real_field(py.back(), 'G', 14, 5));
-    }
-    const bool enough = px.size() >= 4;
-    print_status("CONTOUR", enough ? "SUCCESSFUL" : "FAILURE");
-    if (!enough || !st.plotter) return;
-    px.push_back(px.front());
-    py.push_back(py.front());
-    st.plotter(px, py, parameter(k1).name, parameter(k2).name);
+    return take_scan_best(k, base, xs[best], fs[best]);
 }
 
 // ---- SEEK and IMPROVE
@@ -265,22 +221,19 @@ int run_scan(std::string_view text, std::span<const std::string> args) {
     ScanRequest r;
     if (!read_scan(args, r)) return refuse("expected: SCAN [k [n [from to]]], k a parameter, 2 <= n <= 100");
     begin_command(text);
-    const Showing showing;
     ensure_fmin();
     bool improved = false;
-    for (const int k : r.k == 0 ? free_parameters() : std::vector<int>{r.k - 1}) improved = scan_one(k, r) || improved;
+    const std::vector<int> scanned = r.k == 0 ? free_parameters() : std::vector<int>{r.k - 1};
+    if (!r.range) {
+        for (const int k : scanned) improved = scan_over_error(k, r.points) || improved;
+        print_status("SCAn", improved ? "IMPROVED" : "NO CHANGE");
+        print_parameters(1);
+        return 0;
+    }
+    const Showing showing;
+    for (const int k : scanned) improved = scan_one(k, r) || improved;
     print_status("SCAN", improved ? "IMPROVED" : "OK");
     print_parameters(0);
-    return 0;
-}
-
-int run_contour(std::string_view text, std::span<const std::string> args) {
-    ContourRequest r;
-    if (!read_contour(args, r))
-        return refuse("expected: CONTOUR k1 k2 [n], two different free parameters, 4 <= n <= 100");
-    begin_command(text);
-    const Showing showing;
-    contour(r);
     return 0;
 }
 

@@ -6,8 +6,10 @@
 #include "platform/minuit/minuit.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@ struct MinuitParameter {
     double upper = 0.0;
     double minos_plus = 0.0;   // 0 until MINOS has found it
     double minos_minus = 0.0;
+    bool plus_at_limit = false;  // MINOS met the limit on that side before the rise (its error reads 0)
+    bool minus_at_limit = false;
 };
 
 struct MinuitState {
@@ -51,6 +55,7 @@ struct MinuitState {
     bool has_matrix = false;
     bool matrix_forced = false;
     bool matrix_approximate = false;  // from MIGRAD's own updates, not verified by HESSE
+    double uncertainty = 0.0;         // then its last relative change, in per cent
     bool showing = false;             // SHOW, SCAN, CONTOUR, SAVE: printed at every printout level
     std::vector<double> cov;    // npar x npar by external numbers in internal units, zero rows for fixed ones
     std::vector<double> deriv;  // first derivatives by external numbers
@@ -65,9 +70,13 @@ struct MinuitState {
 };
 inline MinuitState minuit_state;
 
-// Thrown by call_fcn when the function reports a failure; caught by the command loop,
-// which abandons the running command.
+// Thrown by call_fcn when the function reports a failure, or when the interrupt key has been
+// pressed; caught by the command loop, which abandons the running command (and after the
+// key leaves the loop).
 struct FcnFailed {};
+struct Interrupted {};
+// Thrown by a crossing search that has used up its calls.
+struct CallLimit {};
 
 using Vector = std::vector<double>;
 using Matrix = std::vector<double>;  // n x n, row-major
@@ -91,6 +100,8 @@ double to_internal(int k, double external);
 double external_slope(int k, double internal);
 // The error of parameter k in its own units, from its internal error.
 double external_error(int k);
+// That error, or the start step when it is not positive (0-based k).
+double working_error(int k);
 // An error in the parameter's own units, as an internal one at its value.
 double internal_error(int k, double external);
 // The error matrix in the parameters' own units (npar x npar).
@@ -119,14 +130,17 @@ struct MigradResult {
     double edm = 0.0;
     bool converged = false;
     bool hit_call_limit = false;
+    double uncertainty = 0.0;  // the relative change of w at the last update, in per cent
 };
 
 // Variable metric minimisation over s from x. w0, when not empty, is the start inverse
 // second-derivative matrix; e0 the error estimates that set the derivative steps. At least
 // min_steps steps are tried before convergence is accepted.
-// When announce is given it is called once with the start point, its derivatives and value.
+// When announce is given it is called once with the start point, its derivatives and value;
+// progress after every step taken.
+using MigradWatch = std::function<void(const MigradResult&)>;
 MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vector& e0, int maxcalls, double tol,
-                        int min_steps = 0, const std::function<void(const MigradResult&)>& announce = {});
+                        int min_steps = 0, const MigradWatch& announce = {}, const MigradWatch& progress = {});
 
 struct HesseResult {
     Matrix w;  // the inverse second-derivative matrix (forced positive-definite)
@@ -143,16 +157,48 @@ HesseResult hesse_run(const Subspace& s, const Vector& x, double f0, const Vecto
 // Nelder-Mead over s from x with start steps e0. Returns the best point and its value.
 MigradResult simplex_run(const Subspace& s, Vector x, const Vector& e0, int maxcalls, double tol);
 
-// The MINOS error of external parameter k on side +1 or -1; false when not found.
-bool minos_side(int k, int side, int maxcalls, double& error);
+// The function at a full point with the parameters in fixed (external numbers) held and
+// the other free ones minimised from the error matrix's guess: the value, the point reached,
+// and for a minimisation its EDM and matrix uncertainty.
+struct ProfilePoint {
+    double f = 0.0;
+    Vector x;
+    double edm = 0.0;
+    double uncertainty = 0.0;
+    bool minimised = false;  // false when nothing was left to vary
+};
+ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int maxcalls);
 
-// The distance u > 0 along a ray at which phi(u), the function minimised over the others,
-// has risen by UP above the minimum; u_start the first guess, u_max the end of the ray
-// (limits). False when not found.
-bool find_crossing(const std::function<double(double)>& phi, double u_start, double u_max, int maxcalls, double& u);
-// The function with the parameters in fixed (external numbers) held at the values of full
-// and the other free ones minimised from the error matrix's guess.
-double profile_value(const Vector& full, const std::vector<int>& fixed, int maxcalls);
+// A search along a line for the step a > 0 at which rise(a), the profile's rise above the
+// minimum, reaches aim. Steps at or beyond limit are taken at the limit.
+struct LineSearch {
+    std::function<double(double)> rise;
+    double aim = 1.0;
+    double limit = std::numeric_limits<double>::infinity();
+    double first = 1.0;    // the first trial step
+    double r0 = 0.0;       // the rise at a = 0
+    bool from_minimum = true;  // a = 0 is the minimum itself (MINOS)
+    double max_step = 2.0;
+    double max_a = 100.0;
+};
+struct Crossing {
+    enum class Kind { Found, AtLimit, NotFound } kind = Kind::NotFound;
+    double a = 0.0;  // the step found, or reached at the limit
+    double r = 0.0;  // the rise there
+};
+Crossing find_crossing(const LineSearch& s);
+// The crossing between a step where the rise falls short of the aim by -g_below and a step
+// where it exceeds it by g_above (or has no value), a_below < a_above.
+Crossing refine_crossing(const LineSearch& s, double a_below, double g_below, double a_above, double g_above);
+
+// One side (+1 or -1) of external parameter k: the crossing, the signed error in the
+// parameter's units, and the profile's point there (empty when none was met).
+struct MinosSide {
+    Crossing crossing;
+    double error = 0.0;
+    ProfilePoint point;
+};
+MinosSide minos_side(int k, int side, int maxcalls);
 
 // ---- algebra (minuit_algebra.cpp)
 
@@ -167,12 +213,46 @@ Vector global_correlations(const Matrix& v, int n);
 // The eigenvalues of a symmetric matrix, ascending (Jacobi rotations).
 Vector symmetric_eigenvalues(Matrix a, int n);
 
-// ---- exploring commands (minuit_explore.cpp): SCAN, CONTOUR, SEEK, IMPROVE
+// ---- character pictures (minuit_plot.cpp)
+
+// Round bin widths (2, 2.5, 5 or 10 times a power of ten) and the range they cover: low is
+// the edge at or below the first value, high the edge a bin above the last edge below the
+// second, count the bins between.
+struct Bins {
+    double low = 0.0;
+    double high = 1.0;
+    double width = 1.0;
+    int count = 1;
+};
+double round_width(double awid);
+Bins round_bins(double low, double high, int wanted);
+// v as the nearest four-byte real, as the classic scan and plot take their steps and centre.
+// Through a volatile: GCC 12's vectorizer folds a pair of such roundings away.
+inline double four_byte(double v) {
+    if (!(std::abs(v) <= std::numeric_limits<float>::max())) return v;  // beyond their range, or not a number
+    volatile const float f = static_cast<float>(v);
+    return f;
+}
+struct PlotPoint {
+    double x = 0.0;
+    double y = 0.0;
+    char c = '*';
+};
+// The line-printer plot of the points with dotted lines through the centre (itself drawn
+// with its own character); two marks in one place show "&". Empty when a value is not
+// finite. snap: the points come from searches, and one within a millionth of a cell of a
+// cell's edge is put as if on it.
+std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points, const PlotPoint& centre,
+                                           bool snap = false);
+
+// ---- exploring commands (minuit_explore.cpp, minuit_contours.cpp): SCAN, SEEK, IMPROVE,
+// CONTOUR (the character map) and MNCONTOUR (points around the minimum)
 
 // Each checks its arguments (refusing bad ones in one line), then begins the command with
 // the line's text and runs it.
 int run_scan(std::string_view text, std::span<const std::string> args);
 int run_contour(std::string_view text, std::span<const std::string> args);
+int run_mncontour(std::string_view text, std::span<const std::string> args);
 int run_seek(std::string_view text, std::span<const std::string> args);
 int run_improve(std::string_view text, std::span<const std::string> args);
 // The next uniform draw in [0, 1) of the minimiser's own generator.
@@ -181,6 +261,14 @@ double uniform_draw();
 // the argument readers, the one-line refusal.
 void begin_command(std::string_view text);
 void ensure_fmin();
+// Forgets the MINOS errors (a new point or a new ERRDEF).
+void clear_minos();
+// HESSE when there is no error matrix yet (MINOS and MNCONTOUR start from one).
+void ensure_matrix();
+// One MINOS side of external parameter k with its printout: the crossing, the message when a
+// limit stops it. found_new_minimum is set when the limit lies more than 0.01 UP below the
+// minimum; the state then holds that point.
+MinosSide minos_with_printout(int k, int side, int maxcalls, bool& found_new_minimum);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
 struct Showing {
     bool before = minuit_state.showing;
@@ -220,7 +308,16 @@ void print_banner(std::string_view command);
 // Lines written at printout level at least level (SHOW, SCAN, ... and refusals use -1).
 void say(int level, std::string_view line);
 void print_status(std::string_view method, std::string_view status);
-void print_parameters(int kind);  // 0 current, 1 after MIGRAD, 2 MINOS, 3 HESSE, 4 current guess
+// 0 current, 1 after MIGRAD, 2 MINOS, 3 HESSE, 4 current guess; errors, when given, are
+// shown in place of the present ones (by external numbers).
+void print_parameters(int kind, const Vector* errors = nullptr);
+// " MINUIT WARNING IN " routine, then the message under a row of "=".
+void print_warning(std::string_view routine, std::string_view message);
+// At printout level 2: the block of a minimisation inside MINOS or MNCONTOUR, the held
+// parameters shown fixed.
+void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held);
+// At printout level 2: the eigenvalues of the second-derivative matrix behind the error matrix.
+void print_second_derivative_eigenvalues();
 void print_definitions();
 void print_definition_header();
 void print_definition_row(int k);
@@ -230,5 +327,6 @@ void print_matrices();
 void print_covariance();
 void print_correlations();
 std::string real_field(double x, char letter, int w, int d);
+std::string integer_field(int value, int w);
 
 }  // namespace minuit

@@ -4,6 +4,8 @@
 // derivatives) and SIMPLEX (Nelder-Mead). Called by the command loop and by MINOS.
 #include "platform/minuit/minuit_internal.h"
 
+#include "platform/interrupt.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,11 +21,6 @@ double eval(const Subspace& s, const Vector& x) { return call_fcn(s.point(x)); }
 
 // Strategy 2 takes finer difference steps.
 double finer() { return minuit_state.strategy == 2 ? 0.25 : 1.0; }
-
-// At printout level 2 and above, one line for each step of MIGRAD and SIMPLEX.
-void print_iteration(int n, double f, double edm) {
-    say(2, " ITERATION " + std::to_string(n) + "  FCN=" + real_field(f, 'G', 15, 7) + " EDM=" + real_field(edm, 'E', 10, 2));
-}
 
 Vector along(const Vector& x, double a, const Vector& d) {
     Vector y = x;
@@ -91,17 +88,25 @@ void update_errors(const Matrix& w, Vector& e) {
 }
 
 // The inverse BFGS update from the step delta and the change of gradient gamma; skipped
-// when the curvature along the step is not positive, which would spoil the metric.
-void bfgs_update(Matrix& w, const Vector& delta, const Vector& gamma) {
+// when the curvature along the step is not positive, which would spoil the metric. Returns
+// the size of the change beside the size of w, in per cent (0 when skipped).
+double bfgs_update(Matrix& w, const Vector& delta, const Vector& gamma) {
     const double dg = dot(delta, gamma);
-    if (!(dg > 0.0) || !std::isfinite(dg)) return;
+    if (!(dg > 0.0) || !std::isfinite(dg)) return 0.0;
     const Vector wg = times(w, gamma);
     const double gwg = dot(gamma, wg);
     const auto n = delta.size();
     const double factor = (1.0 + gwg / dg) / dg;
+    double changed = 0.0;
+    double size = 0.0;
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            w[i * n + j] += factor * delta[i] * delta[j] - (delta[i] * wg[j] + wg[i] * delta[j]) / dg;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double d = factor * delta[i] * delta[j] - (delta[i] * wg[j] + wg[i] * delta[j]) / dg;
+            w[i * n + j] += d;
+            changed += std::abs(d);
+            size += std::abs(w[i * n + j]);
+        }
+    return size > 0.0 ? 100.0 * changed / size : 0.0;
 }
 
 struct LineResult {
@@ -166,6 +171,11 @@ double external_error(int k) {
     return 0.5 * (up_side + std::abs(to_external(k, theta - d) - p.value));
 }
 
+double working_error(int k) {
+    const double e = external_error(k);
+    return e > 0.0 && std::isfinite(e) ? e : minuit_state.par[static_cast<std::size_t>(k)].start_step;
+}
+
 double internal_error(int k, double external) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     if (!p.limited) return external;
@@ -207,6 +217,7 @@ bool is_finite(double f) { return std::isfinite(f); }
 
 double call_fcn(const Vector& full, int iflag) {
     MinuitState& st = minuit_state;
+    if (interrupt_pending()) throw Interrupted{};
     Vector grad(std::max<std::size_t>(full.size(), 1), 0.0);
     double f = 0.0;
     ++st.total_calls;
@@ -221,7 +232,7 @@ double call_fcn(const Vector& full, int iflag) {
 }
 
 MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vector& e0, int maxcalls, double tol,
-                        int min_steps, const std::function<void(const MigradResult&)>& announce) {
+                        int min_steps, const MigradWatch& announce, const MigradWatch& progress) {
     const int first_call = minuit_state.command_calls;
     MigradResult r;
     r.f = eval(s, x);
@@ -232,7 +243,30 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
         return r;
     }
     Vector e = e0;
-    Derivatives d = derivatives(s, x, r.f, e, (w0.empty() ? 1e-2 : 1e-3) * finer());
+    const double fraction = (w0.empty() ? 1e-2 : 1e-3) * finer();
+    Derivatives d = derivatives(s, x, r.f, e, fraction);
+    // A start where the function curves down (a bounded parameter on its limit has no slope
+    // in its internal variable, so the descent would see a minimum there): one step of the
+    // error estimate to a lower side of each such variable.
+    bool moved = false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!(d.g2[i] < 0.0)) continue;
+        for (const double side : {1.0, -1.0}) {
+            Vector xt = x;
+            xt[i] += side * e[i];
+            const double ft = eval(s, xt);
+            if (ranked(ft) < ranked(r.f)) {
+                x = xt;
+                r.f = ft;
+                moved = true;
+                break;
+            }
+        }
+    }
+    if (moved) {
+        r.x = x;
+        d = derivatives(s, x, r.f, e, fraction);
+    }
     Matrix w = w0.empty() ? diagonal_metric(d.g2, e) : w0;
     bool diagonal = w0.empty();
     const double limit = threshold(tol);
@@ -243,7 +277,12 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
     }
     for (int steps = 0;; ++steps) {
         r.edm = 0.5 * quadratic_form(w, d.g);
-        print_iteration(steps, r.f, r.edm);
+        if (steps > 0 && progress) {
+            r.x = x;
+            r.g = d.g;
+            r.steps = d.steps;
+            progress(r);
+        }
         if (r.edm < limit && steps >= min_steps) {
             r.converged = true;
             break;
@@ -277,7 +316,7 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
             delta[i] = xn[i] - x[i];
             gamma[i] = dn.g[i] - d.g[i];
         }
-        bfgs_update(w, delta, gamma);
+        r.uncertainty = bfgs_update(w, delta, gamma);
         x = xn;
         r.f = ls.f;
         d = std::move(dn);
@@ -362,14 +401,12 @@ MigradResult simplex_run(const Subspace& s, Vector x, const Vector& e0, int maxc
     std::vector<std::size_t> order(n + 1);
     const double limit = threshold(tol);
     MigradResult r;
-    int iteration = 0;
     for (;;) {
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ranked(f[a]) < ranked(f[b]); });
         const std::size_t best = order.front();
         const std::size_t worst = order.back();
         r.edm = ranked(f[worst]) - ranked(f[best]);
-        print_iteration(iteration++, f[best], r.edm);
         if (n == 0 || r.edm < limit) {
             r.converged = true;
             break;

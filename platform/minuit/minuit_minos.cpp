@@ -1,7 +1,8 @@
-// Profiles of the function: with some parameters held, the others re-minimised from where the
-// error matrix puts them; the distance along a ray at which such a profile has risen by UP.
-// MINOS errors are those distances along one parameter; CONTOUR (minuit_explore.cpp) walks
-// rays in the plane of two. Called after an error matrix exists.
+// Profiles of the function and their crossings: with some parameters held, the others
+// re-minimised from where the error matrix puts them; the step along a line at which such a
+// profile has risen by UP, found as MINOS does it (past humps and wells, stopped by limits).
+// MINOS errors are those steps along one parameter; MNCONTOUR (minuit_contours.cpp) walks
+// lines in the plane of two. Called after an error matrix exists.
 #include "platform/minuit/minuit_internal.h"
 
 #include <algorithm>
@@ -12,11 +13,81 @@ namespace minuit {
 
 namespace {
 
-constexpr int max_steps = 30;
+// Bracketing and refining steps of one crossing search (each a profile minimisation).
+constexpr int max_trials = 60;
+
+// The others' start values and metric given the held ones: the conditional mean and the
+// conditional inverse second-derivative matrix of the error matrix (empty when unusable).
+void conditional_start(const Subspace& all, const Matrix& w, const std::vector<std::size_t>& held,
+                       const std::vector<std::size_t>& rows, const Vector& wanted, Vector& start, Matrix& metric,
+                       Vector& errors) {
+    const std::size_t n = all.index.size();
+    const std::size_t m = rows.size();
+    const std::size_t h = held.size();
+    const Vector at_min = all.varied(all.base);
+    Matrix whh(h * h);
+    for (std::size_t a = 0; a < h; ++a)
+        for (std::size_t b = 0; b < h; ++b) whh[a * h + b] = w[held[a] * n + held[b]];
+    if (h > 0 && !invert_positive(whh, static_cast<int>(h))) return;
+    Vector shift(h, 0.0);
+    for (std::size_t a = 0; a < h; ++a)
+        for (std::size_t b = 0; b < h; ++b) shift[a] += whh[a * h + b] * (wanted[held[b]] - at_min[held[b]]);
+    metric.assign(m * m, 0.0);
+    errors.clear();
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t a = 0; a < h; ++a) start[i] += w[rows[i] * n + held[a]] * shift[a];
+        for (std::size_t j = 0; j < m; ++j) {
+            double v = w[rows[i] * n + rows[j]];
+            for (std::size_t a = 0; a < h; ++a)
+                for (std::size_t b = 0; b < h; ++b)
+                    v -= w[rows[i] * n + held[a]] * whh[a * h + b] * w[held[b] * n + rows[j]];
+            metric[i * m + j] = v;
+        }
+        errors.push_back(std::sqrt(std::max(2.0 * minuit_state.up * metric[i * m + i], 0.0)));
+    }
+    for (std::size_t i = 0; i < m; ++i)
+        if (!(metric[i * m + i] > 0.0)) metric.clear();
+}
+
+struct Trial {
+    double a;
+    double g;  // rise - aim
+};
+
+bool usable(double g) { return std::isfinite(g); }
+
+// The step between lo (below the aim) and hi (at or above it, or without a value) where the
+// rise meets the aim: false position with the Illinois halving, bisecting where a value is
+// missing. Found when the rise is within the tolerance.
+Crossing refine(const LineSearch& s, Trial lo, Trial hi) {
+    const double tolerance = 1e-5 * s.aim;
+    int side = 0;
+    for (int trial = 0; trial < max_trials; ++trial) {
+        double m = usable(hi.g) ? (lo.a * hi.g - hi.a * lo.g) / (hi.g - lo.g) : 0.5 * (lo.a + hi.a);
+        if (!(m > lo.a && m < hi.a)) m = 0.5 * (lo.a + hi.a);
+        const double g = s.rise(m) - s.aim;
+        if (usable(g) && std::abs(g) <= tolerance) return {Crossing::Kind::Found, m, g + s.aim};
+        if (!usable(g) || g > 0.0) {
+            hi = {m, g};
+            if (side == 1) lo.g *= 0.5;
+            side = 1;
+        } else {
+            lo = {m, g};
+            if (side == -1 && usable(hi.g)) hi.g *= 0.5;
+            side = -1;
+        }
+        if (hi.a - lo.a <= 1e-12 * std::max(1.0, std::abs(hi.a))) {
+            // Rounding stops the search: near enough counts, a jump does not.
+            if (usable(g) && std::abs(g) <= 1e-3 * s.aim) return {Crossing::Kind::Found, m, g + s.aim};
+            break;
+        }
+    }
+    return {Crossing::Kind::NotFound, lo.a, lo.g + s.aim};
+}
 
 }  // namespace
 
-double profile_value(const Vector& full, const std::vector<int>& fixed, int maxcalls) {
+ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int maxcalls) {
     const Subspace all = free_subspace();
     const Matrix w = start_metric(all);
     const std::size_t n = all.index.size();
@@ -32,106 +103,83 @@ double profile_value(const Vector& full, const std::vector<int>& fixed, int maxc
             others.index.push_back(all.index[i]);
         }
     }
-    if (others.index.empty()) return call_fcn(full);
-    const Vector at_min = all.varied(all.base);
-    const Vector wanted = all.varied(full);
+    if (others.index.empty()) return {call_fcn(full), full, 0.0, 0.0, false};
     Vector start = others.varied(all.base);
-    const std::size_t m = rows.size();
-    const std::size_t h = held.size();
     Matrix metric;
     Vector errors;
-    if (!w.empty()) {
-        // The others' conditional mean and metric given the held ones (Gaussian algebra on
-        // the inverse second-derivative matrix).
-        Matrix whh(h * h);
-        for (std::size_t a = 0; a < h; ++a)
-            for (std::size_t b = 0; b < h; ++b) whh[a * h + b] = w[held[a] * n + held[b]];
-        if (h == 0 || invert_positive(whh, static_cast<int>(h))) {
-            Vector shift(h, 0.0);
-            for (std::size_t a = 0; a < h; ++a)
-                for (std::size_t b = 0; b < h; ++b) shift[a] += whh[a * h + b] * (wanted[held[b]] - at_min[held[b]]);
-            metric.assign(m * m, 0.0);
-            for (std::size_t i = 0; i < m; ++i) {
-                for (std::size_t a = 0; a < h; ++a) start[i] += w[rows[i] * n + held[a]] * shift[a];
-                for (std::size_t j = 0; j < m; ++j) {
-                    double v = w[rows[i] * n + rows[j]];
-                    for (std::size_t a = 0; a < h; ++a)
-                        for (std::size_t b = 0; b < h; ++b)
-                            v -= w[rows[i] * n + held[a]] * whh[a * h + b] * w[held[b] * n + rows[j]];
-                    metric[i * m + j] = v;
-                }
-                errors.push_back(std::sqrt(std::max(2.0 * minuit_state.up * metric[i * m + i], 0.0)));
-            }
-            for (std::size_t i = 0; i < m; ++i)
-                if (!(metric[i * m + i] > 0.0)) metric.clear();
-        }
-    }
+    if (!w.empty()) conditional_start(all, w, held, rows, all.varied(full), start, metric, errors);
     if (metric.empty()) errors = error_estimates(others);
-    return migrad_run(others, start, metric, errors, maxcalls, 0.01).f;
+    const MigradResult r = migrad_run(others, start, metric, errors, maxcalls, 0.01);
+    return {r.f, others.point(r.x), r.edm, r.uncertainty, true};
 }
 
-bool find_crossing(const std::function<double(double)>& phi, double u_start, double u_max, int maxcalls, double& u) {
-    MinuitState& st = minuit_state;
-    u = 0.0;
-    const double fmin = st.fmin;
-    const double root_up = std::sqrt(st.up);
-    // The square root of the rise is close to linear in u, so secant steps on it converge
-    // fast; a bracket keeps them honest once the target has been passed.
-    auto distance = [&](double f) { return std::sqrt(std::max(f - fmin, 0.0)) - root_up; };
-    double u0 = 0.0;
-    double g0 = -root_up;
-    double low = 0.0;
-    double high = 0.0;
-    bool bracketed = false;
-    double u1 = std::min(u_start, u_max);
-    if (!(u1 > 0.0)) return false;
-    const int first_call = st.command_calls;
-    for (int step = 0; step < max_steps && st.command_calls - first_call < maxcalls; ++step) {
-        const double f = phi(u1);
-        const double g1 = is_finite(f) ? distance(f) : 1.0;
-        if (is_finite(f) && std::abs(f - fmin - st.up) < 1e-8 * st.up) {
-            u = u1;
-            return true;
-        }
-        if (g1 < 0.0) {
-            if (u1 >= u_max) return false;  // the ray ends at a limit before the rise
-            low = u1;
-        } else {
-            high = u1;
-            bracketed = true;
-        }
-        double next = g1 != g0 && is_finite(f) ? u1 - g1 * (u1 - u0) / (g1 - g0) : 0.5 * (low + u1);
-        if (bracketed && !((next - low) * (high - next) > 0.0)) next = 0.5 * (low + high);
-        if (!bracketed) next = std::min(std::clamp(next, u1, 4.0 * u1), u_max);
-        if (std::abs(next - u1) <= 1e-9 * std::abs(u1)) {
-            u = next;
-            return is_finite(f) && std::abs(f - fmin - st.up) < 1e-2 * st.up;
-        }
-        u0 = u1;
-        g0 = g1;
-        u1 = next;
+Crossing refine_crossing(const LineSearch& s, double a_below, double g_below, double a_above, double g_above) {
+    return refine(s, {a_below, g_below}, {a_above, g_above});
+}
+
+Crossing find_crossing(const LineSearch& s) {
+    Trial previous{0.0, s.r0 - s.aim};
+    double a = std::min(s.first, s.max_a);
+    int growth = 0;
+    for (int trial = 0; trial < max_trials && a > 0.0; ++trial) {
+        const bool at_limit = a >= s.limit;
+        if (at_limit) a = s.limit;
+        const double r = s.rise(a);
+        const double g = r - s.aim;
+        if (usable(g) && std::abs(g) <= 1e-5 * s.aim) return {Crossing::Kind::Found, a, r};
+        if (!usable(g) || g > 0.0) return refine(s, previous, {a, g});
+        if (at_limit) return {Crossing::Kind::AtLimit, a, r};
+        // Below the aim: the parabola through the minimum, or the line through the last two
+        // points, says how far on; where the rise falls (a hump passed, a well below), steps
+        // growing by a fifth each time carry the search on.
+        double next = std::numeric_limits<double>::quiet_NaN();
+        if (s.from_minimum && previous.a == 0.0 && r > 0.0) next = a * std::sqrt(s.aim / r);
+        else if (g > previous.g && usable(previous.g)) next = a + (s.aim - r) * (a - previous.a) / (g - previous.g);
+        const double step = next > a ? next - a : 0.2 * ++growth;
+        previous = {a, g};
+        a += std::clamp(step, 1e-9 * std::max(1.0, a), s.max_step);
+        if (a > s.max_a) break;
     }
-    return false;
+    return {Crossing::Kind::NotFound, previous.a, previous.g + s.aim};
 }
 
-bool minos_side(int k, int side, int maxcalls, double& error) {
-    error = 0.0;
+MinosSide minos_side(int k, int side, int maxcalls) {
+    MinosSide out;
     const Subspace all = free_subspace();
-    if (start_metric(all).empty()) return false;
+    if (start_metric(all).empty()) return out;
+    MinuitState& st = minuit_state;
     const MinuitParameter& p = parameter(k);
     const double xk = p.value;
-    double u_max = std::numeric_limits<double>::infinity();
-    if (p.limited) u_max = side > 0 ? p.upper - xk : xk - p.lower;
+    double unit = external_error(k);
+    if (!(unit > 0.0) || !std::isfinite(unit)) unit = p.start_step;
     const int inner = default_maxcalls(all.size() - 1);
-    auto phi = [&](double u) {
+    const int first_call = st.command_calls;
+    std::vector<std::pair<double, ProfilePoint>> met;
+    LineSearch s;
+    s.aim = st.up;
+    if (p.limited) s.limit = std::max(0.0, side > 0 ? p.upper - xk : xk - p.lower) / unit;
+    s.rise = [&](double a) {
+        if (st.command_calls - first_call >= maxcalls) throw CallLimit{};
         Vector full = all.base;
-        full[static_cast<std::size_t>(k)] = xk + side * u;
-        return profile_value(full, {k}, inner);
+        full[static_cast<std::size_t>(k)] = a >= s.limit ? (side > 0 ? p.upper : p.lower) : xk + side * a * unit;
+        say(2, " PARAMETER" + integer_field(k + 1, 4) + " SET TO" + real_field(xk, 'E', 12, 3) + " +" +
+                   real_field(full[static_cast<std::size_t>(k)] - xk, 'E', 11, 3) + " =" +
+                   real_field(full[static_cast<std::size_t>(k)], 'E', 13, 3));
+        ProfilePoint pp = profile_at(full, {k}, inner);
+        if (pp.minimised) print_inner_migrad(pp, {k});
+        met.emplace_back(a, pp);
+        return pp.f - st.fmin;
     };
-    double u = 0.0;
-    if (!find_crossing(phi, external_error(k), u_max, maxcalls, u)) return false;
-    error = side * u;
-    return true;
+    try {
+        out.crossing = find_crossing(s);
+    } catch (const CallLimit&) {
+        out.crossing.kind = Crossing::Kind::NotFound;
+    }
+    for (const auto& [a, pp] : met)
+        if (a == out.crossing.a) out.point = pp;
+    if (out.crossing.kind != Crossing::Kind::NotFound && !out.point.x.empty())
+        out.error = out.point.x[static_cast<std::size_t>(k)] - xk;
+    return out;
 }
 
 }  // namespace minuit

@@ -14,8 +14,6 @@ namespace minuit {
 
 namespace {
 
-std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
-
 std::string padded(std::string_view text, std::size_t w) {
     std::string s(text.substr(0, w));
     s.resize(w, ' ');
@@ -35,7 +33,14 @@ std::string matrix_status() {
     const MinuitState& st = minuit_state;
     if (!st.has_matrix) return "NO ERROR MATRIX";
     if (st.matrix_forced) return "ERR MATRIX NOT POS-DEF";
-    return st.matrix_approximate ? "ERROR MATRIX APPROXIMATE" : "ERROR MATRIX ACCURATE";
+    return st.matrix_approximate ? "ERROR MATRIX UNCERTAINTY=" + real_field(st.uncertainty, 'F', 5, 1) + "%"
+                                 : "ERROR MATRIX ACCURATE";
+}
+
+// A MINOS column: the error, "at limit" when a limit stopped it, blank while not found.
+std::string minos_field(double error, bool at_limit) {
+    if (at_limit) return "   at limit   ";
+    return error == 0.0 ? std::string(14, ' ') : real_field(error, 'G', 14, 5);
 }
 
 // Number, name and value: the value's field (G14.5) begins four columns into the name's,
@@ -80,6 +85,8 @@ Matrix free_covariance(const std::vector<int>& k) {
 
 }  // namespace
 
+std::string integer_field(int value, int w) { return recio::edit::write_integer(value, w, -1, false); }
+
 std::string real_field(double x, char letter, int w, int d) {
     recio::edit::RealSpec spec;
     spec.letter = letter;
@@ -101,7 +108,7 @@ void say(int level, std::string_view line) {
 
 void print_banner(std::string_view command) {
     say(0, " **********");
-    say(0, " **" + integer_field(minuit_state.command_number, 5) + " **" + std::string(command) + " ");
+    say(0, " **" + integer_field(minuit_state.command_number, 5) + " **" + std::string(command));
     say(0, " **********");
 }
 
@@ -113,8 +120,10 @@ void print_status(std::string_view method, std::string_view status) {
     say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7) + " FROM " + padded(method, 8) + "  STATUS=" + padded(status, 10) +
                integer_field(st.command_calls, 6) + " CALLS" + integer_field(st.total_calls, 9) + " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
-    say(0, std::string(21, ' ') + "EDM=" + edm + "    STRATEGY=" + integer_field(st.strategy, 2) + "      " +
-               padded(matrix_status(), std::max<std::size_t>(matrix_status().size(), 22)));
+    const std::string matrix = matrix_status();
+    const bool uncertain = st.has_matrix && !st.matrix_forced && st.matrix_approximate;
+    say(0, std::string(21, ' ') + "EDM=" + edm + "    STRATEGY=" + integer_field(st.strategy, 2) +
+               (uncertain ? "  " + matrix : "      " + padded(matrix, std::max<std::size_t>(matrix.size(), 22))));
 }
 
 void print_definition_header() {
@@ -143,38 +152,90 @@ std::string shortest(double x) {
     return std::string(buffer.data(), result.ptr);
 }
 
-void print_parameters(int kind) {
+void print_parameters(int kind, const Vector* errors) {
     const MinuitState& st = minuit_state;
-    say(1, "");
+    say(0, "");
     if (kind == 2) {
-        say(1, "  EXT PARAMETER                  PARABOLIC         MINOS ERRORS        ");
-        say(1, "  NO.   NAME        VALUE          ERROR      NEGATIVE      POSITIVE   ");
+        say(0, "  EXT PARAMETER                  PARABOLIC         MINOS ERRORS        ");
+        say(0, "  NO.   NAME        VALUE          ERROR      NEGATIVE      POSITIVE   ");
     } else if (kind == 3) {
-        say(1, "  EXT PARAMETER                                INTERNAL      INTERNAL  ");
-        say(1, "  NO.   NAME        VALUE          ERROR       STEP SIZE       VALUE   ");
+        say(0, "  EXT PARAMETER                                INTERNAL      INTERNAL  ");
+        say(0, "  NO.   NAME        VALUE          ERROR       STEP SIZE       VALUE   ");
     } else {
-        say(1, kind == 4 ? "  EXT PARAMETER               CURRENT GUESS       STEP         FIRST   "
+        say(0, kind == 4 ? "  EXT PARAMETER               CURRENT GUESS       STEP         FIRST   "
                          : "  EXT PARAMETER                                   STEP         FIRST   ");
-        say(1, "  NO.   NAME        VALUE          ERROR          SIZE      DERIVATIVE ");
+        say(0, "  NO.   NAME        VALUE          ERROR          SIZE      DERIVATIVE ");
     }
     for (int k = 0; k < st.npar; ++k) {
         const MinuitParameter& p = st.par[static_cast<std::size_t>(k)];
         if (!p.defined) continue;
         if (p.fixed) {
-            say(1, parameter_row(k) + "     fixed");
+            say(0, parameter_row(k) + "     fixed");
             continue;
         }
         const auto uk = static_cast<std::size_t>(k);
-        std::string row = parameter_row(k) + real_field(external_error(k), 'G', 14, 5);
+        const double error = errors != nullptr && uk < errors->size() ? (*errors)[uk] : external_error(k);
+        std::string row = parameter_row(k) + real_field(error, 'G', 14, 5);
         if (kind == 2) {
-            row += real_field(p.minos_minus, 'G', 14, 5) + real_field(p.minos_plus, 'G', 14, 5);
+            row += minos_field(p.minos_minus, p.minus_at_limit) + minos_field(p.minos_plus, p.plus_at_limit);
         } else if (kind == 3) {
             row += real_field(uk < st.gstep.size() ? st.gstep[uk] : 0.0, 'G', 14, 5) +
                    real_field(to_internal(k, p.value), 'G', 14, 5);
         } else if (uk < st.gstep.size()) {
             row += real_field(st.gstep[uk], 'G', 14, 5) + real_field(st.deriv[uk], 'G', 14, 5);
         }
-        say(1, row);
+        say(0, row);
+    }
+    if (st.up != 1.0) say(0, std::string(31, ' ') + "ERR DEF=" + real_field(st.up, 'F', 6, 2) + "    ");
+}
+
+void print_warning(std::string_view routine, std::string_view message) {
+    say(0, " MINUIT WARNING IN " + std::string(routine));
+    say(0, " ============== " + std::string(message));
+}
+
+void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
+    MinuitState& st = minuit_state;
+    if (st.printout < 2 && !st.showing) return;
+    // The table shows the point reached with the held parameters fixed; the state is put back.
+    const MinuitState saved = st;
+    for (int k = 0; k < st.npar && static_cast<std::size_t>(k) < p.x.size(); ++k) {
+        parameter(k).value = p.x[static_cast<std::size_t>(k)];
+        if (std::find(held.begin(), held.end(), k) != held.end()) parameter(k).fixed = true;
+    }
+    st.fmin = p.f;
+    st.edm = p.edm;
+    st.strategy = 0;
+    st.matrix_approximate = true;
+    st.uncertainty = p.uncertainty;
+    say(2, "");
+    say(2, " MIGRAD MINIMIZATION HAS CONVERGED.");
+    print_status("MIGRAD", "CONVERGED");
+    print_parameters(1);
+    st = saved;
+}
+
+void print_second_derivative_eigenvalues() {
+    const MinuitState& st = minuit_state;
+    if (!st.has_matrix || (st.printout < 2 && !st.showing)) return;
+    const std::vector<int> k = free_numbers();
+    const auto n = k.size();
+    // The second-derivative matrix is the inverse of the error matrix; scaled to a unit
+    // diagonal its eigenvalues show how far from a sphere the minimum is.
+    Matrix h = free_covariance(k);
+    if (n == 0 || !invert_positive(h, static_cast<int>(n))) return;
+    Matrix c(n * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) c[i * n + j] = h[i * n + j] / std::sqrt(h[i * n + i] * h[j * n + j]);
+    const Vector e = symmetric_eigenvalues(c, static_cast<int>(n));
+    say(2, " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
+    std::string row = "       ";
+    for (std::size_t i = 0; i < n; ++i) {
+        row += real_field(e[i], 'E', 12, 4);
+        if (i % 6 == 5 || i + 1 == n) {
+            say(2, row);
+            row = "       ";
+        }
     }
 }
 

@@ -148,7 +148,7 @@ int open_files(MinuitCommand& c, MinuitFiles& files) {
     return 0;
 }
 
-// CONTOUR's closed curve, drawn with axes as GRAPH draws a curve and kept for REPLOT.
+// MNCONTOUR's closed curve, drawn with axes as GRAPH draws a curve and kept for REPLOT.
 void draw_contour(const std::vector<double>& x, const std::vector<double>& y, std::string_view /*name_x*/,
                   std::string_view /*name_y*/) {
     std::int32_t n = 0;

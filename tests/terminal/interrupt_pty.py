@@ -2,8 +2,8 @@
 # The interrupt key and the ending signals, on a pseudo-terminal of our own and through a
 # pipe. An interrupt while the program waits for a line abandons only the line being typed:
 # the next line runs as usual. An interrupt during a long evaluation (LOOP, an element-wise
-# pass, DET, INVERSE, EIGEN, GAUSSJ, PLM) stops it within a little CPU time, earlier
-# variables intact: judged by the CPU time the program spends after the key, not by the
+# pass, DET, INVERSE, EIGEN, GAUSSJ, PLM, MINUIT's function calls) stops it within a little
+# CPU time, earlier variables intact: judged by the CPU time the program spends after the key, not by the
 # clock, so a busy machine makes no difference, and taken again when over its limit (the
 # kernel's occasional memory work for the process is charged to it too). SIGTERM and SIGHUP
 # remove the private folder of the plot work files, as the normal end does.
@@ -66,12 +66,19 @@ CPU_LIMIT = 0.3 if sanitized(PROGRAM) else 0.1
 # So it is judged by the most one thread spends: a thread that ignored the flag would go on
 # for seconds, however many threads share the work.
 FRESH_MEMORY_LIMIT = 0.4
-# Each command, with its limit and whether the limit is on one thread (True) or on all.
-LONG_COMMANDS = (("= LOOP(I,I,1:1e9)", CPU_LIMIT, False), ("Z = [1:1e9]/1000", FRESH_MEMORY_LIMIT, True),
-                 ("KEEP = DET(IDENTITY(3000))", CPU_LIMIT, False),
-                 ("KEEP = INVERSE(IDENTITY(3000)+1)", CPU_LIMIT, False),
-                 ("KEEP = EIGEN(IDENTITY(2000)+1)", CPU_LIMIT, False),
-                 ("KEEP = GAUSSJ(IDENTITY(3000)+1,B)", CPU_LIMIT, False), ("Z = PLM(2147483647,1,X)", CPU_LIMIT, False))
+# Each command, with its limit, whether the limit is on one thread (True) or on all, and what
+# it says when stopped. The minimiser reads its commands from MINUIT_FILE: a character map of
+# 10201 function values, each a pass over XV.
+MINUIT_FILE = ("mcmd.txt", "CONTOUR 1 2 2 100\n")
+STOPPED = "evaluation interrupted"
+LONG_COMMANDS = (("= LOOP(I,I,1:1e9)", CPU_LIMIT, False, STOPPED),
+                 ("Z = [1:1e9]/1000", FRESH_MEMORY_LIMIT, True, STOPPED),
+                 ("KEEP = DET(IDENTITY(3000))", CPU_LIMIT, False, STOPPED),
+                 ("KEEP = INVERSE(IDENTITY(3000)+1)", CPU_LIMIT, False, STOPPED),
+                 ("KEEP = EIGEN(IDENTITY(2000)+1)", CPU_LIMIT, False, STOPPED),
+                 ("KEEP = GAUSSJ(IDENTITY(3000)+1,B)", CPU_LIMIT, False, STOPPED),
+                 ("Z = PLM(2147483647,1,X)", CPU_LIMIT, False, STOPPED),
+                 ("MINUIT\\INFILE mcmd.txt SSUM((XV-P1)**2)+P2**2", CPU_LIMIT, False, "interrupted"))
 
 
 def stopped_commands(terminal):
@@ -79,15 +86,18 @@ def stopped_commands(terminal):
     the machine; earlier variables are kept and nothing is made."""
     where = "terminal" if terminal else "pipe"
     with running(PROGRAM, terminal) as s:
-        for line in ("SCALAR\\DUMMY I", "KEEP = 41", "B = [1:3000]", "X = [0.1;0.2]"):
+        for line in ("SCALAR\\DUMMY I", "KEEP = 41", "B = [1:3000]", "X = [0.1;0.2]", "XV = [1:100000]/1E5",
+                     "P1 = 0.5", "P2 = 1", "SCALAR\\VARY P1 P2"):
             s.type(line)
+        with open(os.path.join(s.work, MINUIT_FILE[0]), "w") as f:
+            f.write(MINUIT_FILE[1])
         slow = []
-        for command, limit, one_thread in LONG_COMMANDS:
+        for command, limit, one_thread, message in LONG_COMMANDS:
             for after in (EARLY, MIDDLE):
                 what = "%s: %s after %.2f s of CPU" % (where, command, after)
 
                 def measure():
-                    spent = s.cpu_after_interrupt(command, after, what)
+                    spent = s.cpu_after_interrupt(command, after, what, message)
                     print("%s: %.2f s of CPU after the interrupt (%.2f s in the kernel), at most %.2f s on one thread"
                           % (what, spent, s.kernel_spent, s.longest_thread))
                     return (s.longest_thread if one_thread else spent), limit

@@ -1,12 +1,16 @@
 // The minimiser of platform/minuit driven through its entry points with scripted command
-// lines: MIGRAD, HESSE, MINOS and SIMPLEX on known functions, FIX and RELEASE, SET ERRDEF,
-// bad commands, failing functions and the values before any matrix exists.
+// lines: MIGRAD, HESSE, MINOS and SIMPLEX on known functions, MNCONTOUR's points, FIX and
+// RELEASE, SET ERRDEF, bad commands, failing functions, the interrupt key and the values
+// before any matrix exists; and its crossing search and round bins on awkward input.
+#include "platform/interrupt.h"
 #include "platform/minuit/minuit.h"
+#include "platform/minuit/minuit_internal.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,26 +127,74 @@ TEST(Minuit, RosenbrockReachesItsValley) {
     EXPECT_NEAR(value(2), 1.0, 4e-4);
 }
 
-TEST(Minuit, ContourPointsLieOnTheErrorEllipse) {
+// The correlated bowl: covariance [[1, 1.8], [1.8, 4]] at UP 1, minimum (1, 2).
+double bowl(const double* x) {
+    const double u = x[0] - 1;
+    const double v = x[1] - 2;
+    return (u * u + v * v / 4 - 0.9 * u * v) / 0.19;
+}
+
+TEST(Minuit, MncontourStartsFromTheMinosExtremesAndGoesRound) {
     std::vector<double> xs;
     std::vector<double> ys;
     auto keep = [&](const std::vector<double>& x, const std::vector<double>& y, std::string_view, std::string_view) {
         xs = x;
         ys = y;
     };
-    Script r{{"MIGRAD", "CONTOUR 1 2"}, quadratic};
+    Script r{{"MIGRAD", "MNC 1 2 20"}, bowl};
     run(r, {0.0, 0.0}, keep);
+    // Twenty points, the curve closed by the first again.
     ASSERT_EQ(xs.size(), 21u);
     ASSERT_EQ(ys.size(), 21u);
     EXPECT_EQ(xs.front(), xs.back());
-    EXPECT_EQ(ys.front(), ys.back());
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        const double p[2] = {xs[i], ys[i]};
-        EXPECT_NEAR(quadratic(p), 1.0, 1e-6) << i;
+    // The MINOS extremes X-, Y-, X+, Y+ in their places round the contour.
+    const std::pair<std::size_t, std::pair<double, double>> extremes[] = {
+        {0, {0.0, 0.2}}, {1, {0.1, 0.0}}, {10, {2.0, 3.8}}, {11, {1.9, 4.0}}};
+    for (const auto& [i, xy] : extremes) {
+        EXPECT_NEAR(xs[i], xy.first, 1e-6) << i;
+        EXPECT_NEAR(ys[i], xy.second, 1e-6) << i;
     }
-    // Counter-clockwise from the first parameter's positive side.
-    EXPECT_NEAR(xs[0], 2.0, 1e-6);
-    EXPECT_NEAR(ys[5], 2.0 + std::sqrt(0.1), 1e-6);
+    double area = 0.0;
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+        const double p[2] = {xs[i], ys[i]};
+        EXPECT_NEAR(bowl(p), 1.0, 1e-3) << i;
+        area += xs[i] * ys[i + 1] - xs[i + 1] * ys[i];
+    }
+    EXPECT_GT(area, 0.0);  // anticlockwise
+    // Its MINOS steps are the parameters' MINOS errors now.
+    double plus = 0, minus = 0, parab = 0, glob = 0;
+    minuit::mnerrs(2, plus, minus, parab, glob);
+    EXPECT_NEAR(plus, 2.0, 1e-6);
+    EXPECT_NEAR(minus, -2.0, 1e-6);
+    EXPECT_TRUE(printed(r, " START MNCONTOUR CALCULATION OF  20 POINTS ON CONTOUR."));
+    EXPECT_TRUE(printed(r, "   20 POINTS ON CONTOUR.   FMIN="));
+}
+
+TEST(Minuit, MinosAtALimitAndAcrossAWell) {
+    // A minimum on a limit: the negative side is "at limit", its error 0, still SUCCESSFUL.
+    Script r{{"SET LIMITS 1 0 5", "MIGRAD", "MINOS"}, [](const double* x) {
+              return 4 * x[0] * x[0] + (x[1] - 1) * (x[1] - 1);
+          }};
+    run(r, {1.0, 0.0});
+    double plus = 0, minus = 9, parab = 0, glob = 0;
+    minuit::mnerrs(1, plus, minus, parab, glob);
+    EXPECT_NEAR(plus, 0.5, 1e-3);
+    EXPECT_EQ(minus, 0.0);
+    EXPECT_TRUE(printed(r, "EXCEEDS ITS LIMIT."));
+    EXPECT_TRUE(printed(r, "FROM MINOS     STATUS=SUCCESSFUL"));
+    EXPECT_TRUE(printed(r, "       at limit   "));
+    // The same limit below a lower well sends MINOS back to MIGRAD, which ends in that well.
+    auto well = [](const double* x) {
+        return (x[0] * x[0] - 1) * (x[0] * x[0] - 1) + 0.3 * x[0] + (x[1] - 0.5) * (x[1] - 0.5);
+    };
+    Script lower{{"SET LIMITS 1 -1.3 5", "MIGRAD", "MINOS"}, well};
+    run(lower, {0.8, 0.0});
+    EXPECT_TRUE(printed(lower, "STATUS=NEW MINIMU"));
+    EXPECT_TRUE(printed(lower, " NEW MINIMUM FOUND.  GO BACK TO MINIMIZATION STEP."));
+    EXPECT_NEAR(value(1), -1.0355787140888542, 2e-4);
+    minuit::mnerrs(1, plus, minus, parab, glob);
+    EXPECT_NEAR(plus, 0.7052484541362091, 1e-4);
+    EXPECT_EQ(minus, 0.0);
 }
 
 TEST(Minuit, CallsGrowWithTheStrategy) {
@@ -268,8 +320,9 @@ TEST(Minuit, ValuesBeforeAnyMatrix) {
 }
 
 TEST(Minuit, BadCommandsGiveOneLineAndTheLoopGoesOn) {
-    const std::vector<std::string> bad = {"FROB", "MI", "MIGRAD x", "FIX 9", "FIX", "RELEASE 1", "SET PARAMETER 1",
-                                          "SET ERRDEF -1", "SET FOO 1", "SHOW", "CALL FCN", "MINOS 10 3"};
+    const std::vector<std::string> bad = {"MIGRAD x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
+                                          "SET ERRDEF -1", "SET FOO 1", "SHOW", "CALL FCN", "MINOS 10 3",
+                                          "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3"};
     for (const std::string& command : bad) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
@@ -280,6 +333,92 @@ TEST(Minuit, BadCommandsGiveOneLineAndTheLoopGoesOn) {
         // then the one message.
         EXPECT_EQ(banner, 7u) << command;
         EXPECT_TRUE(printed(r, " **    1 **MIG ")) << command;
+    }
+    // An unknown command is numbered and echoed like any other, then ignored.
+    for (const std::string command : {"FROB 1 2", "MI"}) {
+        Script r{{command, "mig"}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_NEAR(value(1), 1.0, 1e-6) << command;
+        EXPECT_TRUE(printed(r, " **    2 **MIG ")) << command;
+    }
+    Script r{{"frob 1 2"}, quadratic};
+    run(r, {0.0, 0.0});
+    EXPECT_TRUE(printed(r, " **    1 **FROB    1.000       2.000    "));
+    EXPECT_TRUE(printed(r, "           UNKNOWN COMMAND IGNORED:FROB    1.000       2.000    "));
+}
+
+TEST(Minuit, TheInterruptKeyEndsTheMinimiserAtTheBestPoint) {
+    Script r{{"MIGRAD", "HESSE"}, quadratic};
+    ctrlc.ctrlc_called = 1;
+    run(r, {0.0, 0.0});
+    ctrlc.ctrlc_called = 0;
+    EXPECT_TRUE(printed(r, " interrupted"));
+    EXPECT_FALSE(printed(r, "**HESSE"));
+    // Leaving still tells the function the point kept.
+    EXPECT_EQ(r.last_iflag, 3);
+    EXPECT_EQ(r.calls, 1);
+}
+
+TEST(Minuit, CrossingSearchesEndOnEveryKindOfRise) {
+    using minuit::Crossing;
+    struct Case {
+        const char* what;
+        std::function<double(double)> rise;
+        double limit;
+        Crossing::Kind kind;
+        double a;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"parabola", [](double a) { return a * a; }, inf, Crossing::Kind::Found, 1.0},
+        {"hump and well before the rise", [](double a) { return a < 4 ? std::sin(a) - 0.5 : (a - 4) * (a - 4); }, inf,
+         Crossing::Kind::Found, 5.0},
+        {"limit below the rise", [](double a) { return 0.25 * a * a; }, 1.5, Crossing::Kind::AtLimit, 1.5},
+        {"no value beyond 0.5", [](double a) { return a < 0.5 ? a : NAN; }, inf, Crossing::Kind::NotFound, 0.0},
+        {"never rising", [](double a) { return -a; }, inf, Crossing::Kind::NotFound, 0.0},
+        {"infinite beyond 3", [](double a) { return a < 3 ? a / 4 : INFINITY; }, inf, Crossing::Kind::NotFound, 0.0},
+    };
+    for (const Case& c : cases) {
+        minuit::LineSearch s;
+        int calls = 0;
+        s.rise = [&](double a) {
+            ++calls;
+            return c.rise(a);
+        };
+        s.limit = c.limit;
+        const Crossing x = minuit::find_crossing(s);
+        EXPECT_EQ(x.kind, c.kind) << c.what;
+        if (c.kind != Crossing::Kind::NotFound) {
+            EXPECT_NEAR(x.a, c.a, 1e-4) << c.what;
+        }
+        EXPECT_LT(calls, 130) << c.what;
+    }
+}
+
+TEST(Minuit, RoundBinsOverRangesAndNoise) {
+    struct Case {
+        double low, high;
+        int wanted;
+        double bl, bh, width;
+    };
+    const Case cases[] = {
+        {-8.5e-10, 1.99999999915, 20, -0.2, 2.0, 0.2},  // the edges just below round numbers
+        {8.5e-10, 2.00000000085, 20, -0.2, 2.0, 0.2},   // and just above: the same bins
+        {0.0, 2.0, 90, -0.025, 2.0, 0.025},
+        {9.5831, 10.423, 9, 9.5, 10.5, 0.1},
+        {3.0, 1.0, 4, 0.5, 3.0, 0.5},                   // given the wrong way round
+    };
+    for (const Case& c : cases) {
+        const minuit::Bins b = minuit::round_bins(c.low, c.high, c.wanted);
+        EXPECT_NEAR(b.low, c.bl, 1e-12) << c.low;
+        EXPECT_NEAR(b.high, c.bh, 1e-12) << c.low;
+        EXPECT_NEAR(b.width, c.width, 1e-15) << c.low;
+        EXPECT_EQ(b.count, static_cast<int>(std::lround((c.bh - c.bl) / c.width))) << c.low;
+    }
+    for (const double bad : {NAN, INFINITY}) {
+        const minuit::Bins b = minuit::round_bins(0.0, bad, 10);
+        EXPECT_EQ(b.count, 1);
+        EXPECT_TRUE(minuit::line_printer_plot({{0.0, bad, '*'}}, {0.0, 0.0, ' '}).empty());
     }
 }
 

@@ -1,0 +1,405 @@
+// The minimiser's two contour commands: MNCONTOUR, the points where the profile of two
+// parameters rises by UP (the four MINOS extremes first, then each further point across the
+// widest gap), printed as a plot and a list and drawn on the graphics device; and CONTOUR,
+// the character map of the function over a grid around the minimum. Called by the command
+// loop (minuit_commands.cpp).
+#include "platform/minuit/minuit_internal.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <tuple>
+
+namespace minuit {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Two different free parameters (1-based numbers in args[0..1]).
+bool read_pair(std::span<const std::string> args, int& k1, int& k2) {
+    if (args.size() < 2 || !to_count(args[0], k1) || !to_count(args[1], k2) || k1 == k2) return false;
+    for (const int k : {k1, k2})
+        if (!defined_number(k) || parameter(k - 1).fixed) return false;
+    return true;
+}
+
+// ---- CONTOUR: the character map
+
+struct MapRequest {
+    int k1 = 0;
+    int k2 = 0;
+    double devs = 2.0;  // the grid reaches this many errors either side
+    int cells = 25;     // cells along each axis
+};
+
+bool read_map(std::span<const std::string> args, MapRequest& r) {
+    if (args.size() > 4 || !read_pair(args, r.k1, r.k2)) return false;
+    if (args.size() > 2 && (!to_number(args[2], r.devs) || !(r.devs > 0.0 && r.devs <= 1e3))) return false;
+    if (args.size() > 3 && (!to_count(args[3], r.cells) || r.cells < 4 || r.cells > 100)) return false;
+    return true;
+}
+
+// The grid lines of one axis: value - devs errors to value + devs errors, within the limits.
+Vector grid_line(int k, double devs, int cells) {
+    const MinuitParameter& p = parameter(k);
+    double low = p.value - devs * working_error(k);
+    double high = p.value + devs * working_error(k);
+    if (p.limited) {
+        low = std::max(low, p.lower);
+        high = std::min(high, p.upper);
+    }
+    Vector v;
+    for (int j = 0; j <= cells; ++j) v.push_back(low + (high - low) * j / cells);
+    return v;
+}
+
+// The cell between values[i] and values[i + 1] (increasing) that holds x; -1 when none does.
+int cell_holding(const Vector& values, double x) {
+    for (std::size_t i = 0; i + 1 < values.size(); ++i)
+        if (values[i] <= x && x < values[i + 1]) return static_cast<int>(i);
+    return -1;
+}
+
+// The digit of the first level FMIN + UP*I^2 (the lowest raised by a hundredth of UP) that
+// the four corners of a cell straddle; blank when none.
+char level_digit(const std::array<double, 4>& corners) {
+    const MinuitState& st = minuit_state;
+    double low = infinity;
+    double high = -infinity;
+    for (const double f : corners) {
+        if (!std::isfinite(f)) continue;
+        low = std::min(low, f);
+        high = std::max(high, f);
+    }
+    for (int i = 0; i <= 9; ++i) {
+        const double level = st.fmin + st.up * (i == 0 ? 0.01 : static_cast<double>(i * i));
+        if ((low < level && level <= high) || (low <= level && level < high)) return static_cast<char>('0' + i);
+    }
+    return ' ';
+}
+
+void contour_map(const MapRequest& r) {
+    MinuitState& st = minuit_state;
+    ensure_fmin();
+    const int k1 = r.k1 - 1;
+    const int k2 = r.k2 - 1;
+    const Vector xs = grid_line(k1, r.devs, r.cells);
+    Vector ys = grid_line(k2, r.devs, r.cells);
+    std::reverse(ys.begin(), ys.end());  // rows from the top
+    const auto n = static_cast<std::size_t>(r.cells) + 1;
+    Matrix f(n * n, 0.0);
+    Vector full = current_point();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            full[static_cast<std::size_t>(k1)] = xs[j];
+            full[static_cast<std::size_t>(k2)] = ys[i];
+            f[i * n + j] = call_fcn(full);
+        }
+    // The minimum's row and column show "*", the zero lines ":" and "-", where no level does.
+    Vector rising_ys(ys.rbegin(), ys.rend());
+    const int min_column = cell_holding(xs, parameter(k1).value);
+    const int zero_column = cell_holding(xs, 0.0);
+    auto row_holding = [&](double y) {
+        const int c = cell_holding(rising_ys, y);
+        return c < 0 ? -1 : r.cells - 1 - c;
+    };
+    const int min_row = row_holding(parameter(k2).value);
+    const int zero_row = row_holding(0.0);
+    say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
+    if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
+    const double dy = (ys.front() - ys.back()) / r.cells;
+    for (int i = 0; i < r.cells; ++i) {
+        std::string row = " " + real_field(ys[static_cast<std::size_t>(i)] - 0.5 * dy, 'G', 12, 4) + " ";
+        for (int j = 0; j < r.cells; ++j) {
+            const auto ui = static_cast<std::size_t>(i);
+            const auto uj = static_cast<std::size_t>(j);
+            char c = level_digit({f[ui * n + uj], f[ui * n + uj + 1], f[(ui + 1) * n + uj], f[(ui + 1) * n + uj + 1]});
+            if (c == ' ') {
+                if (i == min_row || j == min_column) c = '*';
+                else if (i == zero_row && j == zero_column) c = '+';
+                else if (j == zero_column) c = ':';
+                else if (i == zero_row) c = '-';
+            }
+            row += c;
+        }
+        say(0, row);
+    }
+    std::string marks(static_cast<std::size_t>(14 + r.cells), ' ');
+    for (const int j : {0, r.cells / 2, r.cells - 1}) marks[static_cast<std::size_t>(14 + j)] = 'I';
+    say(0, marks);
+    say(0, std::string(8, ' ') + real_field(xs.front(), 'G', 12, 4) +
+               std::string(static_cast<std::size_t>(std::max(1, r.cells - 12)), ' ') + real_field(xs.back(), 'G', 12, 4));
+    say(0, std::string(static_cast<std::size_t>(8 + r.cells / 2), ' ') + real_field(parameter(k1).value, 'G', 12, 4));
+    say(0, "       X-AXIS: PARAMETER" + integer_field(r.k1, 3) + ": " + parameter(k1).name + "  ONE COLUMN=" +
+               real_field((xs.back() - xs.front()) / r.cells, 'G', 12, 4));
+    say(0, " FUNCTION VALUES: F(I)=" + real_field(st.fmin, 'G', 12, 4) + " +" + real_field(st.up, 'G', 12, 4) + " *I**2");
+}
+
+// ---- MNCONTOUR
+
+struct Point2 {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The plane of the two parameters: their numbers, the minimum, the spans of the MINOS
+// points (the metric of the gaps) and the inverse of their error matrix (for a first guess).
+struct Plane {
+    int k1 = 0;
+    int k2 = 0;
+    Point2 centre;
+    double sx = 1.0;
+    double sy = 1.0;
+    std::array<double, 4> vinv{};
+    bool model = false;
+    Vector base;
+    int inner = 0;
+};
+
+// The profile's rise above the minimum at (u, v): the other free parameters minimised.
+double rise_at(const Plane& pl, double u, double v) {
+    Vector full = pl.base;
+    full[static_cast<std::size_t>(pl.k1)] = u;
+    full[static_cast<std::size_t>(pl.k2)] = v;
+    const ProfilePoint p = profile_at(full, {pl.k1, pl.k2}, pl.inner);
+    if (p.minimised) print_inner_migrad(p, {pl.k1, pl.k2});
+    return p.f - minuit_state.fmin;
+}
+
+// How far from (u, v) along (du, dv) both parameters stay within their limits.
+double room_along(const Plane& pl, double u, double v, double du, double dv) {
+    double room = infinity;
+    const std::array<std::pair<int, std::pair<double, double>>, 2> axes{{{pl.k1, {u, du}}, {pl.k2, {v, dv}}}};
+    for (const auto& [k, at] : axes) {
+        const MinuitParameter& p = parameter(k);
+        const auto [x, d] = at;
+        if (!p.limited || d == 0.0) continue;
+        room = std::min(room, std::max(0.0, d > 0.0 ? (p.upper - x) / d : (p.lower - x) / d));
+    }
+    return room;
+}
+
+// The point where the profile rises by UP on the line through start along d (unit length in
+// the spans' metric, pointing out of the contour). From inside the contour the line is
+// followed outwards; from outside, only a tenth of the chord inwards.
+std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double chord) {
+    const MinuitState& st = minuit_state;
+    const double r0 = rise_at(pl, start.x, start.y);
+    if (!std::isfinite(r0)) return std::nullopt;
+    LineSearch s;
+    s.rise = [&](double a) { return rise_at(pl, start.x + a * d.x, start.y + a * d.y); };
+    s.aim = st.up;
+    s.r0 = r0;
+    s.from_minimum = false;
+    auto at = [&](double a) { return Point2{start.x + a * d.x, start.y + a * d.y}; };
+    if (r0 < st.up) {
+        s.limit = room_along(pl, start.x, start.y, d.x, d.y);
+        s.max_step = 1.0;
+        s.max_a = 10.0;
+        s.first = 0.1 * chord;
+        if (pl.model) {
+            // The error matrix's ellipse says where the rise reaches UP.
+            const double ux = start.x - pl.centre.x;
+            const double uy = start.y - pl.centre.y;
+            const auto& v = pl.vinv;
+            const double qa = st.up * (v[0] * d.x * d.x + 2.0 * v[1] * d.x * d.y + v[3] * d.y * d.y);
+            const double qb = 2.0 * st.up * (v[0] * d.x * ux + v[1] * (d.x * uy + d.y * ux) + v[3] * d.y * uy);
+            const double disc = qb * qb - 4.0 * qa * (r0 - st.up);
+            const double guess = qa > 0.0 && disc >= 0.0 ? (-qb + std::sqrt(disc)) / (2.0 * qa) : 0.0;
+            if (guess > 0.0 && std::isfinite(guess)) s.first = guess;
+        }
+        const Crossing c = find_crossing(s);
+        if (c.kind == Crossing::Kind::Found) return at(c.a);
+        return std::nullopt;
+    }
+    // Outside: steps of a sixteenth of the reach inwards until the rise falls below UP.
+    const double reach = std::min(0.1 * chord, room_along(pl, start.x, start.y, -d.x, -d.y));
+    double above = 0.0;
+    double g_above = r0 - st.up;
+    for (int i = 1; i <= 16; ++i) {
+        const double a = -reach * i / 16.0;
+        const double g = s.rise(a) - st.up;
+        if (std::isfinite(g) && g < 0.0) {
+            const Crossing c = refine_crossing(s, a, g, above, g_above);
+            if (c.kind == Crossing::Kind::Found) return at(c.a);
+            return std::nullopt;
+        }
+        above = a;
+        g_above = g;
+    }
+    return std::nullopt;
+}
+
+struct MncontourRequest {
+    int k1 = 0;
+    int k2 = 0;
+    int points = 20;
+};
+
+bool read_mncontour(std::span<const std::string> args, MncontourRequest& r) {
+    if (args.size() > 3 || !read_pair(args, r.k1, r.k2)) return false;
+    return args.size() < 3 || (to_count(args[2], r.points) && r.points >= 4 && r.points <= 100);
+}
+
+void print_contour_points(const Plane& pl, const std::vector<Point2>& points) {
+    const MinuitState& st = minuit_state;
+    const auto n = points.size();
+    say(1, "");
+    say(1, integer_field(static_cast<int>(n), 5) + " POINTS ON CONTOUR.   FMIN=" + real_field(st.fmin, 'G', 13, 5) +
+               "   ERRDEF=" + real_field(st.up, 'G', 11, 3));
+    const std::string head = std::string(9, ' ') + parameter(pl.k1).name + "   " + parameter(pl.k2).name;
+    say(1, head + std::string(9, ' ') + head);
+    const std::size_t left = (n + 1) / 2;
+    auto entry = [&](std::size_t i) {
+        return integer_field(static_cast<int>(i + 1), 6) + real_field(points[i].x, 'G', 13, 5) +
+               real_field(points[i].y, 'G', 13, 5);
+    };
+    for (std::size_t i = 0; i < left; ++i) say(1, entry(i) + (i + left < n ? std::string(9, ' ') + entry(i + left) : ""));
+}
+
+void mncontour(const MncontourRequest& r) {
+    MinuitState& st = minuit_state;
+    ensure_fmin();
+    ensure_matrix();
+    Plane pl;
+    pl.k1 = r.k1 - 1;
+    pl.k2 = r.k2 - 1;
+    pl.centre = {parameter(pl.k1).value, parameter(pl.k2).value};
+    pl.base = current_point();
+    const int free = free_subspace().size();
+    pl.inner = default_maxcalls(free - 2);
+    say(0, " START MNCONTOUR CALCULATION OF" + integer_field(r.points, 4) + " POINTS ON CONTOUR.");
+    if (free == 3) {
+        for (int k = 0; k < st.npar; ++k)
+            if (k != pl.k1 && k != pl.k2 && defined_number(k + 1) && !parameter(k).fixed)
+                say(0, " EACH POINT IS A MINIMUM WITH RESPECT TO PARAMETER" + integer_field(k + 1, 4) + "  " +
+                           parameter(k).name);
+    } else if (free > 3) {
+        say(0, " EACH POINT IS A MINIMUM WITH RESPECT TO THE OTHER" + integer_field(free - 2, 3) + " VARIABLE PARAMETERS.");
+    }
+    // The four MINOS extremes: X-, Y-, X+, Y+ around the contour; they become the MINOS
+    // errors of the two parameters.
+    const int per_side = 4 * default_maxcalls(free);
+    std::array<MinosSide, 4> ends;
+    for (const auto& [k, slots] : {std::pair{pl.k1, std::pair{2, 0}}, std::pair{pl.k2, std::pair{3, 1}}}) {
+        for (const int side : {1, -1}) {
+            bool new_minimum = false;
+            MinosSide m = minos_with_printout(k, side, per_side, new_minimum);
+            if (new_minimum) {
+                print_status("MNCONTOUR", "NEW MINIMUM");
+                print_parameters(0);
+                say(0, " NEW MINIMUM FOUND.  GO BACK TO MINIMIZATION STEP.");
+                return;
+            }
+            if (m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
+                say(0, " MNCONTOUR UNABLE TO FIND FOUR POINTS.");
+                return;
+            }
+            ends[static_cast<std::size_t>(side > 0 ? slots.first : slots.second)] = m;
+        }
+    }
+    std::vector<Point2> points;
+    for (const MinosSide& m : ends)
+        points.push_back({m.point.x[static_cast<std::size_t>(pl.k1)], m.point.x[static_cast<std::size_t>(pl.k2)]});
+    for (const auto& [k, plus, minus] : {std::tuple{pl.k1, 2, 0}, std::tuple{pl.k2, 3, 1}}) {
+        MinuitParameter& p = parameter(k);
+        const MinosSide& up = ends[static_cast<std::size_t>(plus)];
+        const MinosSide& down = ends[static_cast<std::size_t>(minus)];
+        p.plus_at_limit = up.crossing.kind == Crossing::Kind::AtLimit;
+        p.minus_at_limit = down.crossing.kind == Crossing::Kind::AtLimit;
+        p.minos_plus = p.plus_at_limit ? 0.0 : up.error;
+        p.minos_minus = p.minus_at_limit ? 0.0 : down.error;
+    }
+    pl.sx = points[2].x - points[0].x;
+    pl.sy = points[3].y - points[1].y;
+    if (!(pl.sx > 0.0)) pl.sx = 1.0;
+    if (!(pl.sy > 0.0)) pl.sy = 1.0;
+    const Matrix v = external_covariance();
+    const auto np = static_cast<std::size_t>(st.npar);
+    const double v11 = v[static_cast<std::size_t>(pl.k1) * np + static_cast<std::size_t>(pl.k1)];
+    const double v12 = v[static_cast<std::size_t>(pl.k1) * np + static_cast<std::size_t>(pl.k2)];
+    const double v22 = v[static_cast<std::size_t>(pl.k2) * np + static_cast<std::size_t>(pl.k2)];
+    const double det = v11 * v22 - v12 * v12;
+    pl.model = det > 0.0 && std::isfinite(det);
+    if (pl.model) pl.vinv = {v22 / det, -v12 / det, -v12 / det, v11 / det};
+
+    // Each further point goes across the widest gap between neighbours (the last and the
+    // first are neighbours), searched on the perpendicular through its middle; failing
+    // that, through the point a quarter of the way along it.
+    while (static_cast<int>(points.size()) < r.points) {
+        const std::size_t n = points.size();
+        std::size_t widest = 0;
+        double widest_gap = -1.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point2& a = points[i];
+            const Point2& b = points[(i + 1) % n];
+            const double gap = std::hypot((b.x - a.x) / pl.sx, (b.y - a.y) / pl.sy);
+            if (gap > widest_gap) {
+                widest_gap = gap;
+                widest = i;
+            }
+        }
+        const Point2 a = points[widest];
+        const Point2 b = points[(widest + 1) % n];
+        Point2 d{b.y - a.y, a.x - b.x};  // the right of a->b: outwards, the points going round anticlockwise
+        const double norm = std::hypot(d.x / pl.sx, d.y / pl.sy);
+        if (!(norm > 0.0) || !std::isfinite(norm)) break;
+        d = {d.x / norm, d.y / norm};
+        std::optional<Point2> found = cross_line(pl, {0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}, d, widest_gap);
+        if (!found) {
+            print_warning("MNContour ", "Cannot find midpoint, try closer.");
+            found = cross_line(pl, {0.75 * a.x + 0.25 * b.x, 0.75 * a.y + 0.25 * b.y}, d, widest_gap);
+        }
+        if (!found) {
+            say(0, " MNCONT CANNOT FIND NEXT POINT ON CONTOUR.  ONLY" + integer_field(static_cast<int>(n), 4) +
+                       " POINTS FOUND.");
+            break;
+        }
+        points.insert(points.begin() + static_cast<std::ptrdiff_t>(widest + 1), *found);
+    }
+
+    std::vector<PlotPoint> marks;
+    for (const Point2& p : points) marks.push_back({p.x, p.y, 'X'});
+    const PlotPoint centre{pl.centre.x, pl.centre.y, ' '};
+    say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + "  " + parameter(pl.k2).name);
+    for (const std::string& line : line_printer_plot(marks, centre, true)) say(0, line);
+    say(0, std::string(25, ' ') + "X-AXIS: PARAMETER" + integer_field(r.k1, 4) + "  " + parameter(pl.k1).name);
+    print_contour_points(pl, points);
+    if (st.plotter && points.size() >= 2) {
+        Vector px;
+        Vector py;
+        for (const Point2& p : points) {
+            px.push_back(p.x);
+            py.push_back(p.y);
+        }
+        px.push_back(px.front());
+        py.push_back(py.front());
+        st.plotter(px, py, parameter(pl.k1).name, parameter(pl.k2).name);
+    }
+}
+
+}  // namespace
+
+int run_contour(std::string_view text, std::span<const std::string> args) {
+    MapRequest r;
+    if (!read_map(args, r))
+        return refuse("expected: CONTOUR k1 k2 [devs [ngrid]], two different free parameters, devs > 0, "
+                      "4 <= ngrid <= 100");
+    begin_command(text);
+    contour_map(r);
+    return 0;
+}
+
+int run_mncontour(std::string_view text, std::span<const std::string> args) {
+    MncontourRequest r;
+    if (!read_mncontour(args, r))
+        return refuse("expected: MNCONTOUR k1 k2 [n], two different free parameters, 4 <= n <= 100");
+    begin_command(text);
+    mncontour(r);
+    return 0;
+}
+
+}  // namespace minuit

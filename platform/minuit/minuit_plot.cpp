@@ -1,0 +1,130 @@
+// The minimiser's character pictures: round bin widths for a range (SCAN's points and the
+// axes), the line-printer plot of points around a centre (SCAN, MNCONTOUR) and the
+// character map of the function over a grid (CONTOUR). Called by minuit_explore.cpp and
+// minuit_contours.cpp; they print the lines.
+#include "platform/minuit/minuit_internal.h"
+
+#include "platform/int_conv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace minuit {
+
+namespace {
+
+// A bound within this share of a bin of a bin edge counts as just below the edge, so that
+// rounding noise in the last digits never moves a range by a bin.
+constexpr double edge_noise = 1e-6;
+
+// The plot's frame: columns 16..17 hold the row marks, column 18 the left edge.
+constexpr int left_edge = 18;
+
+}  // namespace
+
+double round_width(double awid) {
+    if (!(awid > 0.0) || !std::isfinite(awid)) return 1.0;
+    const double decade = std::pow(10.0, std::floor(std::log10(awid) + 1e-9));
+    const double mantissa = awid / decade;
+    for (const double step : {2.0, 2.5, 5.0})
+        if (mantissa <= step * (1.0 + edge_noise)) return step * decade;
+    return 10.0 * decade;
+}
+
+Bins round_bins(double low, double high, int wanted) {
+    Bins b;
+    if (!std::isfinite(low) || !std::isfinite(high)) return b;
+    if (high < low) std::swap(low, high);
+    const double span = high - low;
+    b.width = round_width(span > 0.0 ? span / std::max(wanted, 1) : std::max(std::abs(low), 1.0) * 0.1);
+    // The low edge is the bin edge at or below the value; the high edge lies a whole bin
+    // above the last edge below the value (a value on an edge takes a bin more).
+    const double lo = low / b.width - edge_noise;
+    const double hi = high / b.width - edge_noise;
+    if (!(std::abs(lo) < 1e9 && std::abs(hi) < 1e9)) return Bins{};
+    b.low = b.width * std::floor(lo);
+    b.high = b.width * (std::floor(hi) + 1.0);
+    b.count = saturated_int(std::nearbyint((b.high - b.low) / b.width));
+    return b;
+}
+
+std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points, const PlotPoint& centre, bool snap) {
+    std::vector<PlotPoint> all{centre};
+    all.insert(all.end(), points.begin(), points.end());
+    double xmin = centre.x;
+    double xmax = centre.x;
+    double ymin = centre.y;
+    double ymax = centre.y;
+    for (const PlotPoint& p : all) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    // About 90 columns and 50 rows of round widths; the first column lies below the
+    // smallest x, the first row above the largest y.
+    const double dx = round_width(xmax > xmin ? (xmax - xmin) / 90.0 : std::max(std::abs(xmin), 1.0) * 0.01);
+    const double dy = round_width(ymax > ymin ? (ymax - ymin) / 50.0 : std::max(std::abs(ymin), 1.0) * 0.01);
+    // Snapped, a position within a millionth of a cell of its edge counts as on the edge.
+    auto whole = [snap](double v) {
+        const double nearest = std::nearbyint(v);
+        return snap && std::abs(v - nearest) < edge_noise ? nearest : std::floor(v);
+    };
+    const double x0 = dx * (-whole(-xmin / dx) - 1.0);
+    const double top = dy * (whole(ymax / dy) + 1.0);
+    if (!((xmax - x0) / dx < 500.0 && (top - ymin) / dy < 500.0)) return {};  // not finite, or no room
+    auto column = [&](double x) { return left_edge + 1 + saturated_int(whole((x - x0) / dx)); };
+    auto row = [&](double y) { return 1 + saturated_int(whole((top - y) / dy)); };
+
+    std::map<std::pair<int, int>, std::string> cells;
+    int last_row = 0;
+    int right_edge = 0;
+    for (const PlotPoint& p : all) {
+        const int r = row(p.y);
+        const int c = column(p.x);
+        cells[{r, c}] += p.c;
+        last_row = std::max(last_row, r);
+        right_edge = std::max(right_edge, c);
+    }
+    ++last_row;
+    ++right_edge;
+    const int centre_row = row(centre.y);
+    const int centre_column = column(centre.x);
+    bool overprint = false;
+    std::vector<std::string> lines;
+    for (int r = 0; r <= last_row; ++r) {
+        const bool labelled = r % 2 == 0 || r == last_row;
+        std::string line = labelled ? " " + real_field(top - r * dy, 'G', 14, 7) + " " : std::string(16, ' ');
+        line.resize(static_cast<std::size_t>(right_edge + 1), ' ');
+        auto at = [&line](int c) -> char& { return line[static_cast<std::size_t>(c)]; };
+        if (r == 0 || r == last_row) {
+            std::fill(line.begin() + 16, line.end(), '.');
+        } else {
+            if (labelled) at(16) = at(17) = '.';
+            at(left_edge) = at(right_edge) = '.';
+            if (r == centre_row) std::fill(line.begin() + left_edge + 1, line.begin() + right_edge, '.');
+            at(centre_column) = '.';
+            for (const auto& [where, marks] : cells) {
+                if (where.first != r) continue;
+                overprint = overprint || marks.size() > 1;
+                at(where.second) = marks.size() > 1 ? '&' : marks[0];
+            }
+        }
+        lines.push_back(line);
+    }
+    std::string ticks(static_cast<std::size_t>(right_edge + 1), ' ');
+    std::string labels(12, ' ');
+    for (int c = left_edge, k = 0; c <= right_edge; c += 10, ++k) {
+        ticks[static_cast<std::size_t>(c)] = '/';
+        labels += real_field(x0 + 10 * k * dx, 'G', 10, 4);
+    }
+    lines.push_back(ticks);
+    lines.push_back(labels);
+    lines.push_back(std::string(25, ' ') + "ONE COLUMN=" + real_field(dx, 'G', 13, 7) +
+                    (overprint ? "   Overprint character is &   " : std::string(30, ' ')));
+    return lines;
+}
+
+}  // namespace minuit

@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""Runs a MINUIT session test and compares its printout with a printout of the classic library.
+
+Usage: minuit_reference.py ORVANDA SESSION.in
+
+The session input names the reference printout (relative to the shared folder) with
+"#! minuit-reference PATH" and may state exact answers and exemptions:
+  #! minuit-exact NAME COLUMN VALUE   (COLUMN: value, error, minos-, minos+; NAME a parameter, or FMIN)
+  #! minuit-exact-cov V11 V12 ... Vnn (the exact error matrix, row by row)
+  #! minuit-exempt FIRST[-LAST] WHY   (reference lines left out of the comparison)
+  #! minuit-exempt-error NAME WHY     (the ERROR column of NAME's rows, and its matrix entries)
+The run is as run_session.sh makes it (a fresh folder, the same environment). The printouts
+must agree line for line, apart from what the classic printout itself leaves to the path the
+minimiser takes:
+  - the first and last lines (each program's own), call counts, EDM values, the step and
+    derivative columns, internal step sizes;
+  - rounding noise (values below 1e-10 of their scale) and the sign of a zero;
+  - every other number equal to the reference's within 1e-3 of the parameter's parabolic error
+    (1e-6 UP for function values), or nearer the exact answer where one is stated;
+  - the marks of a line-printer plot one row or column away, where a point lies on a cell edge.
+Exit status 0 when they agree, 1 with the differences listed, 77 when the reference is absent.
+"""
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[EeDd][-+]?\d+)?"
+
+
+def number(text):
+    return float(text.replace("D", "E").replace("d", "e"))
+
+
+def unit(text):
+    """One unit in the last digit a printed number shows."""
+    text = text.strip().upper()
+    mantissa, _, exponent = text.partition("E")
+    decimals = len(mantissa.partition(".")[2])
+    return 10.0 ** (int(exponent or 0) - decimals)
+
+
+def run_session(orvanda, session_in):
+    lines = open(session_in).read().split("\n")
+    stdin = "\n".join(l for l in lines if not l.startswith("#! "))
+    with tempfile.TemporaryDirectory(prefix="orvanda-minuit.") as work:
+        os.makedirs(os.path.join(work, "home"))
+        os.makedirs(os.path.join(work, "orvanda_dir"))
+        env = {"HOME": os.path.join(work, "home"), "USER": "tester", "LOGNAME": "tester",
+               "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "ORVANDA_DIR": os.path.join(work, "orvanda_dir"),
+               "TERM": "dumb", "LANG": "C", "LC_ALL": "C", "TZ": "UTC", "PATH": os.environ.get("PATH", "")}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        done = subprocess.run([orvanda], input=stdin, capture_output=True, text=True, cwd=work, env=env, timeout=120)
+    return done.stdout.split("\n")
+
+
+def our_printout(stdout):
+    start = next(i for i, l in enumerate(stdout) if l.startswith("  ORVANDA MINIMISER"))
+    end = next(i for i, l in enumerate(stdout) if "END OF MINIMISER COMMAND INPUT" in l and i > start)
+    return [l for l in stdout[start:end + 1] if not l.startswith(" MINUIT >> ")]
+
+
+def reference_printout(path):
+    lines = open(path).read().rstrip("\n").split("\n")
+    end = next(i for i, l in enumerate(lines) if "END OF MINUIT COMMAND INPUT" in l)
+    return lines[:end + 1]
+
+
+class Spec:
+    def __init__(self, session_in):
+        self.reference = None
+        self.exact = {}        # (name, column) -> value
+        self.exact_cov = None
+        self.exempt = set()    # reference line numbers, 1-based
+        self.exempt_error = set()
+        for line in open(session_in):
+            words = line.split()
+            if len(words) < 2 or words[0] != "#!":
+                continue
+            key, args = words[1], words[2:]
+            if key == "minuit-reference":
+                self.reference = args[0]
+            elif key == "minuit-exact":
+                self.exact[(args[0], args[1])] = float(args[2])
+            elif key == "minuit-exact-cov":
+                values = [float(a) for a in args]
+                n = int(round(math.sqrt(len(values))))
+                self.exact_cov = [values[i * n:(i + 1) * n] for i in range(n)]
+            elif key == "minuit-exempt":
+                first, _, last = args[0].partition("-")
+                self.exempt.update(range(int(first), int(last or first) + 1))
+            elif key == "minuit-exempt-error":
+                self.exempt_error.add(args[0])
+
+
+class Comparison:
+    def __init__(self, spec, ours, ref):
+        self.spec = spec
+        self.ours = ours
+        self.ref = ref
+        self.problems = []
+        self.up = 1.0
+        self.errors = {}     # parameter name -> latest parabolic error (reference)
+        self.names = []      # parameter names in order
+        self.table = None    # the kind of parameter table being read
+        self.matrix = []     # rows of the error matrix being read
+        self.plot = False
+
+    def fail(self, i, text):
+        self.problems.append("reference line %d: %s\n  ours:      %r\n  reference: %r"
+                             % (i + 1, text, self.ours[i], self.ref[i]))
+
+    def close(self, ours, ref, tol, exact=None):
+        """Equal within tol, noise on both sides, or ours nearer the exact answer."""
+        if abs(ours - ref) <= tol:
+            return True
+        if exact is not None and abs(ours - exact) <= abs(ref - exact) + 1e-12 * max(1.0, abs(exact)):
+            return True
+        return False
+
+    def scale(self, name):
+        return self.errors.get(name, 1.0)
+
+    # ---- line kinds
+
+    def status_line(self, i, o, r):
+        pattern = r"^ FCN=(.{15}) FROM (.{8})  STATUS=(.{10})\s*\d+ CALLS\s+\d+ TOTAL$"
+        mo, mr = re.match(pattern, o), re.match(pattern, r)
+        if not mo or not mr or mo.group(2) != mr.group(2) or mo.group(3) != mr.group(3):
+            return self.fail(i, "status line differs")
+        self.function_value(i, mo.group(1), mr.group(1))
+
+    def function_value(self, i, o, r):
+        fo, fr = number(o), number(r)
+        noise = abs(fo) < 1e-10 * self.up and abs(fr) < 1e-10 * self.up
+        if not noise and not self.close(fo, fr, 1e-6 * max(self.up, abs(fr)) + unit(r), self.spec.exact.get(("FMIN", "value"))):
+            self.fail(i, "function value differs")
+
+    def edm_line(self, i, o, r):
+        if o[:21] != r[:21] or o[35:] != r[35:]:
+            self.fail(i, "EDM line differs")
+
+    def parameter_row(self, i, o, r):
+        if o[:16] != r[:16]:
+            return self.fail(i, "parameter row differs")
+        name = r[4:16].strip()
+        fields_o = [o[16 + 14 * k:30 + 14 * k] for k in range(4)]
+        fields_r = [r[16 + 14 * k:30 + 14 * k] for k in range(4)]
+        if "fixed" in r:
+            return None if o == r else self.fail(i, "fixed row differs")
+        columns = {"value": 0, "error": 1}
+        if self.table == "minos":
+            columns.update({"minos-": 2, "minos+": 3})
+        elif self.table == "hesse":
+            columns.update({"internal": 3})
+        try:
+            error = abs(number(fields_r[1]))
+        except ValueError:
+            return self.fail(i, "no error in the reference row")
+        tol = 1e-3 * error
+        for column, k in columns.items():
+            if column == "error" and name in self.spec.exempt_error:
+                continue
+            a, b = fields_o[k].strip(), fields_r[k].strip()
+            if not re.fullmatch(NUMBER, b) or not re.fullmatch(NUMBER, a):
+                if a != b:
+                    self.fail(i, "column %s differs" % column)
+                continue
+            va, vb = number(a), number(b)
+            exact = self.spec.exact.get((name, "value" if column == "internal" else column))
+            if abs(va) < 1e-6 * error and abs(vb) < 1e-6 * error:
+                continue
+            if not self.close(va, vb, tol + unit(b), exact):
+                self.fail(i, "%s of %s differs beyond 1e-3 of its error" % (column, name))
+        if self.table == "minos":
+            self.errors[name] = error
+
+    def matrix_rows(self, first):
+        """Compares the error matrix starting at reference line first; returns the next line."""
+        j = first
+        rows_o, rows_r, rows_u = [], [], []
+        while j < len(self.ref) and re.fullmatch(r"(\s*" + NUMBER + ")+\s*", self.ref[j] or "x"):
+            rows_o.append([number(t) for t in re.findall(NUMBER, self.ours[j])])
+            rows_r.append([number(t) for t in re.findall(NUMBER, self.ref[j])])
+            units = [unit(t) for t in re.findall(NUMBER, self.ref[j])]
+            rows_u.append(units)
+            j += 1
+        n = len(rows_r)
+        for a in range(n):
+            if len(rows_o[a]) != len(rows_r[a]):
+                self.fail(first + a, "matrix row length differs")
+                continue
+            for b in range(len(rows_r[a])):
+                name_a = self.names[a] if a < len(self.names) else ""
+                name_b = self.names[b] if b < len(self.names) else ""
+                if name_a in self.spec.exempt_error or name_b in self.spec.exempt_error:
+                    continue
+                scale = math.sqrt(abs(rows_r[a][a] * rows_r[b][b])) if b < len(rows_r) else 1.0
+                vo, vr = rows_o[a][b], rows_r[a][b]
+                if abs(vo) < 1e-3 * scale and abs(vr) < 1e-3 * scale:
+                    continue
+                exact = self.spec.exact_cov[a][b] if self.spec.exact_cov else None
+                if not self.close(vo, vr, 2e-3 * scale + rows_u[a][b], exact):
+                    self.fail(first + a, "error matrix element (%d,%d) differs" % (a + 1, b + 1))
+        return j
+
+    def correlation_row(self, i, o, r):
+        # I9 number, F9.5 global coefficient, a blank, then F6.3 coefficients side by side.
+        def fields(line):
+            return [line[9:18]] + [line[19 + 6 * k:25 + 6 * k] for k in range((len(line.rstrip()) - 19) // 6)]
+        fo, fr = fields(o), fields(r)
+        if o[:9] != r[:9] or len(fo) != len(fr):
+            return self.fail(i, "correlation row differs")
+        row = int(r[:9]) - 1
+        c = self.spec.exact_cov
+        for k, (a, b) in enumerate(zip(fo, fr)):
+            exact = None
+            if c:
+                exact = exact_global(c, row) if k == 0 else c[row][k - 1] / math.sqrt(c[row][row] * c[k - 1][k - 1])
+            if not self.close(number(a), number(b), 1e-3 + unit(b), exact):
+                self.fail(i, "correlation coefficient differs")
+
+    def contour_list_row(self, i, o, r, k1, k2):
+        for start in (0, 41):
+            a, b = o[start:start + 32], r[start:start + 32]
+            if not b.strip():
+                if a.strip():
+                    self.fail(i, "contour list has a point more")
+                continue
+            if a[:6] != b[:6]:
+                return self.fail(i, "contour point number differs")
+            for k, name in ((0, k1), (1, k2)):
+                va, vb = number(a[6 + 13 * k:19 + 13 * k]), number(b[6 + 13 * k:19 + 13 * k])
+                error = self.scale(name)
+                if abs(va) < 1e-6 * error and abs(vb) < 1e-6 * error:
+                    continue
+                if not self.close(va, vb, 1e-3 * error + unit(b[6 + 13 * k:19 + 13 * k])):
+                    self.fail(i, "contour point coordinate differs beyond 1e-3 of %s's error" % name)
+
+    def plot_block(self, first, marks):
+        """A line-printer plot from reference line first to its ONE COLUMN line."""
+        j = first
+        mo, mr = set(), set()
+        while j < len(self.ref):
+            o, r = self.ours[j], self.ref[j]
+            if "ONE COLUMN=" in r:
+                break
+            for c in range(max(len(o), len(r))):
+                co = o[c] if c < len(o) else " "
+                cr = r[c] if c < len(r) else " "
+                if co in marks:
+                    mo.add((j, c))
+                if cr in marks:
+                    mr.add((j, c))
+                if co != cr and co not in marks + "." and cr not in marks + ".":
+                    self.fail(j, "plot differs")
+                if co != cr and (co == "." or cr == ".") and co not in marks and cr not in marks:
+                    # A dotted line may only give way to a mark.
+                    self.fail(j, "plot differs")
+            j += 1
+        def near(p, s):
+            return any(abs(p[0] - q[0]) <= 1 and abs(p[1] - q[1]) <= 1 for q in s)
+        if len(mo) != len(mr) or not all(near(p, mr) for p in mo) or not all(near(p, mo) for p in mr):
+            self.fail(first, "plot marks differ by more than a cell")
+        return j
+
+    def compare(self):
+        if len(self.ours) != len(self.ref):
+            self.problems.append("%d lines against %d in the reference" % (len(self.ours), len(self.ref)))
+            return
+        contour_pair = None
+        i = 1
+        last = len(self.ref) - 1
+        while i < last:
+            o, r = self.ours[i], self.ref[i]
+            if r.startswith("     1 '") or re.match(r"^ +\d+ '", r):
+                self.names.append(r.split("'")[1].strip())
+            if "ERR DEF=" in r:
+                self.up = number(re.search(r"ERR DEF=\s*(" + NUMBER + ")", r).group(1))
+            if "MNCONTOUR" in r and "**" in r:
+                nums = re.findall(NUMBER, r.split("MNCONTOUR")[1])
+                contour_pair = (self.names[int(float(nums[0])) - 1], self.names[int(float(nums[1])) - 1])
+            if r.startswith("  NO.   NAME"):
+                self.table = ("minos" if "NEGATIVE" in r else "hesse" if "INTERNAL" in self.ref[i - 1] else "step")
+            if i + 1 in self.spec.exempt:
+                i += 1
+                continue
+            if r.startswith(" Y-AXIS: PARAMETER") and ":" not in r[18:24] or r.startswith("1SCAN OF"):
+                if o != r:
+                    self.fail(i, "plot heading differs")
+                i = self.plot_block(i + 1, "X" if r.startswith(" Y-AXIS") else "*&")
+                continue
+            if r.startswith(" EXTERNAL ERROR MATRIX."):
+                if o != r:
+                    self.fail(i, "matrix heading differs")
+                i = self.matrix_rows(i + 1)
+                continue
+            if o == r:
+                i += 1
+                continue
+            if r.startswith(" FCN=") and "FROM" in r:
+                self.status_line(i, o, r)
+            elif r.startswith("                     EDM="):
+                self.edm_line(i, o, r)
+            elif re.match(r"^ {1,3}\d+ {6}\S", r) and self.table:
+                self.parameter_row(i, o, r)
+            elif re.match(r"^ {6,8}\d+ +-?\d\.\d{5} ", r):
+                self.correlation_row(i, o, r)
+            elif "POINTS ON CONTOUR.   FMIN=" in r:
+                self.function_value(i, o[32:45], r[32:45])
+                if o[:32] != r[:32] or o[45:] != r[45:]:
+                    self.fail(i, "contour list heading differs")
+            elif re.match(r"^ +\d+ +" + NUMBER, r) and contour_pair and len(r) > 31:
+                self.contour_list_row(i, o, r, *contour_pair)
+            elif r.startswith(" FUNCTION VALUES: F(I)="):
+                self.function_value(i, o[23:35], r[23:35])
+                if o[35:] != r[35:]:
+                    self.fail(i, "function values line differs")
+            else:
+                self.fail(i, "line differs")
+            i += 1
+
+
+def exact_global(c, k):
+    n = len(c)
+    # The global correlation: sqrt(1 - 1/(V_kk * (V^-1)_kk)), by Gauss-Jordan on a copy.
+    a = [row[:] + [1.0 if i == j else 0.0 for j in range(n)] for i, row in enumerate(c)]
+    for col in range(n):
+        pivot = a[col][col]
+        a[col] = [x / pivot for x in a[col]]
+        for r in range(n):
+            if r != col:
+                f = a[r][col]
+                a[r] = [x - f * y for x, y in zip(a[r], a[col])]
+    product = c[k][k] * a[k][n + k]
+    return math.sqrt(1.0 - 1.0 / product) if product > 1.0 else 0.0
+
+
+def main():
+    orvanda, session_in = os.path.realpath(sys.argv[1]), sys.argv[2]
+    spec = Spec(session_in)
+    shared = os.environ.get("ORVANDA_SHARED_DIR",
+                            os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "..", "shared"))
+    reference = os.path.join(shared, spec.reference)
+    if not os.path.isfile(reference):
+        print("skipped: no shared file %s" % spec.reference)
+        return 77
+    comparison = Comparison(spec, our_printout(run_session(orvanda, session_in)), reference_printout(reference))
+    comparison.compare()
+    if comparison.problems:
+        print("\n".join(comparison.problems))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

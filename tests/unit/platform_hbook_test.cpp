@@ -388,7 +388,8 @@ private:
             (x ? rb.two.back().xmin : rb.two.back().ymin) = real_after(line, "min =");
             (x ? rb.two.back().xmax : rb.two.back().ymax) = real_after(line, "max =");
         } else if (starts("entries (HNOENT) =")) {
-            (lines_[n_ - 1].starts_with("x width") ? rb.two.back().entries : rb.one.back().entries) = int(nums[0]);
+            const bool two = lines_[n_ - 1].starts_with("x width") || lines_[n_ - 1].starts_with("ny =");
+            (two ? rb.two.back().entries : rb.one.back().entries) = int(nums[0]);
         } else if (starts("HSTATI ")) {
             rb.one.back().stati_given = true;
             rb.one.back().stati[int(nums[0]) - 1] = real_after(line, "=");
@@ -413,7 +414,9 @@ private:
             const std::string& l = lines_[k];
             const bool entry = l.size() > 14 && l[12] == '(' && l[14] == ')';
             if (!l.empty() && !l.starts_with(" ===> Directory : ") && !entry) break;
-            rb.listing.push_back(l);
+            // Some descriptions keep a title's blank padding at the end of its line; the
+            // listing ends its lines at the last character shown.
+            rb.listing.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
         }
         while (!rb.listing.empty() && rb.listing.back().empty()) rb.listing.pop_back();
         n_ = k - 1;
@@ -513,7 +516,8 @@ void expect_histogram_2d(const DescribedTwoD& d) {
     if (!d.cells.empty()) {
         EXPECT_EQ(d.cells.size(), static_cast<std::size_t>((d.nx + 2) * (d.ny + 2)));
     }
-    for (const auto& [i, j, v] : d.cells) EXPECT_EQ(hbook::hij(d.id, int(i), int(j)), v) << i << "," << j;
+    // The cells are printed with four decimals.
+    for (const auto& [i, j, v] : d.cells) EXPECT_NEAR(hbook::hij(d.id, int(i), int(j)), v, 5e-5) << i << "," << j;
     // The outside regions as the OUTSID rows sum them (4-byte reals), to the digits printed.
     float right = 0, top = 0, left = 0, bottom = 0;
     for (int j = 1; j <= d.ny; ++j) right += hbook::hij(d.id, d.nx + 1, j);
@@ -595,6 +599,7 @@ TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
                           {"buffers", 1, 38, 0, 0, 8},       {"buffers4096", 1, 38, 0, 0, 8},
                           {"cycles", 1, 26, 31, 0, 11},      {"opte", 2, 8, 6, 0, 13},
                           {"many", 10, 4, 681, 0, 951},       {"huge", 1, 0, 7, 0, 4},
+                          {"options", 2, 0, 95, 990, 50},     {"options4096", 2, 0, 95, 990, 50},
                           {"wide",
                            1,
                            36,
@@ -786,20 +791,24 @@ TEST(HbookReader, OlderCyclesAndHeadersWrittenAlone) {
 }
 
 // A header word holding a value no file has shown skips that object alone, with a warning that
-// names it; the other objects of the file are read.
-TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
+// names it and says why; the other objects of the file are read.
+TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObjectSayingWhy) {
     SKIP_WITHOUT_SHARED_DATA();
     struct Damage {
         const char* what;
         std::size_t byte;  // in titles.hbook
         std::uint32_t was, now;
         int id;
+        const char* why;
     };
-    const Damage damages[] = {{"ntuple tags start", 20748 + 4 * 14, 32, 33, 4},
-                              {"ntuple status", 25080 + 4 * 5, 8, 9, 9},
-                              {"ntuple title words", 29592 + 4 * 12, 6, 5, 24},
-                              {"1-D status", 34856 + 4 * 5, 1, 3, 180},
-                              {"2-D status", 35500 + 4 * 5, 2, 0x102, 280}};
+    const Damage damages[] = {
+        {"ntuple tags start", 20748 + 4 * 14, 32, 33, 4, "damaged bank (HIDN tags and title not where its words 8 to 10 say)"},
+        {"ntuple status", 25080 + 4 * 5, 8, 9, 9, "damaged bank (status word 0x9 is not a row-wise ntuple's)"},
+        {"ntuple title words", 29592 + 4 * 12, 6, 5, 24, "damaged bank (HIDN tags and title not where its words 8 to 10 say)"},
+        {"1-D status", 34856 + 4 * 5, 1, 3, 180, "damaged bank (status word 0x3 is not a 1-D histogram's)"},
+        {"2-D status", 35500 + 4 * 5, 2, 0x102, 280, "damaged bank (status bit 9 without the HI2E bank of stored errors)"},
+        {"1-D bins", 34856 + 4 * 7, 8, 0, 180, "damaged bank (HID1 of 0 bins)"},
+        {"1-D contents link", 34856 - 4 * 5, 0x7247c9, 0x7247c8, 180, "damaged bank (HID1 link 1 leads to no HCO1 bank)"}};
     const auto sound = file_bytes(shared_file("titles.hbook"));
     ScratchFile f("layout");
     for (const Damage& d : damages) {
@@ -808,7 +817,7 @@ TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
         ASSERT_EQ(replace_word(bytes, d.byte, d.now), d.was);
         f.write(bytes);
         ASSERT_EQ(open_and_read(f.path()), 0);
-        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object " + std::to_string(d.id) + ": layout not understood: skipped"});
+        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object " + std::to_string(d.id) + ": " + d.why + ": skipped"});
         hbook::Axes axes;
         std::vector<std::string> tags;
         EXPECT_NE(hbook::hgive(d.id, axes), 0);

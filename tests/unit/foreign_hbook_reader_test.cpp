@@ -137,7 +137,10 @@ const Case kCases[] = {{"one.hbook", false, 0},
                        {"huge.hbook", false, 0, "", 4096, {}, false, true, {1037, 1038, 3072, 3073, 3074, 3075, 3076}, 16, 400},
                        // A 16-character name, key and record tables over many records.
                        {"many.hbook", false, 0, "/ABCDEFGHIJKLMNOPQ", 4096, {2, 13, 102}},
-                       {"many.hbook", true, 2, "/LEVEL1/LEVEL2/LEVEL3/LEVEL4/LEVEL5/LEVEL6", 4096, {134}}};
+                       {"many.hbook", true, 2, "/LEVEL1/LEVEL2/LEVEL3/LEVEL4/LEVEL5/LEVEL6", 4096, {134}},
+                       // Option bits, projections, slices and bands, stored errors of both kinds.
+                       {"options.hbook", false, 0, "", 4096, {2, 3}, true},
+                       {"options4096.hbook", false, 0, "/OPTS", 16384, {2}, true}};
 
 std::uint32_t word_at(const std::vector<char>& bytes, std::size_t w) {
     std::uint32_t u = 0;

@@ -201,6 +201,15 @@ Parsed damaged(Reasons& r, const std::string& detail) {
     return Parsed::Skip;
 }
 
+// The link of a bank that leads to another, for warnings: link 1 and up, or 0 the next link.
+struct Via {
+    Word bank;
+    int link;
+    std::string text() const {
+        return bank_name(bank) + (link > 0 ? " link " + std::to_string(link) : std::string(" next link"));
+    }
+};
+
 // ---- the status word ---------------------------------------------------------------------
 
 // The status word of a header (its data word 1) is read bit by bit, bit 1 the lowest, against
@@ -249,13 +258,12 @@ std::optional<std::uint32_t> header_status(const Bank& top, const HeaderBits& bi
 
 constexpr Word kChannelBits = 32;
 
-// A contents bank (HCO1, HCO2, and those of projections, slices and bands) reached through via:
-// named name, with its two links empty.
-std::optional<Bank> contents_bank(const Bank& from, std::optional<std::int64_t> at, Word name, const std::string& via,
-                                  Reasons& r) {
-    const auto b = open_bank(*from.image, at);
+// A contents bank (HCO1, HCO2, and those of projections, slices and bands) reached through a
+// link of from: named name, with its two links empty.
+std::optional<Bank> contents_bank(const Bank& from, Via via, Word name, Reasons& r) {
+    const auto b = open_bank(*from.image, via.link > 0 ? from.link(via.link) : from.next());
     if (!b || b->name != name) {
-        (void)damaged(r, via + " leads to no " + bank_name(name) + " bank");
+        (void)damaged(r, via.text() + " leads to no " + bank_name(name) + " bank");
         return std::nullopt;
     }
     if (b->nl != 2 || b->link(1) || b->link(2)) {
@@ -297,7 +305,7 @@ Parsed stored_errors(const Bank& cont, Word name, std::int64_t bins, bool requir
     }
     const auto err = open_bank(*cont.image, cont.next());
     if (!err || err->name != name || err->nl != 0 || err->next())
-        return damaged(r, bank_name(cont.name) + " next link leads to no " + bank_name(name) + " bank");
+        return damaged(r, Via{cont.name, 0}.text() + " leads to no " + bank_name(name) + " bank");
     if (expect_length(*err, bins, r) != Parsed::Ok) return Parsed::Skip;
     if (bins > 0) h.sumw2 = data_index(*err);
     return Parsed::Ok;
@@ -364,7 +372,7 @@ Parsed parse_1d(const Bank& top, Histogram& h, Reasons& r) {
     h.axes.title = bank_text(top, 10, top.nd);
     const int nx = h.axes.nx;
     if (nx < 1) return damaged(r, "HID1 of " + std::to_string(nx) + " bins");
-    const auto cont = contents_bank(top, top.link(1), kHco1, "HID1 link 1", r);
+    const auto cont = contents_bank(top, {kHid1, 1}, kHco1, r);
     if (!cont) return Parsed::Skip;
     if (whole_channels(*cont, r) != Parsed::Ok || expect_length(*cont, std::int64_t{nx} + 10, r) != Parsed::Ok)
         return Parsed::Skip;
@@ -397,55 +405,50 @@ constexpr Extra kExtras[] = {{2, name_word("PROX"), ExtraForm::Projection, false
                              {7, name_word("BANY"), ExtraForm::Bands, true}};
 constexpr int kHid2Links = 7;
 
-Parsed extra_contents(const Bank& from, std::optional<std::int64_t> at, Word name, std::int64_t n, const std::string& via,
-                      Reasons& r) {
-    const auto b = contents_bank(from, at, name, via, r);
+Parsed extra_contents(const Bank& from, int link, Word name, std::int64_t n, Reasons& r) {
+    const auto b = contents_bank(from, {from.name, link}, name, r);
     if (!b) return Parsed::Skip;
     if (b->next()) return damaged(r, bank_name(name) + " next link not as the layout gives");
     return expect_length(*b, n + 10, r);
 }
 
 // Slices: a bank of no data words and a link a slice, each to a contents bank.
-Parsed slices(const Bank& top, std::optional<std::int64_t> at, Word name, std::int64_t n, const std::string& via,
-              Reasons& r) {
-    const auto b = open_bank(*top.image, at);
-    if (!b || b->name != name || b->nl < 1 || b->nd != 0 || b->next())
-        return damaged(r, via + " leads to no " + bank_name(name) + " bank of slices");
+Parsed slices(const Bank& top, const Extra& e, std::int64_t n, Reasons& r) {
+    const auto b = open_bank(*top.image, top.link(e.link));
+    if (!b || b->name != e.name || b->nl < 1 || b->nd != 0 || b->next())
+        return damaged(r, Via{kHid2, e.link}.text() + " leads to no " + bank_name(e.name) + " bank of slices");
     for (int s = 1; s <= b->nl; ++s)
-        if (extra_contents(*b, b->link(s), name, n, bank_name(name) + " link " + std::to_string(s), r) != Parsed::Ok)
-            return Parsed::Skip;
+        if (extra_contents(*b, s, e.name, n, r) != Parsed::Ok) return Parsed::Skip;
     return Parsed::Ok;
 }
 
 // Bands: a chain of banks on their next links, each of two data words (the band's limits) and
 // one link, to a contents bank.
-Parsed bands(const Bank& top, std::optional<std::int64_t> at, Word name, std::int64_t n, const std::string& via,
-             Reasons& r) {
+Parsed bands(const Bank& top, const Extra& e, std::int64_t n, Reasons& r) {
     // Each band bank takes a dozen words, so the image bounds the chain.
     const std::size_t most = top.image->words.size() / 12 + 1;
-    std::string from = via;
+    Via via{kHid2, e.link};
+    std::optional<std::int64_t> at = top.link(e.link);
     for (std::size_t k = 0; at; ++k) {
         const auto b = open_bank(*top.image, at);
-        if (!b || b->name != name || b->nl != 1 || b->nd != 2 || k == most)
-            return damaged(r, from + " leads to no " + bank_name(name) + " band");
-        if (extra_contents(*b, b->link(1), name, n, bank_name(name) + " link 1", r) != Parsed::Ok) return Parsed::Skip;
+        if (!b || b->name != e.name || b->nl != 1 || b->nd != 2 || k == most)
+            return damaged(r, via.text() + " leads to no " + bank_name(e.name) + " band");
+        if (extra_contents(*b, 1, e.name, n, r) != Parsed::Ok) return Parsed::Skip;
         at = b->next();
-        from = bank_name(name) + " next link";
+        via = {e.name, 0};
     }
     return Parsed::Ok;
 }
 
 Parsed extra_banks(const Bank& top, std::int64_t nx, std::int64_t ny, Reasons& r) {
     for (const Extra& e : kExtras) {
-        const auto at = top.link(e.link);
-        if (!at) continue;
+        if (!top.link(e.link)) continue;
         const std::int64_t n = e.y ? ny : nx;
-        const std::string via = "HID2 link " + std::to_string(e.link);
         Parsed checked = Parsed::Ok;
         switch (e.form) {
-            case ExtraForm::Projection: checked = extra_contents(top, at, e.name, n, via, r); break;
-            case ExtraForm::Slices: checked = slices(top, at, e.name, n, via, r); break;
-            case ExtraForm::Bands: checked = bands(top, at, e.name, n, via, r); break;
+            case ExtraForm::Projection: checked = extra_contents(top, e.link, e.name, n, r); break;
+            case ExtraForm::Slices: checked = slices(top, e, n, r); break;
+            case ExtraForm::Bands: checked = bands(top, e, n, r); break;
         }
         if (checked != Parsed::Ok) return Parsed::Skip;
     }
@@ -470,7 +473,7 @@ Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     const std::int64_t nx = h.axes.nx;
     const std::int64_t ny = h.axes.ny;
     if (nx < 1 || ny < 1) return damaged(r, "HID2 of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
-    const auto cont = contents_bank(top, top.link(1), kHco2, "HID2 link 1", r);
+    const auto cont = contents_bank(top, {kHid2, 1}, kHco2, r);
     if (!cont) return Parsed::Skip;
     if (whole_channels(*cont, r) != Parsed::Ok || expect_length(*cont, (nx + 2) * (ny + 2) + 2, r) != Parsed::Ok)
         return Parsed::Skip;

@@ -901,7 +901,8 @@ struct Change {
     std::uint32_t v = 0;
 };
 
-void apply(std::vector<char>& bytes, const std::vector<Placed>& objects, const Change& c) {
+// Whether the change changed the word.
+bool apply(std::vector<char>& bytes, const std::vector<Placed>& objects, const Change& c) {
     const Placed& p = placed(objects, c.id);
     const std::size_t byte = p.byte(p.address + c.at);
     const std::uint32_t was = word_of(bytes, byte / 4);
@@ -910,7 +911,7 @@ void apply(std::vector<char>& bytes, const std::vector<Placed>& objects, const C
     if (c.to == To::Clear) now = was & ~c.v;
     if (c.to == To::Itself) now = static_cast<std::uint32_t>(p.address);
     if (c.to == To::Past) now = static_cast<std::uint32_t>(p.past);
-    (void)replace_word(bytes, byte, now);
+    return replace_word(bytes, byte, now) != now;
 }
 
 // Copies of options.hbook with one object's status bits or header links changed: every other
@@ -955,7 +956,7 @@ TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
         auto bytes = sound;
-        for (const Change& c : d.changes) apply(bytes, objects, c);
+        for (const Change& c : d.changes) ASSERT_TRUE(apply(bytes, objects, c));
         f.write(bytes);
         expect_read_back(f.path(), top, d.warnings, d.skipped);
     }
@@ -1097,18 +1098,21 @@ TEST(HbookReaderFuzz, FlippedBitsAndExtremeWords) {
 }
 
 // Every value the reader gives for histogram id: HSTATI first (three values), then title, axes,
-// entries, every channel with those outside the range, every error.
+// entries, every channel and error, and the channels outside the range.
 std::vector<float> histogram_values(int id) {
     hbook::Axes a;
     if (hbook::hgive(id, a) != 0) return {};
     std::vector<float> v{hbook::hstati(id, 1), hbook::hstati(id, 2), hbook::hstati(id, 3)};
     for (const char c : a.title) v.push_back(static_cast<float>(c));
     v.insert(v.end(), {float(a.nx), a.xmin, a.xmax, float(a.ny), a.ymin, a.ymax, float(hbook::hnoent(id))});
-    for (int j = 0; j <= (a.ny > 0 ? a.ny + 1 : 0); ++j)
-        for (int i = 0; i <= a.nx + 1; ++i) v.push_back(a.ny > 0 ? hbook::hij(id, i, j) : hbook::hi(id, i));
-    std::vector<float> errors(static_cast<std::size_t>(a.nx) * static_cast<std::size_t>(std::max(a.ny, 1)));
-    (void)hbook::hunpke(id, errors);
-    v.insert(v.end(), errors.begin(), errors.end());
+    std::vector<float> cells(static_cast<std::size_t>(a.nx) * static_cast<std::size_t>(std::max(a.ny, 1)));
+    (void)hbook::hunpak(id, cells);
+    v.insert(v.end(), cells.begin(), cells.end());
+    (void)hbook::hunpke(id, cells);
+    v.insert(v.end(), cells.begin(), cells.end());
+    if (a.ny == 0) v.insert(v.end(), {hbook::hi(id, 0), hbook::hi(id, a.nx + 1)});
+    for (int j = 0; j <= a.ny + 1 && a.ny > 0; ++j)
+        for (int i = 0; i <= a.nx + 1; i += (j == 0 || j == a.ny + 1 ? 1 : a.nx + 1)) v.push_back(hbook::hij(id, i, j));
     return v;
 }
 
@@ -1161,7 +1165,7 @@ TEST(HbookReaderFuzz, StatusBitsAndHeaderLinksOfTheOptionsFile) {
                 }
             for (const Change& c : changes) {
                 auto bytes = sound;
-                apply(bytes, objects, c);
+                if (!apply(bytes, objects, c)) continue;
                 f.write(bytes);
                 const auto got = directory_values(f.path(), dir);
                 const std::string named = "object " + std::to_string(p.id) + ":";

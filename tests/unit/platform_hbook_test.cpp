@@ -968,23 +968,21 @@ TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
 TEST(HbookReader, KeysThatDisagreeWithTheirObjects) {
     SKIP_WITHOUT_SHARED_DATA();
     auto bytes = file_bytes(shared_file("two.hbook"));
-    const auto objects = placed_objects(bytes, 1024, 2);
-    ASSERT_EQ(replace_word(bytes, 4 * 2074, 2), 3u);
+    const Placed third = placed(placed_objects(bytes, 1024, 2), 3);
+    // The key first, then the 1-D's own identifier as well: each word from 3 to 2.
+    const std::pair<std::size_t, const char*> damages[] = {{4 * 2074, "key 2 holds object 3: skipped"},
+                                                           {third.byte(third.address + 3), "object 2: a second key names it: skipped"}};
     ScratchFile f("keys");
-    f.write(bytes);
-    ASSERT_EQ(open_and_read(f.path()), 0);
-    EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"key 2 holds object 3: skipped"});
-    EXPECT_EQ(hbook::hid1(), std::vector<int>{1});
-    EXPECT_EQ(hbook::hid2(), std::vector<int>{2});
-    hbook::hrend();
-    const Placed& third = placed(objects, 3);
-    ASSERT_EQ(replace_word(bytes, third.byte(third.address + 3), 2), 3u);  // the 1-D's own identifier
-    f.write(bytes);
-    ASSERT_EQ(open_and_read(f.path()), 0);
-    EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object 2: a second key names it: skipped"});
-    EXPECT_EQ(hbook::hid1(), std::vector<int>{1});
-    EXPECT_EQ(hbook::hid2(), std::vector<int>{2});
-    hbook::hrend();
+    for (const auto& [byte, warning] : damages) {
+        SCOPED_TRACE(warning);
+        ASSERT_EQ(replace_word(bytes, byte, 2), 3u);
+        f.write(bytes);
+        ASSERT_EQ(open_and_read(f.path()), 0);
+        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{warning});
+        EXPECT_EQ(hbook::hid1(), std::vector<int>{1});
+        EXPECT_EQ(hbook::hid2(), std::vector<int>{2});
+        hbook::hrend();
+    }
 }
 
 // Reads a damaged copy through every call the reader makes: it must not crash or hang.

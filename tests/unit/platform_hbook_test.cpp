@@ -526,8 +526,9 @@ void expect_histogram_2d(const DescribedTwoD& d) {
     if (!d.cells.empty()) {
         EXPECT_EQ(d.cells.size(), static_cast<std::size_t>((d.nx + 2) * (d.ny + 2)));
     }
-    // The cells are printed with four decimals.
-    for (const auto& [i, j, v] : d.cells) EXPECT_NEAR(hbook::hij(d.id, int(i), int(j)), v, 5e-5) << i << "," << j;
+    // The cells are printed with four decimals (and read back into 4-byte reals).
+    for (const auto& [i, j, v] : d.cells)
+        EXPECT_NEAR(hbook::hij(d.id, int(i), int(j)), v, 5e-5 + 1.2e-7 * std::fabs(v)) << i << "," << j;
     // The outside regions as the OUTSID rows sum them (4-byte reals), to the digits printed.
     float right = 0, top = 0, left = 0, bottom = 0;
     for (int j = 1; j <= d.ny; ++j) right += hbook::hij(d.id, d.nx + 1, j);

@@ -13,7 +13,11 @@
 # of the shared huge.hbook (one histogram of 1,100,000 bins, unpacked here) and for
 # RESTORE\HBOOK\RWN of the 100,000-row ntuple of the shared wide.hbook (999 buffer keys); for
 # those the peak is also given above the peak of EXIT alone, since the small file's limit lies
-# below what the program holds at start.
+# below what the program holds at start. Last, RESTORE\HBOOK of the shared options.hbook (both
+# its directories, 33 histograms with option bits, projections, slices and bands) 400 times in a
+# session, beside the same of a plain copy made here (every status word cut to its kind bit, the
+# projection, slice and band links emptied: the same objects, read as plain histograms): the
+# restore work per object (time over EXIT alone) of each, and their ratio (target <= 1.3).
 # Usage: bench/foreign_read/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -91,6 +95,7 @@ cp "$shared/testdata/hbook/longrwn.hbook" "$work/" 2>/dev/null || true
 if [ -f "$shared/testdata/hbook/rwn1m.hbook.xz" ]; then xz -dc "$shared/testdata/hbook/rwn1m.hbook.xz" > "$work/rwn1m.hbook"; fi
 if [ -f "$shared/testdata/hbook/huge.hbook.xz" ]; then xz -dc "$shared/testdata/hbook/huge.hbook.xz" > "$work/huge.hbook"; fi
 cp "$shared/testdata/hbook/wide.hbook" "$work/" 2>/dev/null || true
+cp "$shared/testdata/hbook/options.hbook" "$work/" 2>/dev/null || true
 
 median() {
     local times=() s e
@@ -173,5 +178,47 @@ if [ -f wide.hbook ]; then
   values_right wide wv.in "100000 625006250 0.125 12487.625 12500"
   printf 'RESTORE\\HBOOK\\RWN wide.hbook 1\nEXIT\n' > w.in
   restore_against_floor 'RESTORE\HBOOK\RWN wide 1' wide.hbook w.in $(( 100000 * 8 ))
+fi
+if [ -f options.hbook ]; then
+  python3 - options.hbook plain.hbook <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+L = 1024  # words a record
+def w(i): return struct.unpack_from('>i', data, 4 * i)[0]
+def put(i, v): struct.pack_into('>I', data, 4 * i, v)
+def directory(first):  # word n (from 1) of the directory that begins in record first
+    ld = w((first - 1) * L + 23)
+    records = [w((first - 1) * L + ld + k) for k in range(w((first - 1) * L + ld - 1))]
+    return lambda n: w((records[(n - 1) // L] - 1) * L + (n - 1) % L)
+def strip(first):
+    d = directory(first)
+    for k in range(d(31)):
+        key = d(27) + 3 * k
+        if d(key + 2):
+            continue
+        where = d(d(key) + 2)
+        start = ((where >> 16) - 1) * L + (where & 0xFFFF) - 1
+        top = start + 5 + w(start + 2) - w(start + 3)  # the header, from the object's head
+        if w(top + 4) == 0x48494432:  # HID2
+            for link in range(2, 8):
+                put(top - link, 0)
+            put(top + 9, 2)
+        elif w(top + 4) == 0x48494431:  # HID1
+            put(top + 9, 1)
+    return d
+top = strip(2)
+strip(top(top(26) + 5) & 0x3FFFF)
+open(sys.argv[2], 'wb').write(data)
+PY
+  printf 'RESTORE\\HBOOK options.hbook\n=[NHIST;NSCAT;SSUM(DATA);SSUM(HERROR**2);HEQUIV[6]]\nEXIT\n' > ov.in
+  values_right options ov.in "12 13 22530.2262 23885.0932 12.781208"
+  for _ in $(seq 400); do printf 'RESTORE\\HBOOK options.hbook\nRESTORE\\HBOOK\\DIR options.hbook /OPTS\n'; done > o.in
+  printf 'EXIT\n' >> o.in
+  sed 's/options.hbook/plain.hbook/' o.in > pl.in
+  t_exit=$(median orv e.in); t_opt=$(median orv o.in); t_plain=$(median orv pl.in)
+  echo "orvanda RESTORE\\HBOOK x400, options.hbook: $t_opt s; its plain copy: $t_plain s; EXIT alone: $t_exit s"
+  awk -v o="$t_opt" -v p="$t_plain" -v e="$t_exit" 'BEGIN { n = 400 * 33;
+    printf "restore work per object: options %.1f us, plain copy %.1f us; options / plain: %.2f (target <= 1.3)\n",
+      (o - e) / n * 1e6, (p - e) / n * 1e6, (o - e) / (p - e) }'
 fi
 echo "load: $(uptime | sed 's/.*load average/load average/')"

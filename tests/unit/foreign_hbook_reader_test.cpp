@@ -106,6 +106,7 @@ struct Case {
     // thousand records fails the same way wherever it is cut).
     std::size_t cut_every = 1;
     int flips = 2000;  // seeded bit flips anywhere in the file
+    std::size_t dense = 65536;  // the bytes from the start cut at every fourth byte
 };
 const Case kCases[] = {{"one.hbook", false, 0},
                        {"one4096.hbook", false, 0, "", 16384},
@@ -137,7 +138,11 @@ const Case kCases[] = {{"one.hbook", false, 0},
                        {"huge.hbook", false, 0, "", 4096, {}, false, true, {1037, 1038, 3072, 3073, 3074, 3075, 3076}, 16, 400},
                        // A 16-character name, key and record tables over many records.
                        {"many.hbook", false, 0, "/ABCDEFGHIJKLMNOPQ", 4096, {2, 13, 102}},
-                       {"many.hbook", true, 2, "/LEVEL1/LEVEL2/LEVEL3/LEVEL4/LEVEL5/LEVEL6", 4096, {134}}};
+                       {"many.hbook", true, 2, "/LEVEL1/LEVEL2/LEVEL3/LEVEL4/LEVEL5/LEVEL6", 4096, {134}},
+                       // Option bits, projections, slices and bands, stored errors of both kinds:
+                       // their banks at the extremes; cut at every fourth byte as far as the end
+                       // of the top directory.
+                       {"options.hbook", false, 0, "", 4096, {}, true, false, {}, 1, 2000, 12288}};
 
 std::uint32_t word_at(const std::vector<char>& bytes, std::size_t w) {
     std::uint32_t u = 0;
@@ -258,15 +263,16 @@ TEST_P(HbookRestoreFuzz, CutsGiveTheFileOrChangeNothing) {
         const Snapshot sound = reference(c);
         const Snapshot earlier = snapshot();
         // The file written once, then cut shorter and shorter in place: at every fourth
-        // byte of the first 64 KiB (the record-length probe's reach and the directories);
-        // past it a read depends only on which record a cut leaves short, so there the
-        // cuts fall on each record's first three words, its middle and its last word.
+        // byte of the first 64 KiB (the record-length probe's reach and the directories),
+        // or of as many bytes as the case gives; past that a read depends only on which
+        // record a cut leaves short, so there the cuts fall on each record's first three
+        // words, its middle and its last word.
         write(bytes);
         const std::size_t rec = c.record_bytes;
         for (std::size_t cut = (bytes.size() - 1) / 4 * 4 + 4; cut >= 4;) {
             cut -= 4;
             const std::size_t in = cut % rec;
-            if (cut >= 65536 && ((in > 8 && in != rec / 2 && in != rec - 4) || cut / rec % c.cut_every != 0)) continue;
+            if (cut >= c.dense && ((in > 8 && in != rec / 2 && in != rec - 4) || cut / rec % c.cut_every != 0)) continue;
             std::filesystem::resize_file(path_, cut);
             if (!check_written(c, earlier, &sound)) ++wrong;
         }

@@ -2,6 +2,7 @@
 // and a bounded fuzz over damaged copies of them that must end in values or a refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -369,8 +370,8 @@ private:
         else if (starts("sum of all values of all columns =")) rb.ntuples.back().all = nums[0];
         else if (starts("N1 (1-D histograms) =")) rb.n1 = int(numbers_after(line, "=")[0]);
         else if (starts("N2 (2-D histograms) =")) rb.n2 = int(numbers_after(line, "=")[0]);
-        else if (starts("ID1 (HID1 order)")) for (double v : numbers_after(line, "=")) rb.id1.push_back(int(v));
-        else if (starts("ID2 (HID2 order)")) for (double v : numbers_after(line, "=")) rb.id2.push_back(int(v));
+        else if (starts("ID1 (HID1 order)")) identifiers(rb.id1);
+        else if (starts("ID2 (HID2 order)")) identifiers(rb.id2);
         else if (starts("1-D histogram id")) rb.one.emplace_back().id = static_cast<int>(nums[0]);
         else if (starts("2-D histogram id")) rb.two.emplace_back().id = static_cast<int>(nums[0]);
         else if (starts("one line a histogram:")) table_ = Table::OneLine;
@@ -388,7 +389,8 @@ private:
             (x ? rb.two.back().xmin : rb.two.back().ymin) = real_after(line, "min =");
             (x ? rb.two.back().xmax : rb.two.back().ymax) = real_after(line, "max =");
         } else if (starts("entries (HNOENT) =")) {
-            (lines_[n_ - 1].starts_with("x width") ? rb.two.back().entries : rb.one.back().entries) = int(nums[0]);
+            const bool two = lines_[n_ - 1].starts_with("x width") || lines_[n_ - 1].starts_with("ny =");
+            (two ? rb.two.back().entries : rb.one.back().entries) = int(nums[0]);
         } else if (starts("HSTATI ")) {
             rb.one.back().stati_given = true;
             rb.one.back().stati[int(nums[0]) - 1] = real_after(line, "=");
@@ -406,6 +408,15 @@ private:
         else if (starts("HLDIR(' ','T')")) listing();
     }
 
+    // An identifier list: after its heading's "=", or on the lines after a heading without one.
+    void identifiers(std::vector<int>& out) {
+        for (double v : numbers_after(lines_[n_], "=")) out.push_back(int(v));
+        if (lines_[n_].find('=') != std::string::npos) return;
+        while (n_ + 1 < lines_.size() && !lines_[n_ + 1].empty() &&
+               lines_[n_ + 1].find_first_not_of(" 0123456789-") == std::string::npos)
+            for (double v : numbers_after(lines_[++n_], 0)) out.push_back(int(v));
+    }
+
     void listing() {
         ReadBack& rb = out_.back();
         std::size_t k = n_ + 1;
@@ -413,7 +424,9 @@ private:
             const std::string& l = lines_[k];
             const bool entry = l.size() > 14 && l[12] == '(' && l[14] == ')';
             if (!l.empty() && !l.starts_with(" ===> Directory : ") && !entry) break;
-            rb.listing.push_back(l);
+            // Some descriptions keep a title's blank padding at the end of its line; the
+            // listing ends its lines at the last character shown.
+            rb.listing.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
         }
         while (!rb.listing.empty() && rb.listing.back().empty()) rb.listing.pop_back();
         n_ = k - 1;
@@ -513,7 +526,9 @@ void expect_histogram_2d(const DescribedTwoD& d) {
     if (!d.cells.empty()) {
         EXPECT_EQ(d.cells.size(), static_cast<std::size_t>((d.nx + 2) * (d.ny + 2)));
     }
-    for (const auto& [i, j, v] : d.cells) EXPECT_EQ(hbook::hij(d.id, int(i), int(j)), v) << i << "," << j;
+    // The cells are printed with four decimals (and read back into 4-byte reals).
+    for (const auto& [i, j, v] : d.cells)
+        EXPECT_NEAR(hbook::hij(d.id, int(i), int(j)), v, 5e-5 + 1.2e-7 * std::fabs(v)) << i << "," << j;
     // The outside regions as the OUTSID rows sum them (4-byte reals), to the digits printed.
     float right = 0, top = 0, left = 0, bottom = 0;
     for (int j = 1; j <= d.ny; ++j) right += hbook::hij(d.id, d.nx + 1, j);
@@ -595,6 +610,7 @@ TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
                           {"buffers", 1, 38, 0, 0, 8},       {"buffers4096", 1, 38, 0, 0, 8},
                           {"cycles", 1, 26, 31, 0, 11},      {"opte", 2, 8, 6, 0, 13},
                           {"many", 10, 4, 681, 0, 951},       {"huge", 1, 0, 7, 0, 4},
+                          {"options", 2, 0, 95, 990, 50},     {"options4096", 2, 0, 95, 990, 50},
                           {"wide",
                            1,
                            36,
@@ -786,20 +802,24 @@ TEST(HbookReader, OlderCyclesAndHeadersWrittenAlone) {
 }
 
 // A header word holding a value no file has shown skips that object alone, with a warning that
-// names it; the other objects of the file are read.
-TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
+// names it and says why; the other objects of the file are read.
+TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObjectSayingWhy) {
     SKIP_WITHOUT_SHARED_DATA();
     struct Damage {
         const char* what;
         std::size_t byte;  // in titles.hbook
         std::uint32_t was, now;
         int id;
+        const char* why;
     };
-    const Damage damages[] = {{"ntuple tags start", 20748 + 4 * 14, 32, 33, 4},
-                              {"ntuple status", 25080 + 4 * 5, 8, 9, 9},
-                              {"ntuple title words", 29592 + 4 * 12, 6, 5, 24},
-                              {"1-D status", 34856 + 4 * 5, 1, 3, 180},
-                              {"2-D status", 35500 + 4 * 5, 2, 0x102, 280}};
+    const Damage damages[] = {
+        {"ntuple tags start", 20748 + 4 * 14, 32, 33, 4, "damaged bank (HIDN tags and title not where its words 8 to 10 say)"},
+        {"ntuple status", 25080 + 4 * 5, 8, 9, 9, "damaged bank (status word 0x9 is not a row-wise ntuple's)"},
+        {"ntuple title words", 29592 + 4 * 12, 6, 5, 24, "damaged bank (HIDN tags and title not where its words 8 to 10 say)"},
+        {"1-D status", 34856 + 4 * 5, 1, 3, 180, "damaged bank (status word 0x3 is not a 1-D histogram's)"},
+        {"2-D status", 35500 + 4 * 5, 2, 0x102, 280, "damaged bank (status bit 9 without the HI2E bank of stored errors)"},
+        {"1-D bins", 34856 + 4 * 7, 8, 0, 180, "damaged bank (HID1 of 0 bins)"},
+        {"1-D contents link", 34856 - 4 * 5, 0x7247c9, 0x7247c8, 180, "damaged bank (HID1 link 1 leads to no HCO1 bank)"}};
     const auto sound = file_bytes(shared_file("titles.hbook"));
     ScratchFile f("layout");
     for (const Damage& d : damages) {
@@ -808,7 +828,7 @@ TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
         ASSERT_EQ(replace_word(bytes, d.byte, d.now), d.was);
         f.write(bytes);
         ASSERT_EQ(open_and_read(f.path()), 0);
-        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object " + std::to_string(d.id) + ": layout not understood: skipped"});
+        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object " + std::to_string(d.id) + ": " + d.why + ": skipped"});
         hbook::Axes axes;
         std::vector<std::string> tags;
         EXPECT_NE(hbook::hgive(d.id, axes), 0);
@@ -818,6 +838,150 @@ TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObject) {
                            (hbook::hgiven(9, 200, tags) > 0) + (hbook::hgiven(24, 200, tags) > 0) +
                            (hbook::hgiven(80, 200, tags) > 0);
         EXPECT_EQ(others, 8);
+        hbook::hrend();
+    }
+}
+
+// The big-endian word w (from 0) of bytes.
+std::uint32_t word_of(const std::vector<char>& bytes, std::size_t w) {
+    std::uint32_t u = 0;
+    for (std::size_t k = 0; k < 4; ++k) u = u << 8 | static_cast<unsigned char>(bytes[4 * w + k]);
+    return u;
+}
+
+// Word n (from 1) of the directory of a classic-layout file (lrecl words a record) that begins
+// in record first: its records joined as its record list gives them.
+std::uint32_t directory_word(const std::vector<char>& bytes, std::size_t lrecl, std::size_t first, std::size_t n) {
+    const auto in_first = [&](std::size_t k) { return word_of(bytes, (first - 1) * lrecl + k - 1); };
+    const std::size_t record = in_first(in_first(24) + 1 + (n - 1) / lrecl);
+    return word_of(bytes, (record - 1) * lrecl + (n - 1) % lrecl);
+}
+
+// An object of a directory as the file holds it: its key's identifier, the file word (from 0)
+// where its top bank's address lies, that address, and the first address past the object.
+struct Placed {
+    int id = 0;
+    std::size_t top = 0;
+    std::int64_t address = 0, past = 0;
+    std::size_t byte(std::int64_t at) const { return 4 * static_cast<std::size_t>(static_cast<std::int64_t>(top) + at - address); }
+};
+
+// The objects of the directory that begins in record first, in key order. Each object is
+// taken to run on in the record after its first, as those of options.hbook and two.hbook do;
+// its head is two address words, its length, its top bank, its lowest address and one past
+// its highest.
+std::vector<Placed> placed_objects(const std::vector<char>& bytes, std::size_t lrecl, std::size_t first) {
+    const auto dir = [&](std::size_t n) { return directory_word(bytes, lrecl, first, n); };
+    std::vector<Placed> out;
+    for (std::size_t k = 0; k < dir(31); ++k) {
+        const std::size_t key = dir(27) + 3 * k;
+        if (dir(key + 2) != 0) continue;
+        const std::uint32_t where = dir(dir(key) + 2);
+        const std::size_t start = ((where >> 16) - 1) * lrecl + (where & 0xFFFFu) - 1;
+        Placed p;
+        p.id = static_cast<int>(dir(key + 1));
+        p.address = word_of(bytes, start + 2);
+        p.past = word_of(bytes, start + 4);
+        p.top = start + 5 + static_cast<std::size_t>(p.address - word_of(bytes, start + 3));
+        out.push_back(p);
+    }
+    return out;
+}
+
+const Placed& placed(const std::vector<Placed>& objects, int id) {
+    return *std::find_if(objects.begin(), objects.end(), [&](const Placed& p) { return p.id == id; });
+}
+
+// Header words are given from the top bank's address: 9 its status word, -k its link k.
+constexpr int kStatus = 9;
+enum class To { Value, Set, Clear, Itself, Past };
+struct Change {
+    int id;
+    int at;
+    To to;
+    std::uint32_t v = 0;
+};
+
+// Whether the change changed the word.
+bool apply(std::vector<char>& bytes, const std::vector<Placed>& objects, const Change& c) {
+    const Placed& p = placed(objects, c.id);
+    const std::size_t byte = p.byte(p.address + c.at);
+    const std::uint32_t was = word_of(bytes, byte / 4);
+    std::uint32_t now = c.v;
+    if (c.to == To::Set) now = was | c.v;
+    if (c.to == To::Clear) now = was & ~c.v;
+    if (c.to == To::Itself) now = static_cast<std::uint32_t>(p.address);
+    if (c.to == To::Past) now = static_cast<std::uint32_t>(p.past);
+    return replace_word(bytes, byte, now) != now;
+}
+
+// Copies of options.hbook with one object's status bits or header links changed: every other
+// object reads as the description says, and the changed one is read with a warning that names
+// the bits not known, or skipped with one that names what is damaged.
+TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
+    SKIP_WITHOUT_SHARED_DATA();
+    struct Damage {
+        const char* what;
+        std::vector<Change> changes;
+        std::vector<std::string> warnings;
+        std::set<int> skipped;
+    };
+    const Damage damages[] = {
+        {"a bit not known on a 1-D",
+         {{101, kStatus, To::Set, 0x40000000}},
+         {"object 101: 1-D histogram: status bits 0x40000000 not known; contents read"},
+         {}},
+        {"display bits and extremes set on plain histograms",
+         {{9, kStatus, To::Set, 0x2200400}, {19, kStatus, To::Set, 0x180080}},
+         {},
+         {}},
+        {"stored errors with their bit cleared, and the bit set without them",
+         {{12, kStatus, To::Clear, 0x100}, {7, kStatus, To::Set, 0x100}},
+         {"object 7: damaged bank (status bit 9 without the HI1E bank of stored errors): skipped"},
+         {7}},
+        {"a projection link broken",
+         {{210, -2, To::Value, 0xFFFFFFFF}},
+         {"object 210: damaged bank (HID2 link 2 leads to no PROX bank): skipped"},
+         {210}},
+        {"slices past the object", {{212, -4, To::Past}}, {"object 212: damaged bank (HID2 link 4 leads to no SLIX bank of slices): skipped"}, {212}},
+        {"a bit not known and bands linked to the header",
+         {{214, kStatus, To::Set, 0x800}, {214, -6, To::Itself}},
+         {"object 214: 2-D histogram: status bits 0x800 not known; damaged bank (HID2 link 6 leads to no BANX band): skipped"},
+         {214}},
+        {"no contents", {{8, -1, To::Value, 0}}, {"object 8: damaged bank (HID2 link 1 leads to no HCO2 bank): skipped"}, {8}}};
+    const auto sound = file_bytes(shared_file("options.hbook"));
+    const auto objects = placed_objects(sound, 1024, 2);
+    ASSERT_EQ(objects.size(), 25u);
+    const ReadBack top = read_description(shared_file("options.txt")).front();
+    ScratchFile f("options");
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        auto bytes = sound;
+        for (const Change& c : d.changes) ASSERT_TRUE(apply(bytes, objects, c));
+        f.write(bytes);
+        expect_read_back(f.path(), top, d.warnings, d.skipped);
+    }
+}
+
+// A key whose identifier is another object's, in two.hbook (key words 2074-2075: id 3 set to
+// id 2): the object under it is not lost without a word, whether its own identifier differs
+// from the key's or names the same object twice.
+TEST(HbookReader, KeysThatDisagreeWithTheirObjects) {
+    SKIP_WITHOUT_SHARED_DATA();
+    auto bytes = file_bytes(shared_file("two.hbook"));
+    const Placed third = placed(placed_objects(bytes, 1024, 2), 3);
+    // The key first, then the 1-D's own identifier as well: each word from 3 to 2.
+    const std::pair<std::size_t, const char*> damages[] = {{4 * 2074, "key 2 holds object 3: skipped"},
+                                                           {third.byte(third.address + 3), "object 2: a second key names it: skipped"}};
+    ScratchFile f("keys");
+    for (const auto& [byte, warning] : damages) {
+        SCOPED_TRACE(warning);
+        ASSERT_EQ(replace_word(bytes, byte, 2), 3u);
+        f.write(bytes);
+        ASSERT_EQ(open_and_read(f.path()), 0);
+        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{warning});
+        EXPECT_EQ(hbook::hid1(), std::vector<int>{1});
+        EXPECT_EQ(hbook::hid2(), std::vector<int>{2});
         hbook::hrend();
     }
 }
@@ -930,6 +1094,102 @@ TEST(HbookReaderFuzz, FlippedBitsAndExtremeWords) {
             read_everything(f.path());
         }
     }
+}
+
+// Every value the reader gives for histogram id: HSTATI first (three values), then title, axes,
+// entries, every channel and error, and the channels outside the range.
+std::vector<float> histogram_values(int id) {
+    hbook::Axes a;
+    if (hbook::hgive(id, a) != 0) return {};
+    std::vector<float> v{hbook::hstati(id, 1), hbook::hstati(id, 2), hbook::hstati(id, 3)};
+    for (const char c : a.title) v.push_back(static_cast<float>(c));
+    v.insert(v.end(), {float(a.nx), a.xmin, a.xmax, float(a.ny), a.ymin, a.ymax, float(hbook::hnoent(id))});
+    std::vector<float> cells(static_cast<std::size_t>(a.nx) * static_cast<std::size_t>(std::max(a.ny, 1)));
+    (void)hbook::hunpak(id, cells);
+    v.insert(v.end(), cells.begin(), cells.end());
+    (void)hbook::hunpke(id, cells);
+    v.insert(v.end(), cells.begin(), cells.end());
+    if (a.ny == 0) v.insert(v.end(), {hbook::hi(id, 0), hbook::hi(id, a.nx + 1)});
+    for (int j = 0; j <= a.ny + 1 && a.ny > 0; ++j)
+        for (int i = 0; i <= a.nx + 1; i += (j == 0 || j == a.ny + 1 ? 1 : a.nx + 1)) v.push_back(hbook::hij(id, i, j));
+    return v;
+}
+
+// The values of every histogram of a directory, by identifier, and the warnings: nullopt
+// when the file cannot be read.
+struct DirectoryValues {
+    std::map<int, std::vector<float>> values;
+    std::vector<std::string> warnings;
+};
+std::optional<DirectoryValues> directory_values(const std::string& path, const std::string& dir) {
+    hbook::hlimit(7500000);
+    int lrecl = 0;
+    if (hbook::rzopen(kUnit, path, lrecl) != 0 || hbook::hropen(kUnit, path, lrecl) != 0) return std::nullopt;
+    DirectoryValues out;
+    if (hbook::hcdir(dir) == 0 && hbook::hrin() == 0) {
+        for (const auto& ids : {hbook::hid1(), hbook::hid2()})
+            for (const int id : ids) out.values[id] = histogram_values(id);
+        out.warnings = hbook::warnings();
+    }
+    hbook::hrend();
+    return out;
+}
+
+// Every histogram of options.hbook (both directories) with each bit of its status word turned
+// over in turn, and each link of every 2-D header set to 0, -1, past the object and to the
+// header itself: the histogram reads as in the sound file, or a warning names it (and it is
+// then read as in the sound file or not at all); every other histogram reads as in the sound
+// file. Bit 7 ('STAT') changes where HSTATI takes its values from, and nothing else.
+TEST(HbookReaderFuzz, StatusBitsAndHeaderLinksOfTheOptionsFile) {
+    SKIP_WITHOUT_SHARED_DATA();
+    const auto sound = file_bytes(shared_file("options.hbook"));
+    ScratchFile f("options_fuzz");
+    const std::size_t opts = directory_word(sound, 1024, 2, directory_word(sound, 1024, 2, 26) + 5) & 0x3FFFFu;
+    int wrong = 0;
+    for (const auto& [dir, first] : {std::pair<std::string, std::size_t>{"//TOP", 2}, {"//TOP/OPTS", opts}}) {
+        SCOPED_TRACE(dir);
+        const auto reference = directory_values(shared_file("options.hbook"), dir);
+        ASSERT_TRUE(reference);
+        ASSERT_TRUE(reference->warnings.empty());
+        const auto objects = placed_objects(sound, 1024, first);
+        ASSERT_EQ(objects.size(), reference->values.size());
+        for (const Placed& p : objects) {
+            const bool two_d = word_of(sound, p.top + 4) == 0x48494432u;  // HID2
+            std::vector<Change> changes;
+            for (int b = 0; b < 32; ++b) changes.push_back({p.id, kStatus, To::Value, word_of(sound, p.top + kStatus) ^ (1u << b)});
+            for (int k = 1; k <= 7 && two_d; ++k)
+                for (const To to : {To::Value, To::Itself, To::Past}) {
+                    changes.push_back({p.id, -k, to, 0});
+                    if (to == To::Value) changes.push_back({p.id, -k, to, 0xFFFFFFFFu});
+                }
+            for (const Change& c : changes) {
+                auto bytes = sound;
+                if (!apply(bytes, objects, c)) continue;
+                f.write(bytes);
+                const auto got = directory_values(f.path(), dir);
+                const std::string named = "object " + std::to_string(p.id) + ":";
+                bool right = got.has_value();
+                for (const std::string& w : got ? got->warnings : std::vector<std::string>{}) right = right && w.starts_with(named);
+                for (const auto& [id, values] : right ? reference->values : std::map<int, std::vector<float>>{}) {
+                    const auto it = got->values.find(id);
+                    if (it == got->values.end()) {
+                        right = right && id == p.id && !got->warnings.empty();
+                        continue;
+                    }
+                    const bool fill_sums = id == p.id && c.at == kStatus && ((word_of(sound, p.top + kStatus) ^ c.v) == 0x40u);
+                    const std::size_t from = fill_sums ? 3 : 0;  // HSTATI aside
+                    right = right && it->second.size() == values.size() &&
+                            std::equal(values.begin() + static_cast<std::ptrdiff_t>(from), values.end(),
+                                       it->second.begin() + static_cast<std::ptrdiff_t>(from));
+                }
+                if (!right) {
+                    ++wrong;
+                    ADD_FAILURE() << "object " << p.id << " word " << c.at << " to " << static_cast<int>(c.to) << " " << c.v;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

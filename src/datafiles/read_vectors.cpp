@@ -251,9 +251,14 @@ int prepare_arrays(VectorRead& w) {
             return 2;
         }
         // FAST and list-directed input leave a null value's element as it was. A stream record
-        // writes every element before any is used (a failed read stores nothing).
-        if (!stream_read(w))
-            std::memset(r8_ptr(v.initx), 0, static_cast<std::size_t>(std::max<std::int64_t>(capacity, 1)) * 8);
+        // writes every element before any is used (a failed read stores nothing). A big array
+        // is cleared between looks at the interrupt key; once it has come, nothing is read.
+        double* values = r8_ptr(v.initx);
+        if (!stream_read(w) && !in_interruptible_stretches(std::max<std::int64_t>(capacity, 1), 1,
+                                                           [&](std::int64_t first, std::int64_t last) {
+                                                               std::fill(values + first, values + last, 0.0);
+                                                           }))
+            return 0;
         v.mm = 0;
         v.fill = capacity > 0;
     }

@@ -376,14 +376,19 @@ bool place(double* data, const Box& box, const Indices& rows, const Indices* col
 
 // Copies the elements of the old array into the wider one at the same indices, the big
 // pieces over the worker threads (the first touch of the new pages costs more than the
-// copying). The interrupt key stops the copy between pieces: false when it did.
-bool copy_into(double* to, const Box& wide, const double* from, const Box& old) {
+// copying). With polled, the interrupt key stops the copy between pieces: false when it did.
+bool copy_into(double* to, const Box& wide, const double* from, const Box& old, bool polled) {
     const auto column = static_cast<std::size_t>(old.n1()) * 8;
+    const auto copy = [polled](double* into, const double* of, std::size_t bytes) {
+        if (polled) return worker_pool::copy(into, of, bytes);
+        std::memcpy(into, of, bytes);
+        return true;
+    };
     // A vector, or a matrix that keeps its rows: the old elements lie together in the new array.
     if (old.n2() == 1 || old.n1() == wide.n1())
-        return worker_pool::copy(to + wide.position(old.lo1, old.lo2), from, column * static_cast<std::size_t>(old.n2()));
+        return copy(to + wide.position(old.lo1, old.lo2), from, column * static_cast<std::size_t>(old.n2()));
     for (std::int64_t c = old.lo2; c <= old.hi2; ++c) {
-        if (interrupt_pending() || !worker_pool::copy(to + wide.position(old.lo1, c), from + old.n1() * (c - old.lo2), column))
+        if ((polled && interrupt_pending()) || !copy(to + wide.position(old.lo1, c), from + old.n1() * (c - old.lo2), column))
             return false;
     }
     return true;
@@ -539,13 +544,15 @@ Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec
         // Made of zeros without writing them (fresh pages are zeros), so that only the pages
         // the old elements and the value reach cost memory and time. The new array is the
         // store's own until the end: the interrupt key, read while the old elements and the
-        // value go in, frees it and leaves the variable as it was.
+        // value go in, frees it and leaves the variable as it was. A key pressed before the
+        // store began is the caller's (READ stores the records it read after the key).
+        const bool polled = !interrupt_pending();
         if (chsize_zeros(data, box.count(), 8) != 0) {
             error_message(mess, element_store_message(dima, value.dimx, existing));
             return {};
         }
-        if ((existing && !copy_into(r8_ptr(data), box, r8_ptr(old_data), old)) ||
-            !place(r8_ptr(data), box, rows, dima == 2 ? &cols : nullptr, value, true)) {
+        if ((existing && !copy_into(r8_ptr(data), box, r8_ptr(old_data), old, polled)) ||
+            !place(r8_ptr(data), box, rows, dima == 2 ? &cols : nullptr, value, polled)) {
             (void)free_array(data, box.count(), 8);
             Stored stopped;
             stopped.interrupted = true;

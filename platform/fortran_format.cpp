@@ -609,18 +609,20 @@ class InputRun {
 public:
     InputRun(const FormatProgram& program, const RecordSource& source) : walker_(program), prog_(program), source_(source) {}
 
+    // The items passed so far.
+    std::size_t taken() const { return next_; }
+
     Read run(std::span<const InItem> items, std::string& error) {
         Read status = fetch(error);
         if (status != Read::Ok) return status;
-        std::size_t next = 0;
         const FormatOp* op = nullptr;
         for (;;) {
             const Event event = walker_.next(op);
             switch (event) {
             case Event::Data:
-                if (next == items.size()) return Read::Ok;
-                if (read_item(*op, items[next], next, error) != 0) return Read::Error;
-                ++next;
+                if (next_ == items.size()) return Read::Ok;
+                if (read_item(*op, items[next_], next_, error) != 0) return Read::Error;
+                ++next_;
                 break;
             case Event::Literal:
                 error = "Constant string in input format";
@@ -639,10 +641,10 @@ public:
                 }
                 break;
             case Event::Colon:
-                if (next == items.size()) return Read::Ok;
+                if (next_ == items.size()) return Read::Ok;
                 break;
             case Event::End:
-                if (next == items.size()) return Read::Ok;
+                if (next_ == items.size()) return Read::Ok;
                 if (!prog_.has_data) {
                     error = kNoDataError;
                     return Read::Error;
@@ -659,6 +661,8 @@ public:
     }
 
 private:
+    std::size_t next_ = 0;
+
     Read fetch(std::string& error) {
         pos_ = 0;
         return next_record(source_, record_, error);
@@ -765,13 +769,16 @@ int format_output(const FormatProgram& program, std::span<const OutItem> items, 
 }
 
 Read format_input(const FormatProgram& program, const RecordSource& source, std::span<const InItem> items,
-                  std::string& error) {
+                  std::string& error, std::size_t* taken) {
+    if (taken != nullptr) *taken = 0;
     if (program.ops.empty()) {
         error = "Empty format";
         return Read::Error;
     }
     InputRun run(program, source);
-    return run.run(items, error);
+    const Read status = run.run(items, error);
+    if (taken != nullptr) *taken = run.taken();
+    return status;
 }
 
 int write_formatted(int unit, std::string_view format, std::span<const OutItem> items, std::string& error) {

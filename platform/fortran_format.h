@@ -86,9 +86,10 @@ struct FormatProgram {
 [[nodiscard]] int format_output(const FormatProgram& program, std::span<const OutItem> items,
                                 std::vector<std::string>& records, std::string& error);
 // Fills items from the records that source supplies, starting with a fresh record.
-// Read::Error comes with a message (a field that is not a value, a source error).
+// Read::Error comes with a message (a field that is not a value, a source error). taken,
+// when given, receives the number of items passed, also when the input fails part-way.
 Read format_input(const FormatProgram& program, const RecordSource& source, std::span<const InItem> items,
-                  std::string& error);
+                  std::string& error, std::size_t* taken = nullptr);
 
 // --- conveniences over a format text
 // Writes the records on a formatted sequential unit. Returns 0 or 1 with a message.

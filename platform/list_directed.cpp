@@ -212,11 +212,12 @@ int list_to_text(std::span<const OutItem> items, std::size_t max_len, std::strin
     return 1;
 }
 
-Read list_input(const RecordSource& source, std::span<const InItem> items, std::string& error) {
-    ListScanner scanner(source);
+namespace {
+
+// The items from next on; next ends at the first item not passed.
+Read list_items(ListScanner& scanner, std::span<const InItem> items, std::string& error, std::size_t& next) {
     Read status = scanner.fetch(error);
     if (status != Read::Ok) return status;
-    std::size_t next = 0;
     while (next < items.size()) {
         Token token;
         status = scanner.next(token, next, error);
@@ -230,6 +231,16 @@ Read list_input(const RecordSource& source, std::span<const InItem> items, std::
         }
     }
     return Read::Ok;
+}
+
+}  // namespace
+
+Read list_input(const RecordSource& source, std::span<const InItem> items, std::string& error, std::size_t* taken) {
+    ListScanner scanner(source);
+    std::size_t next = 0;
+    const Read status = list_items(scanner, items, error, next);
+    if (taken != nullptr) *taken = next;
+    return status;
 }
 
 Read read_list(int unit, std::span<const InItem> items, std::string& error) {

@@ -29,7 +29,10 @@ std::string list_record(std::initializer_list<OutItem> items);
 // r copies of c, null values (r* or nothing between two commas) that leave their item as it
 // was, and "/" that ends the input leaving the remaining items as they were. Texts may be
 // quoted with ' or ". The input starts with a fresh record and ends with the one it used.
-Read list_input(const RecordSource& source, std::span<const InItem> items, std::string& error);
+// taken, when given, receives the number of items passed (read, or left by a null value),
+// also when the input fails part-way.
+Read list_input(const RecordSource& source, std::span<const InItem> items, std::string& error,
+                std::size_t* taken = nullptr);
 Read read_list(int unit, std::span<const InItem> items, std::string& error);
 Read read_list(int unit, std::initializer_list<InItem> items, std::string& error);
 // From one record; needing another is the end of file.

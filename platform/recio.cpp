@@ -420,9 +420,11 @@ const volatile std::sig_atomic_t* interrupt_flag = nullptr;
 
 void set_interrupt_flag(const volatile std::sig_atomic_t* flag) { interrupt_flag = flag; }
 
+bool interrupt_requested() { return interrupt_flag != nullptr && *interrupt_flag != 0; }
+
 namespace {
 
-bool interrupted() { return interrupt_flag != nullptr && *interrupt_flag != 0; }
+bool interrupted() { return interrupt_requested(); }
 
 Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr) {
     record.clear();

@@ -19,7 +19,17 @@ namespace recio {
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;  // a record grows by this much at a time
+// A record is read and written this much at a time: it grows by a piece as the piece's bytes
+// arrive, and the interrupt flag is read between pieces, so that a long transfer stops at the
+// key (a read error or a failed write with errno EINTR, the file left part-way in the record).
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// Before every piece but the first: false, with errno EINTR, once the interrupt flag is set.
+bool go_on(std::size_t done) {
+    if (done == 0 || !interrupt_requested()) return true;
+    errno = EINTR;
+    return false;
+}
 
 UnitEntry* unit_for(int unit, Access access) {
     UnitEntry* u = open_entry(unit);
@@ -37,6 +47,20 @@ Read fail_read(std::FILE* fp, int error_number) {
     std::clearerr(fp);
     errno = error_number;
     return Read::Error;
+}
+
+// Reads n bytes into to, a piece at a time; false after a failure or the interrupt (errno set).
+bool read_pieces(std::FILE* fp, std::byte* to, std::size_t n, bool stop_at_interrupt = true) {
+    for (std::size_t done = 0; done < n;) {
+        if (stop_at_interrupt && !go_on(done)) return false;
+        const std::size_t piece = std::min(n - done, kChunk);
+        if (std::fread(to + done, 1, piece, fp) != piece) {
+            (void)fail_read(fp, EIO);
+            return false;
+        }
+        done += piece;
+    }
+    return true;
 }
 
 // One length marker. At the start of a record, no byte at all is the end of the file.
@@ -118,7 +142,12 @@ int write_unformatted_record(int unit, std::span<const std::byte> record) {
     const auto length = static_cast<std::uint32_t>(record.size());
     std::FILE* fp = u->fp;
     if (!write_marker(fp, length)) return 1;
-    if (!record.empty() && std::fwrite(record.data(), 1, record.size(), fp) != record.size()) return 1;
+    for (std::size_t done = 0; done < record.size();) {
+        if (!go_on(done)) return 1;
+        const std::size_t n = std::min(record.size() - done, kChunk);
+        if (std::fwrite(record.data() + done, 1, n, fp) != n) return 1;
+        done += n;
+    }
     if (!write_marker(fp, length)) return 1;
     return std::ferror(fp) != 0 ? 1 : 0;
 }
@@ -131,29 +160,31 @@ Read read_unformatted_record(int unit, std::vector<std::byte>& record) {
     if (status != Read::Ok) return status;
     // Grown a chunk at a time: a corrupt length on a short file ends at the file's end,
     // not in a huge allocation.
-    std::size_t left = length;
-    while (left > 0) {
-        const std::size_t n = std::min(left, kChunk);
-        const std::size_t at = record.size();
-        record.resize(at + n);
-        if (std::fread(record.data() + at, 1, n, u->fp) != n) {
+    for (std::size_t done = 0; done < length;) {
+        if (!go_on(done)) {
+            record.clear();
+            return Read::Error;
+        }
+        const std::size_t n = std::min<std::size_t>(length - done, kChunk);
+        record.resize(done + n);
+        if (std::fread(record.data() + done, 1, n, u->fp) != n) {
             record.clear();
             return fail_read(u->fp, EIO);
         }
-        left -= n;
+        done += n;
     }
     status = close_record(u->fp, length);
     if (status != Read::Ok) record.clear();
     return status;
 }
 
-Read read_record_head(int unit, std::span<std::byte> head) {
+Read read_record_head(int unit, std::span<std::byte> head, bool stop_at_interrupt) {
     UnitEntry* u = nullptr;
     std::uint32_t length = 0;
     const Read status = open_record(unit, u, length);
     if (status != Read::Ok) return status;
     const std::size_t taken = std::min<std::size_t>(head.size(), length);
-    if (taken > 0 && std::fread(head.data(), 1, taken, u->fp) != taken) return fail_read(u->fp, EIO);
+    if (!read_pieces(u->fp, head.data(), taken, stop_at_interrupt)) return Read::Error;
     if (!skip_bytes(u->fp, length - taken)) return fail_read(u->fp, EIO);
     const Read closed = close_record(u->fp, length);
     if (closed != Read::Ok) return closed;
@@ -177,16 +208,18 @@ Read read_record_prefix(int unit, std::size_t want, std::vector<std::byte>& head
         errno = EIO;
         return Read::Error;
     }
-    std::size_t left = want;
-    while (left > 0) {
-        const std::size_t n = std::min(left, kChunk);
-        const std::size_t at = head.size();
-        head.resize(at + n);
-        if (std::fread(head.data() + at, 1, n, u->fp) != n) {
+    for (std::size_t done = 0; done < want;) {
+        if (!go_on(done)) {
+            head.clear();
+            return Read::Error;
+        }
+        const std::size_t n = std::min(want - done, kChunk);
+        head.resize(done + n);
+        if (std::fread(head.data() + done, 1, n, u->fp) != n) {
             head.clear();
             return fail_read(u->fp, EIO);
         }
-        left -= n;
+        done += n;
     }
     if (!skip_bytes(u->fp, length - want)) return fail_read(u->fp, EIO);
     return close_record(u->fp, length);
@@ -253,7 +286,9 @@ int write_unformatted(int unit, std::span<const std::byte> record) { return note
 
 Read read_unformatted(int unit, std::vector<std::byte>& record) { return noted(unit, read_unformatted_record(unit, record)); }
 
-Read read_unformatted_head(int unit, std::span<std::byte> head) { return noted(unit, read_record_head(unit, head)); }
+Read read_unformatted_head(int unit, std::span<std::byte> head, bool stop_at_interrupt) {
+    return noted(unit, read_record_head(unit, head, stop_at_interrupt));
+}
 
 Read read_unformatted_prefix(int unit, std::size_t want, std::vector<std::byte>& head) {
     return noted(unit, read_record_prefix(unit, want, head));

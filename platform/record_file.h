@@ -1,7 +1,10 @@
 // Unformatted record files on units: sequential records, each framed by its length in bytes
 // as a 4-byte little-endian integer before and after it (the save file, WRITE and READ
 // with BINARY), and direct-access records of the unit's fixed length (the font file).
-// A corrupt frame is a read error; a read never allocates more than the file holds.
+// A corrupt frame is a read error; a read never allocates more than the file holds. A record
+// of more than a mebibyte goes a piece at a time, and the interrupt flag (set_interrupt_flag)
+// is read between pieces: it ends a read as a read error and a write as a failed one, both
+// with errno EINTR, the file left part-way in the record.
 #pragma once
 
 #include "platform/recio.h"
@@ -20,8 +23,10 @@ namespace recio {
 // Reads the next record whole.
 Read read_unformatted(int unit, std::vector<std::byte>& record);
 // Reads the first head.size() bytes of the next record and passes over the rest. A record
-// shorter than head is a read error (the file is still positioned after it).
-Read read_unformatted_head(int unit, std::span<std::byte> head);
+// shorter than head is a read error (the file is still positioned after it). Without
+// stop_at_interrupt the interrupt flag is not read: a caller whose head is data it must not
+// leave half written reads it whole.
+Read read_unformatted_head(int unit, std::span<std::byte> head, bool stop_at_interrupt = true);
 // Reads the first want bytes of the next record into head and passes over the rest. The
 // buffer grows only as the record's bytes arrive, so a record shorter than want (a read
 // error, the file still positioned after it) costs no more memory than the record holds.

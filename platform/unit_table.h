@@ -53,5 +53,7 @@ Read noted(int unit, Read status);
 [[nodiscard]] int begin_write(UnitEntry& u);
 // Prepares a unit for reading after writes (a stream must be positioned between the two).
 void begin_read(UnitEntry& u);
+// Whether the interrupt flag given to set_interrupt_flag is set.
+bool interrupt_requested();
 
 }  // namespace recio

@@ -26,6 +26,7 @@
 #include "platform/list_directed.h"
 #include "platform/recio.h"
 #include "platform/interrupt.h"
+#include "store/evaluate.h"
 #include "store/fetch.h"
 #include "store/pool.h"
 
@@ -92,15 +93,26 @@ void list_qualifiers(int field, ListOptions& o) {
 
 const char* kind_word(int ndim) { return ndim == 2 ? " is a matrix" : ndim == 3 ? " is a tensor" : " is a scalar"; }
 
+// Evaluates text as get_variable does, except that a plainly named vector is listed from its
+// own data, not from a copy: the listing begins at once, without memory the size of the vector.
+int fetch_listed(const std::string& text, int& ndim, double& value, std::int32_t& address, int& n) {
+    if (plain_vector_data(text, address, n)) {
+        ndim = 1;
+        return 0;
+    }
+    int n2 = 0, n3 = 0;
+    return get_variable(text, ndim, value, address, n, n2, n3);
+}
+
 // Asks for the one vector to list. 0 with it, 1 when the reply is empty.
 int ask_vector(Listed& v) {
     for (;;) {
         std::string reply;
         if (!read_answer("vector to list", reply) || reply.find_first_not_of(' ') == std::string::npos) return 1;
-        int ndim = 0, n1 = 0, n2 = 0, n3 = 0;
+        int ndim = 0, n1 = 0;
         double value = 0.0;
         std::int32_t address = 0;
-        if (get_variable(reply, ndim, value, address, n1, n2, n3) != 0) continue;
+        if (fetch_listed(reply, ndim, value, address, n1) != 0) continue;
         if (ndim != 1) {
             error_message(routine, reply + kind_word(ndim));
             continue;
@@ -172,10 +184,10 @@ int list_vectors() {
         if (dispcmd::field_type(f) == field_number) break;
         const std::string text = dispcmd::typed_field(f);
         list_qualifiers(f, options);
-        int ndim = 0, n1 = 0, n2 = 0, n3 = 0;
+        int ndim = 0, n1 = 0;
         double value = 0.0;
         std::int32_t address = 0;
-        if (get_variable(text, ndim, value, address, n1, n2, n3) != 0) continue;
+        if (fetch_listed(text, ndim, value, address, n1) != 0) continue;
         if (ndim == 0) break;
         if (ndim != 1) {
             warning_message(routine, text + kind_word(ndim));
@@ -254,7 +266,10 @@ int list_matrix() {
     }
     std::int32_t data = 0;
     int nrow = 0, ncol = 0;
-    if (get_matrix(p.strings[1], p.lenst[1], p.itype[1], routine_matrix, "matrix to list", data, nrow, ncol) != 0) return 1;
+    // A plainly named matrix is listed from its own data, not from a copy.
+    if ((p.itype[1] != field_text || !plain_matrix_data(dispcmd::typed_field(1), data, nrow, ncol)) &&
+        get_matrix(p.strings[1], p.lenst[1], p.itype[1], routine_matrix, "matrix to list", data, nrow, ncol) != 0)
+        return 1;
     std::string echo = "LIST" + echo_qualifiers + ' ' + dispcmd::typed_field(1);
     std::string format;
     if (use_format) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "interp/commands_support.h"
 #include "interp/messages.h"
@@ -164,4 +165,8 @@ int skip_record(int unit, bool binary) {
     const recio::Read status = recio::read_record(unit, record, 1);
     if (status == recio::Read::Ok && !record.empty() && record[0] == 26) return static_cast<int>(recio::Read::EndOfFile);
     return static_cast<int>(status);
+}
+
+void warn_read_interrupted(std::int64_t records) {
+    warning_message("READ", "reading interrupted after " + std::to_string(records) + " records");
 }

@@ -1,7 +1,7 @@
 // What the READ readers share: the free-format field scanner, the decoding of binary items,
-// the width codes of one-width unformatted records, the format or code field, and the open
-// that honours CLOSE and a unit left open by CONTINUE. Used by read_vectors*, read_scalars,
-// read_matrix and read_text.
+// the width codes of one-width unformatted records, the format or code field, the open
+// that honours CLOSE and a unit left open by CONTINUE, and the warning of an interrupted
+// reading. Used by read_vectors*, read_scalars, read_matrix and read_text.
 #pragma once
 
 #include <cstddef>
@@ -45,3 +45,7 @@ std::string inner_part(std::string_view text);
 // Passes over one record of a text (or, with binary, unformatted) file: 0, -1 at the end
 // (also a text record starting with the character of code 26), 1 after a read error.
 int skip_record(int unit, bool binary);
+
+// The warning of every reader whose reading the interrupt key ended, given before the
+// variables are made of the records read: "reading interrupted after N records" under READ.
+void warn_read_interrupted(std::int64_t records);

@@ -154,7 +154,7 @@ void record_error(const ScalarRead& r) {
     put_formsg();
 }
 
-// 0 go on, 1 interrupted (quietly), 2 failed after a report.
+// 0 go on, 1 interrupted, 2 failed after a report.
 int skip_initial(ScalarRead& r) {
     for (int i = 1; i < r.s->irow1; ++i) {
         const int status = skip_record(r.unit, r.s->binary);
@@ -257,12 +257,18 @@ int leave(ScalarRead& r, int status, bool close_always, bool tell) {
 int read_opened(ScalarRead& r, int first_field) {
     if (output_names(r, first_field) != 0 || delete_outputs(r) != 0) return leave(r, 1, false, false);
     const int skipped = skip_initial(r);
-    if (skipped == 1) return leave(r, 0, false, false);
+    if (skipped == 1) {
+        warn_read_interrupted(0);
+        return leave(r, 0, false, false);
+    }
     if (skipped == 2) return leave(r, 1, true, true);
     const ReadSettings& s = *r.s;
     const int failed = s.binary ? read_unformatted(r) : s.frmtin ? read_formatted(r) : read_free(r);
     if (failed != 0) return leave(r, 1, true, true);
-    if (s.binary && ctrlc.ctrlc_called) return leave(r, 0, false, false);
+    if (s.binary && ctrlc.ctrlc_called) {
+        warn_read_interrupted(0);
+        return leave(r, 0, false, false);
+    }
     return leave(r, store_scalars(r), false, false);
 }
 

@@ -52,6 +52,7 @@ struct TextRead {
     int indx = 1;   // position in the record list
     std::int64_t last = 2;
     bool flag = true;  // no record read yet
+    std::int64_t stored = 0;  // records stored
 };
 
 int fail(std::string_view where, std::string_view text) {
@@ -183,6 +184,7 @@ int store(TextRead& r, const std::string& text, bool& done) {
     }
     IndexSpec chars = r.spec2;
     if (put_text_variable(r.name, element, r.ngroups == 2 ? 1 : 0, chars, r.bytes, leng, routine) != 0) return 1;
+    ++r.stored;
     return 0;
 }
 
@@ -243,6 +245,7 @@ int read_opened(TextRead& r, int target_field) {
         }
         if (read_records(r, why) != 0) return leave(r, 1, false);
     }
+    if (why == Ending::Interrupt) warn_read_interrupted(r.stored);
     if (r.flag && why == Ending::EndOfFile) warning_message(routine, "no text variables created");
     if (r.flag && why == Ending::Interrupt) warning_message(routine, "no text variables made");
     return leave(r, 0, false);

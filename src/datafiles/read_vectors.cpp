@@ -251,20 +251,25 @@ int prepare_arrays(VectorRead& w) {
             return 2;
         }
         // FAST and list-directed input leave a null value's element as it was. A stream record
-        // writes every element before any is used (a failed read stores nothing).
-        if (!stream_read(w))
-            std::memset(r8_ptr(v.initx), 0, static_cast<std::size_t>(std::max<std::int64_t>(capacity, 1)) * 8);
+        // writes every element before any is used (a failed read stores nothing). A big array
+        // is cleared between looks at the interrupt key; once it has come, nothing is read.
+        double* values = r8_ptr(v.initx);
+        if (!stream_read(w) && !in_interruptible_stretches(std::max<std::int64_t>(capacity, 1), 1,
+                                                           [&](std::int64_t first, std::int64_t last) {
+                                                               std::fill(values + first, values + last, 0.0);
+                                                           }))
+            return 0;
         v.mm = 0;
         v.fill = capacity > 0;
     }
     return 0;
 }
 
-// Step 12: the records before the first one read. 0 go on, 1 finished quietly (the file
-// ended or an interrupt came), 2 failed after a report.
+// Step 12: the records before the first one read. 0 go on, 1 finished (the file ended or an
+// interrupt came), 2 failed after a report.
 int skip_initial(VectorRead& w) {
     for (int i = 1; i < w.s->irow1; ++i) {
-        if (ctrlc.ctrlc_called) return 1;
+        if (stopped_by_key(w)) return 1;
         const int status = skip_one_record(w);
         if (status == static_cast<int>(recio::Read::EndOfFile)) {
             warning_message(routine, "end of file reached reading initial dummy records, file: " + w.s->fname);
@@ -293,13 +298,17 @@ ReadEnd read_records(VectorRead& w) {
 // Makes the vectors from what was read. 0, or 1 when the store failed.
 int make_vectors(VectorRead& w) {
     const ReadSettings& s = *w.s;
+    if (w.interrupted) warn_read_interrupted(w.records);
     bool any = false;
     for (ReadVector& v : w.vectors) {
         if (v.mm <= 0) continue;
         any = true;
         const ReadEntry& e = w.entries[static_cast<std::size_t>(v.entry)];
         // An array of exactly the values read is adopted by the store instead of copied.
-        if (v.nloc != v.mm && get_more_space(v.initx, std::max<std::int64_t>(v.nloc, 1), v.mm, 8) == 0) v.nloc = v.mm;
+        // Shortened where it lies when the pool can: no copy.
+        if (v.nloc != v.mm && (shorten_temp_array(v.initx, v.mm, 8) ||
+                               get_more_space(v.initx, std::max<std::int64_t>(v.nloc, 1), v.mm, 8) == 0))
+            v.nloc = v.mm;
         if (put_variable(e.name, e.ndimb, e.idx1, e.idx2, e.idx3, kind_vector, 0.0, v.initx,
                          static_cast<std::int32_t>(v.mm), 1, 0, s.line2, routine) != 0)
             return 1;
@@ -324,14 +333,18 @@ int read_opened(VectorRead& w, int first_field) {
     if (output_entries(w, first_field) != 0) return leave(w, 1, false);
     const int prepared = prepare_arrays(w);
     if (prepared != 0) return leave(w, 1, prepared == 2);
-    if (ctrlc.ctrlc_called) return leave(w, 0, false);
+    if (stopped_by_key(w)) {
+        warn_read_interrupted(0);
+        return leave(w, 0, false);
+    }
     w.irec = 1;
     w.indx = 1;
     w.last = std::int64_t{w.s->irow1} + 1;
     const int skipped = skip_initial(w);
+    if (skipped != 0 && w.interrupted) warn_read_interrupted(0);
     if (skipped != 0) return leave(w, skipped == 2 ? 1 : 0, true);
     if (read_records(w) == ReadEnd::Failed) return leave(w, 1, true);
-    return leave(w, make_vectors(w), false);
+    return leave(w, make_vectors(w), w.part_way);
 }
 
 }  // namespace

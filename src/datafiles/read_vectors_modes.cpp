@@ -127,13 +127,14 @@ int skip_one_record(VectorRead& w) { return skip_record(w.unit, w.s->binary); }
 bool advance_record(VectorRead& w, bool& failed) {
     failed = false;
     ++w.irec;
+    ++w.records;
     const ReadSettings& s = *w.s;
     if (s.nrng >= 1) {
         ++w.indx;
         if (w.indx > s.nrng) return false;
         const std::int64_t next = saturated_int(r8d(std::int64_t{s.iadr} + w.indx));
         for (std::int64_t r = w.last; r < next; ++r) {
-            if (ctrlc.ctrlc_called) return false;
+            if (stopped_by_key(w)) return false;
             const int status = skip_one_record(w);
             if (status == static_cast<int>(Read::EndOfFile)) {
                 warning_message(routine, "end of file while reading dummy lines");
@@ -156,11 +157,11 @@ ReadEnd read_free_records(VectorRead& w) {
     std::vector<Field> fields;
     fields.reserve(static_cast<std::size_t>(std::min(w.maxcol, 1024)));
     for (;;) {
-        if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+        if (stopped_by_key(w)) return ReadEnd::Finished;
         const Read status = recio::read_record(w.unit, record, std::string::npos);
         if (status == Read::EndOfFile) return ReadEnd::Finished;
         if (status == Read::Error) {
-            read_failure(w);
+            if (!read_stopped_by_key(w)) read_failure(w);
             return ReadEnd::Finished;
         }
         if (!record.empty() && record[0] == end_of_file_mark) return ReadEnd::Finished;
@@ -199,12 +200,12 @@ ReadEnd read_formatted_records(VectorRead& w) {
     UnitSource unit{w.unit};
     const recio::RecordSource source = unit.source();
     for (;;) {
-        if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+        if (stopped_by_key(w)) return ReadEnd::Finished;
         error.clear();
         const Read status = w.free ? recio::list_input(source, items, error) : recio::format_input(program, source, items, error);
         if (status == Read::EndOfFile) return ReadEnd::Finished;
         if (unit.failed) {
-            read_failure(w);
+            if (!read_stopped_by_key(w)) read_failure(w);
             return ReadEnd::Finished;
         }
         bool filled = false;
@@ -234,7 +235,7 @@ ReadEnd read_fast_records(VectorRead& w) {
     std::string error;
     std::int64_t j = 0;
     for (;;) {
-        if (j >= w.nrecs || ctrlc.ctrlc_called) break;
+        if (j >= w.nrecs || stopped_by_key(w)) break;
         for (std::size_t k = 0; k < w.entries.size(); ++k)
             items[k] = r8_ptr(w.vectors[static_cast<std::size_t>(w.entries[k].vec)].initx) + j;
         error.clear();
@@ -248,6 +249,7 @@ ReadEnd read_fast_records(VectorRead& w) {
         }
     }
     for (ReadVector& v : w.vectors) v.mm = j;
+    w.records = j;
     return ReadEnd::Finished;
 }
 
@@ -261,11 +263,11 @@ ReadEnd read_prescription_records(VectorRead& w) {
     const std::span<std::byte> record(reinterpret_cast<std::byte*>(l1_ptr(buffer)), static_cast<std::size_t>(length));
     const std::size_t fields = std::min(static_cast<std::size_t>(w.nread), w.entries.size());
     for (;;) {
-        if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+        if (stopped_by_key(w)) return ReadEnd::Finished;
         const Read status = recio::read_unformatted_head(w.unit, record);
         if (status == Read::EndOfFile) return ReadEnd::Finished;
         if (status == Read::Error) {
-            warning_message(routine, "error while reading data");
+            if (!read_stopped_by_key(w)) warning_message(routine, "error while reading data");
             return ReadEnd::Finished;
         }
         for (std::size_t k = 0; k < fields; ++k) {
@@ -280,13 +282,17 @@ ReadEnd read_prescription_records(VectorRead& w) {
 namespace {
 
 // The target's own array, when the record can go straight into it: the target is a whole
-// existing vector (no index, no APPEND) and the record's frame is sound (record_file.h) with
-// at least the vector's length in items, so that no bad input can stop the read halfway and
-// leave the vector part old, part new. 0 otherwise: the record goes to a fresh array and a
-// failed read keeps the old values.
+// existing vector (no index, no APPEND) of at most own_array_most bytes and the record's
+// frame is sound (record_file.h) with at least the vector's length in items, so that no bad
+// input can stop the read halfway and leave the vector part old, part new. Such a record is
+// read whole, the interrupt key unheard: a bigger one, which the key must be able to stop,
+// goes to a fresh array, as does any other record (a failed read keeps the old values).
+constexpr std::int64_t own_array_most = std::int64_t{128} << 20;
+
 std::int32_t own_array_for(const VectorRead& w, const ReadVector& v, int width) {
     const ReadEntry& e = w.entries[static_cast<std::size_t>(v.entry)];
-    if (e.ndimb != 0 || miscellaneous.append || v.nloc < 1 || find_text_variable(e.name) != 0) return 0;
+    if (e.ndimb != 0 || miscellaneous.append || v.nloc < 1 || v.nloc > own_array_most / 8 || find_text_variable(e.name) != 0)
+        return 0;
     const int slot = find_numeric_variable(e.name);
     if (slot == 0 || numeric_entry(slot).kind != kind_vector || numeric_entry(slot).size1 != v.nloc) return 0;
     if (recio::sound_record_length(w.unit) < v.nloc * width) return 0;
@@ -300,7 +306,7 @@ std::int32_t own_array_for(const VectorRead& w, const ReadVector& v, int width) 
 // touched once, with no record buffer beside it.
 ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
     const int width = stream_width(w.ibf);
-    if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+    if (stopped_by_key(w)) return ReadEnd::Finished;
     const std::int32_t own = own_array_for(w, v, width);
     const std::int32_t target = own != 0 ? own : v.initx;
     const auto items = static_cast<std::size_t>(v.nloc);
@@ -309,7 +315,9 @@ ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
     // The array's fresh pages are brought in by every core at once: one thread clearing them
     // as the read reaches them costs more than the read itself.
     worker_pool::first_touch(array, items * sizeof(double));
-    const Read status = recio::read_unformatted_head(w.unit, std::span<std::byte>(record, items * static_cast<std::size_t>(width)));
+    if (own == 0 && stopped_by_key(w)) return ReadEnd::Finished;
+    const std::span<std::byte> bytes(record, items * static_cast<std::size_t>(width));
+    const Read status = recio::read_unformatted_head(w.unit, bytes, own == 0);
     if (status != Read::Ok && own != 0) {
         // Only a fault of the system (or the file changed meanwhile) comes this far.
         const std::string& name = w.entries[static_cast<std::size_t>(v.entry)].name;
@@ -318,7 +326,8 @@ ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
         return ReadEnd::Failed;
     }
     if (status != Read::Ok) {
-        warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");
+        if (!read_stopped_by_key(w))
+            warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");
         return ReadEnd::Finished;
     }
     if (w.ibf != Stream::R8) {
@@ -328,6 +337,7 @@ ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
     v.initx = target;
     v.mm = v.nloc;
     v.fill = false;
+    w.records = 1;
     return ReadEnd::Finished;
 }
 
@@ -344,11 +354,13 @@ ReadEnd read_stream_record(VectorRead& w) {
         return ReadEnd::Failed;
     }
     const std::span<std::byte> record(reinterpret_cast<std::byte*>(l1_ptr(buffer)), static_cast<std::size_t>(items * width));
-    if (ctrlc.ctrlc_called) return ReadEnd::Finished;
+    if (stopped_by_key(w)) return ReadEnd::Finished;
     worker_pool::first_touch(record.data(), record.size());
+    if (stopped_by_key(w)) return ReadEnd::Finished;
     const Read status = recio::read_unformatted_head(w.unit, record);
     if (status != Read::Ok) {
-        warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");
+        if (!read_stopped_by_key(w))
+            warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");
         return ReadEnd::Finished;
     }
     const std::byte* p = record.data();
@@ -358,5 +370,6 @@ ReadEnd read_stream_record(VectorRead& w) {
         v.mm = v.nloc;
         v.fill = false;
     }
+    w.records = 1;
     return ReadEnd::Finished;
 }

@@ -173,9 +173,16 @@ int check_limits(const SaveState& s, const std::string& file_name) {
 int restore_save_file(int unit, const RestoreCommand& c) {
     auto state = capture_records();
     SaveState& s = *state;
-    const int status = read_save_file(unit, c.file_name, c.buffers, s);
+    int status = read_save_file(unit, c.file_name, c.buffers, s);
     recio::close_unit(unit);
-    if (status != 0 || check_limits(s, c.file_name) != 0 || commit_state(s) != 0) return 1;
+    if (status == 0) status = check_limits(s, c.file_name);
+    if (status == 0) status = commit_state(s);
+    if (status == 2) {
+        // The interrupt key came before anything was put in place.
+        warning_message(routine, "interrupted, nothing restored");
+        return 0;
+    }
+    if (status != 0) return 1;
     set_attribute_side_effects();
     if (s.have_devices) set_devices(s);
     redraw(s);

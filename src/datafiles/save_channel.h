@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +13,43 @@
 #include <vector>
 
 #include "platform/fixed_text.h"
+#include "platform/interrupt.h"
 #include "platform/record_file.h"
+#include "store/pool.h"
+
+// Pool arrays made for a staging copy of the state (save_state.h): released together, also
+// when the copy goes, unless the state takes them over (keep).
+class PoolArrays {
+public:
+    PoolArrays() = default;
+    PoolArrays(const PoolArrays&) = delete;
+    PoolArrays& operator=(const PoolArrays&) = delete;
+    ~PoolArrays() { release_all(); }
+    // address gets a new array of count elements of type bytes (0 when count is 0). False
+    // after a refusal.
+    bool make(std::int32_t& address, std::int64_t count, int type) {
+        if (count <= 0) {
+            address = 0;
+            return true;
+        }
+        if (count > INT32_MAX || chsize(address, 0, count, type) != 0) return false;
+        made_.push_back({address, count, type});
+        return true;
+    }
+    void release_all() {
+        for (Made& m : made_) (void)chsize(m.address, m.count, 0, m.type);
+        made_.clear();
+    }
+    void keep() { made_.clear(); }
+
+private:
+    struct Made {
+        std::int32_t address;
+        std::int64_t count;
+        int type;
+    };
+    std::vector<Made> made_;
+};
 
 // Builds one record.
 class RecordOut {
@@ -129,49 +166,85 @@ private:
     std::size_t at_ = 0;
 };
 
-// Writes records on a unit; after the first failure nothing more is written.
+// Writes records on a unit; after the first failure nothing more is written. The interrupt
+// key stops the writing between records and between the pieces of a long one: a failure
+// with the key pressed.
 class SaveOut {
 public:
     static constexpr bool reading = false;
     explicit SaveOut(int unit) : unit_(unit) {}
     template <class Codec>
     void record(Codec&& codec) {
-        if (failed_) return;
+        if (!go_on()) return;
         RecordOut r;
         codec(r);
         if (recio::write_unformatted(unit_, r.bytes) != 0) failed_ = true;
+    }
+    // One record of the count 8-byte reals of the pool array at address, written from where
+    // they lie (the staging vector is the reader's).
+    void data_record(std::vector<double>&, std::int32_t& address, std::int64_t count) {
+        if (!go_on()) return;
+        const auto items = count > 0 ? std::span<const double>(r8_ptr(address), static_cast<std::size_t>(count))
+                                     : std::span<const double>();
+        if (recio::write_unformatted(unit_, std::as_bytes(items)) != 0) failed_ = true;
     }
     void group(int) {}
     bool check(bool) { return !failed_; }
     bool ok() const { return !failed_; }
 
 private:
+    bool go_on() {
+        if (!failed_ && interrupt_pending()) failed_ = true;
+        return !failed_;
+    }
     int unit_;
     bool failed_ = false;
 };
 
 // Reads records from a unit, counting groups for the report; the first failure (end of the
-// file, a read error, a short record or a failed check) stops everything after it.
+// file, a read error, a short record, a failed check or the interrupt key, read between
+// records and between the pieces of a long one) stops everything after it.
 class SaveIn {
 public:
     static constexpr bool reading = true;
-    enum class Failure { none, end_of_file, error };
-    explicit SaveIn(int unit) : unit_(unit) {}
+    enum class Failure { none, end_of_file, error, interrupted };
+    // Big data records are read into pool arrays made in arrays.
+    SaveIn(int unit, PoolArrays& arrays) : unit_(unit), arrays_(arrays) {}
     template <class Codec>
     void record(Codec&& codec) {
-        if (failure != Failure::none) return;
+        if (!go_on()) return;
         const recio::Read status = recio::read_unformatted(unit_, buffer_);
         if (status == recio::Read::EndOfFile) {
             failure = Failure::end_of_file;
             return;
         }
         if (status != recio::Read::Ok) {
-            failure = Failure::error;
+            failed_read();
             return;
         }
         RecordIn r(buffer_);
         codec(r);
         if (r.short_record) failure = Failure::error;
+    }
+    // One record of count 8-byte reals. When the record's frame is known sound and holds
+    // them, they go straight into a new pool array, whose address is set (no copy, no memory
+    // beside the array); otherwise the record is read into v as any other (a record shorter
+    // than its items is an error) and address is 0.
+    void data_record(std::vector<double>& v, std::int32_t& address, std::int64_t count) {
+        address = 0;
+        if (!go_on()) return;
+        constexpr std::int64_t most = INT32_MAX / 8;
+        std::int32_t made = 0;
+        if (count <= 0 || count > most || recio::sound_record_length(unit_) < count * 8 || !arrays_.make(made, count, 8)) {
+            record([&](auto& io) { io.array(v, count); });
+            return;
+        }
+        const std::span<double> items(r8_ptr(made), static_cast<std::size_t>(count));
+        if (recio::read_unformatted_head(unit_, std::as_writable_bytes(items)) != recio::Read::Ok) {
+            failed_read();
+            return;
+        }
+        address = made;
     }
     void group(int n) { if (failure == Failure::none) group_number = n; }
     // A value read that the state cannot take fails like a short record.
@@ -185,6 +258,12 @@ public:
     int group_number = 1;
 
 private:
+    bool go_on() {
+        if (failure == Failure::none && interrupt_pending()) failure = Failure::interrupted;
+        return failure == Failure::none;
+    }
+    void failed_read() { failure = interrupt_pending() ? Failure::interrupted : Failure::error; }
     int unit_;
+    PoolArrays& arrays_;
     std::vector<std::byte> buffer_;
 };

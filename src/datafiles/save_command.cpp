@@ -14,6 +14,7 @@
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
+#include "platform/interrupt.h"
 #include "platform/recio.h"
 #include "store/fetch.h"
 
@@ -90,6 +91,12 @@ int save() {
     const int unit = open_temporary(name, temporary);
     if (unit < 0) return fail("error opening file");
     if (write_save_file(unit, *state) != 0 || recio::flush_unit(unit) != 0) {
+        if (interrupt_pending()) {
+            // The interrupt key stopped the writing: the unnamed file goes, nothing is left.
+            discard(unit, temporary);
+            warning_message(routine, "interrupted, " + name + " not written");
+            return 0;
+        }
         put_formsg();
         discard(unit, temporary);
         return fail("error writing to file");

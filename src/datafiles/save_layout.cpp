@@ -141,7 +141,7 @@ void numeric_variables_23(Ch& ch, SaveState& s) {
         if (e.name_length == 0) continue;
         ch.record([&](auto& io) { io.array(v.line_lengths, e.history_lines); });
         ch.record([&](auto& io) { io.text(v.history, e.history_chars); });
-        if (e.kind != kind_scalar) ch.record([&](auto& io) { io.array(v.data, element_count(e)); });
+        if (e.kind != kind_scalar) ch.data_record(v.data, v.data_at, element_count(e));
         if (!ch.ok()) return;
         std::int64_t sum = 0;
         for (const std::int32_t n : v.line_lengths) sum += n < 0 ? std::int64_t{1} << 40 : n;
@@ -241,12 +241,12 @@ void curve_data_23(Ch& ch, ReplotCommon& r, SavedCurve& c, int i) {
     const std::int64_t n = r.numrepl[i];
     const std::int64_t points = n > 0 ? n : 0;
     const std::int64_t m = std::llabs(n);
-    ch.record([&](auto& io) { io.array(c.x, points); });
-    if (r.xe1r[i]) ch.record([&](auto& io) { io.array(c.xe1, points); });
-    if (r.xe2r[i]) ch.record([&](auto& io) { io.array(c.xe2, points); });
-    ch.record([&](auto& io) { io.array(c.y, points); });
-    if (r.ye1r[i]) ch.record([&](auto& io) { io.array(c.ye1, points); });
-    if (r.ye2r[i]) ch.record([&](auto& io) { io.array(c.ye2, points); });
+    ch.data_record(c.x, c.x_at, points);
+    if (r.xe1r[i]) ch.data_record(c.xe1, c.xe1_at, points);
+    if (r.xe2r[i]) ch.data_record(c.xe2, c.xe2_at, points);
+    ch.data_record(c.y, c.y_at, points);
+    if (r.ye1r[i]) ch.data_record(c.ye1, c.ye1_at, points);
+    if (r.ye2r[i]) ch.data_record(c.ye2, c.ye2_at, points);
     if (r.ptr[i]) ch.record([&](auto& io) { per_point_array(io, c.pc, m, r.ptr[i]); });
     if (r.szr[i]) ch.record([&](auto& io) { per_point_array(io, c.pcsz, m, r.szr[i]); });
     if (r.clr[i]) ch.record([&](auto& io) { per_point_array(io, c.pccol, m, r.clr[i]); });
@@ -688,7 +688,7 @@ int write_save_file(int unit, SaveState& s) {
 }
 
 int read_save_file(int unit, const std::string& file_name, bool buffers, SaveState& s) {
-    SaveIn in(unit);
+    SaveIn in(unit, s.staged);
     in.group(1);
     in.record([&](auto& io) { io.item(s.version); });
     if (in.ok() && !known_version(s.version)) in.check(false);
@@ -701,6 +701,7 @@ int read_save_file(int unit, const std::string& file_name, bool buffers, SaveSta
         file_layout(in, s, s.version, buffers);
     }
     if (in.ok()) return 0;
+    if (in.failure == SaveIn::Failure::interrupted) return 2;
     report_failure(in, file_name);
     return 1;
 }

@@ -1,13 +1,15 @@
 // Between the running state and its staging copy: capture_records/capture_state take the
 // state out (SAVE, and RESTORE's base), commit_state puts a checked copy in place with all
-// its pool arrays made before anything old is released. Called by SAVE and RESTORE.
+// its pool arrays made and filled before anything old is released. Called by SAVE and RESTORE.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "datafiles/save_state.h"
 #include "interp/messages.h"
+#include "eval/worker_pool.h"
 #include "interp/settings.h"
+#include "platform/interrupt.h"
 #include "store/pool.h"
 
 namespace {
@@ -23,10 +25,14 @@ std::vector<T> pool_copy(std::int32_t address, std::int64_t count) {
     return v;
 }
 
-template <class T>
-void pool_fill(std::int32_t address, const std::vector<T>& v) {
-    if (!v.empty())
-        std::memcpy(pool_origin + std::int64_t{address} * static_cast<std::int64_t>(sizeof(T)), v.data(), v.size() * sizeof(T));
+// Copies staged items into the pool array at address (of their element size), a big array
+// over the worker threads. false when the interrupt key stopped it (or had come before).
+template <class Items>
+bool pool_fill(std::int32_t address, const Items& items) {
+    using T = typename Items::value_type;
+    if (interrupt_pending()) return false;
+    return items.empty() || worker_pool::copy(pool_origin + std::int64_t{address} * static_cast<std::int64_t>(sizeof(T)), items.data(),
+                             items.size() * sizeof(T));
 }
 
 std::string pool_text(std::int32_t address, std::int64_t count) {
@@ -62,7 +68,7 @@ int capture_numeric(SaveState& s, std::string_view routine) {
         if (e.name_length > save_name_width) return name_too_long(routine, e.name.trimmed());
         v.line_lengths = pool_copy<std::int32_t>(e.history_lengths, e.history_lines);
         v.history = pool_text(e.history_text, e.history_chars);
-        if (e.kind != kind_scalar) v.data = pool_copy<double>(e.data, data_count(e));
+        if (e.kind != kind_scalar) v.data_at = e.data;
     }
     s.in_use = pool_copy<char>(nv.escal, nv.tscal);
     s.scalars = pool_copy<double>(nv.ascal, nv.tscal);
@@ -90,14 +96,13 @@ void capture_curves(SaveState& s) {
     s.curves.assign(static_cast<std::size_t>(r.ireplot) + 1, SavedCurve{});
     for (int i = 1; i <= r.ireplot; ++i) {
         SavedCurve& c = s.curves[static_cast<std::size_t>(i)];
-        const std::int64_t n = std::max(r.numrepl[i], 0);
         const std::int64_t m = std::abs(std::int64_t{r.numrepl[i]});
-        c.x = pool_copy<double>(r.intx[i], n);
-        c.y = pool_copy<double>(r.inty[i], n);
-        if (r.xe1r[i]) c.xe1 = pool_copy<double>(r.intxe1[i], n);
-        if (r.xe2r[i]) c.xe2 = pool_copy<double>(r.intxe2[i], n);
-        if (r.ye1r[i]) c.ye1 = pool_copy<double>(r.intye1[i], n);
-        if (r.ye2r[i]) c.ye2 = pool_copy<double>(r.intye2[i], n);
+        c.x_at = r.intx[i];
+        c.y_at = r.inty[i];
+        if (r.xe1r[i]) c.xe1_at = r.intxe1[i];
+        if (r.xe2r[i]) c.xe2_at = r.intxe2[i];
+        if (r.ye1r[i]) c.ye1_at = r.intye1[i];
+        if (r.ye2r[i]) c.ye2_at = r.intye2[i];
         if (r.ptr[i]) c.pc = pool_copy<std::int8_t>(r.intpc[i], m);
         if (r.szr[i]) c.pcsz = pool_copy<float>(r.intpcsz[i], m);
         if (r.clr[i]) c.pccol = pool_copy<std::int8_t>(r.intpccol[i], m);
@@ -123,33 +128,18 @@ void capture_symbols(SaveState& s) {
 
 // ---- commit --------------------------------------------------------------------------------
 
-struct MadeArray {
-    std::int32_t address;
-    std::int64_t count;
-    int type;
-};
-
-// The new pool arrays of a commit, all released again when one cannot be made.
-class ArrayMaker {
-public:
+// The new pool arrays of a commit, made in the staging copy's list (beside the data arrays
+// a reading made there): all released again when one cannot be made.
+struct ArrayMaker {
+    PoolArrays& arrays;
     int group = 2;  // the group the arrays belong to, for the report
-    // address gets a new array of count elements (0 when count is 0). False after a refusal.
-    bool make(std::int32_t& address, std::int64_t count, int type) {
-        if (count <= 0) {
-            address = 0;
-            return true;
-        }
-        if (count > INT32_MAX || chsize(address, 0, count, type) != 0) return false;
-        made_.push_back({address, count, type});
+    bool make(std::int32_t& address, std::int64_t count, int type) { return arrays.make(address, count, type); }
+    // The array a reading made already (at, not 0) or a new one.
+    bool take(std::int32_t& address, std::int32_t at, std::int64_t count) {
+        if (at == 0) return make(address, count, 8);
+        address = at;
         return true;
     }
-    void release_all() {
-        for (MadeArray& m : made_) (void)chsize(m.address, m.count, 0, m.type);
-        made_.clear();
-    }
-
-private:
-    std::vector<MadeArray> made_;
 };
 
 std::int32_t table_bytes(std::int64_t entries, std::int64_t width) {
@@ -173,7 +163,7 @@ bool make_arrays(SaveState& s, NewTables& t, ArrayMaker& maker) {
         if (e.name_length == 0) continue;
         if (!maker.make(e.history_lengths, e.history_lines, 4) || !maker.make(e.history_text, e.history_chars, 1))
             return false;
-        if (e.kind != kind_scalar && !maker.make(e.data, data_count(e), 8)) return false;
+        if (e.kind != kind_scalar && !maker.take(e.data, v.data_at, data_count(e))) return false;
     }
     maker.group = 7;
     t.tvaralc = table_bytes(static_cast<std::int64_t>(s.texts.size()), sizeof(text_variable_entry));
@@ -187,13 +177,16 @@ bool make_arrays(SaveState& s, NewTables& t, ArrayMaker& maker) {
     maker.group = 11;
     ReplotCommon& r = s.replot;
     for (int i = 1; i <= r.ireplot; ++i) {
+        const SavedCurve& c = s.curves[static_cast<std::size_t>(i)];
         const std::int64_t n = std::max(r.numrepl[i], 0);
         const std::int64_t m = std::abs(std::int64_t{r.numrepl[i]});
         // An array not flagged gets address 0: the file's addresses are never used.
         const auto when = [](bool flag, std::int64_t count) { return flag ? count : 0; };
-        const bool ok = maker.make(r.intx[i], n, 8) && maker.make(r.inty[i], n, 8) &&
-                        maker.make(r.intxe1[i], when(r.xe1r[i], n), 8) && maker.make(r.intxe2[i], when(r.xe2r[i], n), 8) &&
-                        maker.make(r.intye1[i], when(r.ye1r[i], n), 8) && maker.make(r.intye2[i], when(r.ye2r[i], n), 8) &&
+        const bool ok = maker.take(r.intx[i], c.x_at, n) && maker.take(r.inty[i], c.y_at, n) &&
+                        maker.take(r.intxe1[i], c.xe1_at, when(r.xe1r[i], n)) &&
+                        maker.take(r.intxe2[i], c.xe2_at, when(r.xe2r[i], n)) &&
+                        maker.take(r.intye1[i], c.ye1_at, when(r.ye1r[i], n)) &&
+                        maker.take(r.intye2[i], c.ye2_at, when(r.ye2r[i], n)) &&
                         maker.make(r.intpc[i], when(r.ptr[i], m), 1) && maker.make(r.intpcsz[i], when(r.szr[i], m), 4) &&
                         maker.make(r.intpccol[i], when(r.clr[i], m), 1) && maker.make(r.intpcang[i], when(r.agr[i], m), 4);
         if (!ok) return false;
@@ -203,6 +196,37 @@ bool make_arrays(SaveState& s, NewTables& t, ArrayMaker& maker) {
     PcharC& p = s.pchar;
     return maker.make(p.initpchar, p.ntold, 1) && maker.make(p.initpcsz, p.nsold, 4) &&
            maker.make(p.initpccol, p.ncold, 1) && maker.make(p.initpcang, p.naold, 4);
+}
+
+// Copies the staged values into the new arrays of make_arrays, before anything old is
+// released. false when the interrupt key stopped it: the new arrays are then only released.
+bool fill_arrays(const SaveState& s, const NewTables& t) {
+    if (!pool_fill(t.ascal, s.scalars) || !pool_fill(t.escal, s.in_use)) return false;
+    for (const SavedNumeric& v : s.slots) {
+        const numeric_variable_entry& e = v.entry;
+        if (e.name_length == 0) continue;
+        if (!pool_fill(e.history_lengths, v.line_lengths) || !pool_fill(e.history_text, v.history)) return false;
+        if (e.kind != kind_scalar && !pool_fill(e.data, v.data)) return false;
+    }
+    for (const SavedText& x : s.texts) {
+        const text_variable_entry& e = x.entry;
+        if (!pool_fill(e.chars, x.chars)) return false;
+        if (e.array_flag > 0 && (!pool_fill(e.lengths, x.lengths) || !pool_fill(e.starts, x.starts))) return false;
+    }
+    const ReplotCommon& r = s.replot;
+    for (int i = 1; i <= r.ireplot; ++i) {
+        const SavedCurve& c = s.curves[static_cast<std::size_t>(i)];
+        for (auto [address, data] : {std::pair{r.intx[i], &c.x}, {r.inty[i], &c.y}, {r.intxe1[i], &c.xe1},
+                                     {r.intxe2[i], &c.xe2}, {r.intye1[i], &c.ye1}, {r.intye2[i], &c.ye2}})
+            if (address != 0 && !pool_fill(address, *data)) return false;
+        if ((r.ptr[i] && !pool_fill(r.intpc[i], c.pc)) || (r.szr[i] && !pool_fill(r.intpcsz[i], c.pcsz)) ||
+            (r.clr[i] && !pool_fill(r.intpccol[i], c.pccol)) || (r.agr[i] && !pool_fill(r.intpcang[i], c.pcang)))
+            return false;
+    }
+    if (!s.have_symbols) return true;
+    const PcharC& p = s.pchar;
+    return pool_fill(p.initpchar, s.pc) && pool_fill(p.initpcsz, s.pcsz) && pool_fill(p.initpccol, s.pccol) &&
+           pool_fill(p.initpcang, s.pcang);
 }
 
 void report_release(bool ok) {
@@ -240,15 +264,9 @@ void install_variables(SaveState& s, const NewTables& t) {
     nv.escal = t.escal;
     std::memset(l1_ptr(nv.varadr), 0, static_cast<std::size_t>(nv.varalc));
     for (int i = 1; i <= s.varmax; ++i) {
-        SavedNumeric& v = s.slots[static_cast<std::size_t>(i - 1)];
+        const SavedNumeric& v = s.slots[static_cast<std::size_t>(i - 1)];
         std::memcpy(&numeric_entry(i), &v.entry, sizeof v.entry);
-        if (v.entry.name_length == 0) continue;
-        pool_fill(v.entry.history_lengths, v.line_lengths);
-        if (!v.history.empty()) std::memcpy(l1_ptr(v.entry.history_text), v.history.data(), v.history.size());
-        if (v.entry.kind != kind_scalar) pool_fill(v.entry.data, v.data);
     }
-    pool_fill(nv.ascal, s.scalars);
-    pool_fill(nv.escal, s.in_use);
     numeric_names_changed();
 
     tv.tvaralc = t.tvaralc;
@@ -258,30 +276,16 @@ void install_variables(SaveState& s, const NewTables& t) {
     std::memset(l1_ptr(tv.tvaradr), 0, static_cast<std::size_t>(tv.tvaralc));
     text_names_changed();
     for (int k = 1; k <= tv.tvarnum; ++k) {
-        SavedText& x = s.texts[static_cast<std::size_t>(k - 1)];
+        const SavedText& x = s.texts[static_cast<std::size_t>(k - 1)];
         std::memcpy(&text_entry(k), &x.entry, sizeof x.entry);
-        if (!x.chars.empty()) std::memcpy(l1_ptr(x.entry.chars), x.chars.data(), x.chars.size());
-        if (x.entry.array_flag > 0) {
-            pool_fill(x.entry.lengths, x.lengths);
-            pool_fill(x.entry.starts, x.starts);
-        }
     }
 }
 
 void install_pictures(SaveState& s) {
     ReplotCommon& r = s.replot;
     const std::int32_t window = s.windows.numwindow;
-    for (int i = 1; i <= r.ireplot; ++i) {
-        const SavedCurve& c = s.curves[static_cast<std::size_t>(i)];
-        for (auto [address, data] : {std::pair{r.intx[i], &c.x}, {r.inty[i], &c.y}, {r.intxe1[i], &c.xe1},
-                                     {r.intxe2[i], &c.xe2}, {r.intye1[i], &c.ye1}, {r.intye2[i], &c.ye2}})
-            if (address != 0) pool_fill(address, *data);
-        if (r.ptr[i]) pool_fill(r.intpc[i], c.pc);
-        if (r.szr[i]) pool_fill(r.intpcsz[i], c.pcsz);
-        if (r.clr[i]) pool_fill(r.intpccol[i], c.pccol);
-        if (r.agr[i]) pool_fill(r.intpcang[i], c.pcang);
-        r.repwind[i] = window;  // the file keeps no window: the restored picture is the current window's
-    }
+    // The file keeps no window: the restored picture is the current window's.
+    for (int i = 1; i <= r.ireplot; ++i) r.repwind[i] = window;
     replot_common = r;
     replot_text = s.replot_texts;
     for (int i = 1; i <= replot_text.ireplotxt; ++i) replot_text.txtwind[i] = window;
@@ -306,14 +310,7 @@ void install_records(SaveState& s) {
     m.defext = s.defext;
     m.iauto = s.iauto;
     aliases = s.aliases;
-    if (s.have_symbols) {
-        PcharC& p = s.pchar;
-        pool_fill(p.initpchar, s.pc);
-        pool_fill(p.initpcsz, s.pcsz);
-        pool_fill(p.initpccol, s.pccol);
-        pool_fill(p.initpcang, s.pcang);
-        pchar_c = p;
-    }
+    if (s.have_symbols) pchar_c = s.pchar;
 }
 
 }  // namespace
@@ -354,12 +351,17 @@ int capture_state(SaveState& s, std::string_view routine) {
 
 int commit_state(SaveState& s) {
     NewTables t;
-    ArrayMaker maker;
+    ArrayMaker maker{s.staged};
     if (!make_arrays(s, t, maker)) {
-        maker.release_all();
+        s.staged.release_all();
         error_message("RESTORE", "altering dynamic array space, (#" + std::to_string(maker.group) + ")");
         return 1;
     }
+    if (!fill_arrays(s, t)) {
+        s.staged.release_all();
+        return 2;
+    }
+    s.staged.keep();
     release_old_state(s.have_symbols);
     install_variables(s, t);
     install_pictures(s);

@@ -1,6 +1,6 @@
-// The working state as the save file carries it, held outside the pool: SAVE takes a copy of
-// the state into it and writes it; RESTORE reads a whole file into one, checks it and only
-// then puts it in place. Used by save_command.cpp, restore_command.cpp and the file layouts.
+// The working state as the save file carries it, held apart from the running state: SAVE
+// takes the state into it; RESTORE reads a whole file into one, checks it and only then puts
+// it in place. Used by save_command.cpp, restore_command.cpp and the file layouts.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafiles/save_channel.h"
 #include "draw/delete_text.h"
 #include "graph/legend.h"
 #include "graph/pchar.h"
@@ -27,11 +28,16 @@
 inline constexpr float save_version = 2.3f;
 inline constexpr int save_name_width = 28;  // name characters an entry of the file holds
 
+// The data of vectors, matrices (by columns) and tensors, and of stored curves, are not
+// copied by SAVE: data_at is the pool array written from where it lies. RESTORE reads a data
+// record into a pool array of the staging copy's own (data_at) where it can, else into the
+// vector (data_at 0).
 struct SavedNumeric {
     numeric_variable_entry entry;  // pool addresses in it mean nothing here
     std::vector<std::int32_t> line_lengths;
     std::string history;
-    std::vector<double> data;  // vectors, matrices (by columns) and tensors
+    std::vector<double> data;
+    std::int32_t data_at = 0;
 };
 
 struct SavedText {
@@ -42,12 +48,14 @@ struct SavedText {
 
 struct SavedCurve {
     std::vector<double> x, xe1, xe2, y, ye1, ye2;
+    std::int32_t x_at = 0, xe1_at = 0, xe2_at = 0, y_at = 0, ye1_at = 0, ye2_at = 0;
     std::vector<std::int8_t> pc, pccol;
     std::vector<float> pcsz, pcang;
 };
 
 struct SaveState {
     float version = save_version;
+    PoolArrays staged;  // RESTORE: the pool arrays made for this copy, released with it unless put in place
 
     // Numeric variables: slots 1..varmax are slots[0..varmax-1].
     std::int32_t varnum = 0, varmax = 0, nscal = 0, tscal = 0;
@@ -146,21 +154,24 @@ void for_each_device_setting(SaveState& s, F&& f) {
 // The records of the running state (everything but the pool's contents) in a new staging
 // copy: the base a file is read over, so that what an older file lacks keeps its value.
 std::unique_ptr<SaveState> capture_records();
-// capture_records and the pool's contents (variables, histories, stored curves, symbol
-// arrays): what SAVE writes. 0, or 1 after reporting under routine a name that the file
-// cannot hold.
+// capture_records and the pool's contents (histories, texts, symbol arrays; the addresses of
+// the variables' and stored curves' data): what SAVE writes. 0, or 1 after reporting under
+// routine a name that the file cannot hold.
 [[nodiscard]] int capture_state(SaveState& s, std::string_view routine);
 
-// Writes the version 2.3 file on an open unit. 0, or 1 at the first record not written.
+// Writes the version 2.3 file on an open unit. 0, or 1 at the first record not written (the
+// interrupt key stops the writing too).
 [[nodiscard]] int write_save_file(int unit, SaveState& s);
 // Reads a save file of any version from an open unit over s, checking every count and
-// length. With buffers false nothing after the plotting symbols is read. 0, or 1 after
-// reporting under "RESTORE" (file_name is quoted in the report).
+// length. With buffers false nothing after the plotting symbols is read. 0; 1 after
+// reporting under "RESTORE" (file_name is quoted in the report); 2 when the interrupt key
+// stopped the reading.
 [[nodiscard]] int read_save_file(int unit, const std::string& file_name, bool buffers, SaveState& s);
 
-// Puts a checked staging copy in place: all new pool arrays are made first (a refusal frees
-// them, reports and changes nothing), then the old variables, curves and symbol arrays are
-// released and the new tables and records installed. 0, or 1 after the report.
+// Puts a checked staging copy in place: all new pool arrays are made and filled first (a
+// refusal frees them, reports and changes nothing; so does the interrupt key, quietly), then
+// the old variables, curves and symbol arrays are released and the new tables and records
+// installed. 0; 1 after the report; 2 when the interrupt key stopped it.
 [[nodiscard]] int commit_state(SaveState& s);
 
 // The file-name operand of SAVE and RESTORE (field 2, asked for with " filename >> " when it

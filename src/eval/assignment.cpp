@@ -283,6 +283,11 @@ int numeric_statement(bool has_target, std::string_view target_text, std::string
         return 1;
     }
     if (!has_target) return show_number(r);
+    if (interrupted()) {
+        // The key came after the last look of the evaluation: nothing is assigned.
+        error_message(evaluator_routine, "evaluation interrupted");
+        return 1;
+    }
     if (warn_unusable(r)) return 0;
     // The result becomes the variable's own array, not a copy, when it has its exact size.
     if (r.ndm == 1 || r.ndm == 2) shorten_temp_array(r.iadr, r.count(), 8);

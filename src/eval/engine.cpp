@@ -417,7 +417,8 @@ int evaluate_plain_root(const ExprCode& code, Result& result) {
     result.count = view.count();
     if (result.count == 0) return 0;
     if (new_array(0, result.count, result.address, result.count) != 0) return 1;
-    std::memcpy(r8_ptr(result.address), view.data, static_cast<std::size_t>(result.count) * sizeof(double));
+    if (!worker_pool::copy(r8_ptr(result.address), view.data, static_cast<std::size_t>(result.count) * sizeof(double)))
+        return engine_interrupted();
     return 0;
 }
 

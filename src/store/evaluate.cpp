@@ -8,8 +8,10 @@
 
 #include "core/sysutil.h"
 #include "eval/compiler.h"
+#include "eval/worker_pool.h"
 #include "eval/expr_records.h"
 #include "interp/numconv.h"
+#include "platform/interrupt.h"
 #include "store/numeric_table.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
@@ -56,30 +58,38 @@ bool is_plain_name(std::string_view t) {
     return true;
 }
 
-// A copy of n 8-byte reals at pool address from in a new temporary array.
+// A copy of n 8-byte reals at pool address from in a new temporary array, made over the
+// worker threads; false when no space could be had or the interrupt key stopped the copy.
 bool copy_to_temp(std::int32_t from, std::int64_t n, std::int32_t& to) {
     if (get_temp_space(to, n, 8) != 0) return false;
-    if (n > 0) std::memcpy(r8_ptr(to), r8_ptr(from), static_cast<std::size_t>(n) * 8);
+    if (n > 0 && !worker_pool::copy(r8_ptr(to), r8_ptr(from), static_cast<std::size_t>(n) * 8)) {
+        delete_one_temp_array(to);
+        return false;
+    }
     return true;
 }
 
-// A plain number or an existing numeric variable named plainly; false when expr is neither
-// (or a copy could not be made), so that the evaluator decides and reports.
-bool plain_numeric(std::string_view expr, NumericValue& r) {
+enum class Plain { answered, not_plain, interrupted };
+
+// A plain number or an existing numeric variable named plainly; not_plain when expr is
+// neither (or a copy could not be made), so that the evaluator decides and reports;
+// interrupted when the key stopped the copy ("evaluation interrupted" in the error record,
+// as the evaluator's own copy gives it).
+Plain plain_numeric(std::string_view expr, NumericValue& r) {
     const std::string_view t = trim_blanks(expr);
     if (is_plain_number(t)) {
         double value = 0.0;
-        if (ch_real8(t, value) != 0) return false;
+        if (ch_real8(t, value) != 0) return Plain::not_plain;
         r = NumericValue{0, value, 0, 1, 0, 0};
-        return true;
+        return Plain::answered;
     }
-    if (!is_plain_name(t)) return false;
+    if (!is_plain_name(t)) return Plain::not_plain;
     const int slot = find_numeric_variable(upper_case(t));
-    if (slot == 0) return false;
+    if (slot == 0) return Plain::not_plain;
     const numeric_variable_entry& e = numeric_entry(slot);
     if (e.kind == kind_scalar) {
         r = NumericValue{0, scalar_value(e.data), 0, 1, 0, 0};
-        return true;
+        return Plain::answered;
     }
     NumericValue v{e.kind, 0.0, 0, e.size1, 0, 0};
     std::int64_t n = e.size1;
@@ -91,9 +101,13 @@ bool plain_numeric(std::string_view expr, NumericValue& r) {
         v.idm3 = e.size3;
         n *= e.size3;
     }
-    if (!copy_to_temp(e.data, n, v.address)) return false;
+    if (!copy_to_temp(e.data, n, v.address)) {
+        if (!interrupt_pending()) return Plain::not_plain;
+        experr.errmes = "evaluation interrupted";
+        return Plain::interrupted;
+    }
     r = v;
-    return true;
+    return Plain::answered;
 }
 
 // A whole quoted text (`...' without other quotes) or a text variable holding one string.
@@ -148,7 +162,11 @@ bool plain_matrix_data(std::string_view expr, std::int32_t& address, int& rows, 
 
 int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& result) {
     result = NumericValue{};
-    if (plain_numeric(expr, result)) return 0;
+    switch (plain_numeric(expr, result)) {
+        case Plain::answered: return 0;
+        case Plain::interrupted: return 1;
+        case Plain::not_plain: break;
+    }
     int exptyp = -1;
     const std::string text = parenthesize ? "(" + std::string(expr) + ")" : std::string(expr);
     if (exvalx(text, exptyp) != 0) return 1;

@@ -10,8 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "eval/worker_pool.h"
 #include "interp/messages.h"
 #include "interp/settings.h"
+#include "platform/interrupt.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
 
@@ -353,24 +355,43 @@ struct Value {
 
 // Writes the value into the rows and columns addressed: a scalar everywhere, otherwise the
 // value's elements in order (column order for a matrix) to the addressed elements, rows
-// fastest, until either runs out.
-void place(double* data, const Box& box, const Indices& rows, const Indices* cols, const Value& v) {
+// fastest, until either runs out. With polled, the writes go in stretches between reads of
+// the interrupt flag; false when it stopped them.
+bool place(double* data, const Box& box, const Indices& rows, const Indices* cols, const Value& v, bool polled) {
     const std::int64_t nr = rows.size();
     const std::int64_t nc = cols != nullptr ? cols->size() : 1;
     const std::int64_t targets = element_count(nr, nc);
     const std::int64_t n = v.dimx == 0 ? targets : std::min(targets, v.count);
-    for (std::int64_t t = 0; t < n; ++t) {
-        const std::int64_t r = rows.at(t % nr);
-        const std::int64_t c = cols != nullptr ? cols->at(t / nr) : 1;
-        data[box.position(r, c)] = v.dimx == 0 ? v.scalar : v.data[t];
-    }
+    const auto write = [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t t = first; t < last; ++t) {
+            const std::int64_t r = rows.at(t % nr);
+            const std::int64_t c = cols != nullptr ? cols->at(t / nr) : 1;
+            data[box.position(r, c)] = v.dimx == 0 ? v.scalar : v.data[t];
+        }
+    };
+    if (polled) return in_interruptible_stretches(n, 1, write);
+    write(0, n);
+    return true;
 }
 
-// Copies the elements of the old array into the wider one at the same indices.
-void copy_into(double* to, const Box& wide, const double* from, const Box& old) {
-    const auto column = static_cast<std::size_t>(old.n1());
-    for (std::int64_t c = old.lo2; c <= old.hi2; ++c)
-        std::memcpy(to + wide.position(old.lo1, c), from + old.n1() * (c - old.lo2), column * 8);
+// Copies the elements of the old array into the wider one at the same indices, the big
+// pieces over the worker threads (the first touch of the new pages costs more than the
+// copying). With polled, the interrupt key stops the copy between pieces: false when it did.
+bool copy_into(double* to, const Box& wide, const double* from, const Box& old, bool polled) {
+    const auto column = static_cast<std::size_t>(old.n1()) * 8;
+    const auto copy = [polled](double* into, const double* of, std::size_t bytes) {
+        if (polled) return worker_pool::copy(into, of, bytes);
+        std::memcpy(into, of, bytes);
+        return true;
+    };
+    // A vector, or a matrix that keeps its rows: the old elements lie together in the new array.
+    if (old.n2() == 1 || old.n1() == wide.n1())
+        return copy(to + wide.position(old.lo1, old.lo2), from, column * static_cast<std::size_t>(old.n2()));
+    for (std::int64_t c = old.lo2; c <= old.hi2; ++c) {
+        if ((polled && interrupt_pending()) || !copy(to + wide.position(old.lo1, c), from + old.n1() * (c - old.lo2), column))
+            return false;
+    }
+    return true;
 }
 
 Box box_of(const numeric_variable_entry& e) {
@@ -389,6 +410,7 @@ struct Stored {
     int slot = 0;
     bool newvar = false;
     History carried;
+    bool interrupted = false;  // the interrupt key stopped the store; nothing was changed
 };
 
 // Deletes the old variable at slot (if any) and takes a slot for the new one.
@@ -519,20 +541,32 @@ Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec
     const std::int32_t old_data = existing ? numeric_entry(slot).data : 0;
     std::int32_t data = old_data;
     if (!in_place) {
-        if (chsize(data, 0, box.count(), 8) != 0) {
+        // Made of zeros without writing them (fresh pages are zeros), so that only the pages
+        // the old elements and the value reach cost memory and time. The new array is the
+        // store's own until the end: the interrupt key, read while the old elements and the
+        // value go in, frees it and leaves the variable as it was. A key pressed before the
+        // store began is the caller's (READ stores the records it read after the key).
+        const bool polled = !interrupt_pending();
+        if (chsize_zeros(data, box.count(), 8) != 0) {
             error_message(mess, element_store_message(dima, value.dimx, existing));
             return {};
         }
-        std::memset(r8_ptr(data), 0, static_cast<std::size_t>(box.count()) * 8);
-        if (existing) copy_into(r8_ptr(data), box, r8_ptr(old_data), old);
+        if ((existing && !copy_into(r8_ptr(data), box, r8_ptr(old_data), old, polled)) ||
+            !place(r8_ptr(data), box, rows, dima == 2 ? &cols : nullptr, value, polled)) {
+            (void)free_array(data, box.count(), 8);
+            Stored stopped;
+            stopped.interrupted = true;
+            return stopped;
+        }
+    } else {
+        Value v = value;
+        std::vector<double> copy;
+        if (v.dimx != 0 && v.data < r8_ptr(data) + box.count() && r8_ptr(data) < v.data + v.count) {
+            copy.assign(v.data, v.data + v.count);  // the value overlaps the array it is written into
+            v.data = copy.data();
+        }
+        (void)place(r8_ptr(data), box, rows, dima == 2 ? &cols : nullptr, v, false);
     }
-    Value v = value;
-    std::vector<double> copy;
-    if (in_place && v.dimx != 0 && v.data < r8_ptr(data) + box.count() && r8_ptr(data) < v.data + v.count) {
-        copy.assign(v.data, v.data + v.count);  // the value overlaps the array it is written into
-        v.data = copy.data();
-    }
-    place(r8_ptr(data), box, rows, dima == 2 ? &cols : nullptr, v);
     if (existing) {
         if (!in_place && !free_array(old_data, old.count(), 8)) {
             error_message(mess, msg_free_data);
@@ -621,6 +655,10 @@ int put_variable(std::string_view name, int dima, const IndexSpec& spec1, const 
             value.count = dimx == kind_vector ? element_count(nrowx) : element_count(nrowx, ncolx);
         }
         stored = store_elements(name, slot, dima, spec1, spec2, value, mess);
+    }
+    if (stored.interrupted) {
+        error_message(mess, "interrupted, " + std::string(name) + " left as it was");
+        return 1;
     }
     if (!stored.ok) return 1;
     if (text > 0) (void)delete_text_variable(text);

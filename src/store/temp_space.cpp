@@ -144,10 +144,12 @@ bool take_temp_array(std::int32_t iaddr, std::int64_t count, int type) {
     return false;
 }
 
-void shorten_temp_array(std::int32_t iaddr, std::int64_t count, int type) {
+bool shorten_temp_array(std::int32_t iaddr, std::int64_t count, int type) {
     const int i = find_listed(iaddr);
-    if (i < 0 || count <= 0) return;
+    if (i < 0 || count <= 0) return false;
     const auto slot = static_cast<std::size_t>(i);
-    if (ts.ibite[slot] != type || ts.nalloc[slot] <= count) return;
-    if (shrink_in_place(iaddr, ts.nalloc[slot], count, type)) ts.nalloc[slot] = static_cast<std::int32_t>(count);
+    if (ts.ibite[slot] != type || ts.nalloc[slot] <= count) return false;
+    if (!shrink_in_place(iaddr, ts.nalloc[slot], count, type)) return false;
+    ts.nalloc[slot] = static_cast<std::int32_t>(count);
+    return true;
 }

@@ -39,5 +39,5 @@ void delete_temp_space_from(int mark);
 [[nodiscard]] bool take_temp_array(std::int32_t iaddr, std::int64_t count, int type);
 // Shortens the listed array at iaddr to count elements where it lies, giving the rest back,
 // so that a variable can adopt it (the evaluator's results grow in steps of 64). Nothing
-// changes when the pool cannot do that in place.
-void shorten_temp_array(std::int32_t iaddr, std::int64_t count, int type);
+// changes when the pool cannot do that in place (false).
+bool shorten_temp_array(std::int32_t iaddr, std::int64_t count, int type);

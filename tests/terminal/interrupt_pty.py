@@ -7,9 +7,11 @@
 # clock, so a busy machine makes no difference, and taken again when over its limit (the
 # kernel's occasional memory work for the process is charged to it too). SIGTERM and SIGHUP
 # remove the private folder of the plot work files, as the normal end does.
-# Usage: interrupt_pty.py PROGRAM [idle|busy|ending]
+# Usage: interrupt_pty.py PROGRAM [idle|busy|ending|data]
 import os
+import re
 import signal
+import struct
 import sys
 import time
 
@@ -145,6 +147,110 @@ def ending_signals():
     print("the ending signals remove the work files")
 
 
+# ---- Data phases: growing a vector by element assignment, a whole-variable copy, SAVE,
+# RESTORE, LIST's pager and READ in each of its modes. Each is interrupted at its first instant
+# and in its middle; it answers within the CPU limit and leaves the variables and files as
+# they were, and an interrupted READ keeps the records read and says how many.
+BIG = 40000000  # elements of the vector copied, grown and saved: long enough to be cut in its middle
+LINES = 1000000  # records of the data files READ reads
+TEXT_RECORDS = 20000  # records READ\\TEXT stores one by one into a text array
+DATA_EARLY, DATA_MIDDLE = 0.01, 0.05
+# Each phase: the lines typed before it, the command, the message it ends with when
+# interrupted, and a line with the text it must then show (None for READ: the records kept).
+DATA_PHASES = (((), "BIGV[%d] = 0.5" % (BIG + 1), "left as it was", ("=VLEN(BIGV)", " %d" % BIG)),
+               ((), "Z = BIGV", "evaluation interrupted", ("=VLEN(Z)", "undefined")),
+               ((), "SAVE part.sav", "not written", ("%ls part.sav", "No such file")),
+               ((), "RESTORE keep.sav", "nothing restored", ("=KEEP", " 42")),
+               ((), "READ big.txt u v", "reading interrupted", None),
+               (("fu = [1:%d]" % LINES, "fv = fu"), "READ\\FAST big.txt fu fv", "reading interrupted", None),
+               ((), "READ\\BINARY big.bin (2R8) bu bv", "reading interrupted", None),
+               ((), "READ\\MATRIX big.txt m 2", "reading interrupted", None),
+               ((), "READ\\TEXT big.txt\\rv t", "reading interrupted", None))
+
+
+def write_data_files(folder):
+    """The text file of LINES records "i 2i", and the same as unformatted records of two
+    8-byte reals."""
+    with open(os.path.join(folder, "big.txt"), "w") as f:
+        f.write("".join(["%d %d\n" % (i, 2 * i) for i in range(1, LINES + 1)]))
+    record = struct.Struct("<i2di")
+    with open(os.path.join(folder, "big.bin"), "wb") as f:
+        f.write(b"".join([record.pack(16, i, 2 * i, 16) for i in range(1, LINES + 1)]))
+
+
+def kept_records(s, what):
+    """An interrupted READ's records: the count it warns of, which the variables it made hold."""
+    found = re.search(r"reading interrupted after (\d+) records", s.shown())
+    if found is None:
+        fail(what + ": no record count", s.shown().encode())
+    records = int(found.group(1))
+    # A vector holds a value a record, a matrix of two rows a column.
+    made = re.findall(r"created with (\d+) values", s.shown()) + re.findall(r"2 rows and (\d+) columns", s.shown())
+    if any(int(n) != records for n in made) or not 0 <= records < LINES:
+        fail("%s: %d records said, %r kept" % (what, records, made), s.shown().encode())
+
+
+def pager_interrupted(s, where):
+    """LIST\\PAGE of the big vector shows its first page at once (no copy of the vector) and
+    its page pause answers the key."""
+    s.mark()
+    start = s.cpu()
+    s.type("LIST\\PAGE BIGV", wait=False)
+    s.expect("Type any key", where + ": LIST\\PAGE")
+    first_page = s.cpu() - start
+    at = s.cpu()
+    s.interrupt()
+    s.next_prompt()
+    spent = s.cpu() - at
+    print("%s: LIST\\PAGE: %.2f s of CPU to the first page, %.2f s after the key" % (where, first_page, spent))
+    if first_page > CPU_LIMIT or spent > CPU_LIMIT:
+        fail("%s: LIST\\PAGE spent %.2f s before its first page and %.2f s after the key (at most %.2f s)"
+             % (where, first_page, spent, CPU_LIMIT))
+
+
+def data_phases(terminal):
+    where = "terminal" if terminal else "pipe"
+    with running(PROGRAM, terminal) as s:
+        write_data_files(s.work)
+        for line in ("KEEP = 41", "BIGV = [1:%d]" % BIG, "SAVE keep.sav", "KEEP = 42", "rv = [1:%d]" % TEXT_RECORDS):
+            s.type(line)
+        pager_interrupted(s, where)
+        slow = []
+        for before, command, message, check in DATA_PHASES:
+            for after in (DATA_EARLY, DATA_MIDDLE):
+                what = "%s: %s after %.2f s of CPU" % (where, command, after)
+
+                def measure():
+                    # A phase that ends before the key (its pages already at hand, a fast
+                    # disk) is cut again earlier: it costs less than the trigger, and only
+                    # one that ends before the first instant is not judged.
+                    spent, at = None, after
+                    while spent is None and at >= DATA_EARLY:
+                        for line in before:
+                            s.type(line)
+                        spent = s.cpu_after_interrupt(command, at, what, message, may_end_first=True)
+                        at /= 2
+                    if spent is None:
+                        print("%s: done before the key" % what)
+                        return 0.0, CPU_LIMIT
+                    print("%s: %.2f s of CPU after the interrupt (%.2f s in the kernel), at most %.2f s on one thread"
+                          % (what, spent, s.kernel_spent, s.longest_thread))
+                    if check is None:
+                        kept_records(s, what)
+                    else:
+                        s.mark()
+                        s.type(check[0])
+                        s.expect(check[1], what + ", then " + check[0])
+                    return spent, CPU_LIMIT
+
+                judged, within = measured_until_within(measure)
+                if not within:
+                    slow.append("%s: %s s (at most %.2f s)" % (what, listed(judged), CPU_LIMIT))
+        if slow:
+            fail("too much CPU after the interrupt: " + "; ".join(slow))
+    print(where + ": the data phases answer the key and change nothing")
+
+
 def main():
     which = sys.argv[2] if len(sys.argv) > 2 else "all"
     if which in ("all", "idle"):
@@ -155,6 +261,9 @@ def main():
         stopped_commands(False)
     if which in ("all", "ending"):
         ending_signals()
+    if which in ("all", "data"):
+        data_phases(True)
+        data_phases(False)
 
 
 if __name__ == "__main__":

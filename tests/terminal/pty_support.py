@@ -195,26 +195,33 @@ class Session:
         """The CPU seconds the program has spent so far."""
         return cpu_seconds(self.proc.pid)
 
-    def spend_cpu(self, seconds, since, what):
-        """Reads the output until the program has spent `seconds` of CPU more than `since`."""
+    def spend_cpu(self, seconds, since, what, until_prompt=False):
+        """Reads the output until the program has spent `seconds` of CPU more than `since`
+        (with until_prompt, or until it shows its next prompt)."""
         end = time.monotonic() + HANG_GUARD
         while self.cpu() - since < seconds:
+            if until_prompt and self.output.count(PROMPT) > self.prompts:
+                return
             if self.proc.poll() is not None:
                 fail(what + ": the program ended", bytes(self.output))
             if time.monotonic() > end:
                 fail("%s: only %.2f s of CPU in %.0f s" % (what, self.cpu() - since, HANG_GUARD), bytes(self.output))
             self.pump(0.005)
 
-    def cpu_after_interrupt(self, command, after, what, message="evaluation interrupted"):
+    def cpu_after_interrupt(self, command, after, what, message="evaluation interrupted", may_end_first=False):
         """Types command, interrupts it once it has spent `after` seconds of CPU, waits for
         message and the prompt after it, and returns the CPU seconds spent from the interrupt
         until then; longest_thread holds the most any one thread spent, kernel_spent the
-        part spent in the kernel. The clock only guards against a hang."""
+        part spent in the kernel. The clock only guards against a hang. A command that ends
+        before it has spent `after` fails, or with may_end_first gives None."""
         self.mark()
         start = self.cpu()
         self.type(command, wait=False)
-        self.spend_cpu(after, start, what)
+        self.spend_cpu(after, start, what, until_prompt=may_end_first)
         if self.output.count(PROMPT) > self.prompts:
+            if may_end_first:
+                self.prompts = self.output.count(PROMPT)
+                return None
             fail(what + ": done before the interrupt", self.shown().encode())
         at = self.cpu()
         kernel_at = kernel_seconds(self.proc.pid)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interp/settings.h"
+#include "platform/interrupt.h"
 #include "store/store_init.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
@@ -106,6 +107,29 @@ TEST_F(NumericTable, ElementStoresMakeAndWidenVectors) {
     const std::int32_t v = store_test::temp_reals({20, 40, 60});
     ASSERT_EQ(put_variable("Y", 1, list({2, 4}), none, none, 1, 0, v, 3, 0, 0, "line", "TEST"), 0);
     EXPECT_EQ(data("Y"), (std::vector<double>{-1, 20, 7, 40, 5, 6, 7, 8, -1, 10}));
+}
+
+// A far element grows the vector over zeros the pool never writes; in space used before, the
+// zeros are given back to the system, and read as zeros all the same. A key pressed before
+// the store began does not stop it: READ stores the records it kept after the key.
+TEST_F(NumericTable, FarElementsGrowOverZerosAndAKeyPressedBeforeDoesNotStopTheStore) {
+    constexpr std::int32_t far = 3'000'000;
+    for (const bool key_pressed : {false, true}) {
+        SCOPED_TRACE(key_pressed);
+        ASSERT_EQ(vector("G", {1, 2, 3}), 0);
+        ctrlc.ctrlc_called = key_pressed ? 1 : 0;
+        const int status = element("G", one(far), 9);
+        ctrlc.ctrlc_called = 0;
+        ASSERT_EQ(status, 0);
+        const std::vector<double> g = data("G");
+        ASSERT_EQ(g.size(), static_cast<std::size_t>(far));
+        EXPECT_EQ((std::vector<double>(g.begin(), g.begin() + 4)), (std::vector<double>{1, 2, 3, 0}));
+        EXPECT_EQ(g.back(), 9);
+        double sum = 0;
+        for (const double x : g) sum += x;
+        EXPECT_EQ(sum, 15);
+        ASSERT_EQ(delete_variable(find_numeric_variable("G")), 0);
+    }
 }
 
 TEST_F(NumericTable, MatrixValuesFillTargetsInColumnOrder) {

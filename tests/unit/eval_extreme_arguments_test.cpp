@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,11 +55,17 @@ struct Spent {
 };
 
 // Runs calls as a user would who presses the interrupt key once a call has run for `patience`
-// on the clock. A call still running after a minute ends the test program, naming the call:
+// on the clock: SIGINT goes to the calling thread, whose handler sets the flag as the
+// program's does. A call still running after a minute ends the test program, naming the call:
 // a loop that neither ends nor reads the flag.
 class KeyWatch {
 public:
-    KeyWatch() : thread_([this] { watch(); }) {}
+    KeyWatch() : thread_([this] { watch(); }) {
+        struct sigaction key{};
+        key.sa_handler = ctrlc_handler;
+        sigemptyset(&key.sa_mask);
+        sigaction(SIGINT, &key, &before_);
+    }
     KeyWatch(const KeyWatch&) = delete;
     KeyWatch& operator=(const KeyWatch&) = delete;
     ~KeyWatch() {
@@ -68,6 +75,7 @@ public:
         }
         changed_.notify_all();
         thread_.join();
+        sigaction(SIGINT, &before_, nullptr);
     }
 
     template <class F>
@@ -78,6 +86,7 @@ public:
             std::lock_guard lock(mutex_);
             what_ = what;
             patience_ = patience;
+            caller_ = pthread_self();
             running_ = true;
             ++serial_;
             key_cpu_ = -1.0;
@@ -108,8 +117,8 @@ private:
             const std::uint64_t serial = serial_;
             const auto ended = [this, serial] { return quit_ || !running_ || serial_ != serial; };
             if (changed_.wait_for(lock, patience_, ended)) continue;
-            ctrlc.ctrlc_called = 1;
             key_cpu_ = process_cpu();
+            pthread_kill(caller_, SIGINT);
             if (changed_.wait_for(lock, 60s, ended)) continue;
             std::fprintf(stderr, "%s has not ended a minute after the interrupt flag\n", what_.c_str());
             std::_Exit(1);
@@ -120,6 +129,8 @@ private:
     std::condition_variable changed_;
     std::string what_;
     std::chrono::milliseconds patience_{0};
+    pthread_t caller_{};
+    struct sigaction before_{};
     bool running_ = false;
     std::uint64_t serial_ = 0;
     bool quit_ = false;

@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -238,30 +239,27 @@ TEST(ExtremeArguments, LongSumsEndWhereTheirValueIsSettled) {
             EXPECT_EQ(call(FN_STUDENT, args), student_in_full(t, n)) << call_text(FN_STUDENT, args);
         }
     }
+    // Each of these is NaN long before its count ends.
     KeyWatch watch;
     struct Case {
         int f;
         std::vector<double> args;
-        double expected;  // NaN: a NaN
     };
     const Case cases[] = {
-        {FN_STUDENT, {nan_value, 2147483646.0}, nan_value},
-        {FN_STUDENT, {inf, 2147483647.0}, nan_value},  // Inf * 0 in the formula, as ever
-        {FN_CHEBY, {2147483647.0, 2.0}, nan_value},    // Inf - Inf after some 540 steps
-        {FN_HERMITE, {2147483647.0, -3.0}, nan_value},
-        {FN_LEGENDRE, {2147483647.0, nan_value}, nan_value},
-        {FN_LAGUERRE, {2147483647.0, nan_value}, nan_value},
-        {FN_PLMU, {2147483647.0, 1.0, nan_value}, nan_value},
-        {FN_FISHER, {3.0, 2147483647.0, nan_value}, nan_value},
+        {FN_STUDENT, {nan_value, 2147483646.0}},
+        {FN_STUDENT, {inf, 2147483647.0}},  // Inf * 0 in the formula, as ever
+        {FN_CHEBY, {2147483647.0, 2.0}},    // Inf - Inf after some 540 steps
+        {FN_HERMITE, {2147483647.0, -3.0}},
+        {FN_LEGENDRE, {2147483647.0, nan_value}},
+        {FN_LAGUERRE, {2147483647.0, nan_value}},
+        {FN_PLMU, {2147483647.0, 1.0, nan_value}},
+        {FN_FISHER, {3.0, 2147483647.0, nan_value}},
     };
     for (const Case& c : cases) {
         double value = 0.0;
         const Spent spent = watch.run(call_text(c.f, c.args), 10s, [&] { value = call(c.f, c.args); });
         EXPECT_FALSE(spent.key) << call_text(c.f, c.args) << " ran for seconds";
-        if (std::isnan(c.expected))
-            EXPECT_TRUE(std::isnan(value)) << call_text(c.f, c.args) << " = " << value;
-        else
-            EXPECT_EQ(value, c.expected) << call_text(c.f, c.args);
+        EXPECT_TRUE(std::isnan(value)) << call_text(c.f, c.args) << " = " << value;
     }
 }
 

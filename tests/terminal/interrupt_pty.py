@@ -128,9 +128,9 @@ def iterative_commands(terminal):
                     print("%s: %.2f s of CPU after the interrupt" % (what, spent))
                     return spent, CPU_LIMIT
 
-                spent, within = measured_until_within(measure)
+                values, within = measured_until_within(measure)
                 if not within:
-                    slow.append("%s: %s s (at most %.2f s)" % (what, listed(spent), CPU_LIMIT))
+                    slow.append("%s: %s s (at most %.2f s)" % (what, listed(values), CPU_LIMIT))
         if slow:
             fail("too much CPU after the interrupt: " + "; ".join(slow))
         s.mark()

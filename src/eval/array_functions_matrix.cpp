@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,14 +151,24 @@ int run_eigen(const FunctionCall& call, int w) {
     if (check != 0) return engine_fail("EIGEN function argument must be a symmetric matrix");
     double* z = result_array(w, n * (n + 1));
     if (z == nullptr) return 1;
-    // The lower triangle with the diagonal, zeros above it.
+    // The lower triangle with the diagonal, zeros above it; the first element that is not
+    // finite is noted (a NaN has already failed the symmetry test), since the reduction
+    // would carry it into every eigenvalue.
+    std::int64_t infinite_at = -1;
     const bool copied = in_interruptible_stretches(n, n, [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t j = first; j < last; ++j) {
             std::fill(z + j * n, z + j * n + j, 0.0);
             std::copy(a.data + j * n + j, a.data + (j + 1) * n, z + j * n + j);
+            for (std::int64_t i = j; i < n && infinite_at < 0; ++i)
+                if (!std::isfinite(a.data[j * n + i])) infinite_at = j * n + i;
         }
     });
     if (!copied) return engine_interrupted();
+    if (infinite_at >= 0) {
+        const std::int64_t row = infinite_at % n + 1, column = infinite_at / n + 1;
+        return engine_fail("EIGEN function argument must be finite: element (" + std::to_string(row) + "," +
+                           std::to_string(column) + ") is " + real8_to_char(a.data[infinite_at]));
+    }
     std::vector<double> work(static_cast<std::size_t>(n), 0.0);
     int ierr = 0;
     eigen_rs(order_of(n), z, work.data(), ierr);

@@ -275,12 +275,13 @@ bool user_function(int narg, int ifunc, const Operands& arg, double& value) {
     return true;
 }
 
-// The functions whose recurrence runs over a degree given by the user (up to 2^31 steps):
-// they read the interrupt flag as they go and give up once it is set.
+// The functions whose recurrence or sum runs over a count the user gives (a degree, degrees
+// of freedom, CHLOGU's whole-number part of b: up to 2^31 steps): they read the interrupt flag
+// as they go and give up once it is set.
 bool runs_over_a_degree(int ifunc) {
     switch (ifunc) {
     case FN_PLM: case FN_PLMN: case FN_PLMU: case FN_CHEBY: case FN_HERMITE: case FN_LAGUERRE:
-    case FN_LEGENDRE: case FN_POICA: return true;
+    case FN_LEGENDRE: case FN_POICA: case FN_STUDENT: case FN_FISHER: case FN_CHLOGU: return true;
     default: return false;
     }
 }

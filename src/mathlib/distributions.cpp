@@ -1,9 +1,12 @@
 // Probability distributions for the evaluator: the normal distribution and its inverses
 // (GAUSS, AGAUSS, AERF, AERFC, GAUSSIN), chi-square (PROB, CHISQINV), Student's t
-// (STUDENT, STUDENTI) and Fisher's F (FISHER). CHISQ and FREQ live in chisq.cpp.
+// (STUDENT, STUDENTI) and Fisher's F (FISHER). CHISQ and FREQ live in chisq.cpp. The sums
+// of STUDENT and FISHER run over the degrees of freedom (up to 2^30 terms, seconds of work)
+// and read the interrupt flag as the polynomials' recurrences do.
 #include "mathlib/math_messages.h"
 #include "mathlib/mathlib.h"
 #include "mathlib/mathlib_internal.h"
+#include "platform/interrupt.h"
 
 #include <algorithm>
 #include <array>
@@ -316,9 +319,19 @@ double stud(double t, int n) {
     double s = 1.0;
     if (n - 2 > 1) {
         double c = 1.0;
+        InterruptPoll poll;
         for (double fk = n % 2 == 0 ? 2.0 : 3.0; fk <= fn - 2.0; fk += 2.0) {
+            if (poll.step()) return interrupted_value;
             c = c * b * (fk - 1.0) / fk;
-            s += c;
+            // The terms never grow (0 <= b <= 1, and each factor falls short of 1 by far
+            // more than a rounding): once one leaves the sum as it was, every later one
+            // does, and a NaN sum stays NaN. Up to 2^30 terms need not all be added.
+            const double next = s + c;
+            if (next == s || std::isnan(next)) {
+                s = next;
+                break;
+            }
+            s = next;
         }
     }
     if (n % 2 == 0) return 0.5 * a * std::sqrt(b) * s + 0.5;
@@ -377,6 +390,15 @@ double studin(double p, int n) {
     return sign * d;
 }
 
+namespace {
+
+// Whether FISHER's sum p can change no more: a NaN stays NaN, and once the term factor d has
+// underflowed to 0 every later term is 0 (while the factor f it is multiplied by is finite),
+// which leaves a sum other than 0 as it is. Each of its loops may run 2^30 times.
+bool sum_settled(double p, double d, double f) { return std::isnan(p) || (d == 0.0 && p != 0.0 && std::isfinite(f)); }
+
+}  // namespace
+
 double fisher(int m, int n, double x) {
     static const double rpi = sp(0.31830987), twopi_rec = sp(0.63661975);
     // Outside its domain the routine's formulas divide by zero; the probability there is 0.
@@ -406,11 +428,14 @@ double fisher(int m, int n, double x) {
     }
     double y = 2.0 * w / z;
     const double half_n = (n - b) / 2.0;
+    InterruptPoll poll;
     if (m_odd) {
         double j = b + 2.0;
         for (double count = 1.0; count <= half_n; count += 1.0) {
+            if (poll.step()) return interrupted_value;
             d = (1.0 + a / (j - 2.0)) * d * z;
             p = p + d * y / (j - 1.0);
+            if (sum_settled(p, d, y)) break;
             j += 2.0;
         }
     } else {
@@ -424,9 +449,11 @@ double fisher(int m, int n, double x) {
     double i = a + 2.0;
     const double half_m = (m - a) / 2.0;
     for (double count = 1.0; count <= half_m; count += 1.0) {
+        if (poll.step()) return interrupted_value;
         const double j = b + i;
         d = y * d * j / (i - 2.0);
         p = p - z * d / j;
+        if (sum_settled(p, d, z)) break;
         i += 2.0;
     }
     return p;

@@ -1,9 +1,11 @@
 // The hypergeometric functions CHLOGU (Tricomi's confluent U, by ascending series or, for
 // large x, Luke's rational approximation) and HYPGEO (a Gauss series of at most 101 terms),
-// called by the evaluator's scalar functions.
+// called by the evaluator's scalar functions. CHLOGU's finite sum may run to 2^31 terms and
+// reads the interrupt flag as the polynomials' recurrences do.
 #include "mathlib/math_messages.h"
 #include "mathlib/mathlib.h"
 #include "mathlib/mathlib_internal.h"
+#include "platform/interrupt.h"
 
 #include <algorithm>
 #include <array>
@@ -17,15 +19,24 @@ constexpr double pi = 3.141592653589793;
 
 double minus_one_power(double n) { return std::fmod(std::fabs(n), 2.0) == 1.0 ? -1.0 : 1.0; }
 
+// The most terms of the finite sum: its count is the whole number nearest b, which a 4-byte
+// integer holds. Far beyond, a count of whole reals would stop growing at 2^53 and never
+// end; the infinite series after it does not converge there anyway.
+constexpr double most_finite_terms = 2147483647.0;
+
 // The finite part of U for a whole-number-near b; its terms die away (or the sum is lost to
-// overflow), so the loop also ends when they do: adding zeros would change nothing.
+// overflow), so the loop also ends when they do: adding zeros would change nothing. Terms that
+// neither die nor grow (a subnormal one, kept by its rounding) run to the count, up to 2^31
+// of them: the interrupt flag is read as they go, and interrupted_value returned once set.
 double chlogu_finite_sum(double a, double b, double x, double n, double beps, double alnx) {
     const double xtoeps = std::exp(-beps * alnx);
+    InterruptPoll poll;
     if (n < 1.0) {
         double sum = 1.0;
         if (n != 0.0) {
             double t = 1.0;
-            for (double i = 1.0; i <= -n; i += 1.0) {
+            for (double i = 1.0; i <= std::min(-n, most_finite_terms); i += 1.0) {
+                if (poll.step()) return interrupted_value;
                 const double xi1 = i - 1.0;
                 t = t * (a + xi1) * x / ((b + xi1) * (xi1 + 1.0));
                 sum += t;
@@ -39,7 +50,8 @@ double chlogu_finite_sum(double a, double b, double x, double n, double beps, do
     if (m >= 0.0) {
         double t = 1.0;
         sum = 1.0;
-        for (double i = 1.0; i <= m; i += 1.0) {
+        for (double i = 1.0; i <= std::min(m, most_finite_terms); i += 1.0) {
+            if (poll.step()) return interrupted_value;
             t = t * (a - b + i) * x / ((1.0 - b + i) * i);
             sum += t;
             if (t == 0.0 || !std::isfinite(sum)) break;
@@ -136,6 +148,7 @@ double chlogu(double a, double b, double x) {
     }
     double largest = 0.0;
     const double result = chlogu_ascending(a, b, x, largest);
+    if (interrupt_pending()) return result;
     // Where the series has cancelled more than eight digits (a large x short of the
     // rational branch), that branch, which converges there too, gives the value.
     if (!(largest <= 1e8 * std::fabs(result))) {
@@ -156,6 +169,7 @@ double chlogu_ascending(double a, double b, double x, double& largest) {
     const double alnx = std::log(x);
     const double xtoeps = std::exp(-beps * alnx);
     const double sum = chlogu_finite_sum(a, b, x, n, beps, alnx);
+    if (interrupt_pending()) return interrupted_value;
 
     const double istrt = n < 1.0 ? 1.0 - n : 0.0;
     double xi = istrt;

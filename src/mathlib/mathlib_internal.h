@@ -6,6 +6,7 @@
 #include "platform/int_conv.h"
 
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace mathlib {
@@ -16,6 +17,11 @@ inline double sp(double x) { return static_cast<double>(static_cast<float>(x)); 
 inline double aint(double x) { return std::trunc(x); }
 // Truncation toward zero to a 4-byte integer (saturating; NaN gives 0).
 inline int itrunc(double x) { return saturated_int(x); }
+
+// What a loop over a count the user gives (a degree, degrees of freedom: up to 2^31 steps,
+// seconds of work) returns once it has seen the interrupt flag; the evaluator, seeing the
+// flag, ends the evaluation as interrupted.
+inline constexpr double interrupted_value = std::numeric_limits<double>::quiet_NaN();
 
 // Machine constants 1 to 5 (working relative accuracy 1e-10).
 double d1mach(int i);

@@ -4,7 +4,8 @@
 // parameters, so a vector of calls with fixed alpha and beta pays for them once.
 // A recurrence over a degree (up to 2^31 steps, seconds of work) reads the interrupt flag
 // every interrupt_poll_work steps and gives NaN once it is set; the evaluator, seeing the
-// flag, ends the evaluation as interrupted.
+// flag, ends the evaluation as interrupted. A recurrence whose newest value is NaN (a NaN
+// argument, or terms overflowed to Inf - Inf) stops there: every later value is NaN too.
 #include "mathlib/math_messages.h"
 #include "mathlib/mathlib.h"
 #include "mathlib/mathlib_internal.h"
@@ -15,14 +16,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <string_view>
 
 namespace mathlib {
 
 namespace {
-
-constexpr double interrupted_value = std::numeric_limits<double>::quiet_NaN();
 
 double negative_degree() {
     math_message(" POLYNOMIALS -- N SHOULD BE >= 0");
@@ -83,6 +81,7 @@ double scaled_legendre(std::int64_t ll, std::int64_t ma, int m, double x, bool n
         d0 = (2.0 * (dr + 1.0) * x * d1 - z2 * d2) / (static_cast<double>(ll - r) * static_cast<double>(ll + r + 1));
         d2 = d1;
         d1 = d0;
+        if (std::isnan(d0)) break;
         const double size = std::max(std::fabs(d1), std::fabs(d2));
         if (size != 0.0 && (size < 1e-200 || size > 1e200)) {
             const int e = std::ilogb(size);
@@ -135,6 +134,7 @@ double aslegf(int l, int m, double x, bool normalised) {
                                   (dn - static_cast<double>(ma) + 1.0);
                 q0 = q1;
                 q1 = q2;
+                if (std::isnan(q1)) break;
             }
             value = q1 * fact;
         }
@@ -157,6 +157,7 @@ double aslegf(int l, int m, double x, bool normalised) {
                 d0 = (2.0 * (dr + 1.0) * x * d1 - z2 * d2) / (static_cast<double>(ll - r) * static_cast<double>(ll + r + 1));
                 d2 = d1;
                 d1 = d0;
+                if (std::isnan(d0)) break;
             }
             value = d0 * zh * fact;
         }
@@ -184,6 +185,7 @@ double cheby(int n, double x) {
         const double y2 = 2.0 * x * y1 - y0;
         y0 = y1;
         y1 = y2;
+        if (std::isnan(y1)) break;  // NaN from here on
     }
     return y1;
 }
@@ -198,6 +200,7 @@ double hermit(int n, double x) {
         const double y2 = 2.0 * x * y1 - 2.0 * k * y0;
         y0 = y1;
         y1 = y2;
+        if (std::isnan(y1)) break;  // NaN from here on
     }
     return y1;
 }
@@ -213,6 +216,7 @@ double dlegen(int n, double x) {
         const double y2 = x * y1 + (dk / (dk + 1.0)) * (x * y1 - y0);
         y0 = y1;
         y1 = y2;
+        if (std::isnan(y1)) break;  // NaN from here on
     }
     return y1;
 }
@@ -228,6 +232,7 @@ double dlague(int n, double x) {
         const double y2 = (2.0 * dk + 1.0 - x) * y1 - dk * dk * y0;
         y0 = y1;
         y1 = y2;
+        if (std::isnan(y1)) break;  // NaN from here on
     }
     const double value = y1 / factor(n);
     // Beyond 170, FACTOR's refusal (its message, a value not finite) stands.
@@ -241,6 +246,7 @@ double dlague(int n, double x) {
         const double y2 = ((2.0 * dk + 1.0 - x) * y1 - dk * y0) / (dk + 1.0);
         y0 = y1;
         y1 = y2;
+        if (std::isnan(y1)) break;  // NaN from here on
     }
     return y1;
 }

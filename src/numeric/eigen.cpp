@@ -12,7 +12,9 @@ namespace {
 
 constexpr int max_iterations = 30;
 
-// sqrt(a^2 + b^2) without overflow or destructive underflow (Moler and Morrison).
+// sqrt(a^2 + b^2) without overflow or destructive underflow (Moler and Morrison). The
+// iteration converges cubically (a handful of steps); a NaN, which never meets the test,
+// ends it at once and comes back.
 double pythag(double a, double b) {
     double p = std::max(std::fabs(a), std::fabs(b));
     if (p == 0.0) return p;
@@ -20,7 +22,7 @@ double pythag(double a, double b) {
     r *= r;
     for (;;) {
         const double t = 4.0 + r;
-        if (t == 4.0) break;
+        if (t == 4.0 || std::isnan(t)) break;
         const double s = r / t;
         const double u = 1.0 + 2.0 * s;
         p *= u;
@@ -111,7 +113,8 @@ bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, InterruptPol
 }
 
 // Implicit QL with shifts. 0, the index l that did not converge, or -1 when the interrupt key
-// was pressed.
+// was pressed. An iteration that leaves d(l) or e(l) not finite (the products of the shift
+// overflow for elements beyond about 1e154) can never converge: it ends at once with l.
 int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
     for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
     e[n] = 0.0;
@@ -172,9 +175,22 @@ int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& po
                 p = -s * s2 * c3 * el1 * e[l] / dl1;
                 e[l] = s * p;
                 d[l] = c * p;
+                if (!std::isfinite(e[l]) || !std::isfinite(d[l])) return l;
             } while (tst + std::fabs(e[l]) > tst);
         }
         d[l] += f;
+    }
+    return 0;
+}
+
+// The 1-based index of the first eigenvalue that is not finite or whose vector holds a value
+// that is not, 0 when all are; -1 when the interrupt key was pressed.
+int first_not_finite(const Matrix& z, int n, OneBased d, InterruptPoll& poll) {
+    for (int j = 1; j <= n; ++j) {
+        if (poll.step(n)) return -1;
+        if (!std::isfinite(d[j])) return j;
+        for (int i = 1; i <= n; ++i)
+            if (!std::isfinite(z(i, j))) return j;
     }
     return 0;
 }
@@ -207,6 +223,10 @@ void eigen_rs(int n, double* z, double* work, int& ierr) {
         return;
     }
     ierr = ql_iterate(m, n, d, e, poll);
+    if (ierr != 0) return;
+    // From finite elements, a value that is not finite is an overflow on the way, never an
+    // eigenvalue or a vector.
+    ierr = first_not_finite(m, n, d, poll);
     if (ierr != 0) return;
     if (!sort_ascending(m, n, d, poll)) ierr = -1;
 }

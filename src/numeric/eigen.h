@@ -5,6 +5,8 @@
 // z: n rows by n + 1 columns, by columns (leading dimension n). On entry the lower triangle of
 // columns 1..n holds the matrix; on return those columns hold orthonormal eigenvectors and
 // column n + 1 the eigenvalues in ascending order. work: n values. ierr: 0, or the 1-based
-// index of an eigenvalue not found within 30 iterations, or -1 when the interrupt key was
+// index of an eigenvalue not found within 30 iterations (or at once, when its iteration or
+// its vector overflowed to a value that is not finite), or -1 when the interrupt key was
 // pressed (the flag is read every interrupt_poll_work operations; z is then incomplete).
+// The matrix must hold finite values only.
 void eigen_rs(int n, double* z, double* work, int& ierr);

@@ -118,6 +118,38 @@ def stopped_commands(terminal):
         s.expect("undefined", where + ": Z made by an interrupted command")
 
 
+# EIGEN in each of its phases (its reduction early; its QL sweeps, on the plain build, after
+# 0.7 s) and STUDENT's sum over two thousand million degrees of freedom, interrupted as above.
+ITERATIVE_COMMANDS = (("KEEP = EIGEN(COS(W><W))", 0.7), ("KEEP = STUDENT(1,2147483647)", MIDDLE))
+
+
+def iterative_commands(terminal):
+    """An interrupt during EIGEN or a long STUDENT stops it within a little CPU time; KEEP
+    stays as it was."""
+    where = "terminal" if terminal else "pipe"
+    with running(PROGRAM, terminal) as s:
+        for line in ("KEEP = 41", "W = SIN([1:800]*0.37)*3"):
+            s.type(line)
+        slow = []
+        for command, middle in ITERATIVE_COMMANDS:
+            for after in (EARLY, middle):
+                what = "%s: %s after %.2f s of CPU" % (where, command, after)
+
+                def measure():
+                    spent = s.cpu_after_interrupt(command, after, what)
+                    print("%s: %.2f s of CPU after the interrupt" % (what, spent))
+                    return spent, CPU_LIMIT
+
+                values, within = measured_until_within(measure)
+                if not within:
+                    slow.append("%s: %s s (at most %.2f s)" % (what, listed(values), CPU_LIMIT))
+        if slow:
+            fail("too much CPU after the interrupt: " + "; ".join(slow))
+        s.mark()
+        s.type("=KEEP+1")
+        s.expect(" 42", where + ": KEEP after the interrupted EIGEN and STUDENT")
+
+
 def work_folders(s):
     return [os.path.join(s.scratch, name) for name in os.listdir(s.scratch)]
 
@@ -264,6 +296,9 @@ def main():
     if which in ("all", "data"):
         data_phases(True)
         data_phases(False)
+    if which in ("all", "iterative"):
+        iterative_commands(True)
+        iterative_commands(False)
 
 
 if __name__ == "__main__":

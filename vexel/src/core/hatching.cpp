@@ -95,14 +95,19 @@ ScanBand page_band(float angle, float sm, float cm, float xcent, float ycent, fl
     const double extent = std::abs(double{xcent}) + std::abs(double{ycent}) + width + height;
     const PageReach r = page_reach(angle == 0.0f ? 0.0 : rounding_margin(extent));
     if (!r.known) return {};
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (const double x : {r.xlo, r.xhi}) {
-        for (const double y : {r.ylo, r.yhi}) {
-            const double turned = ycent + (y - ycent) * cm + (x - xcent) * sm;
-            lo = std::min(lo, turned);
-            hi = std::max(hi, turned);
+    double lo = r.ylo, hi = r.yhi;
+    if (angle != 0.0f) {
+        lo = std::numeric_limits<double>::infinity();
+        hi = -lo;
+        for (const double x : {r.xlo, r.xhi}) {
+            for (const double y : {r.ylo, r.yhi}) {
+                const double turned = ycent + (y - ycent) * cm + (x - xcent) * sm;
+                lo = std::min(lo, turned);
+                hi = std::max(hi, turned);
+            }
         }
     }
+    if (!(lo <= hi)) return {};  // an area reaching to infinity: every line is tried
     // As 4-byte heights, never narrower than the band.
     const float flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
     return {flo > lo ? std::nextafter(flo, -std::numeric_limits<float>::infinity()) : flo,

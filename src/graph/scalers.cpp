@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -175,7 +174,7 @@ void warn_single_value_data(const Axis& a, const double* v, const double* w, int
         most = std::max(most, v[i]);
     }
     if (!(least < most)) return;
-    const std::string axis(1, static_cast<char>(std::tolower(static_cast<unsigned char>(a.names->min[0]))));
+    const std::string axis = a.names == &x_names ? "x" : "y";
     warning_message("autoscaling", axis + " data " + real8_to_exact_char(least) + " to " + real8_to_exact_char(most) +
                                        ": one 4-byte real, so an axis " + real4_to_char(mins) + " to " +
                                        real4_to_char(maxs));

@@ -23,6 +23,7 @@ import os
 import random
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -165,6 +166,11 @@ def run_one(input_path, program, shared, work):
     for folder, _, files in os.walk(work):
         for f in files:
             path = os.path.join(folder, f)
+            # A FIFO (or any other file that is not plain data) is noted, never opened: an
+            # open of a FIFO nobody writes to waits for ever.
+            if not stat.S_ISREG(os.lstat(path).st_mode):
+                result[os.path.relpath(path, work)] = b"(not a regular file)"
+                continue
             with open(path, "rb") as data:
                 result[os.path.relpath(path, work)] = same_paths(data.read())
     return result

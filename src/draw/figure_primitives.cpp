@@ -72,9 +72,18 @@ int keep(KeptFigure& k, std::string_view routine, bool filled, Build build) {
     return 0;
 }
 
-// Fills the first count points of a kept figure as a polygon, clipped to the reach of the
-// page first, so that a figure far larger than the page costs what the page shows.
+// Fills the first count points of a kept figure as a polygon. The hatch lines keep to the
+// figure's own phase and pass over what lies beyond the page by themselves; the dots lie on
+// the page's own grid, so their area is clipped to the reach of the page first: a figure far
+// larger than the page costs what the page shows either way.
 void fill(const KeptFigure& k, int count, int level) {
+    if (k.fill.kind == 1) {
+        if (k.fill.erase) plot_data_level(1);
+        hatch_draw(k.points.x.data(), k.points.y.data(), count, k.fill.pattern);
+        if (k.fill.erase) plot_data_level(level);
+        return;
+    }
+    if (k.fill.kind != 2) return;
     FigurePolyline area;
     const FigurePolyline* shown = &k.points;
     if (!within_page_reach(k.points, count)) {
@@ -83,14 +92,7 @@ void fill(const KeptFigure& k, int count, int level) {
         count = area.count();
         if (count < 3) return;
     }
-    const FigurePolyline& p = *shown;
-    if (k.fill.kind == 1) {
-        if (k.fill.erase) plot_data_level(1);
-        hatch_draw(p.x.data(), p.y.data(), count, k.fill.pattern);
-        if (k.fill.erase) plot_data_level(level);
-    } else if (k.fill.kind == 2) {
-        dither(p.x.data(), p.y.data(), count, k.fill.ix, k.fill.iy, k.fill.erase);
-    }
+    dither(shown->x.data(), shown->y.data(), count, k.fill.ix, k.fill.iy, k.fill.erase);
 }
 
 // Draws the first count points of a kept figure and fills them.
@@ -100,9 +102,9 @@ void draw(const KeptFigure& k, int count) {
     count = std::min(count, p.count());
     if (count <= 0) return;
     plot_r(p.x[0], p.y[0], 3);
-    InterruptPoll poll;
+    // A dashed segment may take many pieces: the key is read before each.
     for (std::size_t i = 1; i < static_cast<std::size_t>(count); ++i) {
-        if (poll.step()) return;
+        if (interrupt_pending()) return;
         dline(p.x[i], p.y[i], k.ltype, 2);
     }
     if (k.fill.kind != 0) fill(k, count, level);
@@ -110,14 +112,6 @@ void draw(const KeptFigure& k, int count) {
 }
 
 }  // namespace
-
-PageReach page_reach() {
-    const HardcopyRange& p = hardcopyrange;
-    const double w = double{p.xmaxhp} - p.xminhp;
-    const double h = double{p.ymaxhp} - p.yminhp;
-    if (!(w > 0.0 && h > 0.0)) return {};
-    return {true, p.xminhp - w, p.xmaxhp + w, p.yminhp - h, p.ymaxhp + h};
-}
 
 bool within_page_reach(const FigurePolyline& p, int count) {
     const PageReach r = page_reach();

@@ -35,14 +35,6 @@ FigurePolyline circle_polyline(float xc, float yc, float radius, float w);
 FigurePolyline ellipse_polyline(float a, float b, float xc, float yc, float angle, float w);
 // Empty for a zero-length arrow or an arrow type outside 0, 1, 2, 10, 11, 12.
 FigurePolyline arrow_polyline(float xs, float ys, float xp, float yp, float arrotyp, float arrolen, float arrowid);
-// The page and a page's width and height around it (plot units): a fill clipped to it costs
-// what the page shows, and a figure within it is filled exactly as given. Not known while no
-// page is set up.
-struct PageReach {
-    bool known = false;
-    double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
-};
-PageReach page_reach();
 // Whether the first count points all lie within the page's reach (or no page is set up).
 bool within_page_reach(const FigurePolyline& p, int count);
 // The area of the first count points (a closed polygon) clipped to the page's reach; empty

@@ -1,7 +1,7 @@
 // Axis scaling for the plotting commands: nice limits, the autoscaler run before every
 // drawing, the AUTOSCALE modes and the equal-scale axis boxes. All state is in the graph
 // attribute table; comparisons of data values are made in 4-byte reals, as the axis
-// routines of the graphics core keep them.
+// routines of the graphics core keep them (data those cannot tell apart are warned of).
 #include "graph/scalers.h"
 
 #include "core/attributes.h"
@@ -9,13 +9,17 @@
 #include "eval/worker_pool.h"
 #include "graph/scale2.h"
 #include "interp/messages.h"
+#include "interp/numconv.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 #include "store/pool.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -154,6 +158,28 @@ Extremes extremes(const double* v, const double* w, int npt, bool within, float 
     return all;
 }
 
+// Data whose values differ but are one value in 4-byte reals scale as one value would: the
+// axis about it (from 0 to twice it) is not the range of the data, and says so. The values
+// are read again in 8-byte reals, a pass made only for such a range.
+void warn_single_value_data(const Axis& a, const double* v, const double* w, int npt, bool within, float lo,
+                            float hi, float mins, float maxs) {
+    double least = std::numeric_limits<double>::infinity(), most = -least;
+    InterruptPoll poll;
+    for (int i = 0; i < npt; ++i) {
+        if (poll.step()) return;
+        const float q = static_cast<float>(w[i]);
+        if (!std::isfinite(static_cast<float>(v[i])) || !std::isfinite(q)) continue;
+        if (within && (double{q} - lo) * (double{hi} - q) < 0.0) continue;
+        least = std::min(least, v[i]);
+        most = std::max(most, v[i]);
+    }
+    if (!(least < most)) return;
+    const std::string axis = a.names == &x_names ? "x" : "y";
+    warning_message("autoscaling", axis + " data " + real8_to_exact_char(least) + " to " + real8_to_exact_char(most) +
+                                       ": one 4-byte real, so an axis " + real4_to_char(mins) + " to " +
+                                       real4_to_char(maxs));
+}
+
 // Autoscales axis a from the values v, keeping only the points whose other coordinate w
 // lies in the other axis's range when that axis is fixed. False when no point lies there:
 // the axis then falls back to 0..1 with one interval and the autoscaler stops; false too,
@@ -183,6 +209,7 @@ bool autoscale_axis(const Axis& a, const Axis& other, const double* v, const dou
         put(nm.zero, 0.0f);
     }
 
+    const bool single_value = vmin == vmax && !log_axis(a.log);
     float mins = vmin, maxs = vmax, inc = 1.0f;
     if (!log_axis(a.log)) {
         if (a.n == 0) {
@@ -211,6 +238,7 @@ bool autoscale_axis(const Axis& a, const Axis& other, const double* v, const dou
         }
     }
 
+    if (single_value) warn_single_value_data(a, v, w, npt, other_fixed, lo, hi, mins, maxs);
     if (a.autoscale == 3.0f) {
         put(nm.min, vmin);
         put(nm.max, vmax);

@@ -123,6 +123,16 @@ std::string real8_to_char(double value, bool plus) {
     return shortest_text(scientific(value, 7, 3), plus, {false, 9});
 }
 
+std::string real8_to_exact_char(double value) {
+    if (!std::isfinite(value)) return non_finite_text(value, false);
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value == 0 ? 0.0 : value).ptr;
+    std::string out(text, end);
+    for (char& c : out)
+        if (c == 'e') c = 'E';
+    return out;
+}
+
 void integer_to_char(int value, bool plus, FixedText<15>& sout, int& lens) {
     to_record(integer_to_char(value, plus), sout, lens);
 }

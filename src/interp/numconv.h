@@ -14,6 +14,9 @@ std::string integer_to_char(int value, bool plus = false);
 std::string real4_to_char(float value, bool plus = false);
 // Shortest text of an 8-byte real with 9 significant digits (8 beyond 1e+-99).
 std::string real8_to_char(double value, bool plus = false);
+// Shortest text that reads back as the same 8-byte real, all its digits where needed (two
+// values that differ never read alike), with "E" before an exponent.
+std::string real8_to_exact_char(double value);
 
 // The same in the record form: sout is blank-padded, lens the count of significant characters.
 void integer_to_char(int value, bool plus, FixedText<15>& sout, int& lens);

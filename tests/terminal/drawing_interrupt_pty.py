@@ -4,7 +4,8 @@
 # ignores the key; a measure over its limit is taken again, as the kernel's memory work for
 # the program now and then adds to it. A key pressed while a curve-only GRAPH still reads and
 # scales its data is not lost when the drawing starts; a filled circle far larger than the
-# page is filled at the page's cost, and so ends or stops at once. On a pseudo-terminal and
+# page is filled at the page's cost, and an outline far larger than the page is drawn at it
+# on the raster printers and dashed, so each ends or stops at once. On a pseudo-terminal and
 # through a pipe.
 # Usage: drawing_interrupt_pty.py PROGRAM
 import os
@@ -74,38 +75,65 @@ def curve_only_graph(terminal):
         s.expect(" 42", where + ": KEEP after the interrupted graphs")
 
 
+def ends_or_answers(s, where, command, afters=(0.05, 1.0)):
+    """A command that costs what the page shows ends within the page's limit, or stops
+    within the limit after the key, whenever the key comes."""
+    for after in afters:
+        def measure():
+            start = cpu_seconds(s.proc.pid)
+            spent = spent_after_interrupt(s, command, after)
+            if spent is None:
+                total = cpu_seconds(s.proc.pid) - start
+                print("%s: %s ended in %.2f s" % (where, command, total))
+                return total, PAGE_LIMIT
+            print("%s: %s stopped %.2f s after the key" % (where, command, spent))
+            return spent, LIMIT
+
+        spent, within = measured_until_within(measure)
+        if not within:
+            fail("%s: %r took or spent after the key %s s" % (where, command, listed(spent)))
+
+
 def huge_filled_circle(terminal):
     """A hatched or dotted circle of radius 1e38, through the page corner or covering the
-    page, costs what the page shows: it ends within the limit, or stops within it after the
-    key."""
+    page, and a hatched circle of radius 1e5 through the corner (once ten seconds), cost what
+    the page shows."""
     where = "terminal" if terminal else "pipe"
     with running(PROGRAM, terminal) as s:
-        for fill, centre in (("1", "0 1e38"), ("1", "0 0"), ("11", "0 1e38"), ("11", "0 0")):
+        for fill, size in (("1", "1e38 0 1e38"), ("1", "1e38 0 0"), ("11", "1e38 0 1e38"), ("11", "1e38 0 0"),
+                           ("1", "1e5 0 1e5")):
             s.type("SET FILL " + fill)
-            command = "FIGURE\\NOCONFIRM\\WORLD CIRCLE 1e38 " + centre
-            for after in (0.05, 1.0):
-                def measure():
-                    start = cpu_seconds(s.proc.pid)
-                    spent = spent_after_interrupt(s, command, after)
-                    if spent is None:
-                        total = cpu_seconds(s.proc.pid) - start
-                        print("%s: FILL %s: %s ended in %.2f s" % (where, fill, command, total))
-                        return total, PAGE_LIMIT
-                    print("%s: FILL %s: %s stopped %.2f s after the key" % (where, fill, command, spent))
-                    return spent, LIMIT
-
-                spent, within = measured_until_within(measure)
-                if not within:
-                    fail("%s: FILL %s: %r took or spent after the key %s s" % (where, fill, command, listed(spent)))
+            ends_or_answers(s, where + ": FILL " + fill, "FIGURE\\NOCONFIRM\\WORLD CIRCLE " + size)
         s.mark()
         s.type("= 3*14")
         s.expect(" 42", where + ": a command after the circles")
+
+
+def far_outlines(terminal):
+    """Outlines far larger than the page: an ellipse reaching 1e38 beyond it on every raster
+    printer (its strokes once walked their whole length in pixels), and a dashed circle of
+    radius 1e7 touching the page (its dashes once walked the whole circle)."""
+    where = "terminal" if terminal else "pipe"
+    with running(PROGRAM, terminal) as s:
+        for device in ("PRINTRONIX", "LA100", "HPLASERJET 300", "INKJET 1"):
+            s.type("DEVICE " + device)
+            s.type("SCALES 0 10 0 10")
+            s.type("GRAPH [1:3] [1:3]")
+            ends_or_answers(s, where + ": " + device, "FIGURE\\NOCONFIRM\\WORLD ELLIPSE 3e38 1e6 3e38 0 0")
+            ends_or_answers(s, where + ": " + device, "HARDCOPY S out.prx", afters=(0.05,))
+        s.type("DEVICE PNG")
+        s.type("SET LINTYP 5")
+        ends_or_answers(s, where + ": dashed", "FIGURE\\NOCONFIRM\\WORLD CIRCLE 1e7 -9999990 10")
+        s.mark()
+        s.type("= 3*14")
+        s.expect(" 42", where + ": a command after the outlines")
 
 
 def main():
     for terminal in (True, False):
         curve_only_graph(terminal)
         huge_filled_circle(terminal)
+        far_outlines(terminal)
 
 
 if __name__ == "__main__":

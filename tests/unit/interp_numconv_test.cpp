@@ -1,5 +1,6 @@
-// Tests of the number texts (integer_to_char, real4_to_char, real8_to_char) and of the
-// number reader ch_real8 on tables of values, including the form boundaries.
+// Tests of the number texts (integer_to_char, real4_to_char, real8_to_char,
+// real8_to_exact_char) and of the number reader ch_real8 on tables of values, including the
+// form boundaries.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interp/numconv.h"
@@ -65,6 +67,15 @@ TEST(InterpNumconv, Real8Texts) {
     real8_to_char(1.0 / 3.0, false, sout, lens);
     EXPECT_EQ(sout, "3.33333333E-01");
     EXPECT_EQ(lens, 14);
+}
+
+// Every digit a value needs to read back as itself, so that two values that differ never
+// read alike: 7 and 7.0000000001, 123456789 and 123456790.
+TEST(InterpNumconv, ExactReal8TextsReadBackAsTheirValue) {
+    const std::pair<double, const char*> cases[] = {
+        {7.0, "7"}, {7.0000000001, "7.0000000001"}, {123456790.0, "123456790"}, {-0.0, "0"},
+        {1.0 / 3.0, "0.3333333333333333"}, {1.0e20, "1E+20"}, {-2.5e-300, "-2.5E-300"}, {INFINITY, "Inf"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(real8_to_exact_char(value), text) << value;
 }
 
 TEST(InterpNumconv, NonFiniteRealsGiveShortWords) {

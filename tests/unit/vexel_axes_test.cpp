@@ -5,6 +5,7 @@
 
 #include "core/attributes.h"
 #include "core/number_labels.h"
+#include "core/stroke_text.h"
 #include "platform/interrupt.h"
 #include "vexel_axes_test_support.h"
 
@@ -139,6 +140,39 @@ TEST(VexelAxes, LabelStaysOnThePage) {
     const TextCall* label = label_call(rec);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->y, hardcopyrange.yminhp);
+}
+
+// Numbers of small ranges, wider than the room left of the axis, and numbers hanging below
+// the page's edge are moved onto the page whole: cut at the edge, -0.00000010 would read as
+// 000010, and its neighbour 0.00000010 alike.
+TEST(VexelAxes, NumbersRunningOffThePageAreKeptWholeOnIt) {
+    struct Case {
+        float range;
+        std::vector<std::string> numbers;
+    };
+    const std::vector<Case> cases = {
+        {1e-4f, {"-0.00010", "-0.00005", "0.00000", "0.00005", "0.00010"}},
+        {1e-5f, {"-0.000010", "-0.000005", "0.000000", "0.000005", "0.000010"}},
+        {1e-6f, {"-0.0000010", "-0.0000005", "0.0000000", "0.0000005", "0.0000010"}},
+        {1e-7f, {"-0.00000010", "-0.00000005", "0.00000000", "0.00000005", "0.00000010"}},
+    };
+    for (const Case& c : cases) {
+        plain_axes();
+        set_all({{"XLAXIS", 0.5}, {"YLAXIS", 0.5}, {"YMIN", -c.range}, {"YMAX", c.range}, {"YVMIN", -c.range},
+                 {"YVMAX", c.range}, {"NLYINC", 4}, {"YPAUTO", 1}, {"NYDIG", 10}, {"NYDEC", -1}});
+        Recording rec;
+        EXPECT_EQ(gaxis(), 0);
+        std::vector<std::string> y_numbers, x_numbers;
+        for (const TextCall& t : rec.texts) {
+            const float length = psmlen(t.text, static_cast<int>(t.text.size()), t.height);
+            EXPECT_GE(t.x, 0.0f) << t.text;
+            EXPECT_GE(t.y, 0.0f) << t.text;
+            EXPECT_LE(t.x + length, 30.0f) << t.text;
+            (t.text.find('.') == std::string::npos ? x_numbers : y_numbers).push_back(t.text);
+        }
+        EXPECT_EQ(y_numbers, c.numbers) << c.range;
+        EXPECT_EQ(x_numbers, (std::vector<std::string>{"0", "2", "4", "6", "8", "10"}));
+    }
 }
 
 TEST(VexelAxes, BoxGridJoinsBottomAndTopTics) {

@@ -455,6 +455,15 @@ TEST(VexelAxisLog, DecimalLabelsAndOtherBases) {
     a = log_axis(-9, -8);
     a.base = -10;
     EXPECT_EQ(run_axlog(a).labels, (std::vector<std::string>{power("10", -9), power("10", -8)}));
+    // 10 to the -7 is 1 over 10 to the 7: exactly the 4-byte 0.0000001, still a decimal label.
+    a = log_axis(-8, -6);
+    a.base = -10;
+    EXPECT_EQ(run_axlog(a).labels, (std::vector<std::string>{power("10", -8), "0.0000001", "0.000001"}));
+    // Bases whose powers are not exact round them as the multiplication does.
+    a = log_axis(-3, 3);
+    a.base = -2.5f;
+    EXPECT_EQ(run_axlog(a).labels,
+              (std::vector<std::string>{"0.064", "0.16", "0.4", "1", "2.5", "6.25", "15.625"}));
     a = log_axis(0, 1);
     a.base = -2.7182817f;
     EXPECT_EQ(run_axlog(a).labels, (std::vector<std::string>{power("e", 0), power("e", 1)}));

@@ -9,7 +9,10 @@
 #include "devices/plot_devices.h"
 #include "devices/postscript.h"
 
+#include <array>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace {
@@ -75,6 +78,57 @@ TEST_F(BitmapTest, SegmentWalkEdgesAndLevels) {
     line(5, 0, 5, 15);
     EXPECT_EQ(raster_[10], 0);
     EXPECT_EQ(raster_[12], 0xFF);
+}
+
+namespace {
+
+// The pixels of the line (x1, y1)-(x2, y2) that fall on a lines x bits raster, by the
+// closed form of the integer walk: after i steps along the major axis (of a) the minor
+// coordinate has moved by the least k with 2a k >= 2b i - a.
+std::vector<std::pair<long long, long long>> walked_pixels(long long x1, long long y1, long long x2, long long y2,
+                                                           long long lines, long long bits) {
+    long long dx = x2 - x1, dy = y2 - y1, x = x1, y = y1;
+    const bool steep = std::llabs(dx) < std::llabs(dy);
+    if (steep) {
+        std::swap(dx, dy);
+        std::swap(x, y);
+    }
+    const long long a = std::llabs(dx), b = std::llabs(dy), sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
+    const long long major = steep ? bits : lines;
+    std::vector<std::pair<long long, long long>> out;
+    for (long long m = 0; m < major; ++m) {
+        const long long i = (m - x) * sx;
+        if (i < 0 || i > a) continue;
+        const __int128 num = static_cast<__int128>(2) * b * i - a;
+        __int128 k = num / (2 * a + (a == 0));
+        if (k * 2 * a < num) ++k;
+        const long long minor = y + sy * static_cast<long long>(k < 0 ? 0 : k);
+        out.push_back(steep ? std::pair{minor, m} : std::pair{m, minor});
+    }
+    return out;
+}
+
+}  // namespace
+
+// Lines of every slope and direction, from pixels near the raster and from the ends of the
+// 4-byte range, ink exactly the pixels of the whole walk that lie on the raster; the long
+// ones at the cost of the raster, not of their length.
+TEST_F(BitmapTest, LinesInkThePixelsOfTheWholeWalk) {
+    constexpr int far = 2147483647;
+    const std::vector<std::array<int, 4>> lines = {
+        {-5, -3, 20, 18}, {20, 18, -5, -3}, {3, -10, 9, 30}, {9, 30, 3, -10}, {-7, 4, 40, 4},  {8, 40, 8, -9},
+        {15, -2, -1, 13}, {-3, 11, 19, 6},  {2, 3, 2, 3},    {0, far, 12, 0}, {-far, 9, far, 3}, {far, -far, -far, far},
+        {-far, -far, 7, 9}, {5, -far, 6, far}};
+    for (const auto& l : lines) {
+        raster_.assign(raster_.size(), 0);
+        line(l[0], l[1], l[2], l[3]);
+        std::vector<unsigned char> expected(raster_.size(), 0);
+        for (const auto& [x, y] : walked_pixels(l[0], l[1], l[2], l[3], lines_, 8 * bytes_)) {
+            if (x < 0 || x >= lines_ || y < 0 || y >= 8 * bytes_) continue;
+            expected[static_cast<std::size_t>(x * bytes_ + y / 8)] |= static_cast<unsigned char>(0x80 >> (y % 8));
+        }
+        EXPECT_EQ(raster_, expected) << l[0] << "," << l[1] << " - " << l[2] << "," << l[3];
+    }
 }
 
 TEST_F(BitmapTest, ColourRasterTakesThePlanesOfTheMask) {

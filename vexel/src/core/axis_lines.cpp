@@ -1,7 +1,7 @@
 // Linear axis lines: axline draws the line, long and short tics, the numbers at the long
 // tics and collects grid positions; labxy puts a number next to its tic so that it clears
-// the tic marks at any angle. The number placement here is shared with axlog. Called by
-// gaxis for every linear axis and box side.
+// the tic marks at any angle (and keeps it whole on the page). The number placement here is
+// shared with axlog. Called by gaxis for every linear axis and box side.
 #include "core/axis_lines.h"
 
 #include "core/attributes.h"
@@ -15,6 +15,7 @@
 #include "platform/int_conv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -168,6 +169,29 @@ int automatic_power(float vmin, float vmax, int npos, int ndec) {
     return std::max(p1, p2);
 }
 
+// Moves the start (x, y) of a text of the given length and height at the given angle so
+// that the whole text lies on the page, where it would run off it: a number cut at the page
+// edge would read as another number. A text larger than the page keeps its start edge on it.
+void keep_on_page(float& x, float& y, float length, float height, float angle) {
+    const HardcopyRange& page = hardcopyrange;
+    if (!(page.xmaxhp > page.xminhp && page.ymaxhp > page.yminhp)) return;
+    const double c = std::cos(double{angle} * dtor), s = std::sin(double{angle} * dtor);
+    const auto shift = [](double lo, double hi, double page_lo, double page_hi) {
+        if (lo < page_lo) return page_lo - lo;
+        if (hi > page_hi) return std::max(page_hi - hi, page_lo - lo);
+        return 0.0;
+    };
+    // The corners of the text's box, from its start along the base line and up from it.
+    const std::array<double, 4> cx{0.0, length * c, -height * s, length * c - height * s};
+    const std::array<double, 4> cy{0.0, length * s, height * c, length * s + height * c};
+    const auto [xlo, xhi] = std::minmax_element(cx.begin(), cx.end());
+    const auto [ylo, yhi] = std::minmax_element(cy.begin(), cy.end());
+    const double dx = shift(x + *xlo, x + *xhi, page.xminhp, page.xmaxhp);
+    const double dy = shift(y + *ylo, y + *yhi, page.yminhp, page.ymaxhp);
+    if (dx != 0.0 && std::isfinite(dx)) x = static_cast<float>(x + dx);
+    if (dy != 0.0 && std::isfinite(dy)) y = static_cast<float>(y + dy);
+}
+
 }  // namespace
 
 std::int64_t round_step_at_least(std::int64_t n) {
@@ -215,8 +239,9 @@ void place_number(const NumberPlacer& p, float px, float py, const std::string& 
     const float length = psmlen(text, n, p.height);
     float xlab = 0, ylab = 0;
     labxy(p.xa, p.ya, p.gamma, p.cosg, p.sing, p.height, length, p.ylim, xlab, ylab);
-    const float x = px + xlab * p.cost - ylab * p.sint;
-    const float y = py + xlab * p.sint + ylab * p.cost;
+    float x = px + xlab * p.cost - ylab * p.sint;
+    float y = py + xlab * p.sint + ylab * p.cost;
+    keep_on_page(x, y, length, p.height, p.theta + p.gamma);
     note_text(x, y, p.height, p.theta + p.gamma, text);
     (void)psymbold(x, y, p.height, text, p.theta + p.gamma, n);
 }

@@ -99,5 +99,6 @@ struct NumberPlacer {
 };
 
 NumberPlacer make_number_placer(float theta, float cost, float sint, const AxisMarks& marks);
-// Draws text (already trimmed) against the tic point (px, py).
+// Draws text (already trimmed) against the tic point (px, py), moved onto the page whole
+// where it would run off it.
 void place_number(const NumberPlacer& placer, float px, float py, const std::string& text);

@@ -75,21 +75,19 @@ Mantissas choose_mantissas(std::int64_t nbase, int nsinc_in) {
 int ceil_exponent(float e) { return saturated_int(e >= 0.0f ? e + 0.99999f : e); }
 int floor_exponent(float e) { return saturated_int(e >= 0.0f ? e : e - 0.99999f); }
 
-// base**k in 4-byte reals by repeated multiplication; far beyond the decimal-label range
-// the exact value no longer matters and the loop stops.
+// base**k in 4-byte reals: base**|k| by repeated multiplication, and its reciprocal for a
+// negative k, so that 10**-7 is exactly the 4-byte 0.0000001. Once base**|k| passes 1e8 the
+// value lies beyond the decimal labels either way and the loop stops; a base barely above 1
+// takes many steps to get there, so the key is read as it goes.
 float integer_power(float base, int k) {
-    float v = 1.0f;
+    float p = 1.0f;
     const std::int64_t n = k < 0 ? -static_cast<std::int64_t>(k) : k;
-    for (std::int64_t i = 0; i < n; ++i) {
-        if (k >= 0) {
-            v *= base;
-            if (v > 1e8f) break;
-        } else {
-            v /= base;
-            if (v < 1e-8f) break;
-        }
+    InterruptPoll poll;
+    for (std::int64_t i = 0; i < n && p <= 1e8f; ++i) {
+        if (poll.step()) break;
+        p *= base;
     }
-    return v;
+    return k < 0 ? 1.0f / p : p;
 }
 
 std::string integer_text(int k) {
@@ -315,6 +313,7 @@ int axlog(const AxlogArgs& g, int& width_out, AxisGrid& grid) {
             const int kk = static_cast<int>(k);
             if (decimal) {
                 const float v = integer_power(b, kk);
+                if (interrupt_pending()) return 1;
                 if (!(v > 9999999.0f || v < 0.0000001f)) label = decimal_label(v);
             }
             if (label.empty()) label = base_text + integer_text(kk);

@@ -1,11 +1,17 @@
 // Dashed lines: dline with its phase state, dlineset and dlinescale. The walk along a
-// segment is done in 8-byte reals; the pieces go to the pen primitive.
+// segment is done in 8-byte reals (pieces beyond the page's reach passed over in runs); the
+// pieces go to the pen primitive.
 #include "core/dashed_lines.h"
 
+#include "core/cycled_sums.h"
+#include "core/device_ranges.h"
 #include "core/pen.h"
 #include "devices/kirn_drawing.h"
+#include "platform/interrupt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -46,6 +52,32 @@ void double_line(float x, float y, double xp, double yp, double dx, double dy, d
     plot_r(x, y, 3);
 }
 
+// The stretch of a segment, by distance from its start, that can show anything on the
+// page: where it meets the page's reach. All of it while no page is set up; none when it
+// passes by (enter > leave).
+struct Stretch {
+    double enter = 0.0, leave = 0.0;
+};
+
+Stretch shown_stretch(double xp, double yp, double cosine, double sine, double dist) {
+    const PageReach r = page_reach(rounding_margin(std::abs(xp) + std::abs(yp) + dist));
+    if (!r.known) return {0.0, dist};
+    Stretch s{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    const auto side = [&s](double start, double direction, double lo, double hi) {
+        if (direction == 0.0) {
+            if (start < lo || start > hi) s = {1.0, 0.0};
+            return;
+        }
+        const double a = (lo - start) / direction, b = (hi - start) / direction;
+        s.enter = std::max(s.enter, std::min(a, b));
+        s.leave = std::min(s.leave, std::max(a, b));
+    };
+    side(xp, cosine, r.xlo, r.xhi);
+    side(yp, sine, r.ylo, r.yhi);
+    if (!(s.enter <= s.leave)) return {dist, dist};
+    return s;
+}
+
 void dashes(float x, float y, int type, int iend, double xp, double yp, double dx, double dy, double dist,
             const std::array<double, 4>& len) {
     const double cosine = dx / dist;
@@ -60,20 +92,43 @@ void dashes(float x, float y, int type, int iend, double xp, double yp, double d
         d = phase.carry;
         next_element = false;
     }
+    const auto piece = [&](int element) {
+        const bool gap = element == 2 || element == 4;
+        plot_r(static_cast<float>(xp + d * cosine), static_cast<float>(yp + d * sine), gap ? 3 : 2);
+    };
+    // Pieces short of the page or past it are passed over in one go up to the last one short
+    // of the page or of the segment's end, which is drawn as usual: what the page shows is
+    // drawn exactly as piece by piece.
+    const Stretch shown = shown_stretch(xp, yp, cosine, sine, dist);
+    const auto element_length = [&len](int k) { return len[static_cast<std::size_t>(k)]; };
+    InterruptPoll poll;
     for (;;) {
         if (next_element) {
+            const double until = d < shown.enter ? std::min(shown.enter, dist) : d > shown.leave ? dist : d;
+            if (until > d) {
+                CycledSum<double> at{d, phase.element % 4};
+                skip_cycled_sums(at, element_length, 4, until, false);
+                if (at.value != d || at.next != phase.element % 4) {
+                    d = at.value;
+                    phase.element = at.next == 0 ? 4 : at.next;
+                    piece(phase.element);
+                }
+            }
             phase.element = phase.element % 4 + 1;
             d += len[static_cast<std::size_t>(phase.element - 1)];
         }
         next_element = true;
-        const bool gap = phase.element == 2 || phase.element == 4;
-        int pen = gap ? 3 : 2;
         if (d >= dist) {
-            if (iend == 2 && gap) pen = 2;
-            plot_r(x, y, pen);
+            const bool gap = phase.element == 2 || phase.element == 4;
+            plot_r(x, y, iend == 2 || !gap ? 2 : 3);
             break;
         }
-        plot_r(static_cast<float>(xp + d * cosine), static_cast<float>(yp + d * sine), pen);
+        if (poll.step()) {
+            plot_r(x, y, 3);
+            phase.carry = 0.0;
+            return;
+        }
+        piece(phase.element);
     }
     phase.carry = d - dist;
 }

@@ -1,6 +1,7 @@
 // Page and device transformations: hardcopy_range, monitor_range and monitor2_range derive
 // the plot-to-device maps, their inverses and the clip ranges. Called by set_plot_devices
-// and MIRROR whenever the devices, the page size, the units or the orientation change.
+// and MIRROR whenever the devices, the page size, the units or the orientation change; the
+// page's reach by the hatching, the dashed lines and the figure fills.
 #include "core/device_ranges.h"
 
 #include "devices/generic_terminal.h"
@@ -211,4 +212,12 @@ int monitor2_range(int imonitor2, int ioutm2, float xminh, float xmaxh, float ym
     hardcopy_to_monitor2 = hardcopy_to_device(m, xminh, xmaxh, yminh, ymaxh, monitor2_range2.iorientm);
     finish_monitor(hardcopy_to_monitor2, plot_to_monitor2, monitor2_to_plot, m);
     return 0;
+}
+
+PageReach page_reach(double margin) {
+    const HardcopyRange& p = hardcopyrange;
+    const double w = double{p.xmaxhp} - p.xminhp;
+    const double h = double{p.ymaxhp} - p.yminhp;
+    if (!(w > 0.0 && h > 0.0) || !(margin >= 0.0)) return {};
+    return {true, p.xminhp - w - margin, p.xmaxhp + w + margin, p.yminhp - h - margin, p.ymaxhp + h + margin};
 }

@@ -87,6 +87,19 @@ struct BitmapStatus {
 };
 constinit inline BitmapStatus bitmap_status;
 
+// The page and a page's width and height around it, widened by margin at each side (plot
+// units): a stroke that stays beyond it shows nothing, however the clipping rounds. The
+// fills and dashes of figures far larger than the page leave out what lies beyond it, so
+// that they cost what the page shows. Not known while no page is set up.
+struct PageReach {
+    bool known = false;
+    double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+};
+PageReach page_reach(double margin = 0);
+// A margin for strokes whose ends lie up to `magnitude` from the origin: far more than the
+// rounding of their 4-byte ends and of the page clipping can move them.
+inline double rounding_margin(double magnitude) { return magnitude / 65536.0; }
+
 // Each returns 0, or 1 after its message for a degenerate range or an invalid code.
 [[nodiscard]] int hardcopy_range(float xminh, float xmaxh, float yminh, float ymaxh, float xminhp, float xmaxhp,
                                  float yminhp, float ymaxhp, int iorienth);

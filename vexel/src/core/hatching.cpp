@@ -1,7 +1,10 @@
-// Hatching: hatch_draw, the scan-line filler hatch with its vertex rules, the pattern
-// table routines and segment_crossh (also used by the dot-pattern fill).
+// Hatching: hatch_draw, the scan-line filler hatch with its vertex rules (scan lines that
+// cannot reach the page passed over in runs), the pattern table routines and segment_crossh
+// (also used by the dot-pattern fill).
 #include "core/hatching.h"
 
+#include "core/cycled_sums.h"
+#include "core/device_ranges.h"
 #include "core/pen.h"
 #include "core/plot_units.h"
 #include "devices/text_mode.h"
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -54,6 +58,60 @@ int scan_crossings(float yh, float x1, float x2) {
         if (n < max_vertices) work.cx[static_cast<std::size_t>(n++)] = xc;
     }
     return n;
+}
+
+// Draws the hatch pieces of one scan line: its crossings in x order, paired, turned back by
+// the angle about the centre.
+void draw_scan_line(float yh, float x1, float x2, float angle, float sp, float cp, float xcent, float ycent) {
+    const int n = scan_crossings(yh, x1, x2);
+    if (n <= 0 || n % 2 != 0) return;
+    std::stable_sort(work.cx.begin(), work.cx.begin() + n);
+    for (int p = 0; p < n; p += 2) {
+        float xa = work.cx[static_cast<std::size_t>(p)], ya = yh;
+        float xb = work.cx[static_cast<std::size_t>(p + 1)], yb = yh;
+        if (angle != 0.0f) {
+            const float ydist = yh - ycent;
+            const float xa0 = xa, xb0 = xb;
+            xa = xcent + (xa0 - xcent) * cp - ydist * sp;
+            ya = ycent + ydist * cp + (xa0 - xcent) * sp;
+            xb = xcent + (xb0 - xcent) * cp - ydist * sp;
+            yb = ycent + ydist * cp + (xb0 - xcent) * sp;
+        }
+        if (xa == xb && ya == yb) continue;
+        plot_r(xa, ya, 3);
+        plot_r(xb, yb, 2);
+    }
+}
+
+// The scan lines (heights in the turned frame) that can show anything on the page: those
+// meeting the page's reach, widened by the rounding of the turned-back pieces. All of them
+// while no page is set up.
+struct ScanBand {
+    float lo = -std::numeric_limits<float>::infinity();
+    float hi = std::numeric_limits<float>::infinity();
+};
+
+ScanBand page_band(float angle, float sm, float cm, float xcent, float ycent, float width, float height) {
+    const double extent = std::abs(double{xcent}) + std::abs(double{ycent}) + width + height;
+    const PageReach r = page_reach(angle == 0.0f ? 0.0 : rounding_margin(extent));
+    if (!r.known) return {};
+    double lo = r.ylo, hi = r.yhi;
+    if (angle != 0.0f) {
+        lo = std::numeric_limits<double>::infinity();
+        hi = -lo;
+        for (const double x : {r.xlo, r.xhi}) {
+            for (const double y : {r.ylo, r.yhi}) {
+                const double turned = ycent + (y - ycent) * cm + (x - xcent) * sm;
+                lo = std::min(lo, turned);
+                hi = std::max(hi, turned);
+            }
+        }
+    }
+    if (!(lo <= hi)) return {};  // an area reaching to infinity: every line is tried
+    // As 4-byte heights, never narrower than the band.
+    const float flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
+    return {flo > lo ? std::nextafter(flo, -std::numeric_limits<float>::infinity()) : flo,
+            fhi < hi ? std::nextafter(fhi, std::numeric_limits<float>::infinity()) : fhi};
 }
 
 }  // namespace
@@ -114,35 +172,30 @@ void hatch(const float* xpol, const float* ypol, int nvert, const float* space, 
         bounds(xmin, xmax, ymin, ymax);
     }
     if (xmin == xmax || ymin == ymax || !std::isfinite(xmin) || !std::isfinite(ymin)) return;
+    const auto spacing = [space](int k) { return std::abs(space[k]); };
     for (int k = 0; k < nspace; ++k)
-        if (ymin + std::abs(space[k]) == ymin) return;
+        if (ymin + spacing(k) == ymin) return;
     const float x1 = xmin - (xmax - xmin) / 2.0f;
     const float x2 = xmax + (xmax - xmin) / 2.0f;
-    float yh = ymin + std::abs(space[0]);
+    const ScanBand band = page_band(angle, sm, cm, xcent, ycent, xmax - xmin, ymax - ymin);
+    float yh = ymin + spacing(0);
     int index = 0;
     InterruptPoll poll;
     for (;;) {
         if (poll.step(m)) return;
-        const int n = scan_crossings(yh, x1, x2);
-        if (n > 0 && n % 2 == 0) {
-            std::stable_sort(work.cx.begin(), work.cx.begin() + n);
-            for (int p = 0; p < n; p += 2) {
-                float xa = work.cx[static_cast<std::size_t>(p)], ya = yh;
-                float xb = work.cx[static_cast<std::size_t>(p + 1)], yb = yh;
-                if (angle != 0.0f) {
-                    const float ydist = yh - ycent;
-                    const float xa0 = xa, xb0 = xb;
-                    xa = xcent + (xa0 - xcent) * cp - ydist * sp;
-                    ya = ycent + ydist * cp + (xa0 - xcent) * sp;
-                    xb = xcent + (xb0 - xcent) * cp - ydist * sp;
-                    yb = ycent + ydist * cp + (xb0 - xcent) * sp;
-                }
-                if (xa == xb && ya == yb) continue;
-                plot_r(xa, ya, 3);
-                plot_r(xb, yb, 2);
-            }
+        if (yh < band.lo) {
+            // Beyond the page: on to the last scan line short of it, as the step-by-step
+            // loop gets there, and from it as usual.
+            CycledSum<float> at{yh, index};
+            skip_cycled_sums(at, spacing, nspace, std::min(band.lo, ymax), true);
+            yh = at.value;
+            index = at.next;
+        } else if (yh > band.hi) {
+            return;
+        } else {
+            draw_scan_line(yh, x1, x2, angle, sp, cp, xcent, ycent);
         }
-        const float next = yh + std::abs(space[index]);
+        const float next = yh + spacing(index);
         // A spacing too small to move the scan line would never reach the top.
         if (next == yh) return;
         yh = next;

@@ -72,23 +72,53 @@ void bit_run(unsigned char* line, long long first, long long last, int level) {
         for (std::size_t k = 0; k < count; ++k) inner[k] = static_cast<unsigned char>(~inner[k]);
 }
 
+// The pixel line (ix1, iy1)-(ix2, iy2) of the classic integer walk, visited only where its
+// major coordinate (x, or y for a steep line) lies in lo..hi: the pixels beyond cannot reach
+// the raster, so a line far longer than the raster costs what the raster shows. The walk is
+// entered at its first visited step with the minor coordinate and error term the whole walk
+// would have there, so the pixels are those of the whole walk.
 template <typename SetPixel>
-void walk(int ix1, int iy1, int ix2, int iy2, SetPixel set) {
+void walk(int ix1, int iy1, int ix2, int iy2, long long xlo, long long xhi, long long ylo, long long yhi,
+          SetPixel set) {
     long long dx = static_cast<long long>(ix2) - ix1;
     long long dy = static_cast<long long>(iy2) - iy1;
     long long x = ix1, y = iy1;
-    set(x, y);
     const bool steep = (dx < 0 ? -dx : dx) < (dy < 0 ? -dy : dy);
     if (steep) {
         std::swap(dx, dy);
         std::swap(x, y);
+        std::swap(xlo, ylo);
+        std::swap(xhi, yhi);
     }
     const long long sx = dx >= 0 ? 1 : -1;
     const long long sy = dy >= 0 ? 1 : -1;
     const long long a = dx < 0 ? -dx : dx;
     const long long b = dy < 0 ? -dy : dy;
-    long long e = 2 * b - a;
-    for (long long i = 0; i < a; ++i) {
+    // Steps i = 0..a put the pixel at x + sx i; those within xlo..xhi are first..last.
+    long long first = sx > 0 ? xlo - x : x - xhi;
+    long long last = sx > 0 ? xhi - x : x - xlo;
+    first = std::max(first, 0LL);
+    last = std::min(last, a);
+    if (first > last) return;
+    // After i steps the walk has made q + (2r > a) minor steps, b i = q a + r (b i < 2^64),
+    // and its error term is 2 (b + r) - a less 2a for that extra step.
+    long long minor = 0, e = 2 * b - a;
+    if (first > 0) {
+        const unsigned long long bi = static_cast<unsigned long long>(b) * static_cast<unsigned long long>(first);
+        const auto q = static_cast<long long>(bi / static_cast<unsigned long long>(a));
+        const auto r = static_cast<long long>(bi % static_cast<unsigned long long>(a));
+        const long long extra = 2 * r > a ? 1 : 0;
+        minor = q + extra;
+        e = 2 * (b + r) - a - 2 * a * extra;
+    }
+    x += sx * first;
+    y += sy * minor;
+    const auto put = [&] {
+        if (steep) set(y, x);
+        else set(x, y);
+    };
+    put();
+    for (long long i = first; i < last; ++i) {
         if (e <= 0) {
             e += 2 * b;
         } else {
@@ -96,8 +126,7 @@ void walk(int ix1, int iy1, int ix2, int iy2, SetPixel set) {
             e += 2 * b - 2 * a;
         }
         x += sx;
-        if (steep) set(y, x);
-        else set(x, y);
+        put();
     }
 }
 
@@ -145,11 +174,13 @@ void plot_hardcopy(int ix1, int iy1, int ix2, int iy2, unsigned char* bitmap, in
     const Target t = raster_target(bitmap, nbytes, n1, n2);
     if (t.colour) {
         const int mask = colour_mask();
-        walk(ix1, iy1, ix2, iy2, [&](long long x, long long y) { set_colour(t, pixel(x), pixel(y), mask); });
+        walk(ix1, iy1, ix2, iy2, 0, t.lines - 1, 0, t.bytes * 8 - 1,
+             [&](long long x, long long y) { set_colour(t, pixel(x), pixel(y), mask); });
         return;
     }
     const int level = plot_level.ilev;
-    walk(ix1, iy1, ix2, iy2, [&](long long x, long long y) { set_mono(t, pixel(x), pixel(y), level); });
+    walk(ix1, iy1, ix2, iy2, 0, t.lines - 1, 0, t.bytes * 8 - 1,
+         [&](long long x, long long y) { set_mono(t, pixel(x), pixel(y), level); });
 }
 
 void plot_hardcopy_column(int ix, int iy1, int iy2, unsigned char* bitmap, int nbytes, std::int32_t& n1,

@@ -7,7 +7,7 @@
 # clock, so a busy machine makes no difference, and taken again when over its limit (the
 # kernel's occasional memory work for the process is charged to it too). SIGTERM and SIGHUP
 # remove the private folder of the plot work files, as the normal end does.
-# Usage: interrupt_pty.py PROGRAM [idle|busy|ending|data]
+# Usage: interrupt_pty.py PROGRAM [idle|busy|ending|data|iterative]
 import os
 import re
 import signal
@@ -18,6 +18,27 @@ import time
 from pty_support import fail, listed, measured_until_within, running, sanitized
 
 PROGRAM = os.path.realpath(sys.argv[1])
+
+
+def judge(where, cases, measure):
+    """Each case is a command, the CPU seconds after which it is interrupted and what measure
+    takes: measure(case, after, what) gives the value judged and its limit, and is called again
+    while the value is over it. Fails naming every measure that was over its limit each time."""
+    slow = []
+    for command, after, case in cases:
+        what = "%s: %s after %.2f s of CPU" % (where, command, after)
+        limits = []
+
+        def measure_once():
+            value, limit = measure(case, after, what)
+            limits.append(limit)
+            return value, limit
+
+        values, within = measured_until_within(measure_once)
+        if not within:
+            slow.append("%s: %s s (at most %.2f s)" % (what, listed(values), limits[-1]))
+    if slow:
+        fail("too much CPU after the interrupt: " + "; ".join(slow))
 
 
 def idle_interrupts(terminal):
@@ -93,23 +114,15 @@ def stopped_commands(terminal):
             s.type(line)
         with open(os.path.join(s.work, MINUIT_FILE[0]), "w") as f:
             f.write(MINUIT_FILE[1])
-        slow = []
-        for command, limit, one_thread, message in LONG_COMMANDS:
-            for after in (EARLY, MIDDLE):
-                what = "%s: %s after %.2f s of CPU" % (where, command, after)
 
-                def measure():
-                    spent = s.cpu_after_interrupt(command, after, what, message)
-                    print("%s: %.2f s of CPU after the interrupt (%.2f s in the kernel), at most %.2f s on one thread"
-                          % (what, spent, s.kernel_spent, s.longest_thread))
-                    return (s.longest_thread if one_thread else spent), limit
+        def measure(case, after, what):
+            command, limit, one_thread, message = case
+            spent = s.cpu_after_interrupt(command, after, what, message)
+            print("%s: %.2f s of CPU after the interrupt (%.2f s in the kernel), at most %.2f s on one thread"
+                  % (what, spent, s.kernel_spent, s.longest_thread))
+            return (s.longest_thread if one_thread else spent), limit
 
-                judged, within = measured_until_within(measure)
-                if not within:
-                    slow.append("%s: %s s%s (at most %.2f s)" % (what, listed(judged), " on one thread" if one_thread else "",
-                                                                 limit))
-        if slow:
-            fail("too much CPU after the interrupt: " + "; ".join(slow))
+        judge(where, [(case[0], after, case) for case in LONG_COMMANDS for after in (EARLY, MIDDLE)], measure)
         s.mark()
         s.type("=KEEP+1")
         s.expect(" 42", where + ": KEEP after the interrupted commands")
@@ -130,21 +143,14 @@ def iterative_commands(terminal):
     with running(PROGRAM, terminal) as s:
         for line in ("KEEP = 41", "W = SIN([1:800]*0.37)*3"):
             s.type(line)
-        slow = []
-        for command, middle in ITERATIVE_COMMANDS:
-            for after in (EARLY, middle):
-                what = "%s: %s after %.2f s of CPU" % (where, command, after)
 
-                def measure():
-                    spent = s.cpu_after_interrupt(command, after, what)
-                    print("%s: %.2f s of CPU after the interrupt" % (what, spent))
-                    return spent, CPU_LIMIT
+        def measure(command, after, what):
+            spent = s.cpu_after_interrupt(command, after, what)
+            print("%s: %.2f s of CPU after the interrupt" % (what, spent))
+            return spent, CPU_LIMIT
 
-                values, within = measured_until_within(measure)
-                if not within:
-                    slow.append("%s: %s s (at most %.2f s)" % (what, listed(values), CPU_LIMIT))
-        if slow:
-            fail("too much CPU after the interrupt: " + "; ".join(slow))
+        judge(where, [(command, after, command) for command, middle in ITERATIVE_COMMANDS for after in (EARLY, middle)],
+              measure)
         s.mark()
         s.type("=KEEP+1")
         s.expect(" 42", where + ": KEEP after the interrupted EIGEN and STUDENT")
@@ -189,10 +195,12 @@ TEXT_RECORDS = 20000  # records READ\\TEXT stores one by one into a text array
 DATA_EARLY, DATA_MIDDLE = 0.01, 0.05
 # Each phase: the lines typed before it, the command, the message it ends with when
 # interrupted, and a line with the text it must then show (None for READ: the records kept).
+# A phase cut too late ends on its own and is cut again earlier, so the lines before it put
+# back what a whole run changes.
 DATA_PHASES = (((), "BIGV[%d] = 0.5" % (BIG + 1), "left as it was", ("=VLEN(BIGV)", " %d" % BIG)),
-               ((), "Z = BIGV", "evaluation interrupted", ("=VLEN(Z)", "undefined")),
-               ((), "SAVE part.sav", "not written", ("%ls part.sav", "No such file")),
-               ((), "RESTORE keep.sav", "nothing restored", ("=KEEP", " 42")),
+               (("DESTROY\\NOMESSAGES Z",), "Z = BIGV", "evaluation interrupted", ("=VLEN(Z)", "undefined")),
+               (("%rm -f part.sav",), "SAVE part.sav", "not written", ("%ls part.sav", "No such file")),
+               (("KEEP = 42",), "RESTORE keep.sav", "nothing restored", ("=KEEP", " 42")),
                ((), "READ big.txt u v", "reading interrupted", None),
                (("fu = [1:%d]" % LINES, "fv = fu"), "READ\\FAST big.txt fu fv", "reading interrupted", None),
                ((), "READ\\BINARY big.bin (2R8) bu bv", "reading interrupted", None),
@@ -247,39 +255,32 @@ def data_phases(terminal):
         for line in ("KEEP = 41", "BIGV = [1:%d]" % BIG, "SAVE keep.sav", "KEEP = 42", "rv = [1:%d]" % TEXT_RECORDS):
             s.type(line)
         pager_interrupted(s, where)
-        slow = []
-        for before, command, message, check in DATA_PHASES:
-            for after in (DATA_EARLY, DATA_MIDDLE):
-                what = "%s: %s after %.2f s of CPU" % (where, command, after)
 
-                def measure():
-                    # A phase that ends before the key (its pages already at hand, a fast
-                    # disk) is cut again earlier: it costs less than the trigger, and only
-                    # one that ends before the first instant is not judged.
-                    spent, at = None, after
-                    while spent is None and at >= DATA_EARLY:
-                        for line in before:
-                            s.type(line)
-                        spent = s.cpu_after_interrupt(command, at, what, message, may_end_first=True)
-                        at /= 2
-                    if spent is None:
-                        print("%s: done before the key" % what)
-                        return 0.0, CPU_LIMIT
-                    print("%s: %.2f s of CPU after the interrupt (%.2f s in the kernel), at most %.2f s on one thread"
-                          % (what, spent, s.kernel_spent, s.longest_thread))
-                    if check is None:
-                        kept_records(s, what)
-                    else:
-                        s.mark()
-                        s.type(check[0])
-                        s.expect(check[1], what + ", then " + check[0])
-                    return spent, CPU_LIMIT
+        def measure(phase, after, what):
+            before, command, message, check = phase
+            # A phase that ends before the key (its pages already at hand, a fast disk) is
+            # cut again earlier: it costs less than the trigger, and only one that ends
+            # before the first instant is not judged.
+            spent, at = None, after
+            while spent is None and at >= DATA_EARLY:
+                for line in before:
+                    s.type(line)
+                spent = s.cpu_after_interrupt(command, at, what, message, may_end_first=CPU_LIMIT)
+                at /= 2
+            if spent is None:
+                print("%s: done before the key" % what)
+                return 0.0, CPU_LIMIT
+            print("%s: %.2f s of CPU after the interrupt (%.2f s in the kernel), at most %.2f s on one thread"
+                  % (what, spent, s.kernel_spent, s.longest_thread))
+            if check is None:
+                kept_records(s, what)
+            else:
+                s.mark()
+                s.type(check[0])
+                s.expect(check[1], what + ", then " + check[0])
+            return spent, CPU_LIMIT
 
-                judged, within = measured_until_within(measure)
-                if not within:
-                    slow.append("%s: %s s (at most %.2f s)" % (what, listed(judged), CPU_LIMIT))
-        if slow:
-            fail("too much CPU after the interrupt: " + "; ".join(slow))
+        judge(where, [(phase[1], after, phase) for phase in DATA_PHASES for after in (DATA_EARLY, DATA_MIDDLE)], measure)
     print(where + ": the data phases answer the key and change nothing")
 
 

@@ -208,18 +208,20 @@ class Session:
                 fail("%s: only %.2f s of CPU in %.0f s" % (what, self.cpu() - since, HANG_GUARD), bytes(self.output))
             self.pump(0.005)
 
-    def cpu_after_interrupt(self, command, after, what, message="evaluation interrupted", may_end_first=False):
+    def cpu_after_interrupt(self, command, after, what, message="evaluation interrupted", may_end_first=None):
         """Types command, interrupts it once it has spent `after` seconds of CPU, waits for
         message and the prompt after it, and returns the CPU seconds spent from the interrupt
         until then; longest_thread holds the most any one thread spent, kernel_spent the
         part spent in the kernel. The clock only guards against a hang. A command that ends
-        before it has spent `after` fails, or with may_end_first gives None."""
+        before it has spent `after` fails, or with may_end_first (a CPU limit) gives None, as
+        does one that the key reached only as it finished (after its last look at the flag):
+        it shows no message and spends no more than may_end_first after the key."""
         self.mark()
         start = self.cpu()
         self.type(command, wait=False)
-        self.spend_cpu(after, start, what, until_prompt=may_end_first)
+        self.spend_cpu(after, start, what, until_prompt=may_end_first is not None)
         if self.output.count(PROMPT) > self.prompts:
-            if may_end_first:
+            if may_end_first is not None:
                 self.prompts = self.output.count(PROMPT)
                 return None
             fail(what + ": done before the interrupt", self.shown().encode())
@@ -240,6 +242,8 @@ class Session:
                                   default=0.0)
         self.prompts = self.output.count(PROMPT)
         if message not in self.shown():
+            if may_end_first is not None and spent <= may_end_first:
+                return None
             fail("%s: %r not shown" % (what, message), self.shown().encode())
         return spent
 

@@ -286,20 +286,16 @@ def data_phases(terminal):
 
 def main():
     which = sys.argv[2] if len(sys.argv) > 2 else "all"
-    if which in ("all", "idle"):
-        idle_interrupts(True)
-        idle_interrupts(False)
-    if which in ("all", "busy"):
-        stopped_commands(True)
-        stopped_commands(False)
-    if which in ("all", "ending"):
-        ending_signals()
-    if which in ("all", "data"):
-        data_phases(True)
-        data_phases(False)
-    if which in ("all", "iterative"):
-        iterative_commands(True)
-        iterative_commands(False)
+    # Each mode on a terminal and through a pipe; the ending signals try both themselves.
+    for mode, run in (("idle", idle_interrupts), ("busy", stopped_commands), ("ending", None),
+                      ("data", data_phases), ("iterative", iterative_commands)):
+        if which not in ("all", mode):
+            continue
+        if run is None:
+            ending_signals()
+        else:
+            run(True)
+            run(False)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // loop of name/value pairs. Keywords with machinery of their own are in set_keywords.cpp.
 // Called by the dispatcher's SET front end.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,6 +68,27 @@ int numeric_value_field() {
     return f;
 }
 
+// The axis limits as last typed to SET, in 8-byte reals: XMIN, XMAX, YMIN, YMAX.
+std::array<double, 4> typed_limits{};
+constexpr std::array<std::string_view, 4> limit_names{"XMIN", "XMAX", "YMIN", "YMAX"};
+
+// A limit set apart from its partner as typed but onto the same 4-byte real makes an empty
+// axis, which the next plot scales from the data: said, as SCALES says it. The partner is
+// taken as typed while what is kept still is that value.
+void warn_single_value_limit(const std::string& keyword, double v) {
+    const auto it = std::find(limit_names.begin(), limit_names.end(), keyword);
+    if (it == limit_names.end()) return;
+    const auto i = static_cast<std::size_t>(it - limit_names.begin());
+    typed_limits[i] = v;
+    const std::size_t other = i ^ 1U;
+    const float kept = getnam(limit_names[other]);
+    const double partner = static_cast<float>(typed_limits[other]) == kept ? typed_limits[other] : double{kept};
+    if (partner == v || static_cast<float>(v) != kept) return;
+    const double lo = i % 2 == 0 ? v : partner, hi = i % 2 == 0 ? partner : v;
+    warning_message(routine, std::string(i < 2 ? "x" : "y") + " limits " + real8_to_exact_char(lo) + ", " +
+                                 real8_to_exact_char(hi) + ": one 4-byte real, so scaled from the data");
+}
+
 // Stores a numeric keyword or attribute. 0 when SET ends normally, 1 after an error.
 int set_number(const std::string& keyword, const std::string& typed, const NumericSetting* setting, bool in_loop) {
     ParseInputLine& p = parseinputline;
@@ -90,6 +112,7 @@ int set_number(const std::string& keyword, const std::string& typed, const Numer
             return 0;
         }
         update_replot_default(keyword, static_cast<float>(v));
+        warn_single_value_limit(keyword, v);
     }
     write_stack_line((in_loop ? "" : "SET ") + keyword + " " + value_text);
     return 0;

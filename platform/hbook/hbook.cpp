@@ -311,6 +311,15 @@ Parsed stored_errors(const Bank& cont, Word name, std::int64_t bins, bool requir
     return Parsed::Ok;
 }
 
+// HSTATI's mean and standard deviation from the sums of w, w x and w x**2; left 0 when the
+// sum of w is.
+void set_mean_and_width(Histogram& h, double sw, double swx, double swx2) {
+    if (sw == 0) return;
+    const double mean = swx / sw;
+    h.mean = static_cast<float>(mean);
+    h.std = static_cast<float>(std::sqrt(std::fabs(swx2 / sw - mean * mean)));
+}
+
 // The mean and standard deviation of HSTATI, from the contents at the bin centres: the first
 // centre in 4-byte reals, the width then added in 8-byte reals.
 void set_moments(Histogram& h) {
@@ -327,10 +336,7 @@ void set_moments(Histogram& h) {
         swx += c * x;
         swx2 += c * x * x;
     }
-    if (sw == 0) return;
-    const double mean = swx / sw;
-    h.mean = static_cast<float>(mean);
-    h.std = static_cast<float>(std::sqrt(std::fabs(swx2 / sw - mean * mean)));
+    set_mean_and_width(h, sw, swx, swx2);
 }
 
 // Under 'STAT' (status bit 7) HCO1 data words 3 to 8 keep the sums of the fills inside the
@@ -348,10 +354,7 @@ void set_fill_sum_moments(const Bank& cont, Histogram& h) {
     const double swx2 = real8(cont.data(7), cont.data(8));
     h.fill_sums = true;
     h.equiv = sw2 != 0 ? static_cast<float>(sw * sw / sw2) : 0.0f;
-    if (sw == 0) return;
-    const double mean = swx / sw;
-    h.mean = static_cast<float>(mean);
-    h.std = static_cast<float>(std::sqrt(std::fabs(swx2 / sw - mean * mean)));
+    set_mean_and_width(h, sw, swx, swx2);
 }
 
 // A 1-D histogram: HID1 (one link, to HCO1), HCO1 (data 1 the bits a channel, 2 the entries,

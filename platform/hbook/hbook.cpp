@@ -4,9 +4,10 @@
 // at L+3, its name at L+4, NL, NS and ND at L+5..L+7, the status word at L+8 and its ND data
 // words after that. Every word the reader relies on, with the files that show it, is tabled in
 // README.md beside this file, and the status word of a header bit by bit; a word holding a
-// value never seen there is refused, never read as something else. An object whose banks do not
-// hold together is skipped with a warning that says why; the file's records, directories, keys
-// and cycles failing to hold together fail the read.
+// value never seen there is refused, never read as something else, but for a status bit not
+// tabled, which is named in a warning and passed over. An object whose banks do not hold
+// together is skipped with a warning that says why; the file's records, directories, keys and
+// cycles failing to hold together fail the read.
 #include "hbook.h"
 
 #include <algorithm>

@@ -124,15 +124,12 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         Vector errors;  // the errors before a new minimum, shown beside it
         for (int k = 0; k < st.npar; ++k) errors.push_back(external_error(k));
         for (const int k : numbers) {
-            MinuitParameter& p = parameter(k - 1);
-            if (p.fixed) continue;
+            if (parameter(k - 1).fixed) continue;
             for (const int side : {1, -1}) {
                 const MinosSide m = minos_with_printout(k - 1, side, per_side, new_minimum);
                 if (new_minimum) break;
-                const bool at_limit = m.crossing.kind == Crossing::Kind::AtLimit;
                 all_found = all_found && m.crossing.kind != Crossing::Kind::NotFound;
-                (side > 0 ? p.minos_plus : p.minos_minus) = at_limit ? 0.0 : m.error;
-                (side > 0 ? p.plus_at_limit : p.minus_at_limit) = at_limit;
+                keep_minos_error(k - 1, side, m);
             }
             if (new_minimum) break;
         }
@@ -642,6 +639,13 @@ void clear_minos() {
         p.minos_plus = p.minos_minus = 0.0;
         p.plus_at_limit = p.minus_at_limit = false;
     }
+}
+
+void keep_minos_error(int k, int side, const MinosSide& m) {
+    MinuitParameter& p = parameter(k);
+    const bool at_limit = m.crossing.kind == Crossing::Kind::AtLimit;
+    (side > 0 ? p.minos_plus : p.minos_minus) = at_limit ? 0.0 : m.error;
+    (side > 0 ? p.plus_at_limit : p.minus_at_limit) = at_limit;
 }
 
 void ensure_matrix() {

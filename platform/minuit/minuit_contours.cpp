@@ -10,7 +10,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <tuple>
 
 namespace minuit {
 
@@ -284,7 +283,8 @@ void mncontour(const MncontourRequest& r) {
     // errors of the two parameters.
     const int per_side = 4 * default_maxcalls(free);
     std::array<MinosSide, 4> ends;
-    for (const auto& [k, slots] : {std::pair{pl.k1, std::pair{2, 0}}, std::pair{pl.k2, std::pair{3, 1}}}) {
+    auto slot = [&](int k, int side) { return static_cast<std::size_t>((k == pl.k2 ? 1 : 0) + (side > 0 ? 2 : 0)); };
+    for (const int k : {pl.k1, pl.k2}) {
         for (const int side : {1, -1}) {
             bool new_minimum = false;
             MinosSide m = minos_with_printout(k, side, per_side, new_minimum);
@@ -298,21 +298,14 @@ void mncontour(const MncontourRequest& r) {
                 say(0, " MNCONTOUR UNABLE TO FIND FOUR POINTS.");
                 return;
             }
-            ends[static_cast<std::size_t>(side > 0 ? slots.first : slots.second)] = m;
+            ends[slot(k, side)] = m;
         }
     }
     std::vector<Point2> points;
     for (const MinosSide& m : ends)
         points.push_back({m.point.x[static_cast<std::size_t>(pl.k1)], m.point.x[static_cast<std::size_t>(pl.k2)]});
-    for (const auto& [k, plus, minus] : {std::tuple{pl.k1, 2, 0}, std::tuple{pl.k2, 3, 1}}) {
-        MinuitParameter& p = parameter(k);
-        const MinosSide& up = ends[static_cast<std::size_t>(plus)];
-        const MinosSide& down = ends[static_cast<std::size_t>(minus)];
-        p.plus_at_limit = up.crossing.kind == Crossing::Kind::AtLimit;
-        p.minus_at_limit = down.crossing.kind == Crossing::Kind::AtLimit;
-        p.minos_plus = p.plus_at_limit ? 0.0 : up.error;
-        p.minos_minus = p.minus_at_limit ? 0.0 : down.error;
-    }
+    for (const int k : {pl.k1, pl.k2})
+        for (const int side : {1, -1}) keep_minos_error(k, side, ends[slot(k, side)]);
     pl.sx = points[2].x - points[0].x;
     pl.sy = points[3].y - points[1].y;
     if (!(pl.sx > 0.0)) pl.sx = 1.0;

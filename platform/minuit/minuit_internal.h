@@ -263,6 +263,8 @@ void begin_command(std::string_view text);
 void ensure_fmin();
 // Forgets the MINOS errors (a new point or a new ERRDEF).
 void clear_minos();
+// Keeps one MINOS side's error in parameter k: 0, marked "at limit", when a limit stopped it.
+void keep_minos_error(int k, int side, const MinosSide& m);
 // HESSE when there is no error matrix yet (MINOS and MNCONTOUR start from one).
 void ensure_matrix();
 // One MINOS side of external parameter k with its printout: the crossing, the message when a

@@ -1,7 +1,6 @@
-// The minimiser's character pictures: round bin widths for a range (SCAN's points and the
-// axes), the line-printer plot of points around a centre (SCAN, MNCONTOUR) and the
-// character map of the function over a grid (CONTOUR). Called by minuit_explore.cpp and
-// minuit_contours.cpp; they print the lines.
+// The minimiser's line-printer pictures: round bin widths for a range (SCAN's points and the
+// axes) and the plot of points around a centre (SCAN, MNCONTOUR). Called by
+// minuit_explore.cpp and minuit_contours.cpp, which print the lines.
 #include "platform/minuit/minuit_internal.h"
 
 #include "platform/int_conv.h"

@@ -424,8 +424,6 @@ bool interrupt_requested() { return interrupt_flag != nullptr && *interrupt_flag
 
 namespace {
 
-bool interrupted() { return interrupt_requested(); }
-
 Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr) {
     record.clear();
     UnitEntry* u = open_entry(unit);
@@ -441,7 +439,7 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
         // first, and the interrupt key pressed before it (while the command that asks was
         // still at work) abandons it unread.
         std::fflush(stdout);
-        if (interrupted()) {
+        if (interrupt_requested()) {
             errno = EINTR;
             return Read::Error;
         }
@@ -459,7 +457,7 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
             // reading a file: the command then ends. On standard input the key ends the wait
             // for a line that has not begun (a command line or a prompt's reply is abandoned,
             // not taken from the next line); a line already arriving is read to its end.
-            const bool ends = interrupted() && (fp != stdin || !any);
+            const bool ends = interrupt_requested() && (fp != stdin || !any);
             if (std::ferror(fp) == 0 || errno != EINTR || ends) break;
             std::clearerr(fp);
             continue;
@@ -472,7 +470,7 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
                 errno = EFBIG;
                 return Read::Error;
             }
-            if (interrupted()) {
+            if (interrupt_requested()) {
                 errno = EINTR;
                 return Read::Error;
             }
@@ -550,7 +548,7 @@ bool copied_by_kernel(UnitEntry& from, UnitEntry& to, bool& stopped) {
     // Pieces of copy_piece_bytes, so that the interrupt key ends a long copy between two.
     ssize_t n = 0;
     do {
-        if (interrupted()) {
+        if (interrupt_requested()) {
             stopped = true;
             break;
         }
@@ -670,7 +668,7 @@ Copy copy_rest_of(int from_unit, int to_unit) {
     }
     std::vector<char> block(text_buffer_bytes);
     while (true) {
-        if (interrupted()) {
+        if (interrupt_requested()) {
             errno = EINTR;
             return Copy::Interrupted;
         }

@@ -63,6 +63,22 @@ bool read_pieces(std::FILE* fp, std::byte* to, std::size_t n, bool stop_at_inter
     return true;
 }
 
+// Reads n bytes into into, which grows a piece at a time as the bytes arrive: a corrupt
+// length on a short file ends at the file's end, not in a huge allocation. false, with into
+// emptied, after a failure or the interrupt (errno set).
+bool read_growing(std::FILE* fp, std::vector<std::byte>& into, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n && go_on(done)) {
+        const std::size_t piece = std::min(n - done, kChunk);
+        into.resize(done + piece);
+        if (!read_pieces(fp, into.data() + done, piece)) break;
+        done += piece;
+    }
+    if (done == n) return true;
+    into.clear();
+    return false;
+}
+
 // One length marker. At the start of a record, no byte at all is the end of the file.
 Read read_marker(std::FILE* fp, std::uint32_t& length, bool at_record_start) {
     unsigned char b[4];
@@ -158,21 +174,7 @@ Read read_unformatted_record(int unit, std::vector<std::byte>& record) {
     std::uint32_t length = 0;
     Read status = open_record(unit, u, length);
     if (status != Read::Ok) return status;
-    // Grown a chunk at a time: a corrupt length on a short file ends at the file's end,
-    // not in a huge allocation.
-    for (std::size_t done = 0; done < length;) {
-        if (!go_on(done)) {
-            record.clear();
-            return Read::Error;
-        }
-        const std::size_t n = std::min<std::size_t>(length - done, kChunk);
-        record.resize(done + n);
-        if (std::fread(record.data() + done, 1, n, u->fp) != n) {
-            record.clear();
-            return fail_read(u->fp, EIO);
-        }
-        done += n;
-    }
+    if (!read_growing(u->fp, record, length)) return Read::Error;
     status = close_record(u->fp, length);
     if (status != Read::Ok) record.clear();
     return status;
@@ -208,19 +210,7 @@ Read read_record_prefix(int unit, std::size_t want, std::vector<std::byte>& head
         errno = EIO;
         return Read::Error;
     }
-    for (std::size_t done = 0; done < want;) {
-        if (!go_on(done)) {
-            head.clear();
-            return Read::Error;
-        }
-        const std::size_t n = std::min(want - done, kChunk);
-        head.resize(done + n);
-        if (std::fread(head.data() + done, 1, n, u->fp) != n) {
-            head.clear();
-            return fail_read(u->fp, EIO);
-        }
-        done += n;
-    }
+    if (!read_growing(u->fp, head, want)) return Read::Error;
     if (!skip_bytes(u->fp, length - want)) return fail_read(u->fp, EIO);
     return close_record(u->fp, length);
 }

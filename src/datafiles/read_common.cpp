@@ -15,6 +15,7 @@
 #include "interp/settings.h"
 #include "interp/startup.h"
 #include "datafiles/bindec.h"
+#include "platform/interrupt.h"
 #include "platform/io_error.h"
 #include "platform/recio.h"
 #include "platform/record_file.h"
@@ -165,6 +166,16 @@ int skip_record(int unit, bool binary) {
     const recio::Read status = recio::read_record(unit, record, 1);
     if (status == recio::Read::Ok && !record.empty() && record[0] == 26) return static_cast<int>(recio::Read::EndOfFile);
     return static_cast<int>(status);
+}
+
+bool stopped_by_key(ReadInterrupt& key) {
+    if (interrupt_pending()) key.interrupted = true;
+    return key.interrupted;
+}
+
+bool read_stopped_by_key(ReadInterrupt& key) {
+    key.part_way = stopped_by_key(key);
+    return key.part_way;
 }
 
 void warn_read_interrupted(std::int64_t records) {

@@ -1,7 +1,7 @@
 // What the READ readers share: the free-format field scanner, the decoding of binary items,
 // the width codes of one-width unformatted records, the format or code field, the open
-// that honours CLOSE and a unit left open by CONTINUE, and the warning of an interrupted
-// reading. Used by read_vectors*, read_scalars, read_matrix and read_text.
+// that honours CLOSE and a unit left open by CONTINUE, and what the interrupt key did to a
+// reading and its warning. Used by read_vectors*, read_scalars, read_matrix and read_text.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,16 @@ std::string inner_part(std::string_view text);
 // Passes over one record of a text (or, with binary, unformatted) file: 0, -1 at the end
 // (also a text record starting with the character of code 26), 1 after a read error.
 int skip_record(int unit, bool binary);
+
+// What the interrupt key did to a reading (the vector and matrix readers keep one each).
+struct ReadInterrupt {
+    bool interrupted = false;  // the interrupt key ended the reading
+    bool part_way = false;     // ... inside a read: the unit is closed, even with CONTINUE
+};
+// True, noting it in key, when the interrupt key has ended the reading.
+[[nodiscard]] bool stopped_by_key(ReadInterrupt& key);
+// The same after a failed read: true when the key ended it, inside its record.
+[[nodiscard]] bool read_stopped_by_key(ReadInterrupt& key);
 
 // The warning of every reader whose reading the interrupt key ended, given before the
 // variables are made of the records read: "reading interrupted after N records" under READ.

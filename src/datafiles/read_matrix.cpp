@@ -55,20 +55,8 @@ struct MatrixRead {
     std::int32_t buffer = 0;   // pool address of the values, group after group
     std::int64_t capacity = 0; // groups the buffer holds
     std::int64_t irec = 1;
-    bool interrupted = false;  // the interrupt key ended the reading
-    bool part_way = false;     // ... inside a read: the unit is closed, even with CONTINUE
+    ReadInterrupt key;
 };
-
-// True, noting it in r, when the interrupt key has ended the reading.
-bool stopped_by_key(MatrixRead& r) {
-    if (interrupt_pending()) r.interrupted = true;
-    return r.interrupted;
-}
-// The same after a failed read: true when the key ended it, part-way.
-bool read_stopped_by_key(MatrixRead& r) {
-    r.part_way = stopped_by_key(r);
-    return r.part_way;
-}
 
 int fail(std::string_view where, std::string_view text) {
     error_message(where, text);
@@ -158,7 +146,7 @@ int skip_initial(MatrixRead& r) {
             return 2;
         }
         ++r.irec;
-        if (stopped_by_key(r)) return 1;
+        if (stopped_by_key(r.key)) return 1;
     }
     return 0;
 }
@@ -186,7 +174,7 @@ int take_buffer(MatrixRead& r, std::int64_t groups, int place) {
     if (!in_interruptible_stretches(values - old, 1, [&](std::int64_t first, std::int64_t last) {
             std::fill(fresh + first, fresh + last, 0.0);
         }))
-        r.interrupted = true;
+        r.key.interrupted = true;
     r.capacity = groups;
     return 0;
 }
@@ -213,11 +201,11 @@ int read_prescription(MatrixRead& r) {
         const recio::Read status = recio::read_unformatted_prefix(r.unit, static_cast<std::size_t>(r.maxlen), record);
         if (status == recio::Read::EndOfFile) break;
         if (status == recio::Read::Error) {
-            if (read_stopped_by_key(r)) break;
+            if (read_stopped_by_key(r.key)) break;
             return data_error(r);
         }
         ++r.irec;
-        if (stopped_by_key(r)) break;
+        if (stopped_by_key(r.key)) break;
         double* group = r8_ptr(r.buffer) + done * r.nper;
         for (std::int64_t k = 0; k < r.nper; ++k)
             group[k] = decode_field(record.data() + r.kread[static_cast<std::size_t>(k)] - 1, r.iform[static_cast<std::size_t>(k)]);
@@ -232,7 +220,7 @@ int read_widths(MatrixRead& r) {
     std::vector<std::byte> record(static_cast<std::size_t>(n * r.width));
     const recio::Read status = recio::read_unformatted_head(r.unit, record);
     if (status == recio::Read::EndOfFile) return fail(routine, "end of file reached while reading data, file: " + r.s->fname);
-    if (status == recio::Read::Error) return read_stopped_by_key(r) ? 2 : data_error(r);
+    if (status == recio::Read::Error) return read_stopped_by_key(r.key) ? 2 : data_error(r);
     double* values = r8_ptr(r.buffer);
     for (std::int64_t i = 0; i < n; ++i) values[i] = decode_width(record.data() + i * r.width, r.width);
     return 0;
@@ -248,11 +236,11 @@ recio::Read read_items(MatrixRead& r, std::int64_t first, std::int64_t count, st
     if (!in_interruptible_stretches(count, 1, [&](std::int64_t from, std::int64_t to) {
             for (std::int64_t i = from; i < to; ++i) items.emplace_back(values + i);
         })) {
-        r.interrupted = true;
+        r.key.interrupted = true;
         return recio::Read::Error;
     }
     const recio::RecordSource source = [&r](std::string& record) {
-        if (stopped_by_key(r)) return recio::Read::Error;
+        if (stopped_by_key(r.key)) return recio::Read::Error;
         return recio::read_record(r.unit, record, std::string::npos);
     };
     std::string error;
@@ -265,7 +253,7 @@ int read_text_values(MatrixRead& r) {
         const recio::Read status = read_items(r, 0, r.nper * r.ngroups, taken);
         if (status == recio::Read::EndOfFile)
             return fail(routine, "end of file reached while reading data, file: " + r.s->fname);
-        if (status == recio::Read::Error && !read_stopped_by_key(r)) return data_error(r);
+        if (status == recio::Read::Error && !read_stopped_by_key(r.key)) return data_error(r);
         if (status == recio::Read::Ok) return 0;
         // Interrupted: the matrix keeps the whole record groups read.
         r.ngroups = static_cast<std::int64_t>(taken) / r.nper;
@@ -273,12 +261,12 @@ int read_text_values(MatrixRead& r) {
     }
     std::int64_t done = 0;
     for (;;) {
-        if (stopped_by_key(r)) break;
+        if (stopped_by_key(r.key)) break;
         if (grow(r, done, 6) != 0) return 1;
         const recio::Read status = read_items(r, done * r.nper, r.nper, taken);
         if (status == recio::Read::EndOfFile) break;
         if (status == recio::Read::Error) {
-            if (read_stopped_by_key(r)) break;
+            if (read_stopped_by_key(r.key)) break;
             return data_error(r);
         }
         ++r.irec;
@@ -334,12 +322,12 @@ int read_opened(MatrixRead& r, int name_field) {
     if (take_buffer(r, r.ngroups, 1) != 0) return leave(r, 1, true);
     const int status = prescription(r) ? read_prescription(r) : r.width != 0 ? read_widths(r) : read_text_values(r);
     if (status == 1) return leave(r, 1, true);
-    if (r.interrupted) warn_read_interrupted(status == 2 ? 0 : r.ngroups);
+    if (r.key.interrupted) warn_read_interrupted(status == 2 ? 0 : r.ngroups);
     if (status == 2) {
         warning_message("READ", "no data records read, matrix " + r.name + " not created");
-        return leave(r, 0, r.part_way);
+        return leave(r, 0, r.key.part_way);
     }
-    return leave(r, store_matrix(r), r.part_way);
+    return leave(r, store_matrix(r), r.key.part_way);
 }
 
 }  // namespace

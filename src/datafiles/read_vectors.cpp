@@ -269,7 +269,7 @@ int prepare_arrays(VectorRead& w) {
 // interrupt came), 2 failed after a report.
 int skip_initial(VectorRead& w) {
     for (int i = 1; i < w.s->irow1; ++i) {
-        if (stopped_by_key(w)) return 1;
+        if (stopped_by_key(w.key)) return 1;
         const int status = skip_one_record(w);
         if (status == static_cast<int>(recio::Read::EndOfFile)) {
             warning_message(routine, "end of file reached reading initial dummy records, file: " + w.s->fname);
@@ -298,7 +298,7 @@ ReadEnd read_records(VectorRead& w) {
 // Makes the vectors from what was read. 0, or 1 when the store failed.
 int make_vectors(VectorRead& w) {
     const ReadSettings& s = *w.s;
-    if (w.interrupted) warn_read_interrupted(w.records);
+    if (w.key.interrupted) warn_read_interrupted(w.records);
     bool any = false;
     for (ReadVector& v : w.vectors) {
         if (v.mm <= 0) continue;
@@ -333,7 +333,7 @@ int read_opened(VectorRead& w, int first_field) {
     if (output_entries(w, first_field) != 0) return leave(w, 1, false);
     const int prepared = prepare_arrays(w);
     if (prepared != 0) return leave(w, 1, prepared == 2);
-    if (stopped_by_key(w)) {
+    if (stopped_by_key(w.key)) {
         warn_read_interrupted(0);
         return leave(w, 0, false);
     }
@@ -341,10 +341,10 @@ int read_opened(VectorRead& w, int first_field) {
     w.indx = 1;
     w.last = std::int64_t{w.s->irow1} + 1;
     const int skipped = skip_initial(w);
-    if (skipped != 0 && w.interrupted) warn_read_interrupted(0);
+    if (skipped != 0 && w.key.interrupted) warn_read_interrupted(0);
     if (skipped != 0) return leave(w, skipped == 2 ? 1 : 0, true);
     if (read_records(w) == ReadEnd::Failed) return leave(w, 1, true);
-    return leave(w, make_vectors(w), w.part_way);
+    return leave(w, make_vectors(w), w.key.part_way);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ bool advance_record(VectorRead& w, bool& failed) {
         if (w.indx > s.nrng) return false;
         const std::int64_t next = saturated_int(r8d(std::int64_t{s.iadr} + w.indx));
         for (std::int64_t r = w.last; r < next; ++r) {
-            if (stopped_by_key(w)) return false;
+            if (stopped_by_key(w.key)) return false;
             const int status = skip_one_record(w);
             if (status == static_cast<int>(Read::EndOfFile)) {
                 warning_message(routine, "end of file while reading dummy lines");
@@ -157,11 +157,11 @@ ReadEnd read_free_records(VectorRead& w) {
     std::vector<Field> fields;
     fields.reserve(static_cast<std::size_t>(std::min(w.maxcol, 1024)));
     for (;;) {
-        if (stopped_by_key(w)) return ReadEnd::Finished;
+        if (stopped_by_key(w.key)) return ReadEnd::Finished;
         const Read status = recio::read_record(w.unit, record, std::string::npos);
         if (status == Read::EndOfFile) return ReadEnd::Finished;
         if (status == Read::Error) {
-            if (!read_stopped_by_key(w)) read_failure(w);
+            if (!read_stopped_by_key(w.key)) read_failure(w);
             return ReadEnd::Finished;
         }
         if (!record.empty() && record[0] == end_of_file_mark) return ReadEnd::Finished;
@@ -200,12 +200,12 @@ ReadEnd read_formatted_records(VectorRead& w) {
     UnitSource unit{w.unit};
     const recio::RecordSource source = unit.source();
     for (;;) {
-        if (stopped_by_key(w)) return ReadEnd::Finished;
+        if (stopped_by_key(w.key)) return ReadEnd::Finished;
         error.clear();
         const Read status = w.free ? recio::list_input(source, items, error) : recio::format_input(program, source, items, error);
         if (status == Read::EndOfFile) return ReadEnd::Finished;
         if (unit.failed) {
-            if (!read_stopped_by_key(w)) read_failure(w);
+            if (!read_stopped_by_key(w.key)) read_failure(w);
             return ReadEnd::Finished;
         }
         bool filled = false;
@@ -235,7 +235,7 @@ ReadEnd read_fast_records(VectorRead& w) {
     std::string error;
     std::int64_t j = 0;
     for (;;) {
-        if (j >= w.nrecs || stopped_by_key(w)) break;
+        if (j >= w.nrecs || stopped_by_key(w.key)) break;
         for (std::size_t k = 0; k < w.entries.size(); ++k)
             items[k] = r8_ptr(w.vectors[static_cast<std::size_t>(w.entries[k].vec)].initx) + j;
         error.clear();
@@ -263,11 +263,11 @@ ReadEnd read_prescription_records(VectorRead& w) {
     const std::span<std::byte> record(reinterpret_cast<std::byte*>(l1_ptr(buffer)), static_cast<std::size_t>(length));
     const std::size_t fields = std::min(static_cast<std::size_t>(w.nread), w.entries.size());
     for (;;) {
-        if (stopped_by_key(w)) return ReadEnd::Finished;
+        if (stopped_by_key(w.key)) return ReadEnd::Finished;
         const Read status = recio::read_unformatted_head(w.unit, record);
         if (status == Read::EndOfFile) return ReadEnd::Finished;
         if (status == Read::Error) {
-            if (!read_stopped_by_key(w)) warning_message(routine, "error while reading data");
+            if (!read_stopped_by_key(w.key)) warning_message(routine, "error while reading data");
             return ReadEnd::Finished;
         }
         for (std::size_t k = 0; k < fields; ++k) {
@@ -306,7 +306,7 @@ std::int32_t own_array_for(const VectorRead& w, const ReadVector& v, int width) 
 // touched once, with no record buffer beside it.
 ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
     const int width = stream_width(w.ibf);
-    if (stopped_by_key(w)) return ReadEnd::Finished;
+    if (stopped_by_key(w.key)) return ReadEnd::Finished;
     const std::int32_t own = own_array_for(w, v, width);
     const std::int32_t target = own != 0 ? own : v.initx;
     const auto items = static_cast<std::size_t>(v.nloc);
@@ -315,7 +315,7 @@ ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
     // The array's fresh pages are brought in by every core at once: one thread clearing them
     // as the read reaches them costs more than the read itself.
     worker_pool::first_touch(array, items * sizeof(double));
-    if (own == 0 && stopped_by_key(w)) return ReadEnd::Finished;
+    if (own == 0 && stopped_by_key(w.key)) return ReadEnd::Finished;
     const std::span<std::byte> bytes(record, items * static_cast<std::size_t>(width));
     const Read status = recio::read_unformatted_head(w.unit, bytes, own == 0);
     if (status != Read::Ok && own != 0) {
@@ -326,7 +326,7 @@ ReadEnd read_stream_into_vector(VectorRead& w, ReadVector& v) {
         return ReadEnd::Failed;
     }
     if (status != Read::Ok) {
-        if (!read_stopped_by_key(w))
+        if (!read_stopped_by_key(w.key))
             warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");
         return ReadEnd::Finished;
     }
@@ -354,12 +354,12 @@ ReadEnd read_stream_record(VectorRead& w) {
         return ReadEnd::Failed;
     }
     const std::span<std::byte> record(reinterpret_cast<std::byte*>(l1_ptr(buffer)), static_cast<std::size_t>(items * width));
-    if (stopped_by_key(w)) return ReadEnd::Finished;
+    if (stopped_by_key(w.key)) return ReadEnd::Finished;
     worker_pool::first_touch(record.data(), record.size());
-    if (stopped_by_key(w)) return ReadEnd::Finished;
+    if (stopped_by_key(w.key)) return ReadEnd::Finished;
     const Read status = recio::read_unformatted_head(w.unit, record);
     if (status != Read::Ok) {
-        if (!read_stopped_by_key(w))
+        if (!read_stopped_by_key(w.key))
             warning_message(routine, status == Read::EndOfFile ? "end of file while reading data" : "error while reading data");
         return ReadEnd::Finished;
     }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datafiles/read_common.h"
 #include "datafiles/read_settings.h"
-#include "platform/interrupt.h"
 #include "store/index_spec.h"
 #include "store/pool.h"
 
@@ -60,20 +60,8 @@ struct VectorRead {
     int indx = 1;            // position in the record list
     std::int64_t last = 2;   // the record after the one last read
     std::int64_t records = 0;  // data records read
-    bool interrupted = false;  // the interrupt key ended the reading
-    bool part_way = false;     // ... inside a record: the unit is closed, even with CONTINUE
+    ReadInterrupt key;
 };
-
-// True, noting it in w, when the interrupt key has ended the reading.
-[[nodiscard]] inline bool stopped_by_key(VectorRead& w) {
-    if (interrupt_pending()) w.interrupted = true;
-    return w.interrupted;
-}
-// The same after a failed read: true when the key ended it, inside its record.
-[[nodiscard]] inline bool read_stopped_by_key(VectorRead& w) {
-    w.part_way = stopped_by_key(w);
-    return w.part_way;
-}
 
 // The slow part of store_value: the array has become full. 0, or 1 after the report.
 [[nodiscard]] int vector_full(VectorRead& w, ReadVector& v, int place);

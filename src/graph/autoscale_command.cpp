@@ -94,14 +94,6 @@ void list_scales(const std::array<double, 6>& v) {
     rite(values);
 }
 
-// Limits that differ as typed but are one value in the 4-byte reals the axes are kept in
-// make an empty axis, which the next plot scales from the data instead: said, not silent.
-void warn_single_value_range(std::string_view axis, double lo, double hi) {
-    if (lo == hi || static_cast<float>(lo) != static_cast<float>(hi)) return;
-    warning_message(scales_routine, std::string(axis) + " limits " + real8_to_exact_char(lo) + ", " +
-                                        real8_to_exact_char(hi) + ": one 4-byte real, so scaled from the data");
-}
-
 }  // namespace
 
 constexpr std::array<std::string_view, 2> autoscale_qualifiers{"VIRTUAL", "NOVIRTUAL"};
@@ -202,8 +194,8 @@ int scales() {
         m.iauto = 0;
     }
     if (shown()) list_scales(v);
-    warn_single_value_range("x", v[0], v[1]);
-    warn_single_value_range("y", v[3], v[4]);
+    warn_single_value_limits(scales_routine, "x", v[0], v[1]);
+    warn_single_value_limits(scales_routine, "y", v[3], v[4]);
 
     if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) {
         m.iauto = 2;

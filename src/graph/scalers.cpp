@@ -1,7 +1,8 @@
 // Axis scaling for the plotting commands: nice limits, the autoscaler run before every
 // drawing, the AUTOSCALE modes and the equal-scale axis boxes. All state is in the graph
 // attribute table; comparisons of data values are made in 4-byte reals, as the axis
-// routines of the graphics core keep them (data those cannot tell apart are warned of).
+// routines of the graphics core keep them (data and limits those cannot tell apart are
+// warned of).
 #include "graph/scalers.h"
 
 #include "core/attributes.h"
@@ -325,6 +326,12 @@ bool data_extremes(const double* v, const double* w, int npt, float& lo, float& 
 const double* pool_array(std::int32_t init) { return r8_ptr(init); }
 
 }  // namespace
+
+void warn_single_value_limits(std::string_view routine, std::string_view axis, double lo, double hi) {
+    if (lo == hi || static_cast<float>(lo) != static_cast<float>(hi)) return;
+    warning_message(routine, std::string(axis) + " limits " + real8_to_exact_char(lo) + ", " +
+                                 real8_to_exact_char(hi) + ": one 4-byte real, so scaled from the data");
+}
 
 void scale1d(double& xmin, double& xmax, int n, double& xminp, double& xmaxp, double& xinc) {
     if (!std::isfinite(xmin) || !std::isfinite(xmax)) return;

@@ -1,10 +1,11 @@
 // Axis scaling: nice limits (scale1d), the autoscaler that fits the axis attributes to the
 // data before a drawing (orvanda_gauto), the AUTOSCALE modes (auto_axes) and the equal-scale
 // axis boxes (commensurate, scales_commensurate). Called by the data-drawing entry, GRAPH,
-// the REPLOT redraw, SCALES and the contour and density plots.
+// the REPLOT redraw, SCALES, SET and the contour and density plots.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // The limits last given to SCALES and whether SCALES asked for an equal-scale box. Not part
 // of the save file.
@@ -19,6 +20,11 @@ constinit inline ScalesComm scales_comm;
 // n < 1 or xmin > xmax reports under "SCALE1D routine" and leaves the outputs untouched;
 // a non-finite limit leaves them untouched silently.
 void scale1d(double& xmin, double& xmax, int n, double& xminp, double& xmaxp, double& xinc);
+
+// Limits lo, hi of the named axis ("x" or "y") that differ as typed but are one value in the
+// 4-byte reals the axes are kept in make an empty axis, which the next plot scales from the
+// data instead: warned of under routine, not left silent. Called by SCALES and SET.
+void warn_single_value_limits(std::string_view routine, std::string_view axis, double lo, double hi);
 
 // Fits XMIN, XMAX, NLXINC, XVMIN, XVMAX, NXDIG (and the same for y) to the npt points at
 // the pool addresses initx and inity (8-byte reals) as XAUTO and YAUTO ask, then sets

@@ -12,6 +12,7 @@
 #include "core/sysutil.h"
 #include "graph/graph_commands.h"
 #include "graph/replot_store.h"
+#include "graph/scalers.h"
 #include "graph/set_keywords.h"
 #include "graph/settings_dialogue.h"
 #include "interp/commands_support.h"
@@ -83,10 +84,8 @@ void warn_single_value_limit(const std::string& keyword, double v) {
     const std::size_t other = i ^ 1U;
     const float kept = getnam(limit_names[other]);
     const double partner = static_cast<float>(typed_limits[other]) == kept ? typed_limits[other] : double{kept};
-    if (partner == v || static_cast<float>(v) != kept) return;
-    const double lo = i % 2 == 0 ? v : partner, hi = i % 2 == 0 ? partner : v;
-    warning_message(routine, std::string(i < 2 ? "x" : "y") + " limits " + real8_to_exact_char(lo) + ", " +
-                                 real8_to_exact_char(hi) + ": one 4-byte real, so scaled from the data");
+    const bool low = i % 2 == 0;
+    warn_single_value_limits(routine, i < 2 ? "x" : "y", low ? v : partner, low ? partner : v);
 }
 
 // Stores a numeric keyword or attribute. 0 when SET ends normally, 1 after an error.

@@ -1,12 +1,14 @@
 // KEYWORD: a browser of short keyword descriptions with its own one-line editor on the raw
 // terminal (completion with TAB, descriptions with Return, the keywords a word begins listed
-// with either, "*" wildcards at either end).
+// with either, "*" wildcards at either end). A line of several words is looked up as a
+// phrase (the file joins a phrase's words with "_"), and failing that word by word.
 // The keyword file is loaded into the dynamic array space on the first KEYWORD of a run.
 // Called by the dispatcher's KEYWORD branch.
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,8 @@ namespace {
 constexpr std::string_view routine = "KEY";
 constexpr int max_keywords = 1600;
 constexpr std::size_t keyword_width = 20;
-constexpr std::size_t max_word = 19;
+constexpr std::size_t max_word = 19;   // one word of the typed line
+constexpr std::size_t max_line = 40;   // the typed line, a phrase of several words
 constexpr char esc = 27;
 constexpr char bell = 7;
 
@@ -247,9 +250,9 @@ void new_prompt(Editor& e, std::string_view word) {
     e.leading = e.trailing = false;
 }
 
-void show_description(std::size_t k) {
-    const std::string text = description_of(k);
-    put("\n");
+// A text filled into lines under 79 characters, breaking at blanks; each line after one
+// blank, so that it shows two blanks before its first word.
+void write_filled(const std::string& text) {
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != ' ') {
@@ -269,6 +272,41 @@ void show_description(std::size_t k) {
     if (!line.empty()) put_line(line);
 }
 
+void show_description(std::size_t k) {
+    put("\n");
+    write_filled(description_of(k));
+}
+
+// The key a typed line is looked up by: the blanks at either end dropped and its words
+// joined with "_", as the file joins the words of a phrase. With keep_gap a blank typed at
+// the end stays (as "_"), so that TAB goes on to the next word of a phrase.
+std::string lookup_key(const std::string& typed, bool keep_gap) {
+    std::string key;
+    bool gap = false;
+    for (const char c : typed) {
+        if (c == ' ') {
+            gap = !key.empty();
+            continue;
+        }
+        if (gap) key += '_';
+        gap = false;
+        key += c;
+    }
+    if (gap && keep_gap) key += '_';
+    return key;
+}
+
+std::vector<std::string> words_of(const std::string& typed) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = typed.find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t end = std::min(typed.find(' ', at), typed.size());
+        words.push_back(typed.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
 bool wildcard_match(const std::string& name, const std::string& word, bool leading, bool trailing) {
     if (leading && trailing) return name.find(word) != std::string::npos;
     if (trailing) return name.compare(0, word.size(), word) == 0 && name.size() >= word.size();
@@ -279,9 +317,10 @@ void wildcard_lookup(Editor& e) {
     std::string bare;
     for (char c : e.word)
         if (c != '*') bare += c;
+    const std::string key = lookup_key(bare, false);
     std::vector<std::string> found;
     for (const std::string& name : tables.names)
-        if (wildcard_match(name, bare, e.leading, e.trailing)) found.push_back(name);
+        if (wildcard_match(name, key, e.leading, e.trailing)) found.push_back(name);
     if (found.empty()) {
         refuse();
         put("\r\x1b[2K");
@@ -315,22 +354,41 @@ std::pair<std::size_t, std::size_t> matching_run(const std::string& word) {
     return {0, 0};
 }
 
+// The keyword a single word finds with Return: itself, or the one keyword it begins.
+std::optional<std::size_t> found_by(const std::string& word) {
+    const auto [first, end] = matching_run(word);
+    if (end == first || (end - first > 1 && tables.names[first] != word)) return std::nullopt;
+    return first;
+}
+
+// A phrase that no entry has: the entries its words find, each shown with its keyword;
+// false when none of them is found.
+bool show_entries_of_words(const std::string& typed) {
+    std::vector<std::size_t> found;
+    for (const std::string& w : words_of(typed)) {
+        const std::optional<std::size_t> k = found_by(w);
+        if (k && std::find(found.begin(), found.end(), *k) == found.end()) found.push_back(*k);
+    }
+    if (found.empty()) return false;
+    put("\n");
+    for (const std::size_t k : found) write_filled(" " + tables.names[k] + description_of(k));
+    return true;
+}
+
 void plain_lookup(Editor& e, bool with_return) {
-    const auto [first, end] = matching_run(e.word);
+    const std::string key = lookup_key(e.word, !with_return);
+    const auto [first, end] = matching_run(key);
     const std::size_t count = end - first;
     const std::vector<std::string>& names = tables.names;
-    if (with_return && count > 0 && names[first] == e.word) {
+    if (with_return && count > 0 && names[first] == key) {
         show_description(first);
         new_prompt(e, "");
         return;
     }
     if (count == 0) {
-        if (with_return) {
-            put("  keyword not found\n");
-            new_prompt(e, "");
-        } else {
-            refuse();
-        }
+        if (!with_return) return refuse();
+        if (words_of(e.word).size() < 2 || !show_entries_of_words(e.word)) put("  keyword not found\n");
+        new_prompt(e, "");
         return;
     }
     // A leading part of several keywords lists them, with Return as with TAB, and the word
@@ -343,9 +401,11 @@ void plain_lookup(Editor& e, bool with_return) {
         return;
     }
     if (!with_return) {
+        // Completed to the keyword: what the typed key lacks is written after the word.
         three_digit_move(e.word.size() + 1 - e.cursor, 'C');
-        put(names[first].substr(e.word.size()));
-        e.word = names[first];
+        const std::string rest = names[first].substr(key.size());
+        put(rest);
+        e.word += rest;
         e.cursor = e.word.size() + 1;
         return;
     }
@@ -366,11 +426,26 @@ bool lookup(Editor& e, bool with_return) {
     return true;
 }
 
+// A typed line the editor takes: at most max_line characters, no word longer than max_word.
+bool fits(const std::string& line) {
+    if (line.size() > max_line) return false;
+    std::size_t run = 0;
+    for (const char c : line) {
+        run = c == ' ' ? 0 : run + 1;
+        if (run > max_word) return false;
+    }
+    return true;
+}
+
 void type_character(Editor& e, char c) {
     const std::size_t len = e.word.size();
     const bool at_start = e.cursor == 1;
     const bool at_end = e.cursor == len + 1;
+    if (c == ' ' && at_start) return refuse();  // words are typed from the first column
     if (tables.insert) {
+        std::string longer = e.word;
+        longer.insert(e.cursor - 1, 1, c);
+        if (!fits(longer)) return refuse();
         if (c == '*') {
             if (at_start && !e.leading) e.leading = true;
             else if (at_end && !e.trailing) e.trailing = true;
@@ -378,7 +453,6 @@ void type_character(Editor& e, char c) {
         } else if ((at_start && e.leading) || (at_end && e.trailing)) {
             return refuse();
         }
-        if (len >= max_word) return refuse();
         put_char(c);
         e.word.insert(e.cursor - 1, 1, c);
         if (!at_end) {
@@ -389,12 +463,15 @@ void type_character(Editor& e, char c) {
         ++e.cursor;
         return;
     }
+    std::string changed = e.word;
+    if (at_end) changed += c;
+    else changed[e.cursor - 1] = c;
+    if (!fits(changed)) return refuse();
     if (c == '*') {
         if (at_start) e.leading = true;
         else if (at_end || e.cursor == len) e.trailing = true;
         else return refuse();
     }
-    if (at_end && len >= max_word) return refuse();
     put_char(c);
     if (at_end) e.word += c;
     else e.word[e.cursor - 1] = c;
@@ -460,7 +537,7 @@ void run_editor() {
                 if (!lookup(e, true)) return;
                 break;
             default:
-                if (key >= '!' && key <= '}') type_character(e, key);
+                if ((key >= '!' && key <= '}') || key == ' ') type_character(e, key);
                 else refuse();
         }
     }

@@ -24,6 +24,7 @@ namespace {
 constexpr std::size_t max_name = 20;
 constexpr std::size_t max_line = 80;
 constexpr std::size_t max_keyword = 20;
+constexpr std::size_t max_keywords = 1600;  // the browser's table holds no more
 
 struct Topic {
     int level = 0;
@@ -137,6 +138,9 @@ void write_keywords(const std::string& path, const std::string& dir) {
         const std::size_t text = line.find_first_not_of(' ', blank);
         entries.emplace_back(name, " " + line.substr(text));
     }
+    if (entries.size() > max_keywords)
+        fail(path, n, std::to_string(entries.size()) + " keywords: the browser holds at most " +
+                          std::to_string(max_keywords));
     std::sort(entries.begin(), entries.end());
     std::ofstream out(dir + "/orvanda.key");
     for (const auto& [name, description] : entries)

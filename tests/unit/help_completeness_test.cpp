@@ -6,7 +6,9 @@
 // a registered table, as "figure-arrow"); and nothing in the help names a qualifier, function
 // or keyword the program does not have. A keyword line for an everyday
 // word ("fourier see fft and ifft: ...") leads with "see" to keyword lines of what the program
-// has. Every command topic has an example, and the example of every topic is run on its own by
+// has. Every SET keyword typed alone at KEYWORD leads to the setting, also where a command
+// or function of that name answers; the qualifiers whose meaning was once described wrongly
+// are held to a table of what they do. Every command topic has an example, and the example of every topic is run on its own by
 // the program (NONGRAPHICS, with the lines typed in answer and a scripted cross-hair) twice:
 // from a script, where it must give no error and no warning but one its topic quotes, and as
 // typed at the terminal, where every command line must be read as a command, and the run must
@@ -321,8 +323,9 @@ std::vector<std::string> see_targets(const std::string& description) {
     return targets;
 }
 
-TEST(HelpCheck, KeywordFileHasALineForEverythingAndNothingElse) {
-    std::map<std::string, std::string> lines;  // keyword, description
+// The keyword file's lines: keyword, description.
+std::map<std::string, std::string> keyword_lines() {
+    std::map<std::string, std::string> lines;
     std::ifstream in(source_dir + "/docs/help/orvanda.keywords");
     std::string line;
     while (std::getline(in, line)) {
@@ -330,6 +333,11 @@ TEST(HelpCheck, KeywordFileHasALineForEverythingAndNothingElse) {
         const std::size_t blank = line.find(' ');
         lines[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', blank));
     }
+    return lines;
+}
+
+TEST(HelpCheck, KeywordFileHasALineForEverythingAndNothingElse) {
+    const std::map<std::string, std::string> lines = keyword_lines();
     const Scope scope;
     std::set<std::string> wanted;   // in scope: each must have a line
     std::set<std::string> allowed;  // anything the program has
@@ -361,6 +369,101 @@ TEST(HelpCheck, KeywordFileHasALineForEverythingAndNothingElse) {
         for (const std::string& t : targets)
             EXPECT_TRUE(allowed.count(t) != 0 && lines.count(t) != 0)
                 << "keyword line " << k << " leads to " << t << ", which has no keyword line of its own";
+    }
+}
+
+// What the browser shows for a word typed alone with Return: the description of the keyword
+// that is the word, or of the only keyword that begins with it; empty when the word finds a
+// list of keywords or none.
+std::string first_answer(const std::map<std::string, std::string>& lines, const std::string& word) {
+    const auto exact = lines.find(word);
+    if (exact != lines.end()) return exact->second;
+    auto it = lines.lower_bound(word);
+    if (it == lines.end() || it->first.rfind(word, 0) != 0) return "";
+    const auto next = std::next(it);
+    if (next != lines.end() && next->first.rfind(word, 0) == 0) return "";
+    return it->second;
+}
+
+// Every SET keyword typed by its own name leads to the setting: the answer names "SET NAME"
+// or the keyword line "set\name", also where a command or function of that name answers.
+TEST(HelpCheck, EverySetKeywordIsFoundByItsOwnName) {
+    if (!Scope().covers("SET")) GTEST_SKIP() << "SET is not among the topics checked";
+    const std::map<std::string, std::string> lines = keyword_lines();
+    for (const std::string& k : set_keywords()) {
+        const std::string word = keyword_form(k);
+        const std::string answer = first_answer(lines, word);
+        const bool names_it = answer.find("SET " + upper(word)) != std::string::npos ||
+                              answer.find("set\\" + word) != std::string::npos;
+        EXPECT_TRUE(names_it) << "KEYWORD " << word << " does not lead to SET " << k << ": \"" << answer << "\"";
+    }
+}
+
+// What a command's qualifier does, in words its description must hold, in the Qualifiers
+// subtopic and in its keyword line alike: the meanings that were once described wrongly.
+struct QualifierFact {
+    const char* command;
+    const char* qualifier;
+    const char* words;
+};
+constexpr QualifierFact qualifier_facts[] = {
+    {"GRAPH", "HISTOGRAM", "HISTYP 2"},     // whatever SET HISTYP says
+    {"GRAPH", "NOHISTOGRAM", "HISTYP 0"},
+    {"GRAPH", "POLAR", "degrees"},
+    {"SHOW", "VARY", "keep"},               // the kind is listed anyway; only -VARY leaves it out
+    {"SHOW", "FIXED", "keep"},
+    {"SHOW", "DUMMY", "keep"},
+    {"FIGURE", "GRAPH", "graph units"},
+    {"FIGURE", "WORLD", "plot units"},
+    {"LINE", "WORLD", "plot units"},
+    {"JOURNAL", "APPEND", "existing"},
+    {"MINUIT", "INFILE", "file"},
+    {"MINUIT", "NOINFILE", "terminal"},
+};
+
+// The description of \NAME in a Qualifiers subtopic: its line and the lines under it that
+// are indented further, joined by blanks.
+std::string qualifier_description(const Topic& qualifiers, const std::string& name) {
+    std::string text;
+    std::size_t column = std::string::npos;
+    for (const std::string& line : qualifiers.text) {
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) {
+            if (column != std::string::npos) break;
+            continue;
+        }
+        if (column != std::string::npos) {
+            if (first <= column) break;
+            text += " " + line.substr(first);
+            continue;
+        }
+        const std::string head = "\\" + name;
+        if (line.compare(first, head.size(), head) == 0 &&
+            (line.size() == first + head.size() || line[first + head.size()] == ' ')) {
+            column = first;
+            const std::size_t rest = line.find_first_not_of(' ', first + head.size());
+            text = rest == std::string::npos ? "" : line.substr(rest);
+        }
+    }
+    return text;
+}
+
+TEST(HelpCheck, QualifiersAreDescribedAsTheyWork) {
+    const std::vector<Topic> topics = read_help();
+    const std::map<std::string, std::string> lines = keyword_lines();
+    const Scope scope;
+    for (const QualifierFact& f : qualifier_facts) {
+        if (!scope.covers(f.command)) continue;
+        const Topic* top = child(topics, topics[0], f.command);
+        const Topic* qualifiers = top != nullptr ? child(topics, *top, "QUALIFIERS") : nullptr;
+        ASSERT_NE(qualifiers, nullptr) << f.command << " has no Qualifiers subtopic";
+        const std::string described = qualifier_description(*qualifiers, f.qualifier);
+        EXPECT_NE(described.find(f.words), std::string::npos)
+            << f.command << "\\" << f.qualifier << " is described as \"" << described << "\", without \"" << f.words << "\"";
+        const auto line = lines.find(keyword_form(std::string(f.command) + "\\" + f.qualifier));
+        ASSERT_NE(line, lines.end()) << "no keyword line " << f.command << "\\" << f.qualifier;
+        EXPECT_NE(line->second.find(f.words), std::string::npos)
+            << "keyword line " << line->first << " says \"" << line->second << "\", without \"" << f.words << "\"";
     }
 }
 

@@ -303,10 +303,15 @@ int run_minos(const Line& line) {
     return 0;
 }
 
+// RELEASE and RESTORE say which parameters vary again; FIX says nothing.
+void print_restored(int k) {
+    say(0, std::string(20, ' ') + "PARAMETER" + integer_field(k + 1, 4) + ", " + parameter(k).name +
+               " RESTORED TO VARIABLE.");
+}
+
 void after_fix_release() {
     clear_minos();
     minuit_state.edm = -1.0;
-    print_parameters(0);
 }
 
 int run_fix_release(const Line& line, bool releasing) {
@@ -315,10 +320,12 @@ int run_fix_release(const Line& line, bool releasing) {
         return refuse(releasing ? "expected: numbers of fixed parameters" : "expected: numbers of free parameters");
     begin_command(line.echo);
     for (const int k : numbers) {
-        if (releasing)
+        if (releasing) {
             release(k - 1);
-        else
+            print_restored(k - 1);
+        } else {
             fix(k - 1);
+        }
     }
     after_fix_release();
     return 0;
@@ -332,11 +339,12 @@ int run_restore(const Line& line) {
         return refuse("expected: RESTORE [0|1]");
     if (minuit_state.fix_order.empty()) return refuse("no parameter is fixed");
     begin_command(line.echo);
-    if (which == 1) {
-        release(minuit_state.fix_order.back());
-    } else {
-        while (!minuit_state.fix_order.empty()) release(minuit_state.fix_order.back());
-    }
+    std::vector<int>& order = minuit_state.fix_order;
+    do {
+        const int k = order.back();
+        release(k);
+        print_restored(k);
+    } while (which == 0 && !order.empty());
     after_fix_release();
     return 0;
 }
@@ -385,15 +393,28 @@ int set_limits(const Line& line, std::span<const std::string> args) {
     return 0;
 }
 
-// SET STRATEGY, PRINTOUT: a whole number within [low, high].
-int set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
+// SET STRATEGY, PRINTOUT: a whole number within [low, high]; false when refused.
+bool set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
     int v = 0;
-    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high)
-        return refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
+    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high) {
+        (void)refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
+        return false;
+    }
     // Set first: SET PRINTOUT -1 is itself not echoed.
     level = v;
     begin_command(line.echo);
-    return 0;
+    return true;
+}
+
+// What each strategy is for, in the words SET STRATEGY and SHOW STRATEGY use.
+std::string strategy_line() {
+    constexpr std::string_view aims[] = {
+        "MINIMIZE THE NUMBER OF CALLS TO FUNCTION",
+        "TRY TO BALANCE SPEED AGAINST RELIABILITY",
+        "MAKE SURE MINIMUM TRUE, ERRORS CORRECT  ",
+    };
+    const int s = minuit_state.strategy;
+    return " NOW USING STRATEGY" + integer_field(s, 3) + ": " + std::string(aims[std::clamp(s, 0, 2)]);
 }
 
 int run_set(const Line& line) {
@@ -403,8 +424,18 @@ int run_set(const Line& line) {
     const std::string& what = args[0];
     if (abbreviates(what, "PARAMETER")) return set_parameter(line, args);
     if (abbreviates(what, "LIMITS")) return set_limits(line, args);
-    if (abbreviates(what, "STRATEGY")) return set_level(line, args, 0, 2, st.strategy);
-    if (abbreviates(what, "PRINTOUT")) return set_level(line, args, -1, 3, st.printout);
+    if (abbreviates(what, "STRATEGY")) {
+        if (set_level(line, args, 0, 2, st.strategy)) {
+            say(0, "");
+            say(0, strategy_line());
+            say(0, "");
+        }
+        return 0;
+    }
+    if (abbreviates(what, "PRINTOUT")) {
+        (void)set_level(line, args, -1, 3, st.printout);
+        return 0;
+    }
     if (abbreviates(what, "EPS")) {
         double eps = 0.0;
         if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
@@ -436,16 +467,16 @@ void show(ShowWhat what) {
     const MinuitState& st = minuit_state;
     switch (what) {
         case ShowWhat::Parameters:
-            print_status(std::string(st.last_method), std::string(st.last_status));
+            print_last_status();
             print_parameters(0);
             break;
-        case ShowWhat::Covariance: print_covariance(); break;
+        case ShowWhat::Covariance: print_matrices(); break;
         case ShowWhat::Correlations: print_correlations(); break;
         case ShowWhat::Limits: print_definitions(); break;
-        case ShowWhat::Fcn: print_status(std::string(st.last_method), std::string(st.last_status)); break;
+        case ShowWhat::Fcn: print_last_status(); break;
         case ShowWhat::Eigenvalues: print_eigenvalues(); break;
         case ShowWhat::Errdef: write(" ERRORS CORRESPOND TO FUNCTION CHANGE OF" + real_field(st.up, 'G', 14, 5)); break;
-        case ShowWhat::Strategy: write(" NOW USING STRATEGY" + integer_field(st.strategy, 2)); break;
+        case ShowWhat::Strategy: write(strategy_line()); break;
         case ShowWhat::Printout: write(" PRINTOUT LEVEL IS" + integer_field(st.printout, 3)); break;
         case ShowWhat::Eps: write(" FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 11, 3)); break;
     }

@@ -48,6 +48,7 @@ struct MinuitState {
     std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
     std::string last_method = "NONE";
     std::string last_status;
+    int last_calls = 0;
     std::uint64_t random_state = 0;
     double fmin = 0.0;
     bool fmin_known = false;
@@ -310,6 +311,8 @@ void print_banner(std::string_view command);
 // Lines written at printout level at least level (SHOW, SCAN, ... and refusals use -1).
 void say(int level, std::string_view line);
 void print_status(std::string_view method, std::string_view status);
+// The status lines of the last method again, with its calls (SHOW).
+void print_last_status();
 // 0 current, 1 after MIGRAD, 2 MINOS, 3 HESSE, 4 current guess; errors, when given, are
 // shown in place of the present ones (by external numbers).
 void print_parameters(int kind, const Vector* errors = nullptr);
@@ -318,12 +321,14 @@ void print_warning(std::string_view routine, std::string_view message);
 // At printout level 2: the block of a minimisation inside MINOS or MNCONTOUR, the held
 // parameters shown fixed.
 void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held);
-// At printout level 2: the eigenvalues of the second-derivative matrix behind the error matrix.
+// At printout level 2: the eigenvalues of the second-derivative matrix behind the error
+// matrix, scaled to a unit diagonal.
 void print_second_derivative_eigenvalues();
+// SHOW EIGENVALUES: those of the error matrix scaled to a unit diagonal, under the same title.
+void print_eigenvalues();
 void print_definitions();
 void print_definition_header();
 void print_definition_row(int k);
-void print_eigenvalues();
 std::string shortest(double x);
 void print_matrices();
 void print_covariance();

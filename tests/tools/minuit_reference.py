@@ -306,7 +306,7 @@ class Comparison:
                 self.status_line(i, o, r)
             elif r.startswith("                     EDM="):
                 self.edm_line(i, o, r)
-            elif re.match(r"^ {1,3}\d+ {6}\S", r) and self.table:
+            elif re.match(r"^ {1,3}\d+ {2,7}\S", r) and self.table:
                 self.parameter_row(i, o, r)
             elif re.match(r"^ {6,8}\d+ +-?\d\.\d{5} ", r):
                 self.correlation_row(i, o, r)

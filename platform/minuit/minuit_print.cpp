@@ -29,12 +29,25 @@ std::vector<int> free_numbers() {
     return k;
 }
 
+// A matrix MIGRAD has changed since HESSE (or built itself) is shown with its last change.
+bool uncertainty_shown() {
+    const MinuitState& st = minuit_state;
+    return st.has_matrix && !st.matrix_forced && (st.matrix_approximate || st.matrix_updated);
+}
+
 std::string matrix_status() {
     const MinuitState& st = minuit_state;
     if (!st.has_matrix) return "NO ERROR MATRIX";
     if (st.matrix_forced) return "ERR MATRIX NOT POS-DEF";
-    return st.matrix_approximate ? "ERROR MATRIX UNCERTAINTY=" + real_field(st.uncertainty, 'F', 5, 1) + "%"
-                                 : "ERROR MATRIX ACCURATE";
+    return uncertainty_shown() ? "ERROR MATRIX UNCERTAINTY=" + real_field(st.uncertainty, 'F', 5, 1) + "%"
+                               : "ERROR MATRIX ACCURATE";
+}
+
+// The middle of a table's first heading line: what stands in the ERROR column.
+std::string error_column_heading() {
+    const MinuitState& st = minuit_state;
+    if (!st.has_matrix) return "CURRENT GUESS";
+    return st.matrix_approximate || st.matrix_forced ? " APPROXIMATE " : std::string(13, ' ');
 }
 
 // What a matrix listing adds when the matrix is not HESSE's own: MIGRAD's estimate, or one
@@ -141,7 +154,7 @@ void print_last_status() {
                " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
     const std::string matrix = matrix_status();
-    if (st.has_matrix && !st.matrix_forced && st.matrix_approximate)
+    if (uncertainty_shown())
         say(0, std::string(21, ' ') + "EDM=" + edm + "  STRATEGY=" + integer_field(st.strategy, 1) + "  " + matrix);
     else
         say(0, std::string(21, ' ') + "EDM=" + edm + "    STRATEGY=" + integer_field(st.strategy, 2) + "      " +
@@ -181,11 +194,10 @@ void print_parameters(int kind, const Vector* errors) {
         say(0, "  EXT PARAMETER                  PARABOLIC         MINOS ERRORS        ");
         say(0, "  NO.   NAME        VALUE          ERROR      NEGATIVE      POSITIVE   ");
     } else if (kind == 3) {
-        say(0, "  EXT PARAMETER                                INTERNAL      INTERNAL  ");
+        say(0, "  EXT PARAMETER               " + error_column_heading() + "    INTERNAL      INTERNAL  ");
         say(0, "  NO.   NAME        VALUE          ERROR       STEP SIZE       VALUE   ");
     } else {
-        say(0, kind == 4 ? "  EXT PARAMETER               CURRENT GUESS       STEP         FIRST   "
-                         : "  EXT PARAMETER                                   STEP         FIRST   ");
+        say(0, "  EXT PARAMETER               " + error_column_heading() + "       STEP         FIRST   ");
         say(0, "  NO.   NAME        VALUE          ERROR          SIZE      DERIVATIVE ");
     }
     for (int k = 0; k < st.npar; ++k) {
@@ -218,23 +230,43 @@ void print_warning(std::string_view routine, std::string_view message) {
 
 void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     MinuitState& st = minuit_state;
-    if (st.printout < 2 && !st.showing) return;
-    // The table shows the point reached with the held parameters fixed; the state is put back.
+    const int level = st.printout - 2;
+    if (level < 0 || p.space.index.empty() || p.last.x.empty()) return;
     const MinuitState saved = st;
-    for (int k = 0; k < st.npar && static_cast<std::size_t>(k) < p.x.size(); ++k) {
-        parameter(k).value = p.x[static_cast<std::size_t>(k)];
-        if (std::find(held.begin(), held.end(), k) != held.end()) parameter(k).fixed = true;
-    }
-    st.fmin = p.f;
-    st.edm = p.edm;
+    st.printout = level;
     st.strategy = 0;
-    st.matrix_approximate = true;
-    st.uncertainty = p.uncertainty;
-    say(2, "");
-    say(2, " MIGRAD MINIMIZATION HAS CONVERGED.");
-    print_status("MIGRAD", "CONVERGED");
+    for (const int k : held) parameter(k).fixed = true;
+    // The state at one end of the minimisation, its matrix shown as MIGRAD's.
+    auto show = [&](const MigradResult& r, int calls) {
+        const Vector full = p.space.point(r.x);
+        for (int k = 0; k < st.npar && static_cast<std::size_t>(k) < full.size(); ++k)
+            parameter(k).value = full[static_cast<std::size_t>(k)];
+        st.fmin = r.f;
+        commit_matrix(p.space, r.w, r.g, r.steps, r.edm);
+        st.command_calls = calls;
+    };
+    if (!p.first.x.empty()) {
+        say(1, " START MIGRAD MINIMIZATION.  STRATEGY 0.  CONVERGENCE WHEN EDM .LT." +
+                   real_field(threshold(p.tol), 'E', 9, 2));
+        if (level >= 1) {
+            show(p.first, p.first_calls);
+            st.matrix_updated = !saved.inner_fresh;
+            st.uncertainty = saved.inner_uncertainty;
+            print_status("MIGRAD", "INITIATE");
+            print_parameters(1);
+        }
+    }
+    show(p.last, p.calls);
+    st.matrix_updated = true;
+    st.uncertainty = p.last.uncertainty;
+    say(0, "");
+    say(0, p.last.converged ? " MIGRAD MINIMIZATION HAS CONVERGED." : " MIGRAD TERMINATED WITHOUT CONVERGENCE.");
+    print_status("MIGRAD", p.last.converged ? "CONVERGED" : (p.last.hit_call_limit ? "CALL LIMIT" : "FAILED"));
     print_parameters(1);
+    print_matrices();
     st = saved;
+    st.inner_fresh = false;
+    st.inner_uncertainty = p.last.uncertainty;
 }
 
 // The eigenvalues of a matrix scaled to a unit diagonal, six to a line.
@@ -321,7 +353,7 @@ void print_correlations() {
 
 void print_matrices() {
     print_covariance();
-    print_correlations();
+    if (minuit_state.has_matrix) print_correlations();
 }
 
 }  // namespace minuit

@@ -18,7 +18,17 @@ minimiser takes:
   - every other number equal to the reference's within 1e-3 of the parameter's parabolic error
     (1e-6 UP for function values), or nearer the exact answer where one is stated; MNCONTOUR's
     points within the precision of its own minimisations (CONTOUR_PRECISION of the errors);
-  - the marks of a line-printer plot one row or column away, where a point lies on a cell edge.
+  - the marks of a line-printer plot one row or column away, where a point lies on a cell edge,
+    and so its dotted lines through the centre;
+  - MIGRAD's progress blocks (at printout level 2 and 3: how many there are and what they
+    show), which stand as their first, masked (only its words compared);
+  - the minimisations inside one MINOS side (one at each trial point of its search), which
+    stand as the last, masked;
+  - the change of MIGRAD's own error matrix in the EDM line, and where MIGRAD's own matrix is
+    the error matrix (the status says UNCERTAINTY; the matrix listing is marked APPROXIMATE)
+    its errors, matrix and correlations; the numbers of MINOS's trial line and of the errors
+    it states are compared as numbers.
+Reference line numbers (of failures and exemptions) are those of the classic printout.
 Exit status 0 when they agree, 1 with the differences listed, 77 when the reference is absent.
 """
 import math

@@ -242,7 +242,13 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
         for (int k = 0; k < st.npar && static_cast<std::size_t>(k) < full.size(); ++k)
             parameter(k).value = full[static_cast<std::size_t>(k)];
         st.fmin = r.f;
-        commit_matrix(p.space, r.w, r.g, r.steps, r.edm);
+        const std::size_t n = p.space.index.size();
+        if (r.w.size() == n * n && r.g.size() == n && r.steps.size() == n) {
+            commit_matrix(p.space, r.w, r.g, r.steps, r.edm);
+        } else {  // a start without a value: nothing was computed
+            st.has_matrix = false;
+            st.edm = -1.0;
+        }
         st.command_calls = calls;
     };
     if (!p.first.x.empty()) {

@@ -307,6 +307,21 @@ TEST(Minuit, TablesIndentNamesAndShowErrdefAsTheClassicLibrary) {
     }
 }
 
+TEST(Minuit, MinosAtPrintoutThreeShowsATrialWithoutValue) {
+    // Beyond x = 1.52 the function has no value: MINOS's first trial on the positive side
+    // lands there, and its minimisation is shown as failed, with no matrix and no EDM.
+    Script r{{"SET PRINTOUT 3", "MIGRAD", "MINOS 0 1"}, [](const double* x) {
+              const double a = x[0] - 0.5;
+              const double b = x[1] - 1.0;
+              return x[0] > 1.52 ? NAN : a * a + b * b + 0.5 * a * b;
+          }};
+    run(r, {0.0, 0.0});
+    EXPECT_TRUE(printed(r, " RELATIVE CHANGE IN COV. MATRIX="));
+    EXPECT_TRUE(printed(r, " START MIGRAD MINIMIZATION.  STRATEGY 0.  CONVERGENCE WHEN EDM .LT. 0.50E-04"));
+    EXPECT_TRUE(printed(r, " MIGRAD TERMINATED WITHOUT CONVERGENCE."));
+    EXPECT_TRUE(printed(r, "EDM= unknown      STRATEGY= 0      NO ERROR MATRIX"));
+}
+
 TEST(Minuit, ErrdefFourDoublesTheErrors) {
     Script r{{"MIGRAD", "SET ERRDEF 4", "HESSE", "MINOS"}, quadratic};
     run(r, {0.0, 0.0});

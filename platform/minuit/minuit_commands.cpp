@@ -16,6 +16,8 @@ namespace minuit {
 namespace {
 
 constexpr double default_tolerance = 0.1;
+// MINOS's minimisations stop at half of MIGRAD's threshold.
+constexpr double minos_tolerance = 0.05;
 
 enum class Kind {
     Migrad, Minimize, Minos, Simplex, Hesse, Improve, Seek, Scan, Contour, Mncontour, Save,
@@ -126,12 +128,13 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         for (const int k : numbers) {
             if (parameter(k - 1).fixed) continue;
             for (const int side : {1, -1}) {
-                const MinosSide m = minos_with_printout(k - 1, side, per_side, new_minimum);
+                const MinosSide m = minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum);
                 if (new_minimum) break;
                 all_found = all_found && m.crossing.kind != Crossing::Kind::NotFound;
                 keep_minos_error(k - 1, side, m);
             }
             if (new_minimum) break;
+            print_restored(k - 1, 2);
         }
         if (!new_minimum) {
             print_status("MINOS", all_found ? "SUCCESSFUL" : "FAILURE");
@@ -303,10 +306,10 @@ int run_minos(const Line& line) {
     return 0;
 }
 
+
 void after_fix_release() {
     clear_minos();
     minuit_state.edm = -1.0;
-    print_parameters(0);
 }
 
 int run_fix_release(const Line& line, bool releasing) {
@@ -315,10 +318,12 @@ int run_fix_release(const Line& line, bool releasing) {
         return refuse(releasing ? "expected: numbers of fixed parameters" : "expected: numbers of free parameters");
     begin_command(line.echo);
     for (const int k : numbers) {
-        if (releasing)
+        if (releasing) {
             release(k - 1);
-        else
+            print_restored(k - 1, 0);
+        } else {
             fix(k - 1);
+        }
     }
     after_fix_release();
     return 0;
@@ -332,11 +337,12 @@ int run_restore(const Line& line) {
         return refuse("expected: RESTORE [0|1]");
     if (minuit_state.fix_order.empty()) return refuse("no parameter is fixed");
     begin_command(line.echo);
-    if (which == 1) {
-        release(minuit_state.fix_order.back());
-    } else {
-        while (!minuit_state.fix_order.empty()) release(minuit_state.fix_order.back());
-    }
+    std::vector<int>& order = minuit_state.fix_order;
+    do {
+        const int k = order.back();
+        release(k);
+        print_restored(k, 0);
+    } while (which == 0 && !order.empty());
     after_fix_release();
     return 0;
 }
@@ -385,15 +391,28 @@ int set_limits(const Line& line, std::span<const std::string> args) {
     return 0;
 }
 
-// SET STRATEGY, PRINTOUT: a whole number within [low, high].
-int set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
+// SET STRATEGY, PRINTOUT: a whole number within [low, high]; false when refused.
+bool set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
     int v = 0;
-    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high)
-        return refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
+    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high) {
+        (void)refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
+        return false;
+    }
     // Set first: SET PRINTOUT -1 is itself not echoed.
     level = v;
     begin_command(line.echo);
-    return 0;
+    return true;
+}
+
+// What each strategy is for, in the words SET STRATEGY and SHOW STRATEGY use.
+std::string strategy_line() {
+    constexpr std::string_view aims[] = {
+        "MINIMIZE THE NUMBER OF CALLS TO FUNCTION",
+        "TRY TO BALANCE SPEED AGAINST RELIABILITY",
+        "MAKE SURE MINIMUM TRUE, ERRORS CORRECT  ",
+    };
+    const int s = minuit_state.strategy;
+    return " NOW USING STRATEGY" + integer_field(s, 3) + ": " + std::string(aims[std::clamp(s, 0, 2)]);
 }
 
 int run_set(const Line& line) {
@@ -403,8 +422,18 @@ int run_set(const Line& line) {
     const std::string& what = args[0];
     if (abbreviates(what, "PARAMETER")) return set_parameter(line, args);
     if (abbreviates(what, "LIMITS")) return set_limits(line, args);
-    if (abbreviates(what, "STRATEGY")) return set_level(line, args, 0, 2, st.strategy);
-    if (abbreviates(what, "PRINTOUT")) return set_level(line, args, -1, 3, st.printout);
+    if (abbreviates(what, "STRATEGY")) {
+        if (set_level(line, args, 0, 2, st.strategy)) {
+            say(0, "");
+            say(0, strategy_line());
+            say(0, "");
+        }
+        return 0;
+    }
+    if (abbreviates(what, "PRINTOUT")) {
+        (void)set_level(line, args, -1, 3, st.printout);
+        return 0;
+    }
     if (abbreviates(what, "EPS")) {
         double eps = 0.0;
         if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
@@ -436,16 +465,16 @@ void show(ShowWhat what) {
     const MinuitState& st = minuit_state;
     switch (what) {
         case ShowWhat::Parameters:
-            print_status(std::string(st.last_method), std::string(st.last_status));
+            print_last_status();
             print_parameters(0);
             break;
-        case ShowWhat::Covariance: print_covariance(); break;
+        case ShowWhat::Covariance: print_matrices(); break;
         case ShowWhat::Correlations: print_correlations(); break;
         case ShowWhat::Limits: print_definitions(); break;
-        case ShowWhat::Fcn: print_status(std::string(st.last_method), std::string(st.last_status)); break;
+        case ShowWhat::Fcn: print_last_status(); break;
         case ShowWhat::Eigenvalues: print_eigenvalues(); break;
         case ShowWhat::Errdef: write(" ERRORS CORRESPOND TO FUNCTION CHANGE OF" + real_field(st.up, 'G', 14, 5)); break;
-        case ShowWhat::Strategy: write(" NOW USING STRATEGY" + integer_field(st.strategy, 2)); break;
+        case ShowWhat::Strategy: write(strategy_line()); break;
         case ShowWhat::Printout: write(" PRINTOUT LEVEL IS" + integer_field(st.printout, 3)); break;
         case ShowWhat::Eps: write(" FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 11, 3)); break;
     }
@@ -652,19 +681,26 @@ void ensure_matrix() {
     if (!minuit_state.has_matrix) take_hesse(free_subspace());
 }
 
-MinosSide minos_with_printout(int k, int side, int maxcalls, bool& found_new_minimum) {
+void print_restored(int k, int level) {
+    say(level, std::string(20, ' ') + "PARAMETER" + integer_field(k + 1, 4) + ", " + parameter(k).name +
+                   " RESTORED TO VARIABLE.");
+}
+
+MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum) {
     MinuitState& st = minuit_state;
     const MinuitParameter& p = parameter(k);
     const std::string which = side > 0 ? "POSITIVE" : "NEGATIVE";
     const std::string number = integer_field(k + 1, 3);
     found_new_minimum = false;
+    if (side > 0) st.inner_fresh = true;
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
-    MinosSide m = minos_side(k, side, maxcalls);
+    MinosSide m = minos_side(k, side, maxcalls, tol);
     const std::string at_limit_warning = "VARIABLE" + integer_field(k + 1, 4) + " IS AT ITS " +
                                          (side > 0 ? "UPPER" : "LOWER") + " ALLOWED LIMIT";
     switch (m.crossing.kind) {
         case Crossing::Kind::Found:
+            say(2, "");
             say(2, "         THE " + which + " MINOS ERROR OF PARAMETER" + number + " ," + p.name + ", IS" +
                        real_field(m.error, 'E', 12, 4));
             break;
@@ -689,8 +725,7 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, bool& found_new_min
             say(1, " MINOS ERROR NOT FOUND FOR PARAMETER " + std::to_string(k + 1) + ", " + which + " SIDE");
             break;
     }
-    say(2, " " + std::string(74, '*'));
-    say(2, " PARAMETER" + integer_field(k + 1, 4) + ", " + p.name + " RESTORED TO VARIABLE.");
+    say(2, std::string(5, ' ') + std::string(74, '*'));
     return m;
 }
 
@@ -708,12 +743,80 @@ void take_hesse(const Subspace& s, bool quiet) {
     commit_matrix(s, h.w, h.g, h.steps, h.edm);
     minuit_state.matrix_forced = h.forced;
     if (quiet) return;
+    print_second_derivative_eigenvalues();
     if (h.forced)
         say(1, " MATRIX FORCED POS-DEF BY ADDING " + real_field(h.added, 'E', 11, 4) + " TO DIAGONAL.");
     else
         say(1, " COVARIANCE MATRIX CALCULATED SUCCESSFULLY");
-    print_second_derivative_eigenvalues();
 }
+
+// The blocks MIGRAD prints while it runs over s: at printout level 1 its start (or, under
+// strategy 2, the HESSE that gives its start matrix), from level 2 a block after every tenth
+// step beginning with the first, at level 3 after every step with the change of the matrix.
+// Each shows the state as it would be at that point; the state is put back after.
+class MigradBlocks {
+public:
+    explicit MigradBlocks(const Subspace& s) : s_(s), had_matrix_(minuit_state.has_matrix) {}
+
+    void hesse_start() {
+        hesse_done_ = true;
+        had_matrix_ = true;
+        if (minuit_state.printout < 1) return;
+        print_status("HESSE", minuit_state.matrix_forced ? "NOT POSDEF" : "OK");
+        print_parameters(1);
+    }
+
+    void initiate(const MigradResult& r) {
+        MinuitState& st = minuit_state;
+        if (hesse_done_ || st.printout < 1) return;
+        const MinuitState saved = st;
+        commit_point(s_, r);
+        if (!had_matrix_) st.edm = -1.0;
+        print_status("MIGRAD", "INITIATE");
+        print_parameters(1);
+        if (st.printout >= 2) print_matrices();
+        st = saved;
+    }
+
+    void progress(const MigradResult& r) {
+        MinuitState& st = minuit_state;
+        ++steps_;
+        if (st.printout >= 3 || (st.printout == 2 && steps_ % 10 == 1)) {
+            const MinuitState saved = st;
+            // Without a start matrix MIGRAD's own counts as one once it has been updated
+            // along as many steps as there are parameters.
+            commit_point(s_, r);
+            if (had_matrix_ || steps_ > s_.size()) {
+                commit_matrix(s_, r.w, r.g, r.steps, r.edm);
+                st.matrix_approximate = !had_matrix_;
+                st.matrix_updated = true;
+                st.uncertainty = last_change_;
+            }
+            print_status("MIGRAD", "PROGRESS");
+            print_parameters(1);
+            st = saved;
+            say(3, " RELATIVE CHANGE IN COV. MATRIX=" + real_field(r.uncertainty, 'F', 5, 1) + "%");
+        }
+        last_change_ = r.uncertainty;
+    }
+
+    // MIGRAD's own matrix kept as the error matrix (strategy 0).
+    void keep_matrix(const MigradResult& r) const {
+        MinuitState& st = minuit_state;
+        commit_matrix(s_, r.w, r.g, r.steps, r.edm);
+        st.matrix_forced = false;
+        st.matrix_approximate = !had_matrix_;
+        st.matrix_updated = true;
+        st.uncertainty = r.uncertainty;
+    }
+
+private:
+    const Subspace& s_;
+    bool had_matrix_;
+    bool hesse_done_ = false;
+    int steps_ = 0;
+    double last_change_ = 0.0;
+};
 
 // MIGRAD, verified by HESSE (strategy 1 and 2; strategy 2 also starts from a HESSE
 // matrix). The convergence test is loose; while the fresh matrix shows the minimum is not
@@ -736,23 +839,13 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
     const int maxcalls = maxcalls_given > 0 ? maxcalls_given : default_maxcalls(s.size());
     say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
                real_field(threshold(tol), 'E', 9, 2));
-    if (st.strategy == 2 && !st.has_matrix && s.size() > 0) take_hesse(s);
-    // The start block at printout level 1, and at level 2 a block for every step.
-    auto show_step = [&](const MigradResult& r, std::string_view status, int level) {
-        if (st.printout < level) return;
-        commit_point(s, r);
-        const bool had = st.has_matrix;
-        if (level == 1) {
-            st.edm = -1.0;
-            st.has_matrix = false;
-        }
-        print_status("MIGRAD", status);
-        print_parameters(4);
-        if (level == 1) say(2, " NO ERROR MATRIX");
-        st.has_matrix = had;
-    };
-    const MigradWatch announce = [&](const MigradResult& r) { show_step(r, "INITIATE", 1); };
-    const MigradWatch progress = [&](const MigradResult& r) { show_step(r, "PROGRESS", 2); };
+    MigradBlocks blocks(s);
+    if (st.strategy == 2 && !st.has_matrix && s.size() > 0) {
+        take_hesse(s);
+        blocks.hesse_start();
+    }
+    const MigradWatch announce = [&](const MigradResult& r) { blocks.initiate(r); };
+    const MigradWatch progress = [&](const MigradResult& r) { blocks.progress(r); };
     bool converged = false;
     MigradResult r;
     for (int round = 0; round < 3; ++round) {
@@ -771,10 +864,7 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
             say(0, " MIGRAD MINIMIZATION HAS CONVERGED.");
         }
         if (st.strategy == 0) {
-            commit_matrix(s, r.w, r.g, r.steps, r.edm);
-            st.matrix_forced = false;
-            st.matrix_approximate = true;
-            st.uncertainty = r.uncertainty;
+            blocks.keep_matrix(r);
             break;
         }
         if (round == 0) {
@@ -788,7 +878,7 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
     }
     print_status("MIGRAD", converged ? "CONVERGED" : (r.hit_call_limit ? "CALL LIMIT" : "FAILED"));
     print_parameters(1);
-    if (st.has_matrix) print_matrices();
+    print_matrices();
     return converged;
 }
 
@@ -837,6 +927,7 @@ void commit_matrix(const Subspace& s, const Matrix& w, const Vector& g, const Ve
                 2.0 * st.up * w[i * n + j];
     st.has_matrix = true;
     st.matrix_approximate = false;
+    st.matrix_updated = false;
     st.edm = edm;
     st.deriv.assign(np, 0.0);
     st.gstep.assign(np, 0.0);

@@ -166,6 +166,7 @@ struct Snapshot {
     bool has_matrix;
     bool matrix_forced;
     bool matrix_approximate;
+    bool matrix_updated;
     Vector cov;
     Vector deriv;
     Vector gstep;
@@ -173,7 +174,7 @@ struct Snapshot {
 
 Snapshot snapshot() {
     const MinuitState& st = minuit_state;
-    return {st.par, st.fmin, st.fmin_known, st.edm, st.has_matrix, st.matrix_forced, st.matrix_approximate,
+    return {st.par, st.fmin, st.fmin_known, st.edm, st.has_matrix, st.matrix_forced, st.matrix_approximate, st.matrix_updated,
             st.cov, st.deriv, st.gstep};
 }
 
@@ -186,6 +187,7 @@ void put_back(const Snapshot& s) {
     st.has_matrix = s.has_matrix;
     st.matrix_forced = s.matrix_forced;
     st.matrix_approximate = s.matrix_approximate;
+    st.matrix_updated = s.matrix_updated;
     st.cov = s.cov;
     st.deriv = s.deriv;
     st.gstep = s.gstep;

@@ -48,15 +48,21 @@ struct MinuitState {
     std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
     std::string last_method = "NONE";
     std::string last_status;
+    int last_calls = 0;
     std::uint64_t random_state = 0;
     double fmin = 0.0;
     bool fmin_known = false;
     double edm = -1.0;  // negative: unknown
     bool has_matrix = false;
     bool matrix_forced = false;
-    bool matrix_approximate = false;  // from MIGRAD's own updates, not verified by HESSE
+    bool matrix_approximate = false;  // built by MIGRAD's own updates, never HESSE's
+    bool matrix_updated = false;      // changed by MIGRAD since HESSE made or checked it
     double uncertainty = 0.0;         // then its last relative change, in per cent
     bool showing = false;             // SHOW, SCAN, CONTOUR, SAVE: printed at every printout level
+    // MINOS's minimisations, printed two printout levels below the command's: the first for a
+    // parameter starts from HESSE's matrix, the later ones from the matrix the last one left.
+    bool inner_fresh = true;
+    double inner_uncertainty = 0.0;
     std::vector<double> cov;    // npar x npar by external numbers in internal units, zero rows for fixed ones
     std::vector<double> deriv;  // first derivatives by external numbers
     std::vector<double> gstep;  // the last derivative steps by external numbers
@@ -159,15 +165,22 @@ MigradResult simplex_run(const Subspace& s, Vector x, const Vector& e0, int maxc
 
 // The function at a full point with the parameters in fixed (external numbers) held and
 // the other free ones minimised from the error matrix's guess: the value, the point reached,
-// and for a minimisation its EDM and matrix uncertainty.
+// and for a minimisation its EDM and matrix uncertainty, and what its printout shows.
 struct ProfilePoint {
     double f = 0.0;
     Vector x;
     double edm = 0.0;
     double uncertainty = 0.0;
     bool minimised = false;  // false when nothing was left to vary
+    Subspace space;          // the parameters minimised
+    MigradResult first;      // the minimisation's start: point, value, derivatives, metric
+    MigradResult last;       // and its end
+    int first_calls = 0;     // the calls made by the start, and by the whole
+    int calls = 0;
+    double tol = 0.0;
 };
-ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int maxcalls);
+// MINOS minimises to tolerance 0.05, MNCONTOUR to 0.025 (see threshold).
+ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int maxcalls, double tol);
 
 // A search along a line for the step a > 0 at which rise(a), the profile's rise above the
 // minimum, reaches aim. Steps at or beyond limit are taken at the limit.
@@ -198,7 +211,7 @@ struct MinosSide {
     double error = 0.0;
     ProfilePoint point;
 };
-MinosSide minos_side(int k, int side, int maxcalls);
+MinosSide minos_side(int k, int side, int maxcalls, double tol);
 
 // ---- algebra (minuit_algebra.cpp)
 
@@ -267,10 +280,15 @@ void clear_minos();
 void keep_minos_error(int k, int side, const MinosSide& m);
 // HESSE when there is no error matrix yet (MINOS and MNCONTOUR start from one).
 void ensure_matrix();
+// The line saying parameter k (0-based) varies again: after RELEASE, and at printout level
+// 2 after MINOS has held it.
+void print_restored(int k, int level);
 // One MINOS side of external parameter k with its printout: the crossing, the message when a
 // limit stops it. found_new_minimum is set when the limit lies more than 0.01 UP below the
 // minimum; the state then holds that point.
-MinosSide minos_with_printout(int k, int side, int maxcalls, bool& found_new_minimum);
+// The profile is minimised to tol; the first side of a parameter (the positive one) starts
+// its printout afresh.
+MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
 struct Showing {
     bool before = minuit_state.showing;
@@ -310,20 +328,25 @@ void print_banner(std::string_view command);
 // Lines written at printout level at least level (SHOW, SCAN, ... and refusals use -1).
 void say(int level, std::string_view line);
 void print_status(std::string_view method, std::string_view status);
+// The status lines of the last method again, with its calls (SHOW).
+void print_last_status();
 // 0 current, 1 after MIGRAD, 2 MINOS, 3 HESSE, 4 current guess; errors, when given, are
 // shown in place of the present ones (by external numbers).
 void print_parameters(int kind, const Vector* errors = nullptr);
 // " MINUIT WARNING IN " routine, then the message under a row of "=".
 void print_warning(std::string_view routine, std::string_view message);
-// At printout level 2: the block of a minimisation inside MINOS or MNCONTOUR, the held
-// parameters shown fixed.
+// A minimisation inside MINOS, printed as MIGRAD prints at two printout levels below the
+// command's (its end from level 2, its start and matrix from level 3), the held parameters
+// shown fixed.
 void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held);
-// At printout level 2: the eigenvalues of the second-derivative matrix behind the error matrix.
+// At printout level 2: the eigenvalues of the second-derivative matrix behind the error
+// matrix, scaled to a unit diagonal.
 void print_second_derivative_eigenvalues();
+// SHOW EIGENVALUES: those of the error matrix scaled to a unit diagonal, under the same title.
+void print_eigenvalues();
 void print_definitions();
 void print_definition_header();
 void print_definition_row(int k);
-void print_eigenvalues();
 std::string shortest(double x);
 void print_matrices();
 void print_covariance();

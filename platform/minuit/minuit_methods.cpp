@@ -273,6 +273,8 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
     if (announce) {
         r.g = d.g;
         r.steps = d.steps;
+        r.w = w;
+        r.edm = 0.5 * quadratic_form(w, d.g);
         announce(r);
     }
     for (int steps = 0;; ++steps) {
@@ -281,6 +283,7 @@ MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vec
             r.x = x;
             r.g = d.g;
             r.steps = d.steps;
+            r.w = w;
             progress(r);
         }
         if (r.edm < limit && steps >= min_steps) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 class Figures : public RecordingFixture {
@@ -261,4 +264,43 @@ TEST_F(Figures, StrokeAlphabet) {
     clear_log();
     symbol(0, 0, 7, "A", 0, 5);  // n is cut to the text
     EXPECT_EQ(monitor1().back(), "m1 3 6 0");
+}
+
+TEST_F(Figures, HatchOfAnAreaTooFarOutForFourByteScanLines) {
+    // A square of 2E7 about the page (-100..100): the spacing 0.3 cannot move a 4-byte scan
+    // line at 1E7, so the lines lie at the exact sums of it from the square's bottom, across
+    // the whole page. In units of 2^-25, 0.3f is 10066330.
+    const float xs[] = {-1e7f, 1e7f, 1e7f, -1e7f}, ys[] = {-1e7f, -1e7f, 1e7f, 1e7f};
+    const float spacing[] = {0.3f};
+    hatch(xs, ys, 4, spacing, 1, 0);
+    std::vector<float> expected;
+    const long long bottom = -10'000'000LL << 25, step = 10066330;
+    for (long long h = bottom + (9'999'900LL << 25) / step * step; h < (100LL << 25); h += step) {
+        const auto y = static_cast<float>(std::ldexp(static_cast<double>(h), -25));
+        if (y >= -100.0f) expected.push_back(y);
+    }
+    const auto strokes = monitor1_calls();
+    ASSERT_EQ(strokes.size(), 2 * expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(strokes[2 * i].y, expected[i]) << i;
+        EXPECT_EQ(strokes[2 * i].x, -100.0f) << i;
+        EXPECT_EQ(strokes[2 * i + 1].x, 100.0f) << i;
+    }
+
+    // A square of 6E38 hatched at 45 degrees: the page is crossed by slanted lines, the
+    // spacing apart.
+    clear_log();
+    const float huge_x[] = {-3e38f, 3e38f, 3e38f, -3e38f}, huge_y[] = {-3e38f, -3e38f, 3e38f, 3e38f};
+    const float wide[] = {10.0f};
+    hatch(huge_x, huge_y, 4, wide, 1, 45);
+    const auto slanted = monitor1_calls();
+    ASSERT_GE(slanted.size(), 2u * 25);
+    ASSERT_LE(slanted.size(), 2u * 30);
+    for (std::size_t i = 0; i < slanted.size(); i += 2) {
+        const double dx = slanted[i + 1].x - slanted[i].x, dy = slanted[i + 1].y - slanted[i].y;
+        EXPECT_NEAR(dx, dy, 1e-3) << i;
+        if (i < 2) continue;
+        const double apart = (slanted[i].y - slanted[i].x) - (slanted[i - 2].y - slanted[i - 2].x);
+        EXPECT_NEAR(std::abs(apart), 10 * std::sqrt(2.0), 1e-3) << i;
+    }
 }

@@ -86,6 +86,31 @@ TEST_F(Figures, PatternsThatWouldNotAdvanceAreDrawnSolid) {
     }
 }
 
+TEST_F(Figures, DashesOfSegmentsFromFarOffThePage) {
+    // Dash 0.5, gap 0.25: the page (-100..100) shows the pieces where the pattern walked from
+    // the segment's far start puts them. From -1E6 the 8-byte walk carries it (a cycle starts
+    // at 0.5, whole cycles of 1.5 from the start); from -2^66 it takes exact sums, and the
+    // segment's length, 2^66 in 8-byte reals, puts a cycle start 1 before its end.
+    struct Case {
+        float start;
+        Log tail;
+    };
+    const Case cases[] = {
+        {-1e6f, {"m1 2 -0.5 2", "m1 3 -0.25 2", "m1 2 0.25 2", "m1 3 0.5 2", "m1 2 1 2"}},
+        {-7.3786976e19f, {"m1 2 -0.25 2", "m1 3 0 2", "m1 2 0.5 2", "m1 3 0.75 2", "m1 2 1 2"}},
+    };
+    float a = 0.5f, b = 0.25f, c = 0.0f;
+    dlineset(3, a, b, c);
+    for (const Case& k : cases) {
+        plot_r(k.start, 2, 3);
+        clear_log();
+        dline(1, 2, 3, 1);
+        const Log got = monitor1();
+        ASSERT_GT(got.size(), 100u) << k.start;  // dashes all across the page, not one stroke
+        EXPECT_EQ(Log(got.end() - 5, got.end()), k.tail) << k.start;
+    }
+}
+
 TEST_F(Figures, DashTableSetReadRestoreScale) {
     float a = 0.5f, b = 0.3f, c = 0.1f;
     dlineset(4, a, b, c);

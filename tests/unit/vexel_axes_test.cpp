@@ -175,6 +175,33 @@ TEST(VexelAxes, NumbersRunningOffThePageAreKeptWholeOnIt) {
     }
 }
 
+// Axes laid out past the page's edge (30) number only the tics on the page: a number moved
+// onto the page from a tic beyond it would stand where no tic is, on top of its neighbours.
+TEST(VexelAxes, TicsBeyondThePageGetNoNumbers) {
+    struct Case {
+        std::vector<std::pair<const char*, float>> settings;
+        std::vector<std::string> numbers;  // along the x axis
+    };
+    const std::vector<Case> cases = {
+        {{{"XUAXIS", 52}}, {"0", "2", "4"}},  // tics at 2, 12, 22, 32, 42, 52
+        {{{"XUAXIS", 52}, {"XLOG", 10}, {"XMIN", 0}, {"XMAX", 5}}, {"10\t0", "10\t1", "10\t2"}},
+        {{{"XLAXIS", -20}, {"XUAXIS", 30}}, {"4", "6", "8", "10"}},  // tics at -20 ... 30
+    };
+    for (const Case& c : cases) {
+        plain_axes();
+        set_all(c.settings);
+        Recording rec;
+        EXPECT_EQ(gaxis(), 0);
+        std::vector<std::string> along_x;
+        for (const TextCall& t : rec.texts) {
+            EXPECT_GE(t.x, 0.0f) << t.text;
+            EXPECT_LE(t.x + psmlen(t.text, static_cast<int>(t.text.size()), t.height), 30.0f) << t.text;
+            if (t.angle == 0.0f && t.y < 1.5f) along_x.push_back(t.text);
+        }
+        EXPECT_EQ(along_x, c.numbers) << c.settings.front().first << " " << c.settings.front().second;
+    }
+}
+
 TEST(VexelAxes, BoxGridJoinsBottomAndTopTics) {
     plain_axes();
     set_all({{"BOX", 1}, {"NXGRID", 1}});

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -199,6 +200,26 @@ TEST(VexelAxes, TicsBeyondThePageGetNoNumbers) {
             if (t.angle == 0.0f && t.y < 1.5f) along_x.push_back(t.text);
         }
         EXPECT_EQ(along_x, c.numbers) << c.settings.front().first << " " << c.settings.front().second;
+    }
+}
+
+// NSXINC and NSYINC 0 count as 1 on logarithmic axes too: one tic at mantissa 5 in each
+// decade of base 10, the same axes as 1 draws (also where ALIAS 0 cuts the tic grid).
+TEST(VexelAxes, LogarithmicShortCountZeroIsOne) {
+    const auto drawn = [](float ns, float alias) {
+        plain_axes();
+        set_all({{"XLOG", 10}, {"YLOG", 10}, {"XMAX", 3}, {"YMAX", 3}, {"NLXINC", 3}, {"NLYINC", 3},
+                 {"NSXINC", ns}, {"NSYINC", ns}, {"ALIAS", alias}});
+        Recording rec;
+        EXPECT_EQ(gaxis(), 0);
+        std::vector<std::array<float, 3>> out;
+        for (const Pen& p : rec.pens()) out.push_back({p.x, p.y, static_cast<float>(p.ipen)});
+        return out;
+    };
+    for (const float alias : {1.0f, 0.0f}) {
+        const auto one = drawn(1, alias);
+        EXPECT_EQ(drawn(0, alias), one) << alias;
+        EXPECT_NE(drawn(-2, alias), one) << alias;  // a digit list: mantissa 2 alone
     }
 }
 

@@ -111,15 +111,18 @@ double ExactReal::rounded(int precision) const {
     const int top = m.top_bit();
     if (top < 0) return 0.0;
     // The 64 bits from the top one down, and whether any bit below them is set.
+    const int low = top - 63;
     std::uint64_t window = 0;
     bool sticky = false;
-    for (int k = 0; k < 64; ++k) {
-        const int bit = top - k;
-        if (bit < 0) break;
-        if ((m.limbs_[static_cast<std::size_t>(bit / 64)] >> (bit % 64)) & 1u) window |= std::uint64_t{1} << (63 - k);
-    }
-    for (int bit = top - 64; bit >= 0 && !sticky; --bit) {
-        sticky = ((m.limbs_[static_cast<std::size_t>(bit / 64)] >> (bit % 64)) & 1u) != 0;
+    if (low < 0) {
+        window = m.limbs_[0] << -low;
+    } else {
+        const auto limb = static_cast<std::size_t>(low / 64);
+        const int shift = low % 64;
+        window = m.limbs_[limb] >> shift;
+        if (shift != 0 && limb + 1 < size) window |= m.limbs_[limb + 1] << (64 - shift);
+        sticky = shift != 0 && (m.limbs_[limb] & ((std::uint64_t{1} << shift) - 1)) != 0;
+        for (std::size_t i = 0; i < limb && !sticky; ++i) sticky = m.limbs_[i] != 0;
     }
     std::uint64_t keep = window >> (64 - precision);
     const std::uint64_t rest = window << precision;

@@ -6,9 +6,9 @@
 
 #include "core/attributes.h"
 #include "core/dashed_lines.h"
-#include "core/device_ranges.h"
 #include "core/hatching.h"
 #include "core/pen.h"
+#include "core/reach_polygon.h"
 #include "devices/colour_level.h"
 #include "devices/device_interface.h"
 #include "devices/page.h"
@@ -19,7 +19,6 @@
 #include "platform/interrupt.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -114,54 +113,12 @@ void draw(const KeptFigure& k, int count) {
 }  // namespace
 
 bool within_page_reach(const FigurePolyline& p, int count) {
-    const PageReach r = page_reach();
-    if (!r.known) return true;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(std::min(count, p.count())); ++i) {
-        if (!(p.x[i] >= r.xlo && p.x[i] <= r.xhi && p.y[i] >= r.ylo && p.y[i] <= r.yhi)) return false;
-    }
-    return true;
+    return within_page_reach(p.x.data(), p.y.data(), std::min(count, p.count()));
 }
 
 FigurePolyline clipped_to_page_reach(const FigurePolyline& p, int count) {
-    using Point = std::array<double, 2>;
-    const PageReach r = page_reach();
-    std::vector<Point> points;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(std::min(count, p.count())); ++i) {
-        if (!std::isfinite(p.x[i]) || !std::isfinite(p.y[i])) return {};  // no area to fill
-        points.push_back({p.x[i], p.y[i]});
-    }
-    // One side of the rectangle at a time (Sutherland and Hodgman): the points on the inner
-    // side, and where an edge crosses the side, the crossing.
-    const auto clip_side = [&points](std::size_t axis, double bound, bool keep_above) {
-        const auto inside = [&](const Point& q) { return keep_above ? q[axis] >= bound : q[axis] <= bound; };
-        std::vector<Point> kept;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const Point& a = points[(i + points.size() - 1) % points.size()];
-            const Point& b = points[i];
-            if (inside(a) != inside(b)) {
-                // Measured from the end nearer the side, which keeps the crossing exact
-                // however far away the other end lies.
-                const bool from_a = std::abs(bound - a[axis]) <= std::abs(bound - b[axis]);
-                const Point& near = from_a ? a : b;
-                const Point& far = from_a ? b : a;
-                const double t = (bound - near[axis]) / (far[axis] - near[axis]);
-                Point c{};
-                c[axis] = bound;
-                c[1 - axis] = near[1 - axis] + t * (far[1 - axis] - near[1 - axis]);
-                kept.push_back(c);
-            }
-            if (inside(b)) kept.push_back(b);
-        }
-        points = std::move(kept);
-    };
-    if (r.known) {
-        clip_side(0, r.xlo, true);
-        clip_side(0, r.xhi, false);
-        clip_side(1, r.ylo, true);
-        clip_side(1, r.yhi, false);
-    }
     FigurePolyline out;
-    for (const Point& q : points) push(out, q[0], q[1]);
+    clip_to_page_reach(p.x.data(), p.y.data(), std::min(count, p.count()), out.x, out.y);
     return out;
 }
 

@@ -266,7 +266,8 @@ int string_to_draw(TextRequest& t, std::string& text) {
 
 float percent(float v, float lo, float hi) { return (v - lo) * 100.0f / (hi - lo); }
 
-// After a drawing: where the string went, XLOC, YLOC and TXTHIT set in percent form.
+// After a drawing: where the string went, XLOC and YLOC set in percent form (TXTHIT stays in
+// the unit it was set in).
 Drawn where_drawn() {
     flush_plot();
     Drawn w;
@@ -281,7 +282,6 @@ Drawn where_drawn() {
     w.hpercent = w.txthit * 100.0f / (yu - yl);
     (void)setnam("%XLOC", w.xpercent);
     (void)setnam("%YLOC", w.ypercent);
-    (void)setnam("%TXTHIT", w.hpercent);
     return w;
 }
 

@@ -9,9 +9,13 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/attributes.h"
+
 class AttributeGuard {
 public:
-    // Saves the present values of the named attributes (plot units for "%" attributes).
+    // Saves the present values of the named attributes, to be put back in the unit the name
+    // gives (percent for a "%" name, else plot units); the text sizes TXTHIT and CHARSZ go
+    // back as they were held, in the unit they were set in.
     explicit AttributeGuard(std::initializer_list<std::string_view> names);
     ~AttributeGuard();
     AttributeGuard(const AttributeGuard&) = delete;
@@ -28,6 +32,8 @@ private:
     struct Entry {
         std::string_view name;
         float value = 0.0f;
+        bool as_held = false;
+        HeldAttribute held;
     };
     static constexpr int capacity = 16;
     std::array<Entry, capacity> saved_{};

@@ -194,8 +194,8 @@ int scales() {
         m.iauto = 0;
     }
     if (shown()) list_scales(v);
-    warn_single_value_limits(scales_routine, "x", v[0], v[1]);
-    warn_single_value_limits(scales_routine, "y", v[3], v[4]);
+    warn_unusable_limits(scales_routine, "x", v[0], v[1]);
+    warn_unusable_limits(scales_routine, "y", v[3], v[4]);
 
     if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) {
         m.iauto = 2;

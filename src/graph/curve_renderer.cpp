@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "core/attributes.h"
+#include "core/axes.h"
 #include "core/hatching.h"
 #include "core/pen.h"
 #include "core/symbols.h"
@@ -103,8 +104,8 @@ void read_state(RenderState& s) {
     s.ylaxis = getnam("YLAXIS");
     s.yuaxis = getnam("YUAXIS");
     if (attribute_int("ALIAS") == 0) {
-        s.xuaxis = shortened(s.xlaxis, s.xuaxis, attribute_int("NLXINC"), attribute_int("NSXINC"));
-        s.yuaxis = shortened(s.ylaxis, s.yuaxis, attribute_int("NLYINC"), attribute_int("NSYINC"));
+        s.xuaxis = shortened(s.xlaxis, s.xuaxis, attribute_int("NLXINC"), short_interval_count(attribute_int("NSXINC")));
+        s.yuaxis = shortened(s.ylaxis, s.yuaxis, attribute_int("NLYINC"), short_interval_count(attribute_int("NSYINC")));
     }
     s.errbar = attribute_int("ERRBAR");
     s.histyp = attribute_int("HISTYP");

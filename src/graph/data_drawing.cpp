@@ -45,6 +45,7 @@ void orvanda_vexel(const CurveArrays& curve, int iaxis) {
     const AutomaticMarkers markers;
     if (curve.npt < 1) return;
     const PlotColours pen_colours = plot_colours;
+    if (std::abs(iaxis) != draw_axes_only) warn_data_beyond_range(curve.initx, curve.inity, curve.npt);
     orvanda_gauto(curve.initx, curve.inity, curve.npt);
     vexel_r_first.first = true;
     const int mask = saturated_int(static_cast<double>(getnam("MASK")));

@@ -43,27 +43,31 @@ struct Frame {
 Frame current_frame() { return {getnam("XLWIND"), getnam("XUWIND"), getnam("YLWIND"), getnam("YUWIND")}; }
 
 // The text attributes the charts borrow, the font and the text-command switch, put back on
-// every way out: the sizes and the location as percent of the window.
+// every way out: the location as percent of the window, the sizes as they were held.
 class TextAttributeGuard {
 public:
     TextAttributeGuard()
-        : txthit_(getnam("%TXTHIT")), xloc_(getnam("%XLOC")), yloc_(getnam("%YLOC")), charsz_(getnam("%CHARSZ")),
+        : txthit_(held_attribute("TXTHIT")), xloc_(getnam("%XLOC")), yloc_(getnam("%YLOC")),
+          charsz_(held_attribute("CHARSZ")),
           cursor_(getnam("CURSOR")), font_(palpha_fonts.libfont.str()), asis_(mode.asis) {}
     TextAttributeGuard(const TextAttributeGuard&) = delete;
     TextAttributeGuard& operator=(const TextAttributeGuard&) = delete;
     ~TextAttributeGuard() {
         mode.asis = asis_;
         if (palpha_fonts.libfont.str() != font_) (void)setlab("FONT", font_);
-        (void)setnam("%TXTHIT", txthit_);
+        put_back_attribute("TXTHIT", txthit_);
         (void)setnam("%XLOC", xloc_);
         (void)setnam("%YLOC", yloc_);
-        (void)setnam("%CHARSZ", charsz_);
+        put_back_attribute("CHARSZ", charsz_);
         (void)setnam("CURSOR", cursor_);
         flush_plot();
     }
 
 private:
-    float txthit_, xloc_, yloc_, charsz_, cursor_;
+    HeldAttribute txthit_;
+    float xloc_, yloc_;
+    HeldAttribute charsz_;
+    float cursor_;
     std::string font_;
     bool asis_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,10 @@ private:
     int mark_;
 };
 
+// A range of values found (empty, lo above hi, before any: no bound that data near the end
+// of the 4-byte range would fall short of).
 struct Range {
-    double lo = 1.0e35, hi = -1.0e35;
+    double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
     void take(double v) {
         if (v < lo) lo = v;
         if (v > hi) hi = v;
@@ -96,7 +99,8 @@ bool data_ranges(const std::vector<int>& slots, Range& xr, Range& yr) {
             if (interrupted()) return false;
             const double x = r8d(std::int64_t{rc.intx[s]} + i);
             const double y = r8d(std::int64_t{rc.inty[s]} + i);
-            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            // A point beyond the 4-byte range is left out, as the drawing leaves it out.
+            if (!std::isfinite(static_cast<float>(x)) || !std::isfinite(static_cast<float>(y))) continue;
             if (y_only) {
                 if (xr.contains(x)) yr.take(y);
             } else if (x_only) {

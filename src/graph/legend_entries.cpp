@@ -206,7 +206,7 @@ void replot_legend() {
         if (lr.legwind[static_cast<std::size_t>(k)] == nwi) labels.push_back(static_cast<std::size_t>(k));
     if (labels.empty()) return;
     const LegendAxes a = read_legend_axes();
-    const AttributeGuard guard{"CLIP", "HISTYP", "LINTYP", "PMODE", "CURSOR", "%XLOC", "%YLOC", "%TXTHIT"};
+    const AttributeGuard guard{"CLIP", "HISTYP", "LINTYP", "PMODE", "CURSOR", "%XLOC", "%YLOC", "%TXTHIT", "CHARSZ"};
     (void)setnam("CLIP", 0.0f);
     (void)setnam("HISTYP", 0.0f);
     float xlow = 0, ylow = 0, xupw = 0, yupw = 0;

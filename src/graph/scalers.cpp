@@ -30,8 +30,10 @@ constexpr std::array<double, 4> interval_table{1.0, 2.0, 5.0, 10.0};
 constexpr std::array<double, 3> interval_thresholds{1.414214, 3.162278, 7.071068};
 const double scale1d_tolerance = static_cast<float>(0.00002);
 
-constexpr float empty_low = 1.0e35f;    // smallest value found so far, before any point
-constexpr float empty_high = -1.0e35f;  // largest value found so far, before any point
+// The smallest and the largest value found so far, before any point (no bound that data
+// near the end of the 4-byte range would fall short of).
+constexpr float empty_low = std::numeric_limits<float>::infinity();
+constexpr float empty_high = -std::numeric_limits<float>::infinity();
 constexpr float log_floor = 1.0e-36f;   // stands for a non-positive bound on a log axis
 
 // The attribute names of one axis.
@@ -61,7 +63,9 @@ Axis read_axis(const AxisNames& names) {
            getnam(names.log),
            saturated_int(std::fabs(getnam(names.nlinc)))};
     if (a.autoscale == 2.0f || a.autoscale == 3.0f) a.n = 0;
-    if (a.min == a.max && a.autoscale == 0.0f) a.autoscale = 1.0f;
+    // Limits that are one 4-byte real, or beyond the 4-byte range, make no axis: the data
+    // scale it instead (as SCALES and SET warned).
+    if ((a.min == a.max || !std::isfinite(a.max - a.min)) && a.autoscale == 0.0f) a.autoscale = 1.0f;
     return a;
 }
 
@@ -133,20 +137,30 @@ Extremes scan(const double* v, const double* w, std::int64_t from, std::int64_t 
     return e;
 }
 
-// The same over every point, a long curve in blocks on the worker threads. The blocks'
-// extremes are taken in their order, as one pass would meet them, so that of two equal
-// values (0 and -0) the same one is kept. The interrupt key stops the scan between blocks.
-Extremes extremes(const double* v, const double* w, int npt, bool within, float lo, float hi) {
+// The parts of a scan of npt points, each from scan(from, to): one part for a short curve,
+// a long one in blocks on the worker threads, the parts in the order of their points. Empty
+// when the interrupt key stopped the scan between blocks.
+template <class Part, class Scan>
+std::vector<Part> scanned_in_blocks(int npt, Scan scan) {
     constexpr std::int64_t block = std::int64_t{1} << 16;
     const std::int64_t blocks = (std::int64_t{npt} + block - 1) / block;
-    if (blocks <= 1 || worker_pool::on_worker()) return scan(v, w, 0, npt, within, lo, hi);
-    std::vector<Extremes> parts(static_cast<std::size_t>(blocks));
+    if (blocks <= 1 || worker_pool::on_worker()) return {scan(0, npt)};
+    std::vector<Part> parts(static_cast<std::size_t>(blocks));
     const bool whole = worker_pool::run_interruptible(blocks, [&](std::int64_t b) {
         const std::int64_t end = std::min(std::int64_t{npt}, (b + 1) * block);
-        parts[static_cast<std::size_t>(b)] = scan(v, w, b * block, end, within, lo, hi);
+        parts[static_cast<std::size_t>(b)] = scan(b * block, end);
     });
+    if (!whole) return {};
+    return parts;
+}
+
+// The same over every point. The blocks' extremes are taken in their order, as one pass
+// would meet them, so that of two equal values (0 and -0) the same one is kept.
+Extremes extremes(const double* v, const double* w, int npt, bool within, float lo, float hi) {
+    const std::vector<Extremes> parts = scanned_in_blocks<Extremes>(
+        npt, [&](std::int64_t from, std::int64_t to) { return scan(v, w, from, to, within, lo, hi); });
     Extremes all;
-    if (!whole) {
+    if (parts.empty()) {
         all.interrupted = true;
         return all;
     }
@@ -157,6 +171,55 @@ Extremes extremes(const double* v, const double* w, int npt, bool within, float 
         all.any = true;
     }
     return all;
+}
+
+bool beyond_four_bytes(double v) { return std::isfinite(v) && !std::isfinite(static_cast<float>(v)); }
+
+// The values of a curve that are finite but beyond the 4-byte range the axes and the
+// drawing keep their values in: how many, and the least and the largest of them.
+struct BeyondRange {
+    std::int64_t count = 0;
+    double least = std::numeric_limits<double>::infinity(), most = -std::numeric_limits<double>::infinity();
+};
+
+BeyondRange beyond_range(const double* v, int npt) {
+    const std::vector<BeyondRange> parts = scanned_in_blocks<BeyondRange>(npt, [v](std::int64_t from, std::int64_t to) {
+        BeyondRange r;
+        for (std::int64_t i = from; i < to; ++i) {
+            if (!beyond_four_bytes(v[i])) continue;
+            ++r.count;
+            r.least = std::min(r.least, v[i]);
+            r.most = std::max(r.most, v[i]);
+        }
+        return r;
+    });
+    BeyondRange all;
+    for (const BeyondRange& part : parts) {
+        all.count += part.count;
+        all.least = std::min(all.least, part.least);
+        all.most = std::max(all.most, part.most);
+    }
+    return all;
+}
+
+// The limits of an axis over the data least..most where the nice ones would lie beyond the
+// 4-byte range (or be lost below it): the data's own, and for one value the axis from 0 to
+// twice it (to it, where twice it is beyond the range), as a nice scale widens one value.
+void limits_within_range(float least, float most, float& mins, float& maxs) {
+    mins = least;
+    maxs = most;
+    if (least != most) return;
+    const float twice = std::isfinite(2.0f * least) ? 2.0f * least : least;
+    if (least == 0.0f) {
+        mins = -1.0f;
+        maxs = 1.0f;
+    } else if (least < 0.0f) {
+        mins = twice;
+        maxs = 0.0f;
+    } else {
+        mins = 0.0f;
+        maxs = twice;
+    }
 }
 
 // Data whose values differ but are one value in 4-byte reals scale as one value would: the
@@ -213,6 +276,7 @@ bool autoscale_axis(const Axis& a, const Axis& other, const double* v, const dou
     const bool single_value = vmin == vmax && !log_axis(a.log);
     float mins = vmin, maxs = vmax, inc = 1.0f;
     if (!log_axis(a.log)) {
+        const float least = vmin, most = vmax;
         if (a.n == 0) {
             scale1(vmin, vmax, 5, mins, maxs, inc);
             put(nm.nlinc, interval_count(mins, maxs, inc));
@@ -222,6 +286,15 @@ bool autoscale_axis(const Axis& a, const Axis& other, const double* v, const dou
                 mins = static_cast<float>(dmins);
                 maxs = static_cast<float>(dmaxs);
             }
+        }
+        if (!std::isfinite(mins) || !std::isfinite(maxs)) {
+            limits_within_range(least, most, mins, maxs);
+            if (a.n == 0) put(nm.nlinc, 5.0f);
+        }
+        if (!std::isfinite(maxs - mins)) {
+            const std::string axis = a.names == &x_names ? "x" : "y";
+            warning_message("autoscaling", axis + " data " + real4_to_char(least) + " to " + real4_to_char(most) +
+                                               ": a span no axis can show");
         }
     } else {
         const float base = std::fabs(a.log);
@@ -327,10 +400,33 @@ const double* pool_array(std::int32_t init) { return r8_ptr(init); }
 
 }  // namespace
 
-void warn_single_value_limits(std::string_view routine, std::string_view axis, double lo, double hi) {
+void warn_unusable_limits(std::string_view routine, std::string_view axis, double lo, double hi) {
+    const std::string limits = std::string(axis) + " limits " + real8_to_exact_char(lo) + ", " + real8_to_exact_char(hi);
+    if (beyond_four_bytes(lo) || beyond_four_bytes(hi)) {
+        warning_message(routine, limits + ": beyond the 4-byte range, so scaled from the data");
+        return;
+    }
+    if (!std::isfinite(static_cast<float>(hi) - static_cast<float>(lo)) && std::isfinite(lo) && std::isfinite(hi)) {
+        warning_message(routine, limits + ": a span no axis can show, so scaled from the data");
+        return;
+    }
     if (lo == hi || static_cast<float>(lo) != static_cast<float>(hi)) return;
-    warning_message(routine, std::string(axis) + " limits " + real8_to_exact_char(lo) + ", " +
-                                 real8_to_exact_char(hi) + ": one 4-byte real, so scaled from the data");
+    warning_message(routine, limits + ": one 4-byte real, so scaled from the data");
+}
+
+void warn_data_beyond_range(std::int32_t initx, std::int32_t inity, std::int32_t npt) {
+    if (npt < 1) return;
+    const auto warn = [npt](const double* v, std::string_view axis) {
+        const BeyondRange r = beyond_range(v, npt);
+        if (r.count == 0) return;
+        const std::string values =
+            r.least == r.most ? real8_to_exact_char(r.least) : real8_to_exact_char(r.least) + " to " + real8_to_exact_char(r.most);
+        warning_message("autoscaling", std::string(axis) + " data " + values + ": beyond the 4-byte range, so " +
+                                           std::to_string(r.count) + (r.count == 1 ? " point" : " points") +
+                                           " left out");
+    };
+    warn(pool_array(initx), "x");
+    warn(pool_array(inity), "y");
 }
 
 void scale1d(double& xmin, double& xmax, int n, double& xminp, double& xmaxp, double& xinc) {

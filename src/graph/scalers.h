@@ -21,10 +21,16 @@ constinit inline ScalesComm scales_comm;
 // a non-finite limit leaves them untouched silently.
 void scale1d(double& xmin, double& xmax, int n, double& xminp, double& xmaxp, double& xinc);
 
-// Limits lo, hi of the named axis ("x" or "y") that differ as typed but are one value in the
-// 4-byte reals the axes are kept in make an empty axis, which the next plot scales from the
-// data instead: warned of under routine, not left silent. Called by SCALES and SET.
-void warn_single_value_limits(std::string_view routine, std::string_view axis, double lo, double hi);
+// Limits lo, hi of the named axis ("x" or "y") that the 4-byte reals the axes are kept in
+// cannot hold apart (they differ as typed but are one 4-byte value) or cannot hold at all
+// (beyond the 4-byte range) make no axis, which the next plot scales from the data instead:
+// warned of under routine, not left silent. Called by SCALES and SET.
+void warn_unusable_limits(std::string_view routine, std::string_view axis, double lo, double hi);
+
+// Points of a curve with a coordinate that is finite but beyond the 4-byte range cannot be
+// scaled or drawn: warned of ("autoscaling"), for each axis with the values and the count
+// left out. The interrupt key ends the look. Called by the data-drawing entry.
+void warn_data_beyond_range(std::int32_t initx, std::int32_t inity, std::int32_t npt);
 
 // Fits XMIN, XMAX, NLXINC, XVMIN, XVMAX, NXDIG (and the same for y) to the npt points at
 // the pool addresses initx and inity (8-byte reals) as XAUTO and YAUTO ask, then sets

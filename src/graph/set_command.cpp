@@ -76,7 +76,7 @@ constexpr std::array<std::string_view, 4> limit_names{"XMIN", "XMAX", "YMIN", "Y
 // A limit set apart from its partner as typed but onto the same 4-byte real makes an empty
 // axis, which the next plot scales from the data: said, as SCALES says it. The partner is
 // taken as typed while what is kept still is that value.
-void warn_single_value_limit(const std::string& keyword, double v) {
+void warn_unusable_limit(const std::string& keyword, double v) {
     const auto it = std::find(limit_names.begin(), limit_names.end(), keyword);
     if (it == limit_names.end()) return;
     const auto i = static_cast<std::size_t>(it - limit_names.begin());
@@ -85,7 +85,7 @@ void warn_single_value_limit(const std::string& keyword, double v) {
     const float kept = getnam(limit_names[other]);
     const double partner = static_cast<float>(typed_limits[other]) == kept ? typed_limits[other] : double{kept};
     const bool low = i % 2 == 0;
-    warn_single_value_limits(routine, i < 2 ? "x" : "y", low ? v : partner, low ? partner : v);
+    warn_unusable_limits(routine, i < 2 ? "x" : "y", low ? v : partner, low ? partner : v);
 }
 
 // Stores a numeric keyword or attribute. 0 when SET ends normally, 1 after an error.
@@ -111,7 +111,7 @@ int set_number(const std::string& keyword, const std::string& typed, const Numer
             return 0;
         }
         update_replot_default(keyword, static_cast<float>(v));
-        warn_single_value_limit(keyword, v);
+        warn_unusable_limit(keyword, v);
     }
     write_stack_line((in_loop ? "" : "SET ") + keyword + " " + value_text);
     return 0;

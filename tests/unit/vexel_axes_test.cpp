@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -172,6 +173,53 @@ TEST(VexelAxes, NumbersRunningOffThePageAreKeptWholeOnIt) {
         }
         EXPECT_EQ(y_numbers, c.numbers) << c.range;
         EXPECT_EQ(x_numbers, (std::vector<std::string>{"0", "2", "4", "6", "8", "10"}));
+    }
+}
+
+// Axes laid out past the page's edge (30) number only the tics on the page: a number moved
+// onto the page from a tic beyond it would stand where no tic is, on top of its neighbours.
+TEST(VexelAxes, TicsBeyondThePageGetNoNumbers) {
+    struct Case {
+        std::vector<std::pair<const char*, float>> settings;
+        std::vector<std::string> numbers;  // along the x axis
+    };
+    const std::vector<Case> cases = {
+        {{{"XUAXIS", 52}}, {"0", "2", "4"}},  // tics at 2, 12, 22, 32, 42, 52
+        {{{"XUAXIS", 52}, {"XLOG", 10}, {"XMIN", 0}, {"XMAX", 5}}, {"10\t0", "10\t1", "10\t2"}},
+        {{{"XLAXIS", -20}, {"XUAXIS", 30}}, {"4", "6", "8", "10"}},  // tics at -20 ... 30
+    };
+    for (const Case& c : cases) {
+        plain_axes();
+        set_all(c.settings);
+        Recording rec;
+        EXPECT_EQ(gaxis(), 0);
+        std::vector<std::string> along_x;
+        for (const TextCall& t : rec.texts) {
+            EXPECT_GE(t.x, 0.0f) << t.text;
+            EXPECT_LE(t.x + psmlen(t.text, static_cast<int>(t.text.size()), t.height), 30.0f) << t.text;
+            if (t.angle == 0.0f && t.y < 1.5f) along_x.push_back(t.text);
+        }
+        EXPECT_EQ(along_x, c.numbers) << c.settings.front().first << " " << c.settings.front().second;
+    }
+}
+
+// NSXINC and NSYINC 0 count as 1 on logarithmic axes too: one tic at mantissa 5 in each
+// decade of base 10, the same axes as 1 draws (also where ALIAS 0 cuts the tic grid).
+TEST(VexelAxes, LogarithmicShortCountZeroIsOne) {
+    const auto drawn = [](float ns, float alias) {
+        plain_axes();
+        set_all({{"XLOG", 10}, {"YLOG", 10}, {"XMAX", 3}, {"YMAX", 3}, {"NLXINC", 3}, {"NLYINC", 3},
+                 {"NSXINC", ns}, {"NSYINC", ns}, {"ALIAS", alias}});
+        Recording rec;
+        EXPECT_EQ(gaxis(), 0);
+        std::vector<std::array<float, 3>> out;
+        for (const Pen& p : rec.pens()) out.push_back({p.x, p.y, static_cast<float>(p.ipen)});
+        return out;
+    };
+    for (const float alias : {1.0f, 0.0f}) {
+        const auto one = drawn(1, alias);
+        EXPECT_EQ(drawn(0, alias), one) << alias;
+        EXPECT_NE(drawn(-2, alias), one) << alias;  // a digit list: mantissa 2 alone
     }
 }
 

@@ -374,6 +374,10 @@ struct LogDrawn {
 
 LogDrawn run_axlog(const AxlogArgs& a) {
     Recording rec;
+    // A page holding the whole axis, so that every tic can be numbered.
+    const float right = std::max(30.0f, a.x0 + a.slen + 1.0f);
+    hardcopyrange = {0, right, 0, 30, 1};
+    monitorrange = {0, right, 0, 30, 0, right, 0, 30};
     LogDrawn d;
     AxisGrid grid;
     EXPECT_EQ(axlog(a, d.width, grid), 0);

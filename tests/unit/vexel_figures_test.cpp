@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 class Figures : public RecordingFixture {
@@ -80,6 +83,31 @@ TEST_F(Figures, PatternsThatWouldNotAdvanceAreDrawnSolid) {
         clear_log();
         dline(10, 5, 5, 1);
         EXPECT_EQ(monitor1(), (Log{"m1 2 10 5"})) << k.a << " " << k.b;
+    }
+}
+
+TEST_F(Figures, DashesOfSegmentsFromFarOffThePage) {
+    // Dash 0.5, gap 0.25: the page (-100..100) shows the pieces where the pattern walked from
+    // the segment's far start puts them. From -1E6 the 8-byte walk carries it (a cycle starts
+    // at 0.5, whole cycles of 1.5 from the start); from -2^66 it takes exact sums, and the
+    // segment's length, 2^66 in 8-byte reals, puts a cycle start 1 before its end.
+    struct Case {
+        float start;
+        Log tail;
+    };
+    const Case cases[] = {
+        {-1e6f, {"m1 2 -0.5 2", "m1 3 -0.25 2", "m1 2 0.25 2", "m1 3 0.5 2", "m1 2 1 2"}},
+        {-7.3786976e19f, {"m1 2 -0.25 2", "m1 3 0 2", "m1 2 0.5 2", "m1 3 0.75 2", "m1 2 1 2"}},
+    };
+    float a = 0.5f, b = 0.25f, c = 0.0f;
+    dlineset(3, a, b, c);
+    for (const Case& k : cases) {
+        plot_r(k.start, 2, 3);
+        clear_log();
+        dline(1, 2, 3, 1);
+        const Log got = monitor1();
+        ASSERT_GT(got.size(), 100u) << k.start;  // dashes all across the page, not one stroke
+        EXPECT_EQ(Log(got.end() - 5, got.end()), k.tail) << k.start;
     }
 }
 
@@ -261,4 +289,43 @@ TEST_F(Figures, StrokeAlphabet) {
     clear_log();
     symbol(0, 0, 7, "A", 0, 5);  // n is cut to the text
     EXPECT_EQ(monitor1().back(), "m1 3 6 0");
+}
+
+TEST_F(Figures, HatchOfAnAreaTooFarOutForFourByteScanLines) {
+    // A square of 2E7 about the page (-100..100): the spacing 0.3 cannot move a 4-byte scan
+    // line at 1E7, so the lines lie at the exact sums of it from the square's bottom, across
+    // the whole page. In units of 2^-25, 0.3f is 10066330.
+    const float xs[] = {-1e7f, 1e7f, 1e7f, -1e7f}, ys[] = {-1e7f, -1e7f, 1e7f, 1e7f};
+    const float spacing[] = {0.3f};
+    hatch(xs, ys, 4, spacing, 1, 0);
+    std::vector<float> expected;
+    const long long bottom = -10'000'000LL << 25, step = 10066330;
+    for (long long h = bottom + (9'999'900LL << 25) / step * step; h < (100LL << 25); h += step) {
+        const auto y = static_cast<float>(std::ldexp(static_cast<double>(h), -25));
+        if (y >= -100.0f) expected.push_back(y);
+    }
+    const auto strokes = monitor1_calls();
+    ASSERT_EQ(strokes.size(), 2 * expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(strokes[2 * i].y, expected[i]) << i;
+        EXPECT_EQ(strokes[2 * i].x, -100.0f) << i;
+        EXPECT_EQ(strokes[2 * i + 1].x, 100.0f) << i;
+    }
+
+    // A square of 6E38 hatched at 45 degrees: the page is crossed by slanted lines, the
+    // spacing apart.
+    clear_log();
+    const float huge_x[] = {-3e38f, 3e38f, 3e38f, -3e38f}, huge_y[] = {-3e38f, -3e38f, 3e38f, 3e38f};
+    const float wide[] = {10.0f};
+    hatch(huge_x, huge_y, 4, wide, 1, 45);
+    const auto slanted = monitor1_calls();
+    ASSERT_GE(slanted.size(), 2u * 25);
+    ASSERT_LE(slanted.size(), 2u * 30);
+    for (std::size_t i = 0; i < slanted.size(); i += 2) {
+        const double dx = slanted[i + 1].x - slanted[i].x, dy = slanted[i + 1].y - slanted[i].y;
+        EXPECT_NEAR(dx, dy, 1e-3) << i;
+        if (i < 2) continue;
+        const double apart = (slanted[i].y - slanted[i].x) - (slanted[i - 2].y - slanted[i - 2].x);
+        EXPECT_NEAR(std::abs(apart), 10 * std::sqrt(2.0), 1e-3) << i;
+    }
 }

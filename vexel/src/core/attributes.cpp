@@ -299,6 +299,38 @@ float getnam(std::string_view name) {
     return asks_percent ? getpcnt(k) : getdyn(k);
 }
 
+HeldAttribute held_attribute(std::string_view name) {
+    const int k = find_entry(work_name(name));
+    if (k == 0) return {};
+    return {value(k), percent(k)};
+}
+
+void put_back_attribute(std::string_view name, const HeldAttribute& held) {
+    const int k = find_entry(work_name(name));
+    if (k == 0) return;
+    value(k) = held.value;
+    percent(k) = held.percent;
+    side_effect(k, held.value);
+}
+
+void set_in_held_unit(std::string_view name, float v) {
+    const int k = find_entry(work_name(name));
+    if (k == 0) return;
+    const bool held_in_percent = percent(k);
+    value(k) = v;
+    percent(k) = false;
+    if (held_in_percent) {
+        value(k) = getpcnt(k);
+        percent(k) = true;
+    }
+    side_effect(k, value(k));
+}
+
+bool is_text_size(std::string_view name) {
+    const int k = find_entry(work_name(name));
+    return k == kTptr + kTxthit || k == kGptr + kCharsz;
+}
+
 float getdyn(int k) {
     const float v = value(k);
     const Window w = window_in_plot_units();

@@ -67,6 +67,22 @@ void vexeli();
 int setnam(std::string_view name, float value);
 // The attribute's value in the unit the name asks for; 9.99E-37 for an unknown name.
 float getnam(std::string_view name);
+// An attribute as the table holds it: its value, and whether that is in percent.
+struct HeldAttribute {
+    float value = 0.0f;
+    bool percent = false;
+};
+// The attribute of that name as held (zero for an unknown name).
+HeldAttribute held_attribute(std::string_view name);
+// Puts the attribute back as it was held.
+void put_back_attribute(std::string_view name, const HeldAttribute& held);
+// Sets the attribute to v plot units, held in the unit it is held in now (in percent of the
+// current window where it is held in percent).
+void set_in_held_unit(std::string_view name, float v);
+// Whether the attribute is a text size (TXTHIT, CHARSZ): a size keeps the unit it was set
+// in, so that what drawings set and put back for themselves, and the changes of page and
+// window between them, never turn it into another size.
+bool is_text_size(std::string_view name);
 // For entry k held in percent: its value in plot units; held in plot units: in percent.
 float getdyn(int k);
 float getpcnt(int k);

@@ -66,7 +66,7 @@ AxisAttrs read_axis(char a) {
     x.vhi = attr(a, "?MAX");
     x.log = attr(a, "?LOG");
     x.nl = attr_int(a, "NL?INC");
-    x.ns = attr_int(a, "NS?INC");
+    x.ns = short_interval_count(attr_int(a, "NS?INC"));
     x.cross = attr(a, "?CROSS");
     x.angle = attr(a, "?AXISA");
     x.cosa = snapped(std::cos(x.angle * dtor));

@@ -26,6 +26,10 @@ struct GridStore {
 };
 constinit inline GridStore grid_store;
 
+// The short intervals of a long one, from NSXINC or NSYINC: 0 counts as 1, on a logarithmic
+// axis too (one tic at mantissa 5 in each decade of base 10, as 1 gives).
+inline int short_interval_count(int nsinc) { return nsinc == 0 ? 1 : nsinc; }
+
 // Draws both axes, the box, the grid lines and the axis labels. Returns 1 when the
 // interrupt flag was set or became set (or a label could not be drawn): the caller then
 // skips the rest of the plot. Returns 0 otherwise, also when nothing is drawn because

@@ -169,12 +169,23 @@ int automatic_power(float vmin, float vmax, int npos, int ndec) {
     return std::max(p1, p2);
 }
 
+bool page_known() {
+    const HardcopyRange& page = hardcopyrange;
+    return page.xmaxhp > page.xminhp && page.ymaxhp > page.yminhp;
+}
+
+// Whether the point lies on the page, its edges included (or no page is set up).
+bool on_page(float x, float y) {
+    const HardcopyRange& page = hardcopyrange;
+    return !page_known() || (x >= page.xminhp && x <= page.xmaxhp && y >= page.yminhp && y <= page.ymaxhp);
+}
+
 // Moves the start (x, y) of a text of the given length and height at the given angle so
 // that the whole text lies on the page, where it would run off it: a number cut at the page
 // edge would read as another number. A text larger than the page keeps its start edge on it.
 void keep_on_page(float& x, float& y, float length, float height, float angle) {
     const HardcopyRange& page = hardcopyrange;
-    if (!(page.xmaxhp > page.xminhp && page.ymaxhp > page.yminhp)) return;
+    if (!page_known()) return;
     const double c = std::cos(double{angle} * dtor), s = std::sin(double{angle} * dtor);
     const auto shift = [](double lo, double hi, double page_lo, double page_hi) {
         if (lo < page_lo) return page_lo - lo;
@@ -235,6 +246,8 @@ NumberPlacer make_number_placer(float theta, float cost, float sint, const AxisM
 }
 
 void place_number(const NumberPlacer& p, float px, float py, const std::string& text) {
+    // A tic beyond the page gets no number: moved onto the page, it would stand where no tic is.
+    if (!on_page(px, py)) return;
     const int n = static_cast<int>(text.size());
     const float length = psmlen(text, n, p.height);
     float xlab = 0, ylab = 0;

@@ -100,5 +100,5 @@ struct NumberPlacer {
 
 NumberPlacer make_number_placer(float theta, float cost, float sint, const AxisMarks& marks);
 // Draws text (already trimmed) against the tic point (px, py), moved onto the page whole
-// where it would run off it.
+// where it would run off it; nothing for a tic point beyond the page.
 void place_number(const NumberPlacer& placer, float px, float py, const std::string& text);

@@ -1,10 +1,12 @@
 // Dashed lines: dline with its phase state, dlineset and dlinescale. The walk along a
-// segment is done in 8-byte reals (pieces beyond the page's reach passed over in runs); the
-// pieces go to the pen primitive.
+// segment is done in 8-byte reals (pieces beyond the page's reach passed over in runs), or
+// in exact sums where it reaches too far beyond the page for those; the pieces go to the
+// pen primitive.
 #include "core/dashed_lines.h"
 
 #include "core/cycled_sums.h"
 #include "core/device_ranges.h"
+#include "core/exact_real.h"
 #include "core/pen.h"
 #include "devices/kirn_drawing.h"
 #include "platform/interrupt.h"
@@ -26,19 +28,26 @@ struct DashPhase {
 };
 DashPhase phase;
 
-// More pieces than this in one segment are drawn solid: the pattern is too fine to see.
+// More pieces than this in the stretch of a segment that can show on the page are drawn
+// solid: the pattern is too fine to see.
 constexpr double max_pieces = 1.0e6;
 
-// A pattern whose walk would not advance (negative or non-finite lengths, a cycle of zero
-// or less) or that needs too many pieces for this segment is drawn solid.
-bool walk_is_safe(const std::array<double, 4>& len, double dist) {
+// Whether the lengths make a pattern that advances: none negative or not finite, a cycle
+// above 0.
+bool lengths_advance(const std::array<double, 4>& len) {
     double cycle = 0.0;
     for (double l : len) {
         if (!std::isfinite(l) || l < 0.0) return false;
         cycle += l;
     }
-    if (!(cycle > 0.0)) return false;
-    return dist / cycle * 4.0 <= max_pieces;
+    return cycle > 0.0;
+}
+
+double cycle_of(const std::array<double, 4>& len) { return len[0] + len[1] + len[2] + len[3]; }
+
+// Whether walking `length` of the pattern takes no more pieces than are drawn.
+bool few_pieces(double length, const std::array<double, 4>& len) {
+    return length / cycle_of(len) * 4.0 <= max_pieces;
 }
 
 void double_line(float x, float y, double xp, double yp, double dx, double dy, double dist, double width) {
@@ -53,14 +62,17 @@ void double_line(float x, float y, double xp, double yp, double dx, double dy, d
 }
 
 // The stretch of a segment, by distance from its start, that can show anything on the
-// page: where it meets the page's reach. All of it while no page is set up; none when it
-// passes by (enter > leave).
+// page: where it meets the page's reach widened by margin. All of it while no page is set
+// up; none when it passes by (enter > leave).
 struct Stretch {
     double enter = 0.0, leave = 0.0;
+    [[nodiscard]] double length(double dist) const {
+        return std::max(0.0, std::min(leave, dist) - std::max(enter, 0.0));
+    }
 };
 
-Stretch shown_stretch(double xp, double yp, double cosine, double sine, double dist) {
-    const PageReach r = page_reach(rounding_margin(std::abs(xp) + std::abs(yp) + dist));
+Stretch shown_stretch(double xp, double yp, double cosine, double sine, double dist, double margin) {
+    const PageReach r = page_reach(margin);
     if (!r.known) return {0.0, dist};
     Stretch s{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     const auto side = [&s](double start, double direction, double lo, double hi) {
@@ -78,33 +90,50 @@ Stretch shown_stretch(double xp, double yp, double cosine, double sine, double d
     return s;
 }
 
-void dashes(float x, float y, int type, int iend, double xp, double yp, double dx, double dy, double dist,
-            const std::array<double, 4>& len) {
-    const double cosine = dx / dist;
-    const double sine = dy / dist;
-    const bool continuing = type == phase.line_type && static_cast<float>(xp) == phase.x &&
-                            static_cast<float>(yp) == phase.y;
+// One segment of a patterned line: its ends, its direction and length in 8-byte reals, and
+// where the pattern stands at its start.
+struct Segment {
+    float x, y;
+    int type, iend;
+    double xp, yp, cosine, sine, dist;
+};
+
+// Where the walk of a segment starts: the distance walked, and whether the element carried
+// over from the last segment goes on (a segment continuing the line) or the next begins.
+struct WalkStart {
     double d = 0.0;
     bool next_element = true;
+};
+
+WalkStart begin_walk(const Segment& g) {
+    const bool continuing = g.type == phase.line_type && static_cast<float>(g.xp) == phase.x &&
+                            static_cast<float>(g.yp) == phase.y;
     if (!continuing) {
         phase.element = 0;
     } else if (phase.carry > 0.0) {
-        d = phase.carry;
-        next_element = false;
+        return {phase.carry, false};
     }
+    return {};
+}
+
+// The pieces of a segment walked in 8-byte reals from its start: each piece ends at the
+// running sum of the element lengths, rounded as it is added.
+void dashes(const Segment& g, const std::array<double, 4>& len, const Stretch& shown) {
+    const WalkStart start = begin_walk(g);
+    double d = start.d;
+    bool next_element = start.next_element;
     const auto piece = [&](int element) {
         const bool gap = element == 2 || element == 4;
-        plot_r(static_cast<float>(xp + d * cosine), static_cast<float>(yp + d * sine), gap ? 3 : 2);
+        plot_r(static_cast<float>(g.xp + d * g.cosine), static_cast<float>(g.yp + d * g.sine), gap ? 3 : 2);
     };
     // Pieces short of the page or past it are passed over in one go up to the last one short
     // of the page or of the segment's end, which is drawn as usual: what the page shows is
     // drawn exactly as piece by piece.
-    const Stretch shown = shown_stretch(xp, yp, cosine, sine, dist);
     const auto element_length = [&len](int k) { return len[static_cast<std::size_t>(k)]; };
     InterruptPoll poll;
     for (;;) {
         if (next_element) {
-            const double until = d < shown.enter ? std::min(shown.enter, dist) : d > shown.leave ? dist : d;
+            const double until = d < shown.enter ? std::min(shown.enter, g.dist) : d > shown.leave ? g.dist : d;
             if (until > d) {
                 CycledSum<double> at{d, phase.element % 4};
                 skip_cycled_sums(at, element_length, 4, until, false);
@@ -118,19 +147,108 @@ void dashes(float x, float y, int type, int iend, double xp, double yp, double d
             d += len[static_cast<std::size_t>(phase.element - 1)];
         }
         next_element = true;
-        if (d >= dist) {
+        if (d >= g.dist) {
             const bool gap = phase.element == 2 || phase.element == 4;
-            plot_r(x, y, iend == 2 || !gap ? 2 : 3);
+            plot_r(g.x, g.y, g.iend == 2 || !gap ? 2 : 3);
             break;
         }
         if (poll.step()) {
-            plot_r(x, y, 3);
+            plot_r(g.x, g.y, 3);
             phase.carry = 0.0;
             return;
         }
         piece(phase.element);
     }
-    phase.carry = d - dist;
+    phase.carry = d - g.dist;
+}
+
+// The same walk for a segment reaching too far beyond the page for 8-byte running sums to
+// carry the pattern there: the sums are taken exactly, and each piece is placed from the
+// end of the segment nearer the page (its ends, on the page, are as exact as the segment's
+// own). The stretch that can show is measured from that end too, widened by the rounding of
+// 8-byte reals only. False when that stretch takes too many pieces (nothing drawn).
+bool far_dashes(const Segment& g, const std::array<double, 4>& len) {
+    const bool from_end = std::abs(double{g.x}) + std::abs(double{g.y}) <= std::abs(g.xp) + std::abs(g.yp);
+    const double rx = from_end ? g.x : g.xp, ry = from_end ? g.y : g.yp;
+    const double ux = from_end ? -g.cosine : g.cosine, uy = from_end ? -g.sine : g.sine;
+    const PageReach page = page_reach();
+    const double extent = std::abs(rx) + std::abs(ry) + std::abs(page.xlo) + std::abs(page.xhi) +
+                          std::abs(page.ylo) + std::abs(page.yhi);
+    const Stretch near = shown_stretch(rx, ry, ux, uy, g.dist, std::ldexp(extent, -40));
+    if (!few_pieces(near.length(g.dist), len)) return false;
+    ExactReal dist, d, enter, leave, period;
+    std::array<ExactReal, 4> step{};
+    if (!ExactReal::of(g.dist, dist)) return false;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!ExactReal::of(len[k], step[k])) return false;
+        period += step[k];
+    }
+    // The stretch as distances from the start (none: enter at the end).
+    ExactReal a, b;
+    const bool passes = near.enter <= near.leave && near.enter < g.dist;
+    if (!ExactReal::of(std::clamp(near.enter, 0.0, g.dist), a) || !ExactReal::of(std::clamp(near.leave, 0.0, g.dist), b))
+        return false;
+    const WalkStart start = begin_walk(g);
+    if (!ExactReal::of(start.d, d)) return false;
+    if (!passes) {
+        enter = dist;
+        leave = dist;
+    } else if (from_end) {
+        enter = dist - b;
+        leave = dist - a;
+    } else {
+        enter = a;
+        leave = b;
+    }
+    const auto piece = [&](int element) {
+        const bool gap = element == 2 || element == 4;
+        const double s = from_end ? (dist - d).to_double() : d.to_double();
+        plot_r(static_cast<float>(rx + s * ux), static_cast<float>(ry + s * uy), gap ? 3 : 2);
+    };
+    // On to the last piece end short of `until`: whole rounds of the pattern at once.
+    const auto skip_to = [&](const ExactReal& until) {
+        std::size_t next = static_cast<std::size_t>(phase.element % 4);
+        const ExactReal gap = until - d;
+        const ExactReal rest = ExactReal::remainder(gap, period);
+        d += gap - rest;
+        if (rest.compare(ExactReal{}) == 0) d -= period;  // stay short of it
+        while (d + step[next] < until) {
+            d += step[next];
+            next = (next + 1) % 4;
+        }
+        return next;
+    };
+    bool next_element = start.next_element;
+    InterruptPoll poll;
+    for (;;) {
+        if (next_element) {
+            const ExactReal until = d < enter ? (enter < dist ? enter : dist) : leave < d ? dist : d;
+            if (d < until) {
+                const ExactReal from = d;
+                const std::size_t next = skip_to(until);
+                if (from.compare(d) != 0 || next != static_cast<std::size_t>(phase.element % 4)) {
+                    phase.element = next == 0 ? 4 : static_cast<int>(next);
+                    piece(phase.element);
+                }
+            }
+            phase.element = phase.element % 4 + 1;
+            d += step[static_cast<std::size_t>(phase.element - 1)];
+        }
+        next_element = true;
+        if (!(d < dist)) {
+            const bool gap = phase.element == 2 || phase.element == 4;
+            plot_r(g.x, g.y, g.iend == 2 || !gap ? 2 : 3);
+            break;
+        }
+        if (poll.step()) {
+            plot_r(g.x, g.y, 3);
+            phase.carry = 0.0;
+            return true;
+        }
+        piece(phase.element);
+    }
+    phase.carry = (d - dist).to_double();
+    return true;
 }
 
 // A double line (no gap) or the dashes of the pattern p, whose first length is not 0.
@@ -141,12 +259,26 @@ void patterned_line(float x, float y, int type, int iend, double xp, double yp, 
     const std::array<double, 4> len{p[0], p[1], p[2] == 0.0f ? p[0] : p[2], p[1]};
     if (!std::isfinite(dist)) {
         plot_r(x, y, 2);
-    } else if (p[1] == 0.0f) {
+        return;
+    }
+    if (p[1] == 0.0f) {
         double_line(x, y, xp, yp, dx, dy, dist, p[0]);
-    } else if (!walk_is_safe(len, dist)) {
+        return;
+    }
+    if (!lengths_advance(len)) {
         plot_r(x, y, 2);
-    } else {
-        dashes(x, y, type, iend, xp, yp, dx, dy, dist, len);
+        return;
+    }
+    Segment g{x, y, type, iend, xp, yp, dx / dist, dy / dist, dist};
+    // 8-byte running sums carry the pattern to the segment's end when its longest element
+    // still moves a sum there.
+    const double longest = *std::max_element(len.begin(), len.end());
+    const Stretch shown =
+        shown_stretch(xp, yp, g.cosine, g.sine, dist, rounding_margin(std::abs(xp) + std::abs(yp) + dist));
+    if (dist + longest > dist && few_pieces(shown.length(dist), len)) {
+        dashes(g, len, shown);
+    } else if (!far_dashes(g, len)) {
+        plot_r(x, y, 2);
     }
 }
 

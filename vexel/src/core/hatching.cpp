@@ -1,12 +1,15 @@
 // Hatching: hatch_draw, the scan-line filler hatch with its vertex rules (scan lines that
-// cannot reach the page passed over in runs), the pattern table routines and segment_crossh
-// (also used by the dot-pattern fill).
+// cannot reach the page passed over in runs; a figure too far out for 4-byte scan lines
+// clipped to the page's reach, its lines placed by exact sums), the pattern table routines
+// and segment_crossh (also used by the dot-pattern fill).
 #include "core/hatching.h"
 
 #include "core/cycled_sums.h"
 #include "core/device_ranges.h"
+#include "core/exact_real.h"
 #include "core/pen.h"
 #include "core/plot_units.h"
+#include "core/reach_polygon.h"
 #include "devices/text_mode.h"
 #include "platform/int_conv.h"
 #include "platform/interrupt.h"
@@ -16,10 +19,14 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int max_vertices = 1000;
+// A polygon of max_vertices clipped to the page's reach: each side of the reach keeps at
+// most four thirds of the points it is given.
+constexpr int max_clipped_vertices = 4 * max_vertices;
 
 void hatch_message(std::string_view text) {
     transparent_mode(0);
@@ -27,7 +34,7 @@ void hatch_message(std::string_view text) {
 }
 
 struct ScanWork {
-    std::array<float, max_vertices + 1> x{}, y{};
+    std::array<float, max_clipped_vertices + 1> x{}, y{};
     std::array<float, max_vertices> cx{};
     int m = 0;
 };
@@ -58,6 +65,38 @@ int scan_crossings(float yh, float x1, float x2) {
         if (n < max_vertices) work.cx[static_cast<std::size_t>(n++)] = xc;
     }
     return n;
+}
+
+// The scan frame: the polygon held in work (m points, closed) turned by -angle about the
+// centre of its extent, with its extent in that frame.
+struct ScanFrame {
+    float xcent = 0, ycent = 0;
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+void work_bounds(ScanFrame& f) {
+    const auto m = static_cast<std::ptrdiff_t>(work.m);
+    f.xmin = *std::min_element(work.x.begin(), work.x.begin() + m);
+    f.xmax = *std::max_element(work.x.begin(), work.x.begin() + m);
+    f.ymin = *std::min_element(work.y.begin(), work.y.begin() + m);
+    f.ymax = *std::max_element(work.y.begin(), work.y.begin() + m);
+}
+
+ScanFrame turn_work(float angle, float sm, float cm) {
+    ScanFrame f;
+    work_bounds(f);
+    f.xcent = (f.xmin + f.xmax) / 2.0f;
+    f.ycent = (f.ymin + f.ymax) / 2.0f;
+    if (angle != 0.0f) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(work.m); ++i) {
+            const float dx = work.x[i] - f.xcent;
+            const float dy = work.y[i] - f.ycent;
+            work.x[i] = f.xcent + dx * cm - dy * sm;
+            work.y[i] = f.ycent + dy * cm + dx * sm;
+        }
+        work_bounds(f);
+    }
+    return f;
 }
 
 // Draws the hatch pieces of one scan line: its crossings in x order, paired, turned back by
@@ -114,6 +153,128 @@ ScanBand page_band(float angle, float sm, float cm, float xcent, float ycent, fl
             fhi < hi ? std::nextafter(fhi, std::numeric_limits<float>::infinity()) : fhi};
 }
 
+// The spacings of a pattern, as lengths.
+struct Spacings {
+    const float* space;
+    int n;
+    [[nodiscard]] float at(int k) const { return std::abs(space[k]); }
+    // Whether a spacing is too small to move a 4-byte scan line at the magnitude of v.
+    [[nodiscard]] bool stand_still_at(float v) const {
+        for (int k = 0; k < n; ++k)
+            if (v + at(k) == v) return true;
+        return false;
+    }
+};
+
+// The angle of the lines and its sines and cosines, as hatch takes them.
+struct Turn {
+    float angle, sp, cp, sm, cm;
+};
+
+// The largest magnitude of the extent; infinity when a bound is not finite.
+float magnitude(const ScanFrame& f) {
+    float far = 0.0f;
+    for (const float v : {f.xmin, f.xmax, f.ymin, f.ymax}) {
+        if (!std::isfinite(v)) return std::numeric_limits<float>::infinity();
+        far = std::max(far, std::abs(v));
+    }
+    return far;
+}
+
+// Whether a polygon of finite points reaches beyond the page so far that its 4-byte scan
+// lines cannot carry the pattern there: a spacing too small to move a scan line at its
+// farthest points, or points so far that turning them overflows.
+bool beyond_scan_reach(const ScanFrame& outline, const ScanFrame& turned, const Spacings& spacings,
+                       const float* xpol, const float* ypol, int nvert) {
+    if (!std::isfinite(magnitude(outline)) || within_page_reach(xpol, ypol, nvert)) return false;
+    const float far = std::max(magnitude(outline), magnitude(turned));
+    return !std::isfinite(far) || spacings.stand_still_at(far);
+}
+
+// The exact sum of the terms (8-byte reals that hold them exactly); false when one is not
+// held.
+bool exact_sum(std::initializer_list<double> terms, ExactReal& sum) {
+    sum = ExactReal{};
+    for (const double t : terms) {
+        ExactReal e;
+        if (!ExactReal::of(t, e)) return false;
+        sum += e;
+    }
+    return true;
+}
+
+// The height of (x, y) in the frame turned by -angle about (xc, yc), exactly:
+// yc + (y - yc) cm + (x - xc) sm, each product of two 4-byte reals held by an 8-byte one.
+bool turned_height(float x, float y, float xc, float yc, const Turn& t, ExactReal& h) {
+    return exact_sum({yc, double{y} * t.cm, -double{yc} * t.cm, double{x} * t.sm, -double{xc} * t.sm}, h);
+}
+
+// Hatches a polygon too far out for 4-byte scan lines: its lines lie where the figure's own
+// lie, at the exact sums of the spacings from its lowest point in the frame turned about
+// the centre of its extent, and are drawn over the polygon clipped to the page's reach, in
+// a frame turned about the clipped polygon's own centre. A figure that encloses the page
+// fills the page.
+void hatch_carried(const float* xpol, const float* ypol, int nvert, const ScanFrame& outline, const Spacings& spacings,
+                   const Turn& turn) {
+    // The figure's centre, as hatch takes it (halves first where the sum would overflow).
+    float xc = (outline.xmin + outline.xmax) / 2.0f, yc = (outline.ymin + outline.ymax) / 2.0f;
+    if (!std::isfinite(xc)) xc = outline.xmin / 2.0f + outline.xmax / 2.0f;
+    if (!std::isfinite(yc)) yc = outline.ymin / 2.0f + outline.ymax / 2.0f;
+    ExactReal lowest;
+    for (int i = 0; i < nvert; ++i) {
+        ExactReal h;
+        if (!turned_height(xpol[i], ypol[i], xc, yc, turn, h)) return;
+        if (i == 0 || h < lowest) lowest = h;
+    }
+    std::vector<float> cx, cy;
+    clip_to_page_reach(xpol, ypol, nvert, cx, cy);
+    if (cx.size() < 3 || cx.size() > static_cast<std::size_t>(max_clipped_vertices)) return;
+    std::copy(cx.begin(), cx.end(), work.x.begin());
+    std::copy(cy.begin(), cy.end(), work.y.begin());
+    work.x[cx.size()] = cx.front();
+    work.y[cy.size()] = cy.front();
+    work.m = static_cast<int>(cx.size()) + 1;
+    const ScanFrame f = turn_work(turn.angle, turn.sm, turn.cm);
+    if (f.xmin == f.xmax || f.ymin == f.ymax || spacings.stand_still_at(magnitude(f))) return;
+    // A line at height h in the figure's frame lies at h - offset in the clipped polygon's.
+    ExactReal offset, from_centre;
+    if (!turned_height(f.xcent, f.ycent, xc, yc, turn, offset) || !ExactReal::of(f.ycent, from_centre)) return;
+    offset -= from_centre;
+    ExactReal bottom, period;
+    if (!ExactReal::of(f.ymin, bottom)) return;
+    bottom += offset;
+    std::vector<ExactReal> steps(static_cast<std::size_t>(spacings.n));
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        if (!ExactReal::of(spacings.at(static_cast<int>(k)), steps[k])) return;
+        period += steps[k];
+    }
+    // On to the last line at or below the clipped polygon's bottom: whole rounds at once.
+    ExactReal h = lowest;
+    std::size_t index = 0;
+    if (h <= bottom) {
+        const ExactReal gap = bottom - h;
+        h += gap - ExactReal::remainder(gap, period);
+        while (h + steps[index] <= bottom) {
+            h += steps[index];
+            index = (index + 1) % steps.size();
+        }
+    }
+    const float x1 = f.xmin - (f.xmax - f.xmin) / 2.0f;
+    const float x2 = f.xmax + (f.xmax - f.xmin) / 2.0f;
+    float last = -std::numeric_limits<float>::infinity();
+    InterruptPoll poll;
+    for (;;) {
+        if (poll.step(work.m)) return;
+        h += steps[index];
+        index = (index + 1) % steps.size();
+        const float yh = (h - offset).to_float();
+        if (!(yh < f.ymax)) return;
+        if (yh == last) continue;  // two lines closer than the 4-byte heights tell apart
+        last = yh;
+        draw_scan_line(yh, x1, x2, turn.angle, turn.sp, turn.cp, f.xcent, f.ycent);
+    }
+}
+
 }  // namespace
 
 bool segment_crossh(float xi1, float yi1, float xi2, float yi2, float x1p, float x2p, float yp, float& xc, float& yc) {
@@ -153,26 +314,18 @@ void hatch(const float* xpol, const float* ypol, int nvert, const float* space, 
     const float dtor = 0.017453292f;
     const float sp = std::sin(angle * dtor), cp = std::cos(angle * dtor);
     const float sm = std::sin(-angle * dtor), cm = std::cos(-angle * dtor);
-    auto bounds = [m](float& xmin, float& xmax, float& ymin, float& ymax) {
-        xmin = *std::min_element(work.x.begin(), work.x.begin() + m);
-        xmax = *std::max_element(work.x.begin(), work.x.begin() + m);
-        ymin = *std::min_element(work.y.begin(), work.y.begin() + m);
-        ymax = *std::max_element(work.y.begin(), work.y.begin() + m);
-    };
-    float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    bounds(xmin, xmax, ymin, ymax);
-    const float xcent = (xmin + xmax) / 2.0f, ycent = (ymin + ymax) / 2.0f;
-    if (angle != 0.0f) {
-        for (int i = 0; i < m; ++i) {
-            const float dx = work.x[static_cast<std::size_t>(i)] - xcent;
-            const float dy = work.y[static_cast<std::size_t>(i)] - ycent;
-            work.x[static_cast<std::size_t>(i)] = xcent + dx * cm - dy * sm;
-            work.y[static_cast<std::size_t>(i)] = ycent + dy * cm + dx * sm;
-        }
-        bounds(xmin, xmax, ymin, ymax);
+    const Spacings spacings{space, nspace};
+    ScanFrame outline;
+    work_bounds(outline);
+    const ScanFrame whole = turn_work(angle, sm, cm);
+    if (beyond_scan_reach(outline, whole, spacings, xpol, ypol, nvert)) {
+        const Turn turn{angle, sp, cp, sm, cm};
+        return hatch_carried(xpol, ypol, nvert, outline, spacings, turn);
     }
+    const float xmin = whole.xmin, xmax = whole.xmax, ymin = whole.ymin, ymax = whole.ymax;
+    const float xcent = whole.xcent, ycent = whole.ycent;
     if (xmin == xmax || ymin == ymax || !std::isfinite(xmin) || !std::isfinite(ymin)) return;
-    const auto spacing = [space](int k) { return std::abs(space[k]); };
+    const auto spacing = [&spacings](int k) { return spacings.at(k); };
     for (int k = 0; k < nspace; ++k)
         if (ymin + spacing(k) == ymin) return;
     const float x1 = xmin - (xmax - xmin) / 2.0f;

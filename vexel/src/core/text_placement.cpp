@@ -181,6 +181,7 @@ void vexel_txt(bool asis, std::span<char> text) {
     const float xlwind = getnam("XLWIND");
     const float xuwind = getnam("XUWIND");
     const float entry_height = getnam("TXTHIT");
+    const HeldAttribute entry_size = held_attribute("TXTHIT");
     float angle = getnam("TXTANG");
     const std::string_view view(text.data(), text.size());
     const int length = lensig(view);
@@ -226,9 +227,10 @@ void vexel_txt(bool asis, std::span<char> text) {
     note_text(p.x, p.y, height, angle, view.substr(0, static_cast<std::size_t>(length)), just);
     if (vexel_line(p.x, p.y, height, angle, view, length, just, font, lenfont) == 1) vexel_text.defaults = true;
 
-    const float window_height = yuwind - ylwind;
+    // TXTHIT stays in the unit it was set in (percent of the window height, or plot units):
+    // turned into percent of this window, a change of page would change the size.
     if (vexel_text.defaults) {
-        if (window_height != 0.0f) (void)setnam("%TXTHIT", entry_height / window_height * 100.0f);
+        put_back_attribute("TXTHIT", entry_size);
         (void)pfont(entry_font.view().substr(0, entry_font.lensig()), 0);
         vexel_bolding.bold = false;
         psym_hatching.nhatch[0] = 0;
@@ -240,7 +242,7 @@ void vexel_txt(bool asis, std::span<char> text) {
                             plot_colours.icolour_2 != entry_colours.icolour_2;
         if (differ && plot_level.ilev != 1) plot_color(entry_colours.icolour_1, entry_colours.icolour_2);
     } else {
-        if (window_height != 0.0f) (void)setnam("%TXTHIT", height / window_height * 100.0f);
+        set_in_held_unit("TXTHIT", height);
         const int len = std::min(std::abs(lenfont), 60);
         (void)pfont(font.view().substr(0, static_cast<std::size_t>(len)), 0);
     }

@@ -276,7 +276,9 @@ int size_matrix(const FunctionCall& call, EngineItem& item) {
             set_item_shape(item, {}, 0);
             return 0;
         case FN_IDENTITY: {
-            const int n = truncated_scalar(a);
+            int n = 0;
+            std::string refusal;
+            if (count_argument(call, 1, a, n, refusal) != 0) return size_refused(item, 2, refusal);
             if (n < 1) return size_refused(item, 2, "IDENTITY function argument must be >= 1");
             set_item_shape(item, {0, n, n, 0}, 2);
             return 0;

@@ -198,8 +198,11 @@ TEST(ExtremeArguments, EveryScalarFunctionEndsOrAnswersTheKey) {
                         });
                         EXPECT_TRUE(spent.within()) << call_text(f, args) << ": " << spent.total << " s of CPU, "
                                                     << spent.after_key << " s after the key";
-                        // Giving up at the key is the only failure a library routine reports.
-                        EXPECT_TRUE(ier == 0 || (ier == 2 && spent.key)) << call_text(f, args) << ": ier " << ier;
+                        // Giving up at the key is the only failure a library routine reports,
+                        // besides a degree or count that is not finite or beyond 4 bytes.
+                        int whole = 0;
+                        EXPECT_TRUE(ier == 0 || (ier == 2 && spent.key) || (ier == 3 && count_fits(s.value, whole) != 0))
+                            << call_text(f, args) << ": ier " << ier;
                     }
                 }
             }
@@ -347,6 +350,48 @@ TEST_F(ExtremeArrays, IteratingArrayFunctionsEnd) {
             }
         }
     }
+}
+
+// A degree, order or count that is not finite or does not fit a 4-byte integer is refused at
+// once, by the one rule, naming the function and the argument: scalar functions (also when
+// the elements of a long vector run on several threads) and whole-array functions alike.
+TEST_F(ExtremeArrays, DegreesAndCountsThatDoNotFitAreRefusedByName) {
+    make_arrays(1.0);
+    std::vector<double> degrees(2'000'000, 2.0);
+    degrees[1'500'000] = inf;
+    put("D", degrees);
+    KeyWatch watch;
+    struct Case {
+        const char* expr;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"CHEBY(1e308*10,0.5)", "CHEBY argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"CHEBY(0/0,0.5)", "CHEBY argument 1 must be finite and fit a 4-byte integer: NaN"},
+        {"LEGENDRE(1e308,0.5)", "LEGENDRE argument 1 must be finite and fit a 4-byte integer: 1E+308"},
+        {"FISHER(1/0,5,3)", "FISHER argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"PLMN(1/0,1,0)", "PLMN argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"STUDENT(2,-1/0)", "STUDENT argument 2 must be finite and fit a 4-byte integer: -Inf"},
+        {"CHISQ(2,2147483648)", "CHISQ argument 2 must be finite and fit a 4-byte integer: 2147483648"},
+        {"JACOBI(0.5,1,-2147483649,0.5)", "JACOBI argument 3 must be finite and fit a 4-byte integer: -2147483649"},
+        {"LEGENDRE(D,0.5)", "LEGENDRE argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"IDENTITY(1/0)", "IDENTITY argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"SAVGOL(2,0/0,Y)", "SAVGOL argument 2 must be finite and fit a 4-byte integer: NaN"},
+        {"SPLINTERP(X,Y,1e308)", "SPLINTERP argument 3 must be finite and fit a 4-byte integer: 1E+308"},
+        {"BIN(Y,-1/0,0,10)", "BIN argument 2 must be finite and fit a 4-byte integer: -Inf"},
+    };
+    for (const Case& c : cases) {
+        Spent spent;
+        std::string said;
+        EXPECT_EQ(evaluate(watch, c.expr, 10s, spent, said), 1) << c.expr;
+        EXPECT_LE(spent.total, 0.5 * slowdown) << c.expr;
+        EXPECT_EQ(said, c.said) << c.expr;
+    }
+    eval_test::Value v;
+    Spent spent;
+    std::string said;
+    ASSERT_EQ(evaluate(watch, "CHEBY(2147483647.9-2147483644,0.5)", 10s, spent, said, &v), 0) << said;
+    EXPECT_DOUBLE_EQ(v.scalar, -1.0);  // the degree truncated to 3
 }
 
 // EIGEN of values it cannot take: an element that is not finite (NaN too) is refused by name,

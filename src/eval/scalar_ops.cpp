@@ -231,7 +231,7 @@ bool library(int ifunc, const Operands& arg, double& value) {
     case FN_POICA: value = ml::poica(x, arg.whole(1), arg[2]); return true;
     case FN_JACOBI: value = ml::djacob(x, arg[1], arg.whole(2), arg[3]); return true;
     case FN_HYPGEO: value = ml::hypgeo(x, arg[1], arg[2], arg[3]); return true;
-    case FN_PROB: value = ml::prob(x, arg[1]); return true;
+    case FN_PROB: value = ml::prob(x, arg.whole(1)); return true;
     case FN_GAMMLN: value = ml::gammln(x); return true;
     case FN_GAMMQ: value = ml::gammq(x, arg[1]); return true;
     case FN_NORMAL: value = ml::normal(x, arg[1], arg[2]); return true;

@@ -372,6 +372,7 @@ TEST_F(ExtremeArrays, DegreesAndCountsThatDoNotFitAreRefusedByName) {
         {"FISHER(1/0,5,3)", "FISHER argument 1 must be finite and fit a 4-byte integer: Inf"},
         {"PLMN(1/0,1,0)", "PLMN argument 1 must be finite and fit a 4-byte integer: Inf"},
         {"STUDENT(2,-1/0)", "STUDENT argument 2 must be finite and fit a 4-byte integer: -Inf"},
+        {"PROB(2,0/0)", "PROB argument 2 must be finite and fit a 4-byte integer: NaN"},
         {"CHISQ(2,2147483648)", "CHISQ argument 2 must be finite and fit a 4-byte integer: 2147483648"},
         {"JACOBI(0.5,1,-2147483649,0.5)", "JACOBI argument 3 must be finite and fit a 4-byte integer: -2147483649"},
         {"LEGENDRE(D,0.5)", "LEGENDRE argument 1 must be finite and fit a 4-byte integer: Inf"},

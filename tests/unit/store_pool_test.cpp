@@ -85,8 +85,10 @@ TEST(PoolChsize, RefusesBadRequestsWithTheirMessagesAndChangesNothing) {
         SCOPED_TRACE(c.message);
         std::int32_t off = a;
         int status = 0;
-        const std::string out = output_of([&] { status = chsize(off, c.old_count, c.new_count, c.type); });
+        std::string out = output_of([&] { status = chsize(off, c.old_count, c.new_count, c.type); });
         EXPECT_EQ(status, 1);
+        // A message longer than the screen line is broken at a blank: put the blank back.
+        for (std::size_t at = out.find("\n "); at != std::string::npos; at = out.find("\n ", at)) out.replace(at, 2, " ");
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_EQ(off, a);
     }

@@ -31,6 +31,29 @@ def orvanda_lines(*lines):
     return "\n".join(lines + ("EXIT",)) + "\n"
 
 
+# The growth cases: a vector grown one element at a time by a DO loop of a script (grow.ocm,
+# written beside the contenders), against the same loop over a vector made beforehand; every
+# element is then checked, and the figure printed is the length when all hold their index.
+GROW_SIZES = {"grow": 40_000, "grow 1e6": 1_000_000}
+
+
+def grow_script(n):
+    return f"DO I = [1:{n}]\nV[I] = I\nENDDO\n"
+
+
+def grow_check(n):
+    return f"=SSUM(ABS(V-[1:{n}]))+VLEN(V)"
+
+
+def grow_python(n, numpy_append):
+    if numpy_append:  # numpy's own append: a new array every time
+        loop = f"v = np.empty(0)\nfor i in range(1, {n} + 1):\n    v = np.append(v, float(i))\n"
+    else:  # a Python list grown in place, then one array
+        loop = f"w = []\nfor i in range(1, {n} + 1):\n    w.append(float(i))\nv = np.array(w)\n"
+    return ("import numpy as np\n" + loop +
+            f"print(float(np.abs(v - np.arange(1, {n} + 1)).sum() + len(v)))\n")
+
+
 N_GRAPH = 1_000_000
 N_HIST = 10_000_000
 GRAPH_LINES = (f"x=[1:{N_GRAPH}]", "y=SIN(x/5000)", "GRAPH x y")
@@ -111,6 +134,19 @@ def contenders(case, orvanda, floor, work="."):
                        f"count={N_HIST})\nprint(np.histogram(x, 100, (0, 1))[0][0])\n"], ""),
             ("c++ floor", [floor, "hist", "u.bin"], ""),
         ]
+    if case in GROW_SIZES:
+        n = GROW_SIZES[case]
+        group = [
+            ("orvanda growing", [orvanda], orvanda_lines(f"@grow{n}", grow_check(n))),
+            ("orvanda made first", [orvanda], orvanda_lines(f"V=[1:{n}]*0", f"@grow{n}", grow_check(n))),
+            ("python list append", [py, "-c", grow_python(n, False)], ""),
+            ("c++ floor", [floor, "grow", str(n)], ""),
+        ]
+        # numpy's append loop copies the whole array at each element: quadratic, so only at
+        # the smaller size.
+        if n <= 100_000:
+            group.insert(2, ("numpy append loop", [py, "-c", grow_python(n, True)], ""))
+        return group
     raise ValueError(case)
 
 
@@ -161,7 +197,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
-    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png")
+    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png,grow,grow 1e6")
     ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
     orvanda = os.path.abspath(args.orvanda)
@@ -183,6 +219,10 @@ def main():
         cases = args.cases.split(",")
         if "hist" in cases:
             write_hist_data(work)
+        for case in cases:
+            if case in GROW_SIZES:
+                with open(os.path.join(work, f"grow{GROW_SIZES[case]}.ocm"), "w") as f:
+                    f.write(grow_script(GROW_SIZES[case]))
         for case in cases:
             group = contenders(case, orvanda, floor, work)
             if args.baseline:
@@ -244,6 +284,12 @@ def report(case, group, runs, env, cwd):
         elif case == "hist":
             ratio(med, who, "c++ floor", "target <= 1.2; peak memory <= 1.3x the data (76.3 MiB)")
             ratio(med, who, "numpy", "wall")
+        elif case in GROW_SIZES:
+            ratio(med, f"{who} growing", f"{who} made first", "target <= 3, whole process")
+            ratio(med, f"{who} growing", "python list append", "wall")
+            if "numpy append loop" in med:
+                ratio(med, f"{who} growing", "numpy append loop", "wall")
+            ratio(med, f"{who} growing", "c++ floor", "wall")
         elif case == "fit":
             ratio(med, who, "c++ floor", "wall, target <= 0.6")
             ratio(cpu, who, "c++ floor", "cpu, target <= 1.3")
@@ -255,7 +301,11 @@ NUMBER = r"([-+]?[0-9][0-9.]*(?:[eE][-+]?[0-9]+)?)"
 
 def answer(case, out):
     """The figure a contender printed, for the cases whose answers are compared: the count of
-    the first bin (hist). orvanda echoes its lines, so its figure is the one after "=C[1]"."""
+    the first bin (hist), the checked length (grow). orvanda echoes its lines, so its figure is
+    the one after the echoed line ("=C[1]", the check), the last in its output."""
+    if case in GROW_SIZES:
+        numbers = re.findall(NUMBER, out.split("+VLEN(V)")[-1])
+        return float(numbers[0]) if numbers else float("nan")
     if case != "hist":
         return None
     match = re.search(r"=C\[1\]\s+" + NUMBER, out) or re.match(r"\s*" + NUMBER, out)
@@ -264,7 +314,7 @@ def answer(case, out):
 
 def check_answers(case, answers):
     """Every contender must give the same figure: the times of a wrong answer mean nothing."""
-    if case != "hist":
+    if case != "hist" and case not in GROW_SIZES:
         return
     line = ", ".join(f"{name} {value:g}" for name, value in answers.items())
     agree = len(set(answers.values())) == 1 and all(v == v for v in answers.values())

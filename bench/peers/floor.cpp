@@ -8,12 +8,15 @@
 //             (central differences, 2*np + 1 model evaluations a trial, step halving), on one thread
 //   floor hist FILE   one record of 8-byte reals (4-byte length words around it) read into
 //             a fresh array (huge pages, not zeroed first) and binned into 100 bins on [0, 1)
+//   floor grow N   a vector grown one element at a time, v[i] = i for i = 1..N, then every
+//             element checked: prints N when all hold their index
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -188,6 +191,13 @@ int main(int argc, char** argv) {
             counts[static_cast<std::size_t>(q < 0.0 ? 0.0 : (q > top ? top : q))] += 1;
         }
         std::printf("%.15g\n", counts[0]);
+    } else if (std::strcmp(c, "grow") == 0 && argc > 2) {
+        const long n = std::atol(argv[2]);
+        std::vector<double> v;
+        for (long i = 1; i <= n; ++i) v.push_back(static_cast<double>(i));
+        double off = 0.0;
+        for (std::size_t i = 0; i < v.size(); ++i) off += std::fabs(v[i] - static_cast<double>(i + 1));
+        std::printf("%.15g\n", off + static_cast<double>(v.size()));
     }
     return 0;
 }

@@ -32,6 +32,11 @@ int report_failure(int fn, std::string_view text);
 [[nodiscard]] int size_refused(EngineItem& item, int nd, std::string_view message);
 // A scalar argument truncated toward zero, saturated to the 32-bit range (NaN gives 0).
 [[nodiscard]] int truncated_scalar(const OperandView& view);
+// A degree or count argument (the first value of the operand at position), plus offset, by
+// the rule of count_fits: 0 with its whole part in n, or 1 with the message naming it in
+// refusal.
+[[nodiscard]] int count_argument(const FunctionCall& call, int position, const OperandView& view, int& n,
+                                 std::string& refusal, double offset = 0.0);
 
 // ---- FFT, IFFT and CONVOL (array_functions_fourier.cpp) --------------------------------
 [[nodiscard]] int size_fourier(const FunctionCall& call, EngineItem& item);

@@ -2,6 +2,7 @@
 // counts, the result array and the report of a failure under the function's name. Called by
 // the array_functions_*.cpp blocks.
 #include "eval/array_functions.h"
+#include "eval/scalar_ops.h"
 
 #include "eval/function_table.h"
 #include "interp/messages.h"
@@ -66,10 +67,26 @@ double* result_array(int w, std::int64_t count) {
     return r8_ptr(item.worka);
 }
 
+namespace {
+
+double first_value(const OperandView& view) {
+    return view.nd == 0 ? view.scalar : view.data != nullptr ? view.data[0] : 0.0;
+}
+
+}  // namespace
+
 int truncated_scalar(const OperandView& view) {
-    const double v = view.nd == 0 ? view.scalar : view.data != nullptr ? view.data[0] : 0.0;
+    const double v = first_value(view);
     if (v != v) return 0;
     return saturated_int(v);
+}
+
+int count_argument(const FunctionCall& call, int position, const OperandView& view, int& n, std::string& refusal,
+                   double offset) {
+    const double v = first_value(view);
+    if (count_fits(v + offset, n) == 0) return 0;
+    refusal = count_refusal(array_function_name(call.fn), position, v);
+    return 1;
 }
 
 int provisional_shape(EngineItem& item, int nd) {

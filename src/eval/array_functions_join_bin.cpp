@@ -195,8 +195,10 @@ int size_join_bin(const FunctionCall& call, EngineItem& item) {
     }
     OperandView second;
     if (argument_view(call, 2, second) != 0) return 1;
-    const double v = second.nd == 0 ? second.scalar : second.data != nullptr ? second.data[0] : 0.0;
-    const int nb = std::isnan(v) ? 0 : saturated_int(v + 0.5);
+    // The bin count is rounded.
+    int nb = 0;
+    std::string refusal;
+    if (count_argument(call, 2, second, nb, refusal, 0.5) != 0) return size_refused(item, 1, refusal);
     if (nb <= 0) return size_refused(item, 1, "BIN function 2nd argument must be > 0");
     set_item_shape(item, {0, nb, 0, 0}, 1);
     return 0;

@@ -141,38 +141,49 @@ int symmetry_check(const double* a, std::int64_t n) {
     return symmetric ? 0 : 1;
 }
 
+// The index of the first element of a (count values) that is not finite, -1 when all are,
+// or -2 when the interrupt key was pressed.
+std::int64_t first_not_finite(const double* a, std::int64_t count) {
+    std::int64_t found = -1;
+    const bool done = in_interruptible_stretches(count, 1, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t k = first; k < last && found < 0; ++k)
+            if (!std::isfinite(a[k])) found = k;
+    });
+    return done ? found : -2;
+}
+
 int run_eigen(const FunctionCall& call, int w) {
     OperandView a;
     if (argument_view(call, 1, a) != 0) return 1;
     const std::int64_t n = a.ext[1];
     if (a.nd != 2 || a.ext[2] != n) return engine_fail("EIGEN function argument must be a symmetric matrix");
+    // An element that is not finite is named before symmetry is looked at: a NaN is unequal to
+    // itself, and the reduction would carry an infinity into every eigenvalue.
+    const std::int64_t bad = first_not_finite(a.data, n * n);
+    if (bad == -2) return engine_interrupted();
+    if (bad >= 0) {
+        const std::int64_t row = bad % n + 1, column = bad / n + 1;
+        return engine_fail("EIGEN function argument must be finite: element (" + std::to_string(row) + "," +
+                           std::to_string(column) + ") is " + real8_to_char(a.data[bad]));
+    }
     const int check = symmetry_check(a.data, n);
     if (check == 2) return engine_interrupted();
     if (check != 0) return engine_fail("EIGEN function argument must be a symmetric matrix");
     double* z = result_array(w, n * (n + 1));
     if (z == nullptr) return 1;
-    // The lower triangle with the diagonal, zeros above it; the first element that is not
-    // finite is noted (a NaN has already failed the symmetry test), since the reduction
-    // would carry it into every eigenvalue.
-    std::int64_t infinite_at = -1;
+    // The lower triangle with the diagonal, zeros above it.
     const bool copied = in_interruptible_stretches(n, n, [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t j = first; j < last; ++j) {
             std::fill(z + j * n, z + j * n + j, 0.0);
             std::copy(a.data + j * n + j, a.data + (j + 1) * n, z + j * n + j);
-            for (std::int64_t i = j; i < n && infinite_at < 0; ++i)
-                if (!std::isfinite(a.data[j * n + i])) infinite_at = j * n + i;
         }
     });
     if (!copied) return engine_interrupted();
-    if (infinite_at >= 0) {
-        const std::int64_t row = infinite_at % n + 1, column = infinite_at / n + 1;
-        return engine_fail("EIGEN function argument must be finite: element (" + std::to_string(row) + "," +
-                           std::to_string(column) + ") is " + real8_to_char(a.data[infinite_at]));
-    }
     std::vector<double> work(static_cast<std::size_t>(n), 0.0);
     int ierr = 0;
     eigen_rs(order_of(n), z, work.data(), ierr);
-    if (ierr < 0) return engine_interrupted();
+    if (ierr == -1) return engine_interrupted();
+    if (ierr == -2) return report_failure(call.fn, "an eigenvalue lies beyond the largest number");
     if (ierr != 0)
         return report_failure(call.fn, "the " + integer_to_char(ierr) +
                                            "-th eigenvalue has not been determined after 30 iterations");
@@ -265,7 +276,9 @@ int size_matrix(const FunctionCall& call, EngineItem& item) {
             set_item_shape(item, {}, 0);
             return 0;
         case FN_IDENTITY: {
-            const int n = truncated_scalar(a);
+            int n = 0;
+            std::string refusal;
+            if (count_argument(call, 1, a, n, refusal) != 0) return size_refused(item, 2, refusal);
             if (n < 1) return size_refused(item, 2, "IDENTITY function argument must be >= 1");
             set_item_shape(item, {0, n, n, 0}, 2);
             return 0;

@@ -70,9 +70,12 @@ int run_savgol(const FunctionCall& call, int w) {
     OperandView order_view, np_view, y;
     if (argument_view(call, 1, order_view) != 0 || argument_view(call, 2, np_view) != 0 || argument_view(call, 3, y) != 0)
         return 1;
-    const int order = truncated_scalar(order_view);
+    int order = 0;
+    int np = 0;
+    std::string refusal;
+    if (count_argument(call, 1, order_view, order, refusal) != 0 || count_argument(call, 2, np_view, np, refusal) != 0)
+        return engine_fail(refusal);
     if (order != 2 && order != 4) return engine_fail("SAVGOL function order must be 2 or 4");
-    const int np = truncated_scalar(np_view);
     const auto n = static_cast<int>(y.count());
     if (y.nd == 0 || n < 2) return engine_fail("SAVGOL function input vector length < 2");
     double* out = result_array(w, n);
@@ -125,7 +128,9 @@ int size_smoothing(const FunctionCall& call, EngineItem& item) {
         return 0;
     }
     // No count of curve points below 1 reaches the allocator.
-    const int m = truncated_scalar(third);
+    int m = 0;
+    std::string refusal;
+    if (count_argument(call, 3, third, m, refusal) != 0) return size_refused(item, 2, refusal);
     if (m < 1 && provisional_shape(item, 2) != 0)
         return report_failure(call.fn, call.fn == FN_SPLINTERP ? "error return from DSPLXY routine"
                                                                : "error return from DSPXYS routine");

@@ -310,9 +310,13 @@ void run_common_on_entry(int f, int j, int m) {
     (void)run_common_function(f, x, stack.set_own(j), m);
 }
 
-// A scalar function that failed (calcfn's ier): reported by the function itself, or stopped
-// by the interrupt key.
-int function_failure(int ier) { return ier == 2 ? engine_interrupted() : engine_fail_reported(); }
+// A scalar function f that failed (calcfn's ier): stopped by the interrupt key, a degree or
+// count refused, or reported by the function itself.
+int function_failure(int ier, int f) {
+    if (ier == 2) return engine_interrupted();
+    if (ier == 3) return engine_fail(refused_count_message(expfun.functn[static_cast<std::size_t>(f)].str()));
+    return engine_fail_reported();
+}
 
 int run_function(const Run& run, const ExprCode& code) {
     const int f = code.value;
@@ -339,7 +343,7 @@ int run_function(const Run& run, const ExprCode& code) {
         const std::span<const double> values(to, static_cast<std::size_t>(run.n));
         for (int i = 0; i < run.n; ++i) {
             to[i] = calcfn(n, f, i, values, ier);
-            if (ier != 0) return function_failure(ier);
+            if (ier != 0) return function_failure(ier, f);
         }
         return 0;
     }
@@ -351,7 +355,7 @@ int run_function(const Run& run, const ExprCode& code) {
     for (int i = 0; i < run.n; ++i) {
         for (int a = 0; a < n; ++a) args[static_cast<std::size_t>(a)] = arg[static_cast<std::size_t>(a)][i];
         to[i] = calcfn(n, f, 0, std::span<const double>(args.data(), static_cast<std::size_t>(n)), ier);
-        if (ier != 0) return function_failure(ier);
+        if (ier != 0) return function_failure(ier, f);
     }
     stack.set_own(base);
     stack.top = base;

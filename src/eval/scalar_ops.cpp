@@ -7,6 +7,7 @@
 #include "eval/user_hooks.h"
 #include "interp/degree_trig.h"
 #include "interp/messages.h"
+#include "interp/numconv.h"
 #include "mathlib/mathlib.h"
 #include "platform/int_conv.h"
 #include "platform/interrupt.h"
@@ -17,10 +18,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A degree or count argument that whole() refused: its position (1-based) and value. Thrown
+// out of the argument list, before the routine runs, and caught in calcfn.
+struct CountRefused {
+    int position;
+    double value;
+};
+thread_local CountRefused last_refused{0, 0.0};
 
 // The operands of one call: entry i is stack[k + i]. An entry outside the stack reads as
 // NaN, so a caller's slip cannot read foreign memory and cannot pass for a value.
@@ -32,8 +42,14 @@ struct Operands {
         if (at < 0 || at >= static_cast<long long>(stack.size())) return kNaN;
         return stack[static_cast<std::size_t>(at)];
     }
-    // An order, degree or count: truncated toward zero, saturated outside 32 bits.
-    int whole(int i) const { return saturated_int((*this)[i]); }
+    // An order, degree or count: truncated toward zero. One that is not finite or does not
+    // fit a 4-byte integer is refused: saturated, it would run a recurrence 2^31 steps long
+    // to a value that means nothing.
+    int whole(int i) const {
+        int n = 0;
+        if (count_fits((*this)[i], n) != 0) throw CountRefused{i + 1, (*this)[i]};
+        return n;
+    }
 };
 
 double truth(bool b) { return b ? 1.0 : 0.0; }
@@ -215,7 +231,7 @@ bool library(int ifunc, const Operands& arg, double& value) {
     case FN_POICA: value = ml::poica(x, arg.whole(1), arg[2]); return true;
     case FN_JACOBI: value = ml::djacob(x, arg[1], arg.whole(2), arg[3]); return true;
     case FN_HYPGEO: value = ml::hypgeo(x, arg[1], arg[2], arg[3]); return true;
-    case FN_PROB: value = ml::prob(x, arg[1]); return true;
+    case FN_PROB: value = ml::prob(x, arg.whole(1)); return true;
     case FN_GAMMLN: value = ml::gammln(x); return true;
     case FN_GAMMQ: value = ml::gammq(x, arg[1]); return true;
     case FN_NORMAL: value = ml::normal(x, arg[1], arg[2]); return true;
@@ -288,6 +304,17 @@ bool runs_over_a_degree(int ifunc) {
 
 }  // namespace
 
+int count_fits(double x, int& n) { return checked_int(x, n); }
+
+std::string count_refusal(std::string_view function, int position, double value) {
+    return std::string(function) + " argument " + std::to_string(position) +
+           " must be finite and fit a 4-byte integer: " + real8_to_exact_char(value);
+}
+
+std::string refused_count_message(std::string_view function) {
+    return count_refusal(function, last_refused.position, last_refused.value);
+}
+
 bool whole_exponent(double b, int& n) {
     n = 0;
     if (checked_int(b >= 0.0 ? b + 0.5 : b - 0.5, n) != 0) return false;
@@ -324,9 +351,15 @@ double calcfn(int narg, int ifunc, int k, std::span<const double> stack, int& ie
     const Operands arg{stack, k};
     double value = kNaN;
     if (elementary(ifunc, arg, value)) return value;
-    if (library(ifunc, arg, value)) {
-        if (runs_over_a_degree(ifunc) && interrupt_pending()) ier = 2;
-        return value;
+    try {
+        if (library(ifunc, arg, value)) {
+            if (runs_over_a_degree(ifunc) && interrupt_pending()) ier = 2;
+            return value;
+        }
+    } catch (const CountRefused& refused) {
+        last_refused = refused;
+        ier = 3;
+        return kNaN;
     }
     if (angular_fixed(ifunc, arg, value) || user_function(narg, ifunc, arg, value)) return value;
     if (ifunc == FN_CLEBSG || ifunc == FN_WIGN3J) {

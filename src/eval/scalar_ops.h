@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 // Operator roles.
 inline constexpr int OPROLE_PREFIX = 1;
@@ -19,10 +21,20 @@ double calcop(int ioper, int role, int k, std::span<const double> stack);
 
 // Value of built-in function ifunc on the narg stack entries from index k (0-based). ier is
 // set to 0; to 1 when the function cannot be computed here (a whole-array function, a wrong
-// argument count for CLEBSG or WIGN3J); or to 2 when the interrupt key stopped a function
-// whose recurrence runs over a degree (PLM, LEGENDRE, ...). The value is then meaningless
-// and the caller fails the evaluation, after 2 as interrupted.
+// argument count for CLEBSG or WIGN3J); to 2 when the interrupt key stopped a function
+// whose recurrence runs over a degree (PLM, LEGENDRE, ...); or to 3 when a degree or count
+// argument is refused by count_fits (refused_count_message names it). The value is then
+// meaningless and the caller fails the evaluation, after 2 as interrupted.
 double calcfn(int narg, int ifunc, int k, std::span<const double> stack, int& ier);
+
+// The one rule for a degree, order or count argument of a built-in function: its value
+// truncated toward zero into n, 0; or 1 when it is not finite or does not fit a 4-byte
+// integer.
+[[nodiscard]] int count_fits(double x, int& n);
+// The message of a refusal: "<function> argument <position> must be finite and fit a 4-byte
+// integer: <value>"; refused_count_message gives it for calcfn's last refusal on this thread.
+std::string count_refusal(std::string_view function, int position, double value);
+std::string refused_count_message(std::string_view function);
 
 // The power operator's two ways. An exponent b within 1e-14 of a whole number n of 32 bits is
 // taken by repeated squaring (so 2**3 is exactly 8 and 0**0 is 1): whole_exponent gives n and

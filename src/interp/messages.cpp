@@ -39,6 +39,30 @@ int write_piece(const std::string& record) {
     return 0;
 }
 
+// One screen line of a message: the characters from start to end, and where the next begins.
+struct Piece {
+    std::size_t end;
+    std::size_t next;
+};
+
+// The piece of message that starts at `start`, for lines of `width` characters: the next
+// `width` characters, unless the cut would fall inside a word or a number; then the piece ends
+// at its last blank that follows a word of it (the blanks there are dropped), and the next
+// starts with the word after it. A line with no such blank is cut at the width.
+Piece piece_at(std::string_view message, std::size_t start, std::size_t width) {
+    const std::size_t cut = start + width;
+    if (message.size() <= cut) return {message.size(), message.size()};
+    if (message[cut - 1] == ' ' || message[cut] == ' ') return {cut, cut};
+    const std::size_t word = message.find_first_not_of(' ', start);
+    for (std::size_t at = cut - 1; at > word; --at) {
+        if (message[at] != ' ') continue;
+        std::size_t end = at;
+        while (message[end - 1] == ' ') --end;
+        return {end, at + 1};
+    }
+    return {cut, cut};
+}
+
 bool in_script() { return miscellaneous.nunit > 1; }
 bool in_script_or_use() { return in_script() || miscellaneous.batch_mode; }
 
@@ -64,10 +88,12 @@ void rite(std::string_view text) {
     const std::string_view message = text.substr(0, std::min(text.size(), rite_max));
     // A width below 2 would give pieces of no characters.
     const std::size_t width = static_cast<std::size_t>(std::max(miscellaneous.iwidth, 2) - 1);
-    for (std::size_t start = 0; start < message.size(); start += width) {
+    for (std::size_t start = 0; start < message.size();) {
+        const Piece piece = piece_at(message, start, width);
         std::string record = " ";
-        record.append(message.substr(start, width));
+        record.append(message.substr(start, piece.end - start));
         if (write_piece(record) != 0) return;
+        start = piece.next;
     }
 }
 

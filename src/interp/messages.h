@@ -4,8 +4,9 @@
 
 #include <string_view>
 
-// Writes text (at most 256 characters) in pieces of the terminal width minus one, each
-// after one blank, to standard output and the journal.
+// Writes text (at most 256 characters) in lines of at most the terminal width minus one,
+// each after one blank, to standard output and the journal. A long text is broken at blanks,
+// so that no word or number is split; only a word longer than a line is cut.
 void rite(std::string_view text);
 // Reports a failure of the routine: at the terminal only the text, indented by four blanks;
 // inside a script or USE file with a header naming the routine (and the failing script line).

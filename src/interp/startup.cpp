@@ -22,6 +22,7 @@
 #include "platform/recio.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -171,6 +172,15 @@ void show_menu() {
     say(FixedText<40>().view());
 }
 
+// An answer that chooses nothing is asked again at a terminal. Read from a pipe or a file,
+// asking again would take the session's next line for an answer: the run ends, with a
+// failure status.
+void refused_unless_at_terminal() {
+    if (::isatty(STDIN_FILENO) != 0) return;
+    say("no screen device chosen; from a pipe or a file, set KELVOR_TERMINAL_TYPE");
+    orvanda_stop("no screen device chosen", 1);
+}
+
 // Asks until an answer chooses a device; end of input stops the program. Returns the code,
 // or -1 when the menu must be shown again.
 int ask_menu_once() {
@@ -183,11 +193,16 @@ int ask_menu_once() {
         uprcase_in_place(answer);
         parseinputline.nfld = 1;
         parseinputline.nfld_start = 0;
-        if (parse_input_line(answer) != 0) continue;
+        if (parse_input_line(answer) != 0) {
+            refused_unless_at_terminal();
+            continue;
+        }
         const ParseInputLine& p = parseinputline;
         const int type = p.nfld >= 1 ? p.itype[0] : field_empty;
         const auto len = static_cast<std::size_t>(p.lenst[0]);
-        return monitor_code_from_answer(type, p.reals[0], p.strings[0].view().substr(0, len));
+        const int code = monitor_code_from_answer(type, p.reals[0], p.strings[0].view().substr(0, len));
+        if (code < 0) refused_unless_at_terminal();
+        return code;
     }
 }
 

@@ -11,6 +11,10 @@
 namespace {
 
 constexpr int max_iterations = 30;
+// A matrix whose largest element lies outside 2^-450 .. 2^450 is solved divided by a power of
+// two, which is exact: the products of the iteration overflow beyond about 1e154 and lose
+// their digits below about 1e-154. Within those bounds nothing is scaled, so no result moves.
+constexpr int scaled_beyond = 450;
 
 // sqrt(a^2 + b^2) without overflow or destructive underflow (Moler and Morrison). The
 // iteration converges cubically (a handful of steps); a NaN, which never meets the test,
@@ -195,6 +199,32 @@ int first_not_finite(const Matrix& z, int n, OneBased d, InterruptPoll& poll) {
     return 0;
 }
 
+// The largest magnitude in the lower triangle of z, or -1 when the interrupt key was pressed.
+double largest_element(const Matrix& z, int n, InterruptPoll& poll) {
+    double big = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        if (poll.step(n)) return -1.0;
+        for (int i = j; i <= n; ++i) big = std::max(big, std::fabs(z(i, j)));
+    }
+    return big;
+}
+
+// Divides the lower triangle of z by 2^exponent, the power of two that brings its largest
+// element near 1 when that lies beyond the bounds above, else 0. False when the interrupt key
+// was pressed.
+bool scale_down(const Matrix& z, int n, int& exponent, InterruptPoll& poll) {
+    exponent = 0;
+    const double big = largest_element(z, n, poll);
+    if (big < 0.0) return false;
+    if (big == 0.0 || std::abs(std::ilogb(big)) <= scaled_beyond) return true;
+    exponent = std::ilogb(big);
+    for (int j = 1; j <= n; ++j) {
+        if (poll.step(n)) return false;
+        for (int i = j; i <= n; ++i) z(i, j) = std::ldexp(z(i, j), -exponent);
+    }
+    return true;
+}
+
 // False when the interrupt key was pressed.
 bool sort_ascending(const Matrix& z, int n, OneBased d, InterruptPoll& poll) {
     for (int i = 1; i < n; ++i) {
@@ -218,7 +248,8 @@ void eigen_rs(int n, double* z, double* work, int& ierr) {
     const OneBased d{z + static_cast<long>(n) * n};  // column n + 1
     const OneBased e{work};
     InterruptPoll poll;
-    if (!tridiagonalise(m, n, d, e, poll)) {
+    int exponent = 0;
+    if (!scale_down(m, n, exponent, poll) || !tridiagonalise(m, n, d, e, poll)) {
         ierr = -1;
         return;
     }
@@ -228,5 +259,13 @@ void eigen_rs(int n, double* z, double* work, int& ierr) {
     // eigenvalue or a vector.
     ierr = first_not_finite(m, n, d, poll);
     if (ierr != 0) return;
-    if (!sort_ascending(m, n, d, poll)) ierr = -1;
+    if (!sort_ascending(m, n, d, poll)) {
+        ierr = -1;
+        return;
+    }
+    // The eigenvalues of the matrix as given (its eigenvectors are those of the scaled one).
+    for (int j = 1; j <= n; ++j) {
+        d[j] = std::ldexp(d[j], exponent);
+        if (!std::isfinite(d[j])) ierr = -2;
+    }
 }

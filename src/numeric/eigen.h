@@ -7,6 +7,7 @@
 // column n + 1 the eigenvalues in ascending order. work: n values. ierr: 0, or the 1-based
 // index of an eigenvalue not found within 30 iterations (or at once, when its iteration or
 // its vector overflowed to a value that is not finite), or -1 when the interrupt key was
-// pressed (the flag is read every interrupt_poll_work operations; z is then incomplete).
-// The matrix must hold finite values only.
+// pressed (the flag is read every interrupt_poll_work operations; z is then incomplete), or
+// -2 when an eigenvalue lies beyond the largest number (a matrix of elements near it).
+// The matrix must hold finite values only; one of huge or tiny elements is solved scaled.
 void eigen_rs(int n, double* z, double* work, int& ierr);

@@ -353,15 +353,19 @@ struct Value {
     std::int64_t count = 0;
 };
 
+// The number of elements place writes.
+std::int64_t placed_count(const Indices& rows, const Indices* cols, const Value& v) {
+    const std::int64_t targets = element_count(rows.size(), cols != nullptr ? cols->size() : 1);
+    return v.dimx == 0 ? targets : std::min(targets, v.count);
+}
+
 // Writes the value into the rows and columns addressed: a scalar everywhere, otherwise the
 // value's elements in order (column order for a matrix) to the addressed elements, rows
 // fastest, until either runs out. With polled, the writes go in stretches between reads of
 // the interrupt flag; false when it stopped them.
 bool place(double* data, const Box& box, const Indices& rows, const Indices* cols, const Value& v, bool polled) {
     const std::int64_t nr = rows.size();
-    const std::int64_t nc = cols != nullptr ? cols->size() : 1;
-    const std::int64_t targets = element_count(nr, nc);
-    const std::int64_t n = v.dimx == 0 ? targets : std::min(targets, v.count);
+    const std::int64_t n = placed_count(rows, cols, v);
     const auto write = [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t t = first; t < last; ++t) {
             const std::int64_t r = rows.at(t % nr);
@@ -391,6 +395,24 @@ bool copy_into(double* to, const Box& wide, const double* from, const Box& old, 
         if ((polled && interrupt_pending()) || !copy(to + wide.position(old.lo1, c), from + old.n1() * (c - old.lo2), column))
             return false;
     }
+    return true;
+}
+
+// Zeros everywhere in the new array at data of the wider box, its room included, except
+// where the old elements are about to be copied (so that the pages they fill are written
+// once, and only long stretches of zeros give their pages back). With polled, the interrupt
+// key stops it between columns: false when it did.
+bool zero_around(std::int32_t data, const Box& wide, const Box* old, bool polled) {
+    std::int64_t at = 0;  // the first element not yet zeroed or kept
+    if (old != nullptr) {
+        for (std::int64_t c = old->lo2; c <= old->hi2; ++c) {
+            if (polled && interrupt_pending()) return false;
+            const std::int64_t start = wide.position(old->lo1, c);
+            zero_elements(data, at, start - at, 8);
+            at = start + old->n1();
+        }
+    }
+    zero_elements(data, at, room_of(data, wide.count(), 8) - at, 8);
     return true;
 }
 
@@ -518,6 +540,28 @@ std::string_view element_store_message(int dima, int dimx, bool existing) {
     return existing && dimx == kind_matrix ? msg_alter_matrix : msg_make_matrix;
 }
 
+// Whether the old elements keep their places in the array of the wider box: it reaches only
+// further up (a matrix by columns, or by rows while it has one column).
+bool grows_at_end(const Box& box, const Box& old) {
+    return box.lo1 == old.lo1 && box.lo2 == old.lo2 && (box.n1() == old.n1() || old.n2() == 1);
+}
+
+// Elements the room of an array grown at its end from old_count to count makes for.
+std::int64_t room_to_grow(std::int64_t old_count, std::int64_t count) {
+    return std::max(count, old_count + old_count / 2 + 16);
+}
+
+// The value, its elements copied first when they lie in the array of count elements at data
+// that they are written into.
+Value apart_from(const Value& value, std::int32_t data, std::int64_t count, std::vector<double>& copy) {
+    Value v = value;
+    if (v.dimx != 0 && v.data < r8_ptr(data) + count && r8_ptr(data) < v.data + v.count) {
+        copy.assign(v.data, v.data + v.count);
+        v.data = copy.data();
+    }
+    return v;
+}
+
 Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec& spec1, const IndexSpec& spec2,
                       const Value& value, std::string_view mess) {
     const Indices rows{spec1};
@@ -534,41 +578,58 @@ Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec
         box = {std::min(old.lo1, target.lo1), std::max(old.hi1, target.hi1), std::min(old.lo2, target.lo2),
                std::max(old.hi2, target.hi2)};
     }
-    // Within the old bounds the elements are written in place; otherwise a wider array
-    // receives the old elements at their indices.
+    // Within the old bounds the elements are written in place; an array that only reaches
+    // further up grows where it lies when its block has room; otherwise a wider array receives
+    // the old elements at their indices.
     const bool in_place = existing && box.lo1 == old.lo1 && box.hi1 == old.hi1 && box.lo2 == old.lo2 &&
                           box.hi2 == old.hi2;
     const std::int32_t old_data = existing ? numeric_entry(slot).data : 0;
     std::int32_t data = old_data;
-    if (!in_place) {
-        // Made of zeros without writing them (fresh pages are zeros), so that only the pages
-        // the old elements and the value reach cost memory and time. The new array is the
-        // store's own until the end: the interrupt key, read while the old elements and the
-        // value go in, frees it and leaves the variable as it was. A key pressed before the
-        // store began is the caller's (READ stores the records it read after the key).
-        const bool polled = !interrupt_pending();
-        if (chsize_zeros(data, box.count(), 8) != 0) {
-            error_message(mess, element_store_message(dima, value.dimx, existing));
-            return {};
-        }
-        if ((existing && !copy_into(r8_ptr(data), box, r8_ptr(old_data), old, polled)) ||
-            !place(r8_ptr(data), box, rows, dima == 2 ? &cols : nullptr, value, polled)) {
-            (void)free_array(data, box.count(), 8);
+    const Indices* col_list = dima == 2 ? &cols : nullptr;
+    // A key pressed before the store began is the caller's (READ stores the records it read
+    // after the key): such a store runs to its end.
+    const bool polled = !interrupt_pending();
+    const bool at_end = existing && !in_place && grows_at_end(box, old);
+    // Growing in place cannot give back old elements the value has overwritten: the key is
+    // read only while the value goes into new elements alone, and a value that reaches old
+    // ones grows in place only when it is written at once.
+    const bool only_new = target.lo1 > old.hi1 || target.lo2 > old.hi2;
+    if (in_place) {
+        std::vector<double> copy;
+        (void)place(r8_ptr(data), box, rows, col_list, apart_from(value, data, box.count(), copy), false);
+    } else if (at_end && (only_new || placed_count(rows, col_list, value) <= interrupt_poll_work) &&
+               resize_in_place(data, old.count(), box.count(), 8)) {
+        std::vector<double> copy;
+        if (!place(r8_ptr(data), box, rows, col_list, apart_from(value, data, box.count(), copy), polled && only_new)) {
+            (void)resize_in_place(data, box.count(), old.count(), 8);  // the new elements are zeros again
             Stored stopped;
             stopped.interrupted = true;
             return stopped;
         }
     } else {
-        Value v = value;
-        std::vector<double> copy;
-        if (v.dimx != 0 && v.data < r8_ptr(data) + box.count() && r8_ptr(data) < v.data + v.count) {
-            copy.assign(v.data, v.data + v.count);  // the value overlaps the array it is written into
-            v.data = copy.data();
+        // Made of zeros without writing them (fresh pages are zeros), so that only the pages
+        // the old elements and the value reach cost memory and time. An array that grows at
+        // its end gets room to grow into, half as much again, so that growing it an element
+        // at a time moves it only now and then. The new array is the store's own until the
+        // end: the interrupt key, read while the old elements and the value go in, frees it
+        // and leaves the variable as it was.
+        const std::int64_t room = at_end ? room_to_grow(old.count(), box.count()) : box.count();
+        bool zeros = false;
+        if (chsize_with_room(data, box.count(), room, 8, zeros) != 0) {
+            error_message(mess, element_store_message(dima, value.dimx, existing));
+            return {};
         }
-        (void)place(r8_ptr(data), box, rows, dima == 2 ? &cols : nullptr, v, false);
+        if ((!zeros && !zero_around(data, box, existing ? &old : nullptr, polled)) ||
+            (existing && !copy_into(r8_ptr(data), box, r8_ptr(old_data), old, polled)) ||
+            !place(r8_ptr(data), box, rows, col_list, value, polled)) {
+            (void)free_array(data, box.count(), 8);
+            Stored stopped;
+            stopped.interrupted = true;
+            return stopped;
+        }
     }
     if (existing) {
-        if (!in_place && !free_array(old_data, old.count(), 8)) {
+        if (data != old_data && !free_array(old_data, old.count(), 8)) {
             error_message(mess, msg_free_data);
             (void)free_array(data, box.count(), 8);
             return {};

@@ -3,6 +3,7 @@
 // program to create, resize and delete its arrays.
 #include "store/pool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -27,6 +28,9 @@ struct PoolEntry {
     std::int64_t offset = 0;  // byte offset of the block from the origin
     std::int64_t nbytes = 0;
     std::int32_t type = 0;
+    // Bytes of the block (at least nbytes), given back with it. The bytes beyond nbytes are
+    // zeros, so that the array can grow into them where it lies.
+    std::int64_t room = 0;
 };
 
 struct ArrayTable {
@@ -92,14 +96,16 @@ int check_existing(std::int32_t off, std::int64_t old_count, int type, int& inde
 bool created_untouched = false;
 
 // A block for count elements of type bytes; 0 after the allocation-failure message.
-std::int64_t new_block(std::int64_t count, int type, bool* untouched = nullptr) {
+std::int64_t new_block(std::int64_t count, int type, bool* untouched = nullptr, bool quiet = false) {
     const std::int64_t nbytes = byte_count(count, type);
     const std::int64_t offset = pool_region::allocate(nbytes, type, untouched);
-    if (offset == 0) report_no_memory(nbytes);
+    if (offset == 0 && !quiet) report_no_memory(nbytes);
     return offset;
 }
 
-int create(std::int32_t& off, std::int64_t count, int type) {
+// Makes an array of count elements in a block with room for room_count (>= count); when
+// that larger block cannot be had, in a block of its own size.
+int create(std::int32_t& off, std::int64_t count, int type, std::int64_t room_count) {
     // The table's own growth comes first, so a refusal leaves nothing half made.
     // Both grow geometrically: reserving one more each time would copy the whole table
     // for every new array.
@@ -115,13 +121,18 @@ int create(std::int32_t& off, std::int64_t count, int type) {
         table.free_entries.pop();
     }
     created_untouched = false;
-    const std::int64_t offset = new_block(count, type, &created_untouched);
+    std::int64_t offset = room_count > count ? new_block(room_count, type, &created_untouched, true) : 0;
+    if (offset == 0) {
+        room_count = count;
+        offset = new_block(count, type, &created_untouched);
+    }
     if (offset == 0) {
         table.free_entries.push(index);
         return 1;
     }
     PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
-    e = {true, static_cast<std::int32_t>(offset / type), offset, byte_count(count, type), type};
+    e = {true, static_cast<std::int32_t>(offset / type), offset, byte_count(count, type), type,
+         byte_count(room_count, type)};
     table.by_offset.emplace(offset, index);
     off = e.address;
     return 0;
@@ -134,10 +145,11 @@ int resize(std::int32_t& off, int index, std::int64_t old_count, std::int64_t ne
     const std::int64_t kept = byte_count(old_count < new_count ? old_count : new_count, type);
     std::memcpy(pool_origin + offset, pool_origin + e.offset, static_cast<std::size_t>(kept));
     table.by_offset.erase(e.offset);
-    orvanda_free(e.offset, e.nbytes);
+    orvanda_free(e.offset, e.room);
     e.address = static_cast<std::int32_t>(offset / type);
     e.offset = offset;
     e.nbytes = byte_count(new_count, type);
+    e.room = e.nbytes;
     table.by_offset.emplace(offset, index);
     off = e.address;
     return 0;
@@ -146,12 +158,14 @@ int resize(std::int32_t& off, int index, std::int64_t old_count, std::int64_t ne
 void remove(int index) {
     PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
     table.by_offset.erase(e.offset);
-    orvanda_free(e.offset, e.nbytes);
+    orvanda_free(e.offset, e.room);
     e = PoolEntry{};
     table.free_entries.push(index);
 }
 
-int chsize_checked(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type) {
+// room_count: the elements a new array's block makes room for (see create).
+int chsize_checked(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type,
+                   std::int64_t room_count) {
     if (type != 1 && type != 2 && type != 4 && type != 8) {
         error_message(chsize_routine, "invalid TYPE");
         return 1;
@@ -170,7 +184,7 @@ int chsize_checked(std::int32_t& off, std::int64_t old_count, std::int64_t new_c
         error_message(chsize_routine, "OLD=0 and NEW=0");
         return 1;
     }
-    if (old_count == 0) return create(off, new_count, type);
+    if (old_count == 0) return create(off, new_count, type, std::max(room_count, new_count));
     if (new_count == 0) {
         remove(index);
         return 0;
@@ -179,9 +193,8 @@ int chsize_checked(std::int32_t& off, std::int64_t old_count, std::int64_t new_c
     return resize(off, index, old_count, new_count, type);
 }
 
-}  // namespace
-
-int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type) {
+int chsize_guarded(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type,
+                   std::int64_t room_count) {
     if (pool_origin == nullptr) {
         pool_origin = pool_region::base();
         if (pool_origin == nullptr) {
@@ -190,7 +203,7 @@ int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, in
         }
     }
     try {
-        return chsize_checked(off, old_count, new_count, type);
+        return chsize_checked(off, old_count, new_count, type, room_count);
     } catch (const std::bad_alloc&) {
         // Only the bookkeeping can throw, before any block has moved.
         report_no_memory(byte_count(new_count, type == 0 ? 1 : type));
@@ -198,22 +211,65 @@ int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, in
     }
 }
 
-int chsize_zeros(std::int32_t& off, std::int64_t count, int type) {
-    created_untouched = false;
-    if (count <= 0) return chsize(off, 0, count, type);  // refused there, with its message
-    if (chsize(off, 0, count, type) != 0) return 1;
-    if (!created_untouched) pool_region::zero(std::int64_t{off} * type, byte_count(count, type));
+// The live entry of the array at off when it has count elements of type bytes.
+PoolEntry* entry_of(std::int32_t off, std::int64_t count, int type) {
+    if (pool_origin == nullptr || count <= 0) return nullptr;
+    const int index = find_entry(off, type);
+    if (index < 0) return nullptr;
+    PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
+    return e.type == type && e.nbytes == byte_count(count, type) ? &e : nullptr;
+}
+
+}  // namespace
+
+int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type) {
+    return chsize_guarded(off, old_count, new_count, type, new_count);
+}
+
+int chsize_zeros(std::int32_t& off, std::int64_t count, int type) { return chsize_zeros_with_room(off, count, count, type); }
+
+int chsize_zeros_with_room(std::int32_t& off, std::int64_t count, std::int64_t room_count, int type) {
+    bool zeros = false;
+    if (chsize_with_room(off, count, room_count, type, zeros) != 0) return 1;
+    // The room beyond the elements is zeroed too: growing into it must find zeros.
+    if (const PoolEntry* e = entry_of(off, count, type); !zeros && e != nullptr) pool_region::zero(e->offset, e->room);
     return 0;
 }
 
+int chsize_with_room(std::int32_t& off, std::int64_t count, std::int64_t room_count, int type, bool& zeros) {
+    created_untouched = false;
+    zeros = false;
+    if (count <= 0) return chsize(off, 0, count, type);  // refused there, with its message
+    if (chsize_guarded(off, 0, count, type, room_count) != 0) return 1;
+    zeros = created_untouched;
+    return 0;
+}
+
+std::int64_t room_of(std::int32_t off, std::int64_t count, int type) {
+    const PoolEntry* e = entry_of(off, count, type);
+    return e == nullptr ? 0 : e->room / type;
+}
+
+void zero_elements(std::int32_t off, std::int64_t first, std::int64_t count, int type) {
+    if (pool_origin == nullptr || off <= 0 || first < 0 || count <= 0) return;
+    pool_region::zero((std::int64_t{off} + first) * type, byte_count(count, type));
+}
+
+bool resize_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_count, int type) {
+    PoolEntry* e = entry_of(off, old_count, type);
+    if (e == nullptr || new_count <= 0 || byte_count(new_count, type) > e->room) return false;
+    const std::int64_t nbytes = byte_count(new_count, type);
+    if (nbytes < e->nbytes) pool_region::zero(e->offset + nbytes, e->nbytes - nbytes);
+    e->nbytes = nbytes;
+    return true;
+}
+
 bool shrink_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_count, int type) {
-    if (pool_origin == nullptr || new_count <= 0 || new_count > old_count) return false;
-    const int index = find_entry(off, type);
-    if (index < 0) return false;
-    PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
-    if (e.type != type || e.nbytes != byte_count(old_count, type)) return false;
-    if (!pool_region::shrink(e.offset, e.nbytes, byte_count(new_count, type))) return false;
-    e.nbytes = byte_count(new_count, type);
+    PoolEntry* e = entry_of(off, old_count, type);
+    if (e == nullptr || new_count <= 0 || new_count > old_count) return false;
+    if (!pool_region::shrink(e->offset, e->room, byte_count(new_count, type))) return false;
+    e->nbytes = byte_count(new_count, type);
+    e->room = e->nbytes;
     return true;
 }
 

@@ -35,6 +35,27 @@ inline double* r8_ptr(std::int32_t a) { return &r8d(std::int64_t{a} + 1); }
 // elements. Pages the pool has never handed out are zeros already and are left untouched:
 // they cost memory and time only when first written.
 [[nodiscard]] int chsize_zeros(std::int32_t& off, std::int64_t count, int type);
+// As chsize_zeros, in a block with room for room_count elements (room_count >= count; when
+// so big a block cannot be had, the array gets a block of its own size). The room is zeros,
+// and resize_in_place can later lengthen the array into it.
+[[nodiscard]] int chsize_zeros_with_room(std::int32_t& off, std::int64_t count, std::int64_t room_count, int type);
+// As chsize(off, 0, count, type), in a block with room for room_count elements as above; the
+// elements and the room are undefined unless zeros comes back true (the block lies in pages
+// never written, which read as zeros). The caller makes the room zeros before it grows into it.
+[[nodiscard]] int chsize_with_room(std::int32_t& off, std::int64_t count, std::int64_t room_count, int type,
+                                   bool& zeros);
+// The elements the block of the array at off (of count elements) has room for; 0 when the
+// array is not as described.
+std::int64_t room_of(std::int32_t off, std::int64_t count, int type);
+// Sets elements first .. first + count - 1 (counted from 0) of the array at off to zero,
+// within its block's room; the whole pages of a long stretch are given back to the system,
+// which hands them out again as zeros when next touched.
+void zero_elements(std::int32_t off, std::int64_t first, std::int64_t count, int type);
+// Lengthens or shortens the array at off from old_count to new_count elements (> 0) where it
+// lies, within the room of its block: the elements gained are zeros, and those dropped are
+// set to zero again. False, with nothing changed, when the block has no room for new_count or
+// the array is not as described.
+[[nodiscard]] bool resize_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_count, int type);
 // Shortens the array at off from old_count to new_count elements (0 < new_count <= old_count)
 // where it lies, giving the rest back. False, with nothing changed, when the pool cannot do
 // that in place (the caller then copies) or the array is not as described.

@@ -198,8 +198,11 @@ TEST(ExtremeArguments, EveryScalarFunctionEndsOrAnswersTheKey) {
                         });
                         EXPECT_TRUE(spent.within()) << call_text(f, args) << ": " << spent.total << " s of CPU, "
                                                     << spent.after_key << " s after the key";
-                        // Giving up at the key is the only failure a library routine reports.
-                        EXPECT_TRUE(ier == 0 || (ier == 2 && spent.key)) << call_text(f, args) << ": ier " << ier;
+                        // Giving up at the key is the only failure a library routine reports,
+                        // besides a degree or count that is not finite or beyond 4 bytes.
+                        int whole = 0;
+                        EXPECT_TRUE(ier == 0 || (ier == 2 && spent.key) || (ier == 3 && count_fits(s.value, whole) != 0))
+                            << call_text(f, args) << ": ier " << ier;
                     }
                 }
             }
@@ -304,8 +307,9 @@ protected:
     }
     // Evaluates expr under the watch; 0 or 1, with the evaluator's message or what was written.
     static int evaluate(KeyWatch& watch, const std::string& expr, std::chrono::milliseconds patience, Spent& spent,
-                        std::string& said) {
-        eval_test::Value v;
+                        std::string& said, eval_test::Value* result = nullptr) {
+        eval_test::Value local;
+        eval_test::Value& v = result != nullptr ? *result : local;
         int rc = 0;
         const std::string written = store_test::output_of([&] {
             spent = watch.run(expr, patience, [&] { rc = eval_test::evaluate(expr, v); });
@@ -348,33 +352,108 @@ TEST_F(ExtremeArrays, IteratingArrayFunctionsEnd) {
     }
 }
 
-// EIGEN of values it cannot take: an element that is not finite is refused by name, an
-// overflow on the way ends the iteration of its eigenvalue at once, and a matrix of tiny or
-// huge values that stays in range is solved.
+// A degree, order or count that is not finite or does not fit a 4-byte integer is refused at
+// once, by the one rule, naming the function and the argument: scalar functions (also when
+// the elements of a long vector run on several threads) and whole-array functions alike.
+TEST_F(ExtremeArrays, DegreesAndCountsThatDoNotFitAreRefusedByName) {
+    make_arrays(1.0);
+    std::vector<double> degrees(2'000'000, 2.0);
+    degrees[1'500'000] = inf;
+    put("D", degrees);
+    KeyWatch watch;
+    struct Case {
+        const char* expr;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"CHEBY(1e308*10,0.5)", "CHEBY argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"CHEBY(0/0,0.5)", "CHEBY argument 1 must be finite and fit a 4-byte integer: NaN"},
+        {"LEGENDRE(1e308,0.5)", "LEGENDRE argument 1 must be finite and fit a 4-byte integer: 1E+308"},
+        {"FISHER(1/0,5,3)", "FISHER argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"PLMN(1/0,1,0)", "PLMN argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"STUDENT(2,-1/0)", "STUDENT argument 2 must be finite and fit a 4-byte integer: -Inf"},
+        {"PROB(2,0/0)", "PROB argument 2 must be finite and fit a 4-byte integer: NaN"},
+        {"CHISQ(2,2147483648)", "CHISQ argument 2 must be finite and fit a 4-byte integer: 2147483648"},
+        {"JACOBI(0.5,1,-2147483649,0.5)", "JACOBI argument 3 must be finite and fit a 4-byte integer: -2147483649"},
+        {"LEGENDRE(D,0.5)", "LEGENDRE argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"IDENTITY(1/0)", "IDENTITY argument 1 must be finite and fit a 4-byte integer: Inf"},
+        {"SAVGOL(2,0/0,Y)", "SAVGOL argument 2 must be finite and fit a 4-byte integer: NaN"},
+        {"SPLINTERP(X,Y,1e308)", "SPLINTERP argument 3 must be finite and fit a 4-byte integer: 1E+308"},
+        {"BIN(Y,-1/0,0,10)", "BIN argument 2 must be finite and fit a 4-byte integer: -Inf"},
+    };
+    for (const Case& c : cases) {
+        Spent spent;
+        std::string said;
+        EXPECT_EQ(evaluate(watch, c.expr, 10s, spent, said), 1) << c.expr;
+        EXPECT_LE(spent.total, 0.5 * slowdown) << c.expr;
+        EXPECT_EQ(said, c.said) << c.expr;
+    }
+    eval_test::Value v;
+    Spent spent;
+    std::string said;
+    ASSERT_EQ(evaluate(watch, "CHEBY(2147483647.9-2147483644,0.5)", 10s, spent, said, &v), 0) << said;
+    EXPECT_DOUBLE_EQ(v.scalar, -1.0);  // the degree truncated to 3
+}
+
+// EIGEN of values it cannot take: an element that is not finite (NaN too) is refused by name,
+// and eigenvalues beyond the largest number are refused. A matrix of huge or tiny values is
+// solved as its scaled pattern is: every eigenpair of the result satisfies A v = lambda v.
 TEST_F(ExtremeArrays, EigenSaysWhatItCannotTake) {
     KeyWatch watch;
     struct Case {
         double s;
         const char* expr;
-        const char* said;  // the start of the message, or nothing for a result
+        const char* said;            // the start of the message, or nothing for a result
+        std::vector<double> pattern;  // for a result: the matrix divided by S, by columns
     };
+    const std::vector<double> chain{0, 1, 0, 1, 0, 1, 0, 1, 0};
     const Case cases[] = {
-        {1e155, "EIGEN(FOLD([0;S;0;S;0;S;0;S;0],3))", "the 1-th eigenvalue has not been determined after 30 iterations"},
-        {inf, "EIGEN(FOLD([S;1;0;1;0;1;0;1;0],3))", "EIGEN function argument must be finite: element (1,1) is Inf"},
-        {-inf, "EIGEN(FOLD(Y9,3))", "EIGEN function argument must be finite: element (2,2) is -Inf"},
-        {nan_value, "EIGEN(FOLD(Y9,3))", "EIGEN function argument must be a symmetric matrix"},
-        {1e300, "EIGEN(FOLD([S;S;S;S],2))", ""},
-        {1e-320, "EIGEN(FOLD([0;S;0;S;0;S;0;S;0],3))", ""},
+        {1e155, "EIGEN(FOLD([0;S;0;S;0;S;0;S;0],3))", "", chain},
+        {1e308, "EIGEN(FOLD([0;S;0;S;0;S;0;S;0],3))", "", chain},
+        {1e-320, "EIGEN(FOLD([0;S;0;S;0;S;0;S;0],3))", "", chain},
+        {1e308, "EIGEN(FOLD([S;S;S;-S],2))", "", {1, 1, 1, -1}},
+        {1e300, "EIGEN(FOLD([S;S;S;S],2))", "", {1, 1, 1, 1}},
+        {1e308, "EIGEN(FOLD([S;S;S;S],2))", "an eigenvalue lies beyond the largest number", {}},
+        {inf, "EIGEN(FOLD([S;1;0;1;0;1;0;1;0],3))", "EIGEN function argument must be finite: element (1,1) is Inf", {}},
+        {-inf, "EIGEN(FOLD(Y9,3))", "EIGEN function argument must be finite: element (2,2) is -Inf", {}},
+        {nan_value, "EIGEN(FOLD(Y9,3))", "EIGEN function argument must be finite: element (2,2) is NaN", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.expr) + " with S = " + std::to_string(c.s));
         make_arrays(c.s);
         Spent spent;
         std::string said;
-        const int rc = evaluate(watch, c.expr, 10s, spent, said);
-        EXPECT_FALSE(spent.key) << c.expr;
-        EXPECT_EQ(rc, *c.said == '\0' ? 0 : 1) << c.expr << ": " << said;
-        EXPECT_NE(said.find(c.said), std::string::npos) << c.expr << ": " << said;
+        eval_test::Value v;
+        const int rc = evaluate(watch, c.expr, 10s, spent, said, &v);
+        EXPECT_FALSE(spent.key);
+        ASSERT_EQ(rc, *c.said == '\0' ? 0 : 1) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (rc != 0) continue;
+        const auto n = static_cast<std::size_t>(v.n1);
+        ASSERT_EQ(c.pattern.size(), n * n);
+        ASSERT_EQ(v.n2, v.n1 + 1);
+        // In units of S; a subnormal S carries only a few digits.
+        const double tolerance = 1e-12 + 4 * std::numeric_limits<double>::denorm_min() / c.s;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double lambda = v.elements[n * n + j] / c.s;
+            for (std::size_t i = 0; i < n; ++i) {
+                double av = 0.0;
+                for (std::size_t k = 0; k < n; ++k) av += c.pattern[i + n * k] * v.elements[k + n * j];
+                EXPECT_NEAR(av, lambda * v.elements[i + n * j], tolerance) << "pair " << j << ", row " << i;
+            }
+        }
     }
+    // The eigenvectors of the reported case itself.
+    make_arrays(1e308);
+    Spent spent;
+    std::string said;
+    eval_test::Value v;
+    ASSERT_EQ(evaluate(watch, "EIGEN(FOLD([S;S;S;-S],2))", 10s, spent, said, &v), 0) << said;
+    const std::vector<double> expected{-0.38268343236508978, 0.92387953251128674, 0.92387953251128674,
+                                       0.38268343236508978, -std::sqrt(2.0) * 1e308, std::sqrt(2.0) * 1e308};
+    ASSERT_EQ(v.elements.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NEAR(v.elements[k], expected[k], 1e-12 * std::fabs(expected[k])) << k;
 }
 
 // An EIGEN of some hundred rows answers the key in each of its phases: the key comes after

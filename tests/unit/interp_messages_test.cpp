@@ -74,6 +74,32 @@ TEST_F(InterpMessages, RiteCutsIntoPiecesOfTheWidthMinusOne) {
     EXPECT_EQ(r[6], " " + std::string(256 - 3 * 79, 'b'));
 }
 
+// A long message is broken at a blank rather than inside a word or a number; a cut that falls
+// next to a blank stays where it is, and a word longer than a line is still cut.
+TEST_F(InterpMessages, RiteBreaksLinesBetweenWords) {
+    struct Case {
+        int width;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {80, "    X23456789012345678901234567890123 exceeds maximum variable name length of 32",
+         {"     X23456789012345678901234567890123 exceeds maximum variable name length of", " 32"}},
+        {11, "one two three", {" one two", " three"}},
+        {11, "one   twothree", {" one", " twothree"}},      // the blanks at the break go
+        {11, "onetwo thr four", {" onetwo thr", "  four"}},  // a cut beside a blank stays
+        {11, "  abcdefghijklmn", {"   abcdefgh", " ijklmn"}},  // no blank after a word: cut
+        {11, "ab abcdefghijklmn", {" ab", " abcdefghij", " klmn"}},
+    };
+    for (const Case& c : cases) {
+        miscellaneous.iwidth = c.width;
+        const auto before = records().size();
+        rite(c.text);
+        const auto r = records();
+        EXPECT_EQ(std::vector<std::string>(r.begin() + static_cast<std::ptrdiff_t>(before), r.end()), c.lines) << c.text;
+    }
+}
+
 TEST_F(InterpMessages, RiteTreatsAWidthBelowTwoAsTwo) {
     miscellaneous.iwidth = 0;
     rite("xyz");

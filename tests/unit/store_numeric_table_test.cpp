@@ -132,6 +132,43 @@ TEST_F(NumericTable, FarElementsGrowOverZerosAndAKeyPressedBeforeDoesNotStopTheS
     }
 }
 
+// Growing a vector, or a matrix by columns, an element at a time moves its array only now
+// and then (the pool gives it room to grow into); a matrix grown by rows is laid out anew.
+// Every element read back holds what was stored.
+TEST_F(NumericTable, GrowingAnElementAtATimeMovesTheArrayOnlyNowAndThen) {
+    constexpr int n = 20000;
+    int moves = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::int32_t before = i > 1 ? var("G").data : 0;
+        ASSERT_EQ(element("G", one(i), i), 0);
+        moves += var("G").data != before ? 1 : 0;
+    }
+    EXPECT_LE(moves, 30);
+    const std::vector<double> g = data("G");
+    ASSERT_EQ(g.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) ASSERT_EQ(g[static_cast<std::size_t>(i)], i + 1) << i;
+
+    constexpr int rows = 7;
+    constexpr int cols = 300;
+    for (const bool by_columns : {true, false}) {
+        SCOPED_TRACE(by_columns);
+        const std::string name = by_columns ? "C" : "R";
+        for (int outer = 1; outer <= (by_columns ? cols : rows); ++outer) {
+            for (int inner = 1; inner <= (by_columns ? rows : cols); ++inner) {
+                const int r = by_columns ? inner : outer;
+                const int c = by_columns ? outer : inner;
+                ASSERT_EQ(put_variable(name, 2, one(r), one(c), none, 0, r + 1000.0 * c, 0, 0, 0, 0, "line", "TEST"), 0);
+            }
+        }
+        ASSERT_EQ(var(name).size1, rows);
+        ASSERT_EQ(var(name).size2, cols);
+        const std::vector<double> m = store_test::data(name);
+        for (int c = 1; c <= cols; ++c)
+            for (int r = 1; r <= rows; ++r)
+                ASSERT_EQ(m[static_cast<std::size_t>(r - 1 + rows * (c - 1))], r + 1000.0 * c) << r << "," << c;
+    }
+}
+
 TEST_F(NumericTable, MatrixValuesFillTargetsInColumnOrder) {
     ASSERT_EQ(vector("V", {0, 0, 0, 0, 0}), 0);
     const std::int32_t m = store_test::temp_reals({1, 2, 3, 4, 5, 6});  // 2 by 3

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,10 @@ TEST(PoolChsize, RefusesBadRequestsWithTheirMessagesAndChangesNothing) {
         SCOPED_TRACE(c.message);
         std::int32_t off = a;
         int status = 0;
-        const std::string out = output_of([&] { status = chsize(off, c.old_count, c.new_count, c.type); });
+        std::string out = output_of([&] { status = chsize(off, c.old_count, c.new_count, c.type); });
         EXPECT_EQ(status, 1);
+        // A message longer than the screen line is broken at a blank: put the blank back.
+        for (std::size_t at = out.find("\n "); at != std::string::npos; at = out.find("\n ", at)) out.replace(at, 2, " ");
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_EQ(off, a);
     }
@@ -242,6 +245,40 @@ TEST(PoolChsize, ZeroedArraysAreZerosWhetherFreshOrReused) {
     }
     std::int32_t a = 0;
     EXPECT_NE(output_of([&] { EXPECT_EQ(chsize_zeros(a, 0, 8), 1); }), "");
+}
+
+// An array made with room grows and shrinks where it lies: the elements it gains are zeros,
+// also after the room was written and given up again, in fresh and in reused space. Room that
+// cannot be had gives an array of its own size, without a message.
+TEST(PoolChsize, ArraysWithRoomGrowAndShrinkInPlaceOverZeros) {
+    for (const std::int64_t n : {std::int64_t{3}, std::int64_t{5000}, std::int64_t{3} << 20}) {
+        SCOPED_TRACE(n);
+        std::int32_t dirty = 0;
+        ASSERT_EQ(chsize(dirty, 0, 3 * n, 8), 0);
+        std::fill(r8_ptr(dirty), r8_ptr(dirty) + 3 * n, 7.0);
+        ASSERT_EQ(chsize(dirty, 3 * n, 0, 8), 0);
+        std::int32_t a = 0;
+        ASSERT_EQ(chsize_zeros_with_room(a, n, 2 * n, 8), 0);
+        ASSERT_GE(room_of(a, n, 8), 2 * n);
+        const std::int32_t at = a;
+        double* const p = r8_ptr(a);
+        std::iota(p, p + n, 1.0);
+        ASSERT_TRUE(resize_in_place(a, n, 2 * n, 8));
+        EXPECT_EQ(a, at);
+        for (std::int64_t k = 0; k < 2 * n; ++k) ASSERT_EQ(p[k], k < n ? static_cast<double>(k + 1) : 0.0) << k;
+        std::fill(p, p + 2 * n, 5.0);
+        ASSERT_TRUE(resize_in_place(a, 2 * n, n, 8));
+        ASSERT_TRUE(resize_in_place(a, n, 2 * n, 8));
+        for (std::int64_t k = 0; k < 2 * n; ++k) ASSERT_EQ(p[k], k < n ? 5.0 : 0.0) << k;
+        EXPECT_FALSE(resize_in_place(a, 2 * n, room_of(a, 2 * n, 8) + 1, 8));
+        EXPECT_FALSE(resize_in_place(a, n, 2 * n, 8));  // not its size now
+        ASSERT_EQ(chsize(a, 2 * n, 0, 8), 0);           // deleted with the size it has
+    }
+    std::int32_t b = 0;
+    EXPECT_EQ(output_of([&] { EXPECT_EQ(chsize_zeros_with_room(b, 10, std::int64_t{1} << 40, 8), 0); }), "");
+    EXPECT_EQ(room_of(b, 10, 8), 10);
+    EXPECT_FALSE(resize_in_place(b, 10, 11, 8));
+    ASSERT_EQ(chsize(b, 10, 0, 8), 0);
 }
 
 // Zeroing a range gives its whole pages back to the system and writes the partial pages at

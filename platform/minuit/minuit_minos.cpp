@@ -108,9 +108,15 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
     Matrix metric;
     Vector errors;
     if (!w.empty()) conditional_start(all, w, held, rows, all.varied(full), start, metric, errors);
-    if (metric.empty()) errors = error_estimates(others);
-    const MigradResult r = migrad_run(others, start, metric, errors, maxcalls, 0.01);
-    return {r.f, others.point(r.x), r.edm, r.uncertainty, true};
+    MigradStart m;
+    m.x = start;
+    m.f = call_fcn(others.point(start));
+    m.grad = gradient_of(others);
+    m.w = metric;
+    m.kind = metric.empty() ? MatrixKind::None : MatrixKind::Approximate;
+    m.dcovar = 0.0;
+    const MigradResult r = migrad_run(others, m, maxcalls, 0.01);
+    return {r.f, others.point(r.x), r.edm, 100.0 * r.dcovar, true};
 }
 
 Crossing refine_crossing(const LineSearch& s, double a_below, double g_below, double a_above, double g_above) {

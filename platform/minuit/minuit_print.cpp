@@ -63,7 +63,7 @@ std::string parameter_row(int k) {
 // saying so) when there is no matrix.
 bool start_matrix_listing(std::vector<int>& k) {
     if (!minuit_state.has_matrix) {
-        say(1, " NO ERROR MATRIX");
+        say(1, " NO ERROR MATRIX       ");
         return false;
     }
     k = free_numbers();
@@ -117,13 +117,21 @@ void print_status(std::string_view method, std::string_view status) {
     st.last_method = method;
     st.last_status = status;
     say(0, "");
+    // A count too wide for its field keeps a blank before it.
+    auto count = [](int n, int w) {
+        std::string c = integer_field(n, w);
+        return c.front() == ' ' ? c : " " + c;
+    };
     say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7) + " FROM " + padded(method, 8) + "  STATUS=" + padded(status, 10) +
-               integer_field(st.command_calls, 6) + " CALLS" + integer_field(st.total_calls, 9) + " TOTAL");
+               count(st.command_calls, 6) + " CALLS" + count(st.total_calls, 9) + " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
     const std::string matrix = matrix_status();
     const bool uncertain = st.has_matrix && !st.matrix_forced && st.matrix_approximate;
-    say(0, std::string(21, ' ') + "EDM=" + edm + "    STRATEGY=" + integer_field(st.strategy, 2) +
-               (uncertain ? "  " + matrix : "      " + padded(matrix, std::max<std::size_t>(matrix.size(), 22))));
+    if (uncertain)
+        say(0, std::string(21, ' ') + "EDM=" + edm + "  STRATEGY=" + integer_field(st.strategy, 1) + "  " + matrix);
+    else
+        say(0, std::string(21, ' ') + "EDM=" + edm + "    STRATEGY=" + integer_field(st.strategy, 2) + "      " +
+                   padded(matrix, std::max<std::size_t>(matrix.size(), 22)));
 }
 
 void print_definition_header() {
@@ -154,16 +162,24 @@ std::string shortest(double x) {
 
 void print_parameters(int kind, const Vector* errors) {
     const MinuitState& st = minuit_state;
+    // The heading says how far the errors can be trusted; the general table takes the layout
+    // that suits the matrix: limits without one, internal steps while it is approximate.
+    const std::string trust = !st.has_matrix ? "CURRENT GUESS "
+                              : (st.matrix_forced || st.matrix_approximate) ? " APPROXIMATE  "
+                                                                              : std::string(14, ' ');
+    if (kind == 0 || kind == 5) kind = !st.has_matrix ? 6 : (st.matrix_forced || st.matrix_approximate) ? 3 : 1;
     say(0, "");
     if (kind == 2) {
         say(0, "  EXT PARAMETER                  PARABOLIC         MINOS ERRORS        ");
         say(0, "  NO.   NAME        VALUE          ERROR      NEGATIVE      POSITIVE   ");
     } else if (kind == 3) {
-        say(0, "  EXT PARAMETER                                INTERNAL      INTERNAL  ");
+        say(0, "  EXT PARAMETER               " + trust + "   INTERNAL      INTERNAL  ");
         say(0, "  NO.   NAME        VALUE          ERROR       STEP SIZE       VALUE   ");
+    } else if (kind == 6) {
+        say(0, "  EXT PARAMETER               " + trust + "     PHYSICAL LIMITS       ");
+        say(0, "  NO.   NAME        VALUE          ERROR       NEGATIVE      POSITIVE  ");
     } else {
-        say(0, kind == 4 ? "  EXT PARAMETER               CURRENT GUESS       STEP         FIRST   "
-                         : "  EXT PARAMETER                                   STEP         FIRST   ");
+        say(0, "  EXT PARAMETER               " + trust + "      STEP         FIRST   ");
         say(0, "  NO.   NAME        VALUE          ERROR          SIZE      DERIVATIVE ");
     }
     for (int k = 0; k < st.npar; ++k) {
@@ -178,6 +194,8 @@ void print_parameters(int kind, const Vector* errors) {
         std::string row = parameter_row(k) + real_field(error, 'G', 14, 5);
         if (kind == 2) {
             row += minos_field(p.minos_minus, p.minus_at_limit) + minos_field(p.minos_plus, p.plus_at_limit);
+        } else if (kind == 6) {
+            if (p.limited) row += real_field(p.lower, 'G', 14, 5) + real_field(p.upper, 'G', 14, 5);
         } else if (kind == 3) {
             row += real_field(uk < st.gstep.size() ? st.gstep[uk] : 0.0, 'G', 14, 5) +
                    real_field(to_internal(k, p.value), 'G', 14, 5);
@@ -213,30 +231,6 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     print_status("MIGRAD", "CONVERGED");
     print_parameters(1);
     st = saved;
-}
-
-void print_second_derivative_eigenvalues() {
-    const MinuitState& st = minuit_state;
-    if (!st.has_matrix || (st.printout < 2 && !st.showing)) return;
-    const std::vector<int> k = free_numbers();
-    const auto n = k.size();
-    // The second-derivative matrix is the inverse of the error matrix; scaled to a unit
-    // diagonal its eigenvalues show how far from a sphere the minimum is.
-    Matrix h = free_covariance(k);
-    if (n == 0 || !invert_positive(h, static_cast<int>(n))) return;
-    Matrix c(n * n, 0.0);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) c[i * n + j] = h[i * n + j] / std::sqrt(h[i * n + i] * h[j * n + j]);
-    const Vector e = symmetric_eigenvalues(c, static_cast<int>(n));
-    say(2, " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
-    std::string row = "       ";
-    for (std::size_t i = 0; i < n; ++i) {
-        row += real_field(e[i], 'E', 12, 4);
-        if (i % 6 == 5 || i + 1 == n) {
-            say(2, row);
-            row = "       ";
-        }
-    }
 }
 
 void print_covariance() {
@@ -305,8 +299,18 @@ void print_eigenvalues() {
 }
 
 void print_matrices() {
+    const MinuitState& st = minuit_state;
+    // A matrix that is not accurate says so after each listing.
+    const std::string trust = st.matrix_forced ? " ERR MATRIX NOT POS-DEF" : " ERR MATRIX APPROXIMATE";
+    const bool doubtful = st.has_matrix && (st.matrix_forced || st.matrix_approximate);
+    if (!st.has_matrix) {
+        say(1, " NO ERROR MATRIX       ");
+        return;
+    }
     print_covariance();
+    if (doubtful) say(1, trust);
     print_correlations();
+    if (doubtful) say(1, trust);
 }
 
 }  // namespace minuit

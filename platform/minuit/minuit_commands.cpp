@@ -15,6 +15,9 @@ namespace minuit {
 
 namespace {
 
+// MINOS's minimisations stop at half of MIGRAD's threshold.
+constexpr double minos_tolerance = 0.05;
+
 enum class Kind {
     Migrad, Minimize, Minos, Simplex, Hesse, Improve, Seek, Scan, Contour, Mncontour, Save,
     Fix, Release, Restore, Set, Show, Call, Help, Leave
@@ -156,7 +159,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         for (const int k : numbers) {
             if (parameter(k - 1).fixed) continue;
             for (const int side : {1, -1}) {
-                const MinosSide m = minos_with_printout(k - 1, side, per_side, new_minimum);
+                const MinosSide m = minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum);
                 if (new_minimum) break;
                 switch (m.crossing.kind) {
                     case Crossing::Kind::Found: ++good; break;
@@ -169,6 +172,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
                 keep_minos_error(k - 1, side, m);
             }
             if (new_minimum) break;
+            print_restored(k - 1, 2);
         }
         if (!new_minimum) {
             if (!limit_warning.empty()) print_warning("MIGRAD  ", limit_warning);
@@ -349,7 +353,6 @@ int run_minos(const Line& line) {
 void after_fix_release() {
     clear_minos();
     minuit_state.edm = -1.0;
-    print_parameters(0);
 }
 
 int run_fix_release(const Line& line, bool releasing) {
@@ -358,10 +361,12 @@ int run_fix_release(const Line& line, bool releasing) {
         return refuse(releasing ? "expected: numbers of fixed parameters" : "expected: numbers of free parameters");
     begin_command(line.echo);
     for (const int k : numbers) {
-        if (releasing)
+        if (releasing) {
             release(k - 1);
-        else
+            print_restored(k - 1, 0);
+        } else {
             fix(k - 1);
+        }
     }
     after_fix_release();
     return 0;
@@ -375,11 +380,12 @@ int run_restore(const Line& line) {
         return refuse("expected: RESTORE [0|1]");
     if (minuit_state.fix_order.empty()) return refuse("no parameter is fixed");
     begin_command(line.echo);
-    if (which == 1) {
-        release(minuit_state.fix_order.back());
-    } else {
-        while (!minuit_state.fix_order.empty()) release(minuit_state.fix_order.back());
-    }
+    std::vector<int>& order = minuit_state.fix_order;
+    do {
+        const int k = order.back();
+        release(k);
+        print_restored(k, 0);
+    } while (which == 0 && !order.empty());
     after_fix_release();
     return 0;
 }
@@ -429,15 +435,28 @@ int set_limits(const Line& line, std::span<const std::string> args) {
     return 0;
 }
 
-// SET STRATEGY, PRINTOUT: a whole number within [low, high].
-int set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
+// SET STRATEGY, PRINTOUT: a whole number within [low, high]; false when refused.
+bool set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
     int v = 0;
-    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high)
-        return refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
+    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high) {
+        (void)refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
+        return false;
+    }
     // Set first: SET PRINTOUT -1 is itself not echoed.
     level = v;
     begin_command(line.echo);
-    return 0;
+    return true;
+}
+
+// What each strategy is for, in the words SET STRATEGY and SHOW STRATEGY use.
+std::string strategy_line() {
+    constexpr std::string_view aims[] = {
+        "MINIMIZE THE NUMBER OF CALLS TO FUNCTION",
+        "TRY TO BALANCE SPEED AGAINST RELIABILITY",
+        "MAKE SURE MINIMUM TRUE, ERRORS CORRECT  ",
+    };
+    const int s = minuit_state.strategy;
+    return " NOW USING STRATEGY" + integer_field(s, 3) + ": " + std::string(aims[std::clamp(s, 0, 2)]);
 }
 
 int run_set(const Line& line) {
@@ -447,8 +466,18 @@ int run_set(const Line& line) {
     const std::string& what = args[0];
     if (abbreviates(what, "PARAMETER")) return set_parameter(line, args);
     if (abbreviates(what, "LIMITS")) return set_limits(line, args);
-    if (abbreviates(what, "STRATEGY")) return set_level(line, args, 0, 2, st.strategy);
-    if (abbreviates(what, "PRINTOUT")) return set_level(line, args, -1, 3, st.printout);
+    if (abbreviates(what, "STRATEGY")) {
+        if (set_level(line, args, 0, 2, st.strategy)) {
+            say(0, "");
+            say(0, strategy_line());
+            say(0, "");
+        }
+        return 0;
+    }
+    if (abbreviates(what, "PRINTOUT")) {
+        (void)set_level(line, args, -1, 3, st.printout);
+        return 0;
+    }
     if (abbreviates(what, "EPS")) {
         double eps = 0.0;
         if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
@@ -480,16 +509,16 @@ void show(ShowWhat what) {
     const MinuitState& st = minuit_state;
     switch (what) {
         case ShowWhat::Parameters:
-            print_status(std::string(st.last_method), std::string(st.last_status));
+            print_last_status();
             print_parameters(0);
             break;
-        case ShowWhat::Covariance: print_covariance(); break;
+        case ShowWhat::Covariance: print_matrices(); break;
         case ShowWhat::Correlations: print_correlations(); break;
         case ShowWhat::Limits: print_definitions(); break;
-        case ShowWhat::Fcn: print_status(std::string(st.last_method), std::string(st.last_status)); break;
+        case ShowWhat::Fcn: print_last_status(); break;
         case ShowWhat::Eigenvalues: print_eigenvalues(); break;
         case ShowWhat::Errdef: write(" ERRORS CORRESPOND TO FUNCTION CHANGE OF" + real_field(st.up, 'G', 14, 5)); break;
-        case ShowWhat::Strategy: write(" NOW USING STRATEGY" + integer_field(st.strategy, 2)); break;
+        case ShowWhat::Strategy: write(strategy_line()); break;
         case ShowWhat::Printout: write(" PRINTOUT LEVEL IS" + integer_field(st.printout, 3)); break;
         case ShowWhat::Eps: write(" FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 11, 3)); break;
     }
@@ -691,17 +720,24 @@ std::string at_limit_warning(int k, int side) {
     return "VARIABLE" + integer_field(k + 1, 4) + " IS AT ITS " + (side > 0 ? "UPPER" : "LOWER") + " ALLOWED LIMIT";
 }
 
-MinosSide minos_with_printout(int k, int side, int maxcalls, bool& found_new_minimum) {
+void print_restored(int k, int level) {
+    say(level, std::string(20, ' ') + "PARAMETER" + integer_field(k + 1, 4) + ", " + parameter(k).name +
+                   " RESTORED TO VARIABLE.");
+}
+
+MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum) {
     MinuitState& st = minuit_state;
     const MinuitParameter& p = parameter(k);
     const std::string which = side > 0 ? "POSITIVE" : "NEGATIVE";
     const std::string number = integer_field(k + 1, 3);
     found_new_minimum = false;
+    if (side > 0) st.inner_fresh = true;
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
-    MinosSide m = minos_side(k, side, maxcalls);
+    MinosSide m = minos_side(k, side, maxcalls, tol);
     switch (m.crossing.kind) {
         case Crossing::Kind::Found:
+            say(2, "");
             say(2, "         THE " + which + " MINOS ERROR OF PARAMETER" + number + " ," + p.name + ", IS" +
                        real_field(m.error, 'E', 12, 4));
             break;
@@ -727,8 +763,7 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, bool& found_new_min
             say(0, "");
             break;
     }
-    say(2, " " + std::string(74, '*'));
-    say(2, " PARAMETER" + integer_field(k + 1, 4) + ", " + p.name + " RESTORED TO VARIABLE.");
+    say(2, std::string(5, ' ') + std::string(74, '*'));
     return m;
 }
 
@@ -805,15 +840,24 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
 
 namespace {
 
-// The MIGRAD blocks: the start (INITIATE) and each iteration (PROGRESS), with the state the
-// minimisation has reached.
-void show_migrad(const Subspace& s, const MigradResult& r, std::string_view status) {
+// A MIGRAD block (its start, or an iteration) showing the state the minimisation has
+// reached, its matrix as it stands; the state is put back after.
+void show_migrad(const Subspace& s, const MigradResult& r, std::string_view method, std::string_view status) {
     MinuitState& st = minuit_state;
+    const MinuitState saved = st;
     commit_point(s, r.x, r.f, r.grad, r.dirin);
     commit_matrix(s, r.w, r.kind, r.dcovar);
     st.edm = r.edm;
-    print_status("MIGRAD", status);
+    print_status(method, status);
     print_parameters(1);
+    if (status != "PROGRESS" && st.printout >= 2) print_matrices();
+    const std::string method_shown = st.last_method;
+    const std::string status_shown = st.last_status;
+    const int calls_shown = st.last_calls;
+    st = saved;
+    st.last_method = method_shown;
+    st.last_status = status_shown;
+    st.last_calls = calls_shown;
 }
 
 }  // namespace
@@ -838,13 +882,23 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
     const double rhotol = threshold(tol);
     say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
                real_field(rhotol, 'E', 9, 2));
+    // The start block names HESSE when MIGRAD has just run it (strategy 2, a restart, a
+    // check that found the minimum not yet reached).
+    bool after_hesse = false;
     const MigradWatch announce = [&](const MigradResult& r) {
         if (st.printout < 1) return;
-        show_migrad(s, r, "INITIATE");
-        if (!st.has_matrix) say(2, " NO ERROR MATRIX       ");
+        if (after_hesse)
+            show_migrad(s, r, "HESSE", matrix_kind() == MatrixKind::Forced ? "NOT POSDEF" : "OK");
+        else
+            show_migrad(s, r, "MIGRAD", "INITIATE");
     };
+    // From printout 2 a block for the first iteration and every tenth after, from 3 for each
+    // with the relative change of the matrix that follows it.
     const MigradWatch progress = [&](const MigradResult& r) {
-        if (st.printout >= 3 || (st.printout == 2 && r.iterations % 10 == 1)) show_migrad(s, r, "PROGRESS");
+        if (st.printout >= 3 || (st.printout == 2 && r.iterations % 10 == 1)) show_migrad(s, r, "MIGRAD", "PROGRESS");
+    };
+    const MigradWatch updated = [&](const MigradResult& r) {
+        say(3, " RELATIVE CHANGE IN COV. MATRIX=" + real_field(100.0 * r.dcovar, 'F', 5, 1) + "%");
     };
     bool need_hesse = st.strategy >= 2 && matrix_kind() != MatrixKind::Accurate;
     bool gradient_known = false;
@@ -867,9 +921,10 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
         start.kind = matrix_kind();
         start.dcovar = start.kind == MatrixKind::Accurate ? 0.0 : st.uncertainty / 100.0;
         start.gradient_known = gradient_known;
+        after_hesse = gradient_known;
         gradient_known = false;
         ++passes;
-        const MigradResult r = migrad_run(s, start, maxcalls - st.command_calls, tol, announce, progress);
+        const MigradResult r = migrad_run(s, start, maxcalls - st.command_calls, tol, announce, progress, updated);
         commit_point(s, r.x, r.f, r.grad, r.dirin);
         commit_matrix(s, r.w, r.kind, r.dcovar);
         st.edm = r.edm;
@@ -982,6 +1037,7 @@ void commit_matrix(const Subspace& s, const Matrix& w, MatrixKind kind, double d
     st.has_matrix = true;
     st.matrix_forced = kind == MatrixKind::Forced;
     st.matrix_approximate = kind == MatrixKind::Approximate;
+    st.matrix_updated = false;
     st.uncertainty = 100.0 * dcovar;
     for (std::size_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(s.index[i]);

@@ -16,6 +16,8 @@ namespace minuit {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// MNCONTOUR minimises its profiles to half of MINOS's threshold.
+constexpr double contour_tolerance = 0.025;
 
 // Two different free parameters (1-based numbers in args[0..1]).
 bool read_pair(std::span<const std::string> args, int& k1, int& k2) {
@@ -164,9 +166,7 @@ double rise_at(const Plane& pl, double u, double v) {
     Vector full = pl.base;
     full[static_cast<std::size_t>(pl.k1)] = u;
     full[static_cast<std::size_t>(pl.k2)] = v;
-    const ProfilePoint p = profile_at(full, {pl.k1, pl.k2}, pl.inner);
-    if (p.minimised) print_inner_migrad(p, {pl.k1, pl.k2});
-    return p.f - minuit_state.fmin;
+    return profile_at(full, {pl.k1, pl.k2}, pl.inner, contour_tolerance).f - minuit_state.fmin;
 }
 
 // How far from (u, v) along (du, dv) both parameters stay within their limits.
@@ -295,7 +295,7 @@ void mncontour(const MncontourRequest& r) {
     for (const int k : {pl.k1, pl.k2}) {
         for (const int side : {1, -1}) {
             bool new_minimum = false;
-            MinosSide m = minos_with_printout(k, side, per_side, new_minimum);
+            MinosSide m = minos_with_printout(k, side, per_side, contour_tolerance, new_minimum);
             if (new_minimum || m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
                 // No contour around this point: the parameters go back to it, and the error
                 // matrix, which the search has spent, is gone.
@@ -311,6 +311,7 @@ void mncontour(const MncontourRequest& r) {
             keep_minos_error(k, side, m);
             ends[slot(k, side)] = m;
         }
+        print_restored(k, 2);
     }
     if (!limit_warning.empty()) print_warning("MIGRAD  ", limit_warning);
     std::vector<Point2> points;
@@ -371,6 +372,8 @@ void mncontour(const MncontourRequest& r) {
     for (const std::string& line : line_printer_plot(marks, centre, true)) say(0, line);
     say(0, std::string(25, ' ') + "X-AXIS: PARAMETER" + integer_field(r.k1, 4) + "  " + parameter(pl.k1).name);
     print_contour_points(pl, points);
+    print_restored(pl.k2, 2);
+    print_restored(pl.k1, 2);
     if (st.plotter && points.size() >= 2) {
         Vector px;
         Vector py;

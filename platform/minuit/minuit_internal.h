@@ -54,16 +54,22 @@ struct MinuitState {
     std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
     std::string last_method = "NONE";
     std::string last_status;
+    int last_calls = 0;
     std::uint64_t random_state = 0;
     double fmin = 0.0;
     bool fmin_known = false;
     double edm = -1.0;  // negative: unknown
     bool has_matrix = false;
     bool matrix_forced = false;
-    bool matrix_approximate = false;  // from MIGRAD's own updates, not verified by HESSE
+    bool matrix_approximate = false;  // built by MIGRAD's own updates, never HESSE's
+    bool matrix_updated = false;      // changed by MIGRAD since HESSE made or checked it
     double uncertainty = 0.0;         // then its last relative change, in per cent
     bool minimised = false;           // a minimisation has converged at the present point
     bool showing = false;             // SHOW, SCAN, CONTOUR, SAVE: printed at every printout level
+    // MINOS's minimisations, printed two printout levels below the command's: the first for a
+    // parameter starts from HESSE's matrix, the later ones from the matrix the last one left.
+    bool inner_fresh = true;
+    double inner_uncertainty = 0.0;
     std::vector<double> cov;    // npar x npar by external numbers in internal units, zero rows for fixed ones
     std::vector<double> deriv;  // first derivatives by external numbers, as the tables show them
     std::vector<double> gstep;  // the last steps taken (internal units) by external numbers, as shown
@@ -178,10 +184,11 @@ struct MigradResult {
 // second derivatives, after a line search along each parameter where the function curves
 // down. It ends converged (EDM below tol/1000 of UP), at the call limit, when a line
 // search finds nothing lower, or when the metric cannot be made positive-definite.
-// announce is called once at the start, progress after every iteration.
+// announce is called once at the start, progress after every iteration's step (before the
+// metric takes it in), updated once the metric has.
 using MigradWatch = std::function<void(const MigradResult&)>;
 MigradResult migrad_run(const Subspace& s, MigradStart start, int maxcalls, double tol, const MigradWatch& announce = {},
-                        const MigradWatch& progress = {});
+                        const MigradWatch& progress = {}, const MigradWatch& updated = {});
 
 struct HesseResult {
     Matrix w;  // the inverse second-derivative matrix (forced positive-definite when needed)
@@ -222,15 +229,22 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector dirin, i
 
 // The function at a full point with the parameters in fixed (external numbers) held and
 // the other free ones minimised from the error matrix's guess: the value, the point reached,
-// and for a minimisation its EDM and matrix uncertainty.
+// and for a minimisation its EDM and matrix uncertainty, and what its printout shows.
 struct ProfilePoint {
     double f = 0.0;
     Vector x;
     double edm = 0.0;
     double uncertainty = 0.0;
     bool minimised = false;  // false when nothing was left to vary
+    Subspace space;          // the parameters minimised
+    MigradResult first;      // the minimisation's start: point, value, derivatives, metric
+    MigradResult last;       // and its end
+    int first_calls = 0;     // the calls made by the start, and by the whole
+    int calls = 0;
+    double tol = 0.0;
 };
-ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int maxcalls);
+// MINOS minimises to tolerance 0.05, MNCONTOUR to 0.025 (see threshold).
+ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int maxcalls, double tol);
 
 // A search along a line for the step a > 0 at which rise(a), the profile's rise above the
 // minimum, reaches aim. Steps at or beyond limit are taken at the limit.
@@ -261,7 +275,7 @@ struct MinosSide {
     double error = 0.0;
     ProfilePoint point;
 };
-MinosSide minos_side(int k, int side, int maxcalls);
+MinosSide minos_side(int k, int side, int maxcalls, double tol);
 
 // ---- algebra (minuit_algebra.cpp)
 
@@ -332,10 +346,15 @@ void keep_minos_error(int k, int side, const MinosSide& m);
 // when no minimisation has converged at the present point, then HESSE unless the error
 // matrix is accurate.
 void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first);
+// The line saying parameter k (0-based) varies again: after RELEASE, and at printout level
+// 2 after MINOS has held it.
+void print_restored(int k, int level);
 // One MINOS side of external parameter k with its printout: the crossing, the message when a
 // limit stops it. found_new_minimum is set when the limit lies more than 0.01 UP below the
 // minimum; the state then holds that point.
-MinosSide minos_with_printout(int k, int side, int maxcalls, bool& found_new_minimum);
+// The profile is minimised to tol; the first side of a parameter (the positive one) starts
+// its printout afresh.
+MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum);
 // "VARIABLE  k IS AT ITS UPPER (LOWER) ALLOWED LIMIT": said once, after the sides.
 std::string at_limit_warning(int k, int side);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
@@ -383,6 +402,8 @@ void print_banner(std::string_view command);
 // Lines written at printout level at least level (SHOW, SCAN, ... and refusals use -1).
 void say(int level, std::string_view line);
 void print_status(std::string_view method, std::string_view status);
+// The status lines of the last method again, with its calls (SHOW).
+void print_last_status();
 // 1 with steps and derivatives, 2 MINOS, 3 HESSE (internal steps and values), 0 and 5 as
 // the matrix suits (limits without one, internal steps while approximate, else steps and
 // derivatives); the heading says CURRENT GUESS without a matrix and APPROXIMATE while it is
@@ -391,13 +412,16 @@ void print_status(std::string_view method, std::string_view status);
 void print_parameters(int kind, const Vector* errors = nullptr);
 // " MINUIT WARNING IN " routine, then the message under a row of "=".
 void print_warning(std::string_view routine, std::string_view message);
-// At printout level 2: the block of a minimisation inside MINOS or MNCONTOUR, the held
-// parameters shown fixed.
+// A minimisation inside MINOS, printed as MIGRAD prints at two printout levels below the
+// command's (its end from level 2, its start and matrix from level 3), the held parameters
+// shown fixed.
 void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held);
+// SHOW EIGENVALUES: those of the error matrix scaled to a unit diagonal, under the title of
+// the second-derivative matrix's.
+void print_eigenvalues();
 void print_definitions();
 void print_definition_header();
 void print_definition_row(int k);
-void print_eigenvalues();
 std::string shortest(double x);
 void print_matrices();
 void print_covariance();

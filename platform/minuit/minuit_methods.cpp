@@ -443,7 +443,7 @@ void keep_gradient(const Subspace& s, const Gradient& g) {
 }
 
 MigradResult migrad_run(const Subspace& s, MigradStart start, int maxcalls, double tol, const MigradWatch& announce,
-                        const MigradWatch& progress) {
+                        const MigradWatch& progress, const MigradWatch& updated) {
     MinuitState& st = minuit_state;
     const int first_call = st.command_calls;
     auto calls = [&] { return st.command_calls - first_call; };
@@ -571,6 +571,7 @@ MigradResult migrad_run(const Subspace& s, MigradStart start, int maxcalls, doub
         if (progress) progress(r);
         const double change = update_metric(r.w, r.dirin, vg, gvg, dot(r.dirin, gamma));
         r.dcovar = 0.5 * (r.dcovar + change);
+        if (updated) updated(r);
         // The iterations stop a decade below the convergence limit, which HESSE then checks.
         if (edm < 0.1 * rhotol) {
             r.end = MigradEnd::Converged;

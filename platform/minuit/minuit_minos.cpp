@@ -87,7 +87,7 @@ Crossing refine(const LineSearch& s, Trial lo, Trial hi) {
 
 }  // namespace
 
-ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int maxcalls) {
+ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int maxcalls, double tol) {
     const Subspace all = free_subspace();
     const Matrix w = start_metric(all);
     const std::size_t n = all.index.size();
@@ -103,20 +103,39 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
             others.index.push_back(all.index[i]);
         }
     }
-    if (others.index.empty()) return {call_fcn(full), full, 0.0, 0.0, false};
+    if (others.index.empty()) {
+        ProfilePoint held_only;
+        held_only.f = call_fcn(full);
+        held_only.x = full;
+        return held_only;
+    }
     Vector start = others.varied(all.base);
     Matrix metric;
     Vector errors;
     if (!w.empty()) conditional_start(all, w, held, rows, all.varied(full), start, metric, errors);
     MigradStart m;
     m.x = start;
-    m.f = call_fcn(others.point(start));
     m.grad = gradient_of(others);
     m.w = metric;
     m.kind = metric.empty() ? MatrixKind::None : MatrixKind::Approximate;
     m.dcovar = 0.0;
-    const MigradResult r = migrad_run(others, m, maxcalls, 0.01);
-    return {r.f, others.point(r.x), r.edm, 100.0 * r.dcovar, true};
+    ProfilePoint out;
+    const int first_call = minuit_state.command_calls;
+    m.f = call_fcn(others.point(start));
+    const MigradWatch announce = [&](const MigradResult& r) {
+        out.first = r;
+        out.first_calls = minuit_state.command_calls - first_call;
+    };
+    out.last = migrad_run(others, m, maxcalls, tol, announce);
+    out.calls = minuit_state.command_calls - first_call;
+    out.f = out.last.f;
+    out.x = others.point(out.last.x);
+    out.edm = out.last.edm;
+    out.uncertainty = 100.0 * out.last.dcovar;
+    out.minimised = true;
+    out.space = std::move(others);
+    out.tol = tol;
+    return out;
 }
 
 Crossing refine_crossing(const LineSearch& s, double a_below, double g_below, double a_above, double g_above) {
@@ -149,7 +168,7 @@ Crossing find_crossing(const LineSearch& s) {
     return {Crossing::Kind::NotFound, previous.a, previous.g + s.aim};
 }
 
-MinosSide minos_side(int k, int side, int maxcalls) {
+MinosSide minos_side(int k, int side, int maxcalls, double tol) {
     MinosSide out;
     const Subspace all = free_subspace();
     if (start_metric(all).empty()) return out;
@@ -168,10 +187,13 @@ MinosSide minos_side(int k, int side, int maxcalls) {
         if (st.command_calls - first_call >= maxcalls) throw CallLimit{};
         Vector full = all.base;
         full[static_cast<std::size_t>(k)] = a >= s.limit ? (side > 0 ? p.upper : p.lower) : xk + side * a * unit;
-        say(2, " PARAMETER" + integer_field(k + 1, 4) + " SET TO" + real_field(xk, 'E', 12, 3) + " +" +
-                   real_field(full[static_cast<std::size_t>(k)] - xk, 'E', 11, 3) + " =" +
-                   real_field(full[static_cast<std::size_t>(k)], 'E', 13, 3));
-        ProfilePoint pp = profile_at(full, {k}, inner);
+        if (met.empty()) {
+            say(2, "");
+            say(2, " PARAMETER" + integer_field(k + 1, 4) + " SET TO" + real_field(xk, 'E', 11, 3) + " +" +
+                       real_field(full[static_cast<std::size_t>(k)] - xk, 'E', 11, 3) + " =" +
+                       real_field(full[static_cast<std::size_t>(k)], 'E', 13, 3));
+        }
+        ProfilePoint pp = profile_at(full, {k}, inner, tol);
         if (pp.minimised) print_inner_migrad(pp, {k});
         met.emplace_back(a, pp);
         return pp.f - st.fmin;

@@ -62,33 +62,37 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
         ymin = std::min(ymin, p.y);
         ymax = std::max(ymax, p.y);
     }
-    // About 90 columns and 50 rows of round widths; the first column lies below the
-    // smallest x, the first row above the largest y.
-    const double dx = round_width(xmax > xmin ? (xmax - xmin) / 90.0 : std::max(std::abs(xmin), 1.0) * 0.01);
+    // The ranges widened by a thousandth either way, in about 99 columns and 50 rows of round
+    // widths; the first column lies below the smallest x, the first row above the largest y.
+    const double xmargin = 0.001 * (xmax - xmin);
+    const double ymargin = 0.001 * (ymax - ymin);
+    xmin -= xmargin;
+    xmax += xmargin;
+    ymin -= ymargin;
+    ymax += ymargin;
+    const double dx = round_width(xmax > xmin ? (xmax - xmin) / 99.0 : std::max(std::abs(xmin), 1.0) * 0.01);
     const double dy = round_width(ymax > ymin ? (ymax - ymin) / 50.0 : std::max(std::abs(ymin), 1.0) * 0.01);
     // Snapped, a position within a millionth of a cell of its edge counts as on the edge.
     auto whole = [snap](double v) {
         const double nearest = std::nearbyint(v);
         return snap && std::abs(v - nearest) < edge_noise ? nearest : std::floor(v);
     };
+    // The frame: whole cells from the one below the smallest x to the one holding the largest,
+    // and from the one above the largest y to the one holding the smallest.
     const double x0 = dx * (-whole(-xmin / dx) - 1.0);
     const double top = dy * (whole(ymax / dy) + 1.0);
-    if (!((xmax - x0) / dx < 500.0 && (top - ymin) / dy < 500.0)) return {};  // not finite, or no room
-    auto column = [&](double x) { return left_edge + 1 + saturated_int(whole((x - x0) / dx)); };
-    auto row = [&](double y) { return 1 + saturated_int(whole((top - y) / dy)); };
+    const double columns = whole(xmax / dx) + 1.0 - x0 / dx;
+    const double rows = top / dy + whole(-ymin / dy) + 1.0;
+    if (!(columns < 500.0 && rows < 500.0)) return {};  // not finite, or no room
+    const int right_edge = left_edge + 1 + saturated_int(std::nearbyint(columns));
+    const int last_row = 1 + saturated_int(std::nearbyint(rows));
+    auto column = [&](double x) {
+        return std::clamp(left_edge + 1 + saturated_int(whole((x - x0) / dx)), left_edge + 1, right_edge - 1);
+    };
+    auto row = [&](double y) { return std::clamp(1 + saturated_int(whole((top - y) / dy)), 1, last_row - 1); };
 
     std::map<std::pair<int, int>, std::string> cells;
-    int last_row = 0;
-    int right_edge = 0;
-    for (const PlotPoint& p : all) {
-        const int r = row(p.y);
-        const int c = column(p.x);
-        cells[{r, c}] += p.c;
-        last_row = std::max(last_row, r);
-        right_edge = std::max(right_edge, c);
-    }
-    ++last_row;
-    ++right_edge;
+    for (const PlotPoint& p : all) cells[{row(p.y), column(p.x)}] += p.c;
     const int centre_row = row(centre.y);
     const int centre_column = column(centre.x);
     bool overprint = false;

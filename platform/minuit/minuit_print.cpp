@@ -29,12 +29,35 @@ std::vector<int> free_numbers() {
     return k;
 }
 
+// A matrix MIGRAD has changed since HESSE (or built itself) is shown with its last change.
+bool uncertainty_shown() {
+    const MinuitState& st = minuit_state;
+    return st.has_matrix && !st.matrix_forced && (st.matrix_approximate || st.matrix_updated);
+}
+
 std::string matrix_status() {
     const MinuitState& st = minuit_state;
     if (!st.has_matrix) return "NO ERROR MATRIX";
     if (st.matrix_forced) return "ERR MATRIX NOT POS-DEF";
-    return st.matrix_approximate ? "ERROR MATRIX UNCERTAINTY=" + real_field(st.uncertainty, 'F', 5, 1) + "%"
-                                 : "ERROR MATRIX ACCURATE";
+    return uncertainty_shown() ? "ERROR MATRIX UNCERTAINTY=" + real_field(st.uncertainty, 'F', 5, 1) + "%"
+                               : "ERROR MATRIX ACCURATE";
+}
+
+// The middle of a table's first heading line: what stands in the ERROR column.
+std::string error_column_heading() {
+    const MinuitState& st = minuit_state;
+    if (!st.has_matrix) return "CURRENT GUESS";
+    return st.matrix_approximate || st.matrix_forced ? " APPROXIMATE " : std::string(13, ' ');
+}
+
+// What a matrix listing adds when the matrix is not HESSE's own: MIGRAD's estimate, or one
+// made positive-definite by force.
+void print_matrix_caveat() {
+    const MinuitState& st = minuit_state;
+    if (st.matrix_forced)
+        say(1, " ERR MATRIX NOT POS-DEF");
+    else if (st.matrix_approximate)
+        say(1, " ERR MATRIX APPROXIMATE");
 }
 
 // A MINOS column: the error, "at limit" when a limit stopped it, blank while not found.
@@ -43,31 +66,34 @@ std::string minos_field(double error, bool at_limit) {
     return error == 0.0 ? std::string(14, ' ') : real_field(error, 'G', 14, 5);
 }
 
-// Number, name and value: the value's field (G14.5) begins four columns into the name's,
-// so that a name of up to six letters leaves the columns of every row in place; a longer
-// name takes the value field's leading blanks, keeping at least one.
+// The blanks before every name in the tables: half the fewest trailing blanks of any
+// variable parameter's name, and one more.
+std::size_t name_indent() {
+    std::size_t trailing = name_length;
+    for (const int k : free_numbers()) {
+        const std::string& name = minuit_state.par[static_cast<std::size_t>(k)].name;
+        const std::size_t last = name.find_last_not_of(' ');
+        trailing = std::min(trailing, last == std::string::npos ? name.size() : name.size() - last - 1);
+    }
+    return trailing / 2 + 1;
+}
+
+// Number, indented name (an eleven-column field) and value.
 std::string parameter_row(int k) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
-    std::string row = integer_field(k + 1, 4) + "      " + std::string(p.name.substr(0, p.name.find_last_not_of(' ') + 1));
-    std::string value = real_field(p.value, 'G', 14, 5);
-    if (row.size() <= 16) {
-        row.resize(16, ' ');
-    } else {
-        const std::size_t blanks = std::min(value.find_first_not_of(' '), value.size());
-        value.erase(0, std::min(row.size() - 16, blanks > 0 ? blanks - 1 : 0));
-    }
-    return row + value;
+    return integer_field(k + 1, 4) + " " + padded(std::string(name_indent(), ' ') + p.name, name_length + 1) +
+           real_field(p.value, 'G', 14, 5);
 }
 
 // The free parameters a matrix listing shows, after its blank line; false (with the line
 // saying so) when there is no matrix.
-bool start_matrix_listing(std::vector<int>& k) {
+bool start_matrix_listing(std::vector<int>& k, bool blank = true) {
     if (!minuit_state.has_matrix) {
         say(1, " NO ERROR MATRIX       ");
         return false;
     }
     k = free_numbers();
-    say(1, "");
+    if (blank) say(1, "");
     return true;
 }
 
@@ -116,18 +142,23 @@ void print_status(std::string_view method, std::string_view status) {
     MinuitState& st = minuit_state;
     st.last_method = method;
     st.last_status = status;
+    st.last_calls = st.command_calls;
+    print_last_status();
+}
+
+void print_last_status() {
+    const MinuitState& st = minuit_state;
     say(0, "");
     // A count too wide for its field keeps a blank before it.
     auto count = [](int n, int w) {
         std::string c = integer_field(n, w);
         return c.front() == ' ' ? c : " " + c;
     };
-    say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7) + " FROM " + padded(method, 8) + "  STATUS=" + padded(status, 10) +
-               count(st.command_calls, 6) + " CALLS" + count(st.total_calls, 9) + " TOTAL");
+    say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7) + " FROM " + padded(st.last_method, 8) + "  STATUS=" +
+               padded(st.last_status, 10) + count(st.last_calls, 6) + " CALLS" + count(st.total_calls, 9) + " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
     const std::string matrix = matrix_status();
-    const bool uncertain = st.has_matrix && !st.matrix_forced && st.matrix_approximate;
-    if (uncertain)
+    if (uncertainty_shown())
         say(0, std::string(21, ' ') + "EDM=" + edm + "  STRATEGY=" + integer_field(st.strategy, 1) + "  " + matrix);
     else
         say(0, std::string(21, ' ') + "EDM=" + edm + "    STRATEGY=" + integer_field(st.strategy, 2) + "      " +
@@ -162,31 +193,28 @@ std::string shortest(double x) {
 
 void print_parameters(int kind, const Vector* errors) {
     const MinuitState& st = minuit_state;
-    // The heading says how far the errors can be trusted; the general table takes the layout
-    // that suits the matrix: limits without one, internal steps while it is approximate.
-    const std::string trust = !st.has_matrix ? "CURRENT GUESS "
-                              : (st.matrix_forced || st.matrix_approximate) ? " APPROXIMATE  "
-                                                                              : std::string(14, ' ');
+    // The general table takes the layout that suits the matrix: limits without one, internal
+    // steps while it is not accurate.
     if (kind == 0 || kind == 5) kind = !st.has_matrix ? 6 : (st.matrix_forced || st.matrix_approximate) ? 3 : 1;
     say(0, "");
     if (kind == 2) {
         say(0, "  EXT PARAMETER                  PARABOLIC         MINOS ERRORS        ");
         say(0, "  NO.   NAME        VALUE          ERROR      NEGATIVE      POSITIVE   ");
     } else if (kind == 3) {
-        say(0, "  EXT PARAMETER               " + trust + "   INTERNAL      INTERNAL  ");
+        say(0, "  EXT PARAMETER               " + error_column_heading() + "    INTERNAL      INTERNAL  ");
         say(0, "  NO.   NAME        VALUE          ERROR       STEP SIZE       VALUE   ");
     } else if (kind == 6) {
-        say(0, "  EXT PARAMETER               " + trust + "     PHYSICAL LIMITS       ");
+        say(0, "  EXT PARAMETER               " + error_column_heading() + "      PHYSICAL LIMITS       ");
         say(0, "  NO.   NAME        VALUE          ERROR       NEGATIVE      POSITIVE  ");
     } else {
-        say(0, "  EXT PARAMETER               " + trust + "      STEP         FIRST   ");
+        say(0, "  EXT PARAMETER               " + error_column_heading() + "       STEP         FIRST   ");
         say(0, "  NO.   NAME        VALUE          ERROR          SIZE      DERIVATIVE ");
     }
     for (int k = 0; k < st.npar; ++k) {
         const MinuitParameter& p = st.par[static_cast<std::size_t>(k)];
         if (!p.defined) continue;
         if (p.fixed) {
-            say(0, parameter_row(k) + "     fixed");
+            say(0, parameter_row(k) + "     fixed    ");
             continue;
         }
         const auto uk = static_cast<std::size_t>(k);
@@ -204,7 +232,7 @@ void print_parameters(int kind, const Vector* errors) {
         }
         say(0, row);
     }
-    if (st.up != 1.0) say(0, std::string(31, ' ') + "ERR DEF=" + real_field(st.up, 'F', 6, 2) + "    ");
+    if (st.up != 1.0) say(0, std::string(31, ' ') + "ERR DEF=" + real_field(st.up, 'G', 10, 3));
 }
 
 void print_warning(std::string_view routine, std::string_view message) {
@@ -214,23 +242,75 @@ void print_warning(std::string_view routine, std::string_view message) {
 
 void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     MinuitState& st = minuit_state;
-    if (st.printout < 2 && !st.showing) return;
-    // The table shows the point reached with the held parameters fixed; the state is put back.
+    const int level = st.printout - 2;
+    if (level < 0 || p.space.index.empty() || p.last.x.empty()) return;
     const MinuitState saved = st;
-    for (int k = 0; k < st.npar && static_cast<std::size_t>(k) < p.x.size(); ++k) {
-        parameter(k).value = p.x[static_cast<std::size_t>(k)];
-        if (std::find(held.begin(), held.end(), k) != held.end()) parameter(k).fixed = true;
-    }
-    st.fmin = p.f;
-    st.edm = p.edm;
+    st.printout = level;
     st.strategy = 0;
-    st.matrix_approximate = true;
-    st.uncertainty = p.uncertainty;
-    say(2, "");
-    say(2, " MIGRAD MINIMIZATION HAS CONVERGED.");
-    print_status("MIGRAD", "CONVERGED");
+    for (const int k : held) parameter(k).fixed = true;
+    // The state at one end of the minimisation, its matrix shown as MIGRAD's.
+    auto show = [&](const MigradResult& r, int calls) {
+        const std::size_t n = p.space.index.size();
+        if (r.x.size() == n && r.grad.grd.size() == n) commit_point(p.space, r.x, r.f, r.grad, r.dirin);
+        if (r.w.size() == n * n && is_finite(r.f)) {
+            commit_matrix(p.space, r.w, MatrixKind::Accurate, r.dcovar);
+            st.edm = r.edm;
+        } else {  // a start without a value: nothing was computed
+            st.fmin = r.f;
+            st.has_matrix = false;
+            st.edm = -1.0;
+        }
+        st.command_calls = calls;
+    };
+    if (!p.first.x.empty()) {
+        say(1, " START MIGRAD MINIMIZATION.  STRATEGY 0.  CONVERGENCE WHEN EDM .LT." +
+                   real_field(threshold(p.tol), 'E', 9, 2));
+        if (level >= 1) {
+            show(p.first, p.first_calls);
+            st.matrix_updated = !saved.inner_fresh;
+            st.uncertainty = saved.inner_uncertainty;
+            print_status("MIGRAD", "INITIATE");
+            print_parameters(1);
+        }
+    }
+    show(p.last, p.calls);
+    st.matrix_updated = true;
+    st.uncertainty = 100.0 * p.last.dcovar;
+    const bool converged = p.last.end == MigradEnd::Converged || p.last.end == MigradEnd::NoImprovement;
+    say(0, "");
+    say(0, converged ? " MIGRAD MINIMIZATION HAS CONVERGED." : " MIGRAD TERMINATED WITHOUT CONVERGENCE.");
+    print_status("MIGRAD", converged ? "CONVERGED" : (p.last.end == MigradEnd::CallLimit ? "CALL LIMIT" : "FAILED"));
     print_parameters(1);
+    print_matrices();
     st = saved;
+    st.inner_fresh = false;
+    st.inner_uncertainty = 100.0 * p.last.dcovar;
+}
+
+// The eigenvalues of a matrix scaled to a unit diagonal, six to a line.
+void print_scaled_eigenvalues(const Matrix& a, std::size_t n, int level) {
+    Matrix c(n * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            const double product = a[i * n + i] * a[j * n + j];
+            c[i * n + j] = i == j ? 1.0 : (product > 0.0 ? a[i * n + j] / std::sqrt(product) : 0.0);
+        }
+    const Vector e = symmetric_eigenvalues(c, static_cast<int>(n));
+    say(level, " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
+    std::string row = "       ";
+    for (std::size_t i = 0; i < n; ++i) {
+        row += real_field(e[i], 'E', 12, 4);
+        if (i % 6 == 5 || i + 1 == n) {
+            say(level, row);
+            row = "       ";
+        }
+    }
+}
+
+void print_eigenvalues() {
+    std::vector<int> k;
+    if (!start_matrix_listing(k, false)) return;
+    if (!k.empty()) print_scaled_eigenvalues(free_covariance(k), k.size(), -1);
 }
 
 void print_covariance() {
@@ -240,7 +320,7 @@ void print_covariance() {
     const Matrix v = free_covariance(k);
     const auto n = k.size();
     say(1, " EXTERNAL ERROR MATRIX.    NDIM=" + integer_field(max_parameters, 4) + "    NPAR=" +
-               integer_field(static_cast<int>(n), 3) + "    ERR DEF=" + real_field(st.up, 'F', 6, 2) + "    ");
+               integer_field(static_cast<int>(n), 3) + "    ERR DEF=" + real_field(st.up, 'G', 10, 3));
     for (std::size_t i = 0; i < n; ++i) {
         std::string row = " ";
         for (std::size_t j = 0; j < n; ++j) {
@@ -252,10 +332,13 @@ void print_covariance() {
         }
         say(1, row);
     }
+    print_matrix_caveat();
 }
 
 void print_correlations() {
-    std::vector<int> k;
+    std::vector<int> k = free_numbers();
+    // One variable parameter has no correlations to show.
+    if (minuit_state.has_matrix && k.size() < 2) return;
     if (!start_matrix_listing(k)) return;
     const auto n = k.size();
     const Matrix v = free_covariance(k);
@@ -273,44 +356,12 @@ void print_correlations() {
         }
         say(1, row);
     }
-}
-
-void print_eigenvalues() {
-    std::vector<int> k;
-    if (!start_matrix_listing(k)) return;
-    const auto n = k.size();
-    Matrix c = free_covariance(k);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) {
-            const double product = c[i * n + i] * c[j * n + j];
-            if (i != j) c[i * n + j] = product > 0.0 ? c[i * n + j] / std::sqrt(product) : 0.0;
-        }
-    for (std::size_t i = 0; i < n; ++i) c[i * n + i] = 1.0;
-    const Vector e = symmetric_eigenvalues(c, static_cast<int>(n));
-    say(1, " EIGENVALUES OF THE CORRELATION MATRIX:");
-    std::string row;
-    for (std::size_t i = 0; i < n; ++i) {
-        row += real_field(e[i], 'G', 14, 5);
-        if (i % 5 == 4 || i + 1 == n) {
-            say(1, row);
-            row.clear();
-        }
-    }
+    print_matrix_caveat();
 }
 
 void print_matrices() {
-    const MinuitState& st = minuit_state;
-    // A matrix that is not accurate says so after each listing.
-    const std::string trust = st.matrix_forced ? " ERR MATRIX NOT POS-DEF" : " ERR MATRIX APPROXIMATE";
-    const bool doubtful = st.has_matrix && (st.matrix_forced || st.matrix_approximate);
-    if (!st.has_matrix) {
-        say(1, " NO ERROR MATRIX       ");
-        return;
-    }
     print_covariance();
-    if (doubtful) say(1, trust);
-    print_correlations();
-    if (doubtful) say(1, trust);
+    if (minuit_state.has_matrix) print_correlations();
 }
 
 }  // namespace minuit

@@ -16,8 +16,19 @@ minimiser takes:
     derivative columns, internal step sizes;
   - rounding noise (values below 1e-10 of their scale) and the sign of a zero;
   - every other number equal to the reference's within 1e-3 of the parameter's parabolic error
-    (1e-6 UP for function values), or nearer the exact answer where one is stated;
-  - the marks of a line-printer plot one row or column away, where a point lies on a cell edge.
+    (1e-6 UP for function values), or nearer the exact answer where one is stated; MNCONTOUR's
+    points within the precision of its own minimisations (CONTOUR_PRECISION of the errors);
+  - the marks of a line-printer plot one row or column away, where a point lies on a cell edge,
+    and so its dotted lines through the centre;
+  - MIGRAD's progress blocks (at printout level 2 and 3: how many there are and what they
+    show), which stand as their first, masked (only its words compared);
+  - the minimisations inside one MINOS side (one at each trial point of its search), which
+    stand as the last, masked;
+  - the change of MIGRAD's own error matrix in the EDM line, and where MIGRAD's own matrix is
+    the error matrix (the status says UNCERTAINTY; the matrix listing is marked APPROXIMATE)
+    its errors, matrix and correlations; the numbers of MINOS's trial line and of the errors
+    it states are compared as numbers.
+Reference line numbers (of failures and exemptions) are those of the classic printout.
 Exit status 0 when they agree, 1 with the differences listed, 77 when the reference is absent.
 """
 import math
@@ -28,6 +39,10 @@ import sys
 import tempfile
 
 NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[EeDd][-+]?\d+)?"
+# The classic MNCONTOUR minimises the other parameters at its points only until EDM < 2.5E-05
+# UP, which leaves a minimised coordinate up to sqrt(2.5E-05) of its error from the true
+# minimum: its points are the same within that.
+CONTOUR_PRECISION = math.sqrt(2.5e-5)
 
 
 def number(text):
@@ -70,6 +85,69 @@ def reference_printout(path):
     return lines[:end + 1]
 
 
+ROW = r"^ {1,3}\d+ {2,7}\S"
+
+
+def mask(line):
+    """A line of the minimiser's path: its words are compared, not its numbers."""
+    if line.startswith("                     EDM="):
+        return " EDM= #"
+    if line.startswith("  EXT PARAMETER"):
+        line = line[:30] + "#" + line[43:]  # CURRENT GUESS, APPROXIMATE or blank: how far it got
+    return re.sub(r"\s+", " ", re.sub(NUMBER, "#", line)).rstrip()
+
+
+def progress_block_end(lines, i):
+    """The end of MIGRAD's progress block starting at the blank line i, or None."""
+    if not (lines[i] == "" and i + 1 < len(lines) and re.match(r"^ FCN=.*STATUS=PROGRESS", lines[i + 1])):
+        return None
+    j = i + 6
+    while j < len(lines) and re.match(ROW, lines[j]):
+        j += 1
+    if j < len(lines) and lines[j].startswith(" RELATIVE CHANGE IN COV. MATRIX="):
+        j += 1
+    return j
+
+
+def ends_minos_side(line):
+    return bool(re.match(r"^ +THE (POSITIVE|NEGATIVE) MINOS ERROR|^ +\*{10,}$|^ \*{10}$", line)) or any(
+        w in line for w in ("MINOS ERROR NOT", "NOT CALCULATED", "EXCEEDS ITS LIMIT", "MINUIT WARNING", "NEW MINIMUM"))
+
+
+def path_free(lines):
+    """The printout with what it owes to the minimiser's path taken out, as pairs of a line
+    and its number in the printout:
+      - a run of MIGRAD's progress blocks (how many there are is the number of its steps)
+        stands as its first block, masked;
+      - the minimisations of one MINOS side (one at each point its search tried) stand as the
+        last, masked: the crossing is interpolated between the points tried."""
+    out = []
+    i = 0
+    while i < len(lines):
+        end = progress_block_end(lines, i)
+        if end is not None:
+            out += [(mask(lines[k]), k) for k in range(i, end)]
+            while end < len(lines) and progress_block_end(lines, end) is not None:
+                end = progress_block_end(lines, end)
+            i = end
+            continue
+        out.append((lines[i], i))
+        if not re.match(r"^ PARAMETER +\d+ SET TO", lines[i]):
+            i += 1
+            continue
+        j = i + 1
+        while j < len(lines) and not ends_minos_side(lines[j]):
+            j += 1
+        def convergence(k):
+            return lines[k] == "" and k + 1 < j and lines[k + 1].startswith(" MIGRAD ")
+        starts = [k for k in range(i + 1, j) if lines[k].startswith(" START MIGRAD MINIMIZATION.")]
+        starts = starts or [k for k in range(i + 1, j) if convergence(k)]
+        if starts:
+            out += [(mask(lines[k]), k) for k in range(starts[-1], j)]
+        i = j
+    return out
+
+
 class Spec:
     def __init__(self, session_in):
         self.reference = None
@@ -100,8 +178,12 @@ class Spec:
 class Comparison:
     def __init__(self, spec, ours, ref):
         self.spec = spec
-        self.ours = ours
-        self.ref = ref
+        ours, ref = path_free(ours), path_free(ref)
+        self.ours = [text for text, _ in ours]
+        self.ref = [text for text, _ in ref]
+        self.ref_number = [k for _, k in ref]
+        self.parabolic = {}  # parameter name -> its latest error in the reference's tables
+        self.approximate = False  # the table after a status with MIGRAD's own matrix
         self.problems = []
         self.up = 1.0
         self.errors = {}     # parameter name -> latest parabolic error (reference)
@@ -112,7 +194,7 @@ class Comparison:
 
     def fail(self, i, text):
         self.problems.append("reference line %d: %s\n  ours:      %r\n  reference: %r"
-                             % (i + 1, text, self.ours[i], self.ref[i]))
+                             % (self.ref_number[i] + 1, text, self.ours[i], self.ref[i]))
 
     def close(self, ours, ref, tol, exact=None):
         """Equal within tol, noise on both sides, or ours nearer the exact answer."""
@@ -141,8 +223,25 @@ class Comparison:
             self.fail(i, "function value differs")
 
     def edm_line(self, i, o, r):
-        if o[:21] != r[:21] or o[35:] != r[35:]:
+        # The change of MIGRAD's own matrix at its last step is its path too.
+        def words(line):
+            return re.sub(r"UNCERTAINTY=\s*" + NUMBER + "%", "UNCERTAINTY=#%", line[35:])
+        if o[:21] != r[:21] or words(o) != words(r):
             self.fail(i, "EDM line differs")
+
+    def numbers_line(self, i, o, r, tol):
+        """The same words and each number within tol (of the reference's number) or a unit in its
+        last digit."""
+        if mask(o) != mask(r):
+            return self.fail(i, "line differs")
+        for a, b in zip(re.findall(NUMBER, o), re.findall(NUMBER, r)):
+            if not self.close(number(a), number(b), tol + unit(b)):
+                return self.fail(i, "number differs")
+
+    def error_of(self, line):
+        """The latest parabolic error of the parameter a line names (1 when none is known)."""
+        words = re.split(r"[\s,]+", line)
+        return next((self.parabolic[w] for w in words if w in self.parabolic), 1.0)
 
     def parameter_row(self, i, o, r):
         if o[:16] != r[:16]:
@@ -152,7 +251,7 @@ class Comparison:
         fields_r = [r[16 + 14 * k:30 + 14 * k] for k in range(4)]
         if "fixed" in r:
             return None if o == r else self.fail(i, "fixed row differs")
-        columns = {"value": 0, "error": 1}
+        columns = {"value": 0} if self.approximate else {"value": 0, "error": 1}
         if self.table == "minos":
             columns.update({"minos-": 2, "minos+": 3})
         elif self.table == "hesse":
@@ -162,6 +261,8 @@ class Comparison:
         except ValueError:
             return self.fail(i, "no error in the reference row")
         tol = 1e-3 * error
+        if not self.approximate:
+            self.parabolic[name] = error
         for column, k in columns.items():
             if column == "error" and name in self.spec.exempt_error:
                 continue
@@ -190,9 +291,13 @@ class Comparison:
             rows_u.append(units)
             j += 1
         n = len(rows_r)
+        # MIGRAD's own matrix (marked approximate after it) is its path: only its form counts.
+        approximate = j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
         for a in range(n):
             if len(rows_o[a]) != len(rows_r[a]):
                 self.fail(first + a, "matrix row length differs")
+                continue
+            if approximate:
                 continue
             for b in range(len(rows_r[a])):
                 name_a = self.names[a] if a < len(self.names) else ""
@@ -217,6 +322,9 @@ class Comparison:
             return self.fail(i, "correlation row differs")
         row = int(r[:9]) - 1
         c = self.spec.exact_cov
+        after = next((k for k in range(i, len(self.ref)) if not re.match(r"^ {6,8}\d+ +-?\d\.\d{5} ", self.ref[k])), i)
+        if self.ref[after] == " ERR MATRIX APPROXIMATE":
+            return None
         for k, (a, b) in enumerate(zip(fo, fr)):
             exact = None
             if c:
@@ -238,17 +346,20 @@ class Comparison:
                 error = self.scale(name)
                 if abs(va) < 1e-6 * error and abs(vb) < 1e-6 * error:
                     continue
-                if not self.close(va, vb, 1e-3 * error + unit(b[6 + 13 * k:19 + 13 * k])):
-                    self.fail(i, "contour point coordinate differs beyond 1e-3 of %s's error" % name)
+                if not self.close(va, vb, CONTOUR_PRECISION * error + unit(b[6 + 13 * k:19 + 13 * k])):
+                    self.fail(i, "contour point coordinate differs beyond %g of %s's error" % (CONTOUR_PRECISION, name))
 
     def plot_block(self, first, marks):
         """A line-printer plot from reference line first to its ONE COLUMN line."""
+        end = first
+        while end < len(self.ref) and "ONE COLUMN=" not in self.ref[end]:
+            end += 1
+        ours, ref = self.ours[first:end], self.ref[first:end]
+        unmark_centre(ours, ref, marks)
         j = first
         mo, mr = set(), set()
-        while j < len(self.ref):
-            o, r = self.ours[j], self.ref[j]
-            if "ONE COLUMN=" in r:
-                break
+        while j < end:
+            o, r = ours[j - first], ref[j - first]
             for c in range(max(len(o), len(r))):
                 co = o[c] if c < len(o) else " "
                 cr = r[c] if c < len(r) else " "
@@ -279,14 +390,17 @@ class Comparison:
             o, r = self.ours[i], self.ref[i]
             if r.startswith("     1 '") or re.match(r"^ +\d+ '", r):
                 self.names.append(r.split("'")[1].strip())
-            if "ERR DEF=" in r:
-                self.up = number(re.search(r"ERR DEF=\s*(" + NUMBER + ")", r).group(1))
+            up = re.search(r"ERR DEF=\s*(" + NUMBER + ")", r)
+            if up:
+                self.up = number(up.group(1))
             if "MNCONTOUR" in r and "**" in r:
                 nums = re.findall(NUMBER, r.split("MNCONTOUR")[1])
                 contour_pair = (self.names[int(float(nums[0])) - 1], self.names[int(float(nums[1])) - 1])
+            if r.startswith("                     EDM="):
+                self.approximate = "UNCERTAINTY=" in r
             if r.startswith("  NO.   NAME"):
                 self.table = ("minos" if "NEGATIVE" in r else "hesse" if "INTERNAL" in self.ref[i - 1] else "step")
-            if i + 1 in self.spec.exempt:
+            if self.ref_number[i] + 1 in self.spec.exempt:
                 i += 1
                 continue
             if r.startswith(" Y-AXIS: PARAMETER") and ":" not in r[18:24] or r.startswith("1SCAN OF"):
@@ -306,7 +420,7 @@ class Comparison:
                 self.status_line(i, o, r)
             elif r.startswith("                     EDM="):
                 self.edm_line(i, o, r)
-            elif re.match(r"^ {1,3}\d+ {6}\S", r) and self.table:
+            elif re.match(r"^ {1,3}\d+ {2,7}\S", r) and self.table:
                 self.parameter_row(i, o, r)
             elif re.match(r"^ {6,8}\d+ +-?\d\.\d{5} ", r):
                 self.correlation_row(i, o, r)
@@ -316,6 +430,10 @@ class Comparison:
                     self.fail(i, "contour list heading differs")
             elif re.match(r"^ +\d+ +" + NUMBER, r) and contour_pair and len(r) > 31:
                 self.contour_list_row(i, o, r, *contour_pair)
+            elif re.match(r"^ PARAMETER +\d+ SET TO", r):
+                self.numbers_line(i, o, r, 0.0)
+            elif re.match(r"^ +THE (POSITIVE|NEGATIVE) MINOS ERROR OF PARAMETER", r):
+                self.numbers_line(i, o, r, 1e-3 * self.error_of(r))
             elif r.startswith(" FUNCTION VALUES: F(I)="):
                 self.function_value(i, o[23:35], r[23:35])
                 if o[35:] != r[35:]:
@@ -323,6 +441,47 @@ class Comparison:
             else:
                 self.fail(i, "line differs")
             i += 1
+
+
+def centre_lines(rows, marks):
+    """The row and column of the dotted lines through a plot's centre (None when not one)."""
+    frame = [i for i, r in enumerate(rows) if "/" in r]
+    plot = rows[:frame[0]] if frame else rows
+    if len(plot) < 3:
+        return None, None
+    right = len(plot[0].rstrip()) - 1
+    interior = range(1, len(plot) - 1)
+    def blank(i, c):
+        return c >= len(plot[i]) or plot[i][c] == " "
+    row = [i for i in interior if sum(blank(i, c) for c in range(19, right)) <= 1]
+    col = [c for c in range(19, right) if sum(blank(i, c) for i in interior) <= 1]
+    return (row[0] if len(row) == 1 else None), (col[0] if len(col) == 1 else None)
+
+
+def unmark_centre(ours, ref, marks):
+    """Where the centre lies on a cell edge, its dotted lines may stand a row or column apart:
+    then both are taken out before the plots are compared."""
+    (ro, co), (rr, cr) = centre_lines(ours, marks), centre_lines(ref, marks)
+    def clear(rows, i, c):
+        if c < len(rows[i]) and rows[i][c] == ".":
+            rows[i] = rows[i][:c] + " " + rows[i][c + 1:]
+    if None not in (ro, rr) and abs(ro - rr) == 1:
+        for rows, i in ((ours, ro), (ref, rr)):
+            for c in range(19, len(rows[0].rstrip()) - 1):
+                clear(rows, i, c)
+    if None not in (co, cr) and abs(co - cr) == 1:
+        for rows, c in ((ours, co), (ref, cr)):
+            for i in range(1, len(rows)):
+                if "/" in rows[i]:
+                    break
+                if rows[i + 1:] and "/" not in rows[i + 1]:
+                    clear(rows, i, c)
+    # Where the lines cross (the centre, drawn blank), the cells of both centres are blanked.
+    if None not in (ro, rr, co, cr) and (ro != rr or co != cr):
+        for i in {ro, rr}:
+            for c in {co, cr}:
+                clear(ours, i, c)
+                clear(ref, i, c)
 
 
 def exact_global(c, k):

@@ -1,7 +1,8 @@
 // The minimiser of platform/minuit driven through its entry points with scripted command
 // lines: MIGRAD, HESSE, MINOS and SIMPLEX on known functions, MNCONTOUR's points, FIX and
-// RELEASE, SET ERRDEF, bad commands, failing functions, the interrupt key and the values
-// before any matrix exists; and its crossing search and round bins on awkward input.
+// RELEASE, SET ERRDEF, bad commands, failing functions, the interrupt key, the values
+// before any matrix exists and the tables' name indent and ERR DEF; and its crossing search
+// and round bins on awkward input.
 #include "platform/interrupt.h"
 #include "platform/minuit/minuit.h"
 #include "platform/minuit/minuit_internal.h"
@@ -40,8 +41,10 @@ int fcn(int npar, double*, double& fval, const double* x, int iflag, void*) {
     return current->nan_fails && std::isnan(fval) ? 1 : 0;
 }
 
-// Defines the parameters at start values (steps 0.1) and runs the command lines.
-void run(Script& r, const std::vector<double>& start, minuit::ContourPlotter plotter = {}) {
+// Defines the parameters at start values (steps 0.1; named P1, P2, ... unless names are
+// given) and runs the command lines.
+void run(Script& r, const std::vector<double>& start, minuit::ContourPlotter plotter = {},
+         const std::vector<std::string>& names = {}) {
     current = &r;
     std::size_t next = 0;
     minuit::mninit(
@@ -53,7 +56,8 @@ void run(Script& r, const std::vector<double>& start, minuit::ContourPlotter plo
         [&r](std::string_view line) { r.output.emplace_back(line); }, 7, std::move(plotter));
     for (std::size_t i = 0; i < start.size(); ++i) {
         int ierflg = 1;
-        minuit::mnparm(static_cast<int>(i + 1), "P" + std::to_string(i + 1), start[i], 0.1, 0.0, 0.0, ierflg);
+        const std::string name = i < names.size() ? names[i] : "P" + std::to_string(i + 1);
+        minuit::mnparm(static_cast<int>(i + 1), name, start[i], 0.1, 0.0, 0.0, ierflg);
         ASSERT_EQ(ierflg, 0);
     }
     minuit::mnintr(fcn, nullptr);
@@ -275,6 +279,58 @@ TEST(Minuit, FixAndRelease) {
     EXPECT_NEAR(value(1), 2.0 / 3.0, 1e-5);
     EXPECT_NEAR(value(2), 1.0 / 3.0, 1e-5);
     EXPECT_GT(error(2), 0.0);
+}
+
+TEST(Minuit, TablesIndentNamesAndShowErrdefAsTheClassicLibrary) {
+    // A name stands after half the fewest trailing blanks of any variable parameter's
+    // ten-letter name, and one blank more; a fixed parameter's name does not count.
+    struct Indent {
+        std::vector<std::string> names;
+        std::string command;
+        std::string row;
+    };
+    const Indent indents[] = {
+        {{"A"}, "SHOW PAR", "   1      A         1.0000"},
+        {{"AB"}, "SHOW PAR", "   1      AB        1.0000"},
+        {{"ABC"}, "SHOW PAR", "   1     ABC        1.0000"},
+        {{"ABCD"}, "SHOW PAR", "   1     ABCD       1.0000"},
+        {{"ABCDE"}, "SHOW PAR", "   1    ABCDE       1.0000"},
+        {{"ABCDEFGHI"}, "SHOW PAR", "   1  ABCDEFGHI     1.0000"},
+        {{"ABCDEFGHIJ"}, "SHOW PAR", "   1  ABCDEFGHIJ    1.0000"},
+        {{"ABCDEFGHIJ", "X"}, "SHOW PAR", "   2  X             1.0000"},
+        {{"ABCDEFGHIJ", "X"}, "FIX 1", "   2      X         1.0000"},
+    };
+    for (const Indent& c : indents) {
+        Script r{{c.command, "SHOW PAR"}, [](const double* x) { return x[0] * x[0]; }};
+        run(r, std::vector<double>(c.names.size(), 1.0), {}, c.names);
+        EXPECT_TRUE(printed(r, c.row)) << c.row;
+    }
+    // ERR DEF in G10.3, whatever UP is.
+    const std::pair<std::string, std::string> errdefs[] = {
+        {"0.5", "ERR DEF= 0.500    "}, {"4", "ERR DEF=  4.00    "},  {"50", "ERR DEF=  50.0    "},
+        {"0.05", "ERR DEF= 0.500E-01"}, {"1234.5", "ERR DEF= 0.123E+04"},
+    };
+    for (const auto& [up, line] : errdefs) {
+        Script r{{"SET ERRDEF " + up, "MIGRAD"}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_TRUE(printed(r, std::string(31, ' ') + line)) << up;
+        EXPECT_TRUE(printed(r, "NPAR=  2    " + line)) << up;
+    }
+}
+
+TEST(Minuit, MinosAtPrintoutThreeShowsATrialWithoutValue) {
+    // Beyond x = 1.52 the function has no value: MINOS's first trial on the positive side
+    // lands there, and its minimisation is shown as failed, with no matrix and no EDM.
+    Script r{{"SET PRINTOUT 3", "MIGRAD", "MINOS 0 1"}, [](const double* x) {
+              const double a = x[0] - 0.5;
+              const double b = x[1] - 1.0;
+              return x[0] > 1.52 ? NAN : a * a + b * b + 0.5 * a * b;
+          }};
+    run(r, {0.0, 0.0});
+    EXPECT_TRUE(printed(r, " RELATIVE CHANGE IN COV. MATRIX="));
+    EXPECT_TRUE(printed(r, " START MIGRAD MINIMIZATION.  STRATEGY 0.  CONVERGENCE WHEN EDM .LT. 0.50E-04"));
+    EXPECT_TRUE(printed(r, " MIGRAD TERMINATED WITHOUT CONVERGENCE."));
+    EXPECT_TRUE(printed(r, "EDM= unknown      STRATEGY= 0      NO ERROR MATRIX"));
 }
 
 TEST(Minuit, ErrdefFourDoublesTheErrors) {

@@ -71,53 +71,6 @@ bool read_scan(std::span<const std::string> args, ScanRequest& r) {
     return true;
 }
 
-// Ten to a whole power as a four-byte real, as the classic bin widths are made.
-double single_power_of_ten(int power) {
-    float v = 1.0F;
-    for (int i = 0; i < std::abs(power) && i < 40; ++i) v *= 10.0F;
-    return static_cast<double>(power < 0 ? 1.0F / v : v);
-}
-
-// Round bins over [a1, a2], about wanted of them: the width 2, 2.5, 5 or 10 times a power of
-// ten, the low edge the bin edge at or below a1, the high edge a bin above the last edge at
-// or below a2; never exactly twice as many bins as wanted.
-Bins scan_bins(double a1, double a2, int wanted) {
-    double al = std::min(a1, a2);
-    double ah = std::max(a1, a2);
-    if (al == ah) ah = al + 1.0;
-    Bins b;
-    if (!std::isfinite(al) || !std::isfinite(ah) || !((ah - al) < 1e300)) return b;
-    int na = std::max(wanted - 1, 1);
-    for (int round = 0; round < 100; ++round) {
-        const double awid = (ah - al) / na;
-        int power = saturated_int(std::trunc(std::log10(awid)));
-        if (awid <= 1.0) --power;
-        const double mantissa = awid * single_power_of_ten(-power);
-        double rounded = 1.0;
-        if (mantissa <= 2.0) {
-            rounded = 2.0;
-        } else if (mantissa <= 2.5) {
-            rounded = 2.5;
-        } else if (mantissa <= 5.0) {
-            rounded = 5.0;
-        } else {
-            ++power;
-        }
-        b.width = rounded * single_power_of_ten(power);
-        const double low = al / b.width;
-        const double high = ah / b.width + 1.0;
-        if (!(std::abs(low) < 1e9 && std::abs(high) < 1e9)) return Bins{};
-        const int lwid = saturated_int(low) - (low < 0.0 ? 1 : 0);
-        const int kwid = saturated_int(high) - (high < 0.0 ? 1 : 0);
-        b.low = b.width * lwid;
-        b.high = b.width * kwid;
-        b.count = kwid - lwid;
-        if (wanted <= 5 || 2 * b.count != wanted) break;
-        ++na;
-    }
-    return b;
-}
-
 // One parameter's scan, plotted with the minimum at the centre: over the range given (within
 // the limits), over the limits, or over the error either side in round steps. The lowest
 // point met below the minimum is taken. False when the range lies outside the limits.
@@ -137,7 +90,7 @@ bool scan_parameter(int k, const ScanRequest& r, bool& improved) {
         first = low;
         step = (high - low) / (points - 1);
     } else {
-        const Bins b = scan_bins(p.value - working_error(k), p.value + working_error(k), points - 1);
+        const Bins b = round_bins(p.value - working_error(k), p.value + working_error(k), points - 1);
         first = b.low;
         step = b.width;
         points = std::min(b.count + 1, 101);

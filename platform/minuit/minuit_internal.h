@@ -281,9 +281,6 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol);
 
 // Inverts a symmetric positive-definite matrix in place; false (a unchanged) when it is not.
 bool invert_positive(Matrix& a, int n);
-// Adds to the diagonal the least multiple of a scale that makes a positive-definite; the
-// amount added (0 when none was needed).
-double force_positive(Matrix& a, int n);
 double quadratic_form(const Matrix& a, const Vector& x);
 // The global correlation coefficients of a covariance matrix over n parameters.
 Vector global_correlations(const Matrix& v, int n);
@@ -292,9 +289,11 @@ Vector symmetric_eigenvalues(Matrix a, int n);
 
 // ---- character pictures (minuit_plot.cpp)
 
-// Round bin widths (2, 2.5, 5 or 10 times a power of ten) and the range they cover: low is
-// the edge at or below the first value, high the edge a bin above the last edge below the
-// second, count the bins between.
+// Round bins over a range, as the classic scan makes them: about wanted - 1 of them (never
+// exactly half of wanted when that is more than 5), the width 2, 2.5, 5 or 10 times a power
+// of ten (a four-byte real; a mantissa just above 5 is rounded to 10), low the edge at or
+// below the first value, high one bin above the last edge at or below the second, count
+// the bins between. round_width rounds one width so, for the plots.
 struct Bins {
     double low = 0.0;
     double high = 1.0;

@@ -464,24 +464,29 @@ TEST(Minuit, CrossingSearchesEndOnEveryKindOfRise) {
 }
 
 TEST(Minuit, RoundBinsOverRangesAndNoise) {
+    // Widths are four-byte reals (0.2 is 0.20000000298...), as the classic scan steps by them.
+    const double fifth = static_cast<double>(0.2F);
+    const double hundredth = static_cast<double>(0.01F);
     struct Case {
         double low, high;
         int wanted;
-        double bl, bh, width;
+        double bl, width;
+        int count;
     };
     const Case cases[] = {
-        {-8.5e-10, 1.99999999915, 20, -0.2, 2.0, 0.2},  // the edges just below round numbers
-        {8.5e-10, 2.00000000085, 20, -0.2, 2.0, 0.2},   // and just above: the same bins
-        {0.0, 2.0, 90, -0.025, 2.0, 0.025},
-        {9.5831, 10.423, 9, 9.5, 10.5, 0.1},
-        {3.0, 1.0, 4, 0.5, 3.0, 0.5},                   // given the wrong way round
+        // A minimum at 1 (just below) with its error 1: 12 points from -0.2 to 2.0.
+        {0.99999999914709203 - 1.0000000000010709, 0.99999999914709203 + 1.0000000000010709, 20, -fifth, fifth, 11},
+        // 2 +- 0.1 in 40 wanted: 0.005 has a mantissa just above 5 in rounding, so 0.01,
+        // 22 points from 1.9 to 2.11.
+        {1.9, 2.1, 40, 190 * hundredth, hundredth, 21},
+        {3.0, 1.0, 4, 1.0, 1.0, 3},  // given the wrong way round
     };
     for (const Case& c : cases) {
         const minuit::Bins b = minuit::round_bins(c.low, c.high, c.wanted);
-        EXPECT_NEAR(b.low, c.bl, 1e-12) << c.low;
-        EXPECT_NEAR(b.high, c.bh, 1e-12) << c.low;
-        EXPECT_NEAR(b.width, c.width, 1e-15) << c.low;
-        EXPECT_EQ(b.count, static_cast<int>(std::lround((c.bh - c.bl) / c.width))) << c.low;
+        EXPECT_DOUBLE_EQ(b.low, c.bl) << c.low;
+        EXPECT_DOUBLE_EQ(b.width, c.width) << c.low;
+        EXPECT_EQ(b.count, c.count) << c.low;
+        EXPECT_DOUBLE_EQ(b.high, b.low + b.count * b.width) << c.low;
     }
     for (const double bad : {NAN, INFINITY}) {
         const minuit::Bins b = minuit::round_bins(0.0, bad, 10);

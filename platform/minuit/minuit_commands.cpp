@@ -885,12 +885,19 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
     // The start block names HESSE when MIGRAD has just run it (strategy 2, a restart, a
     // check that found the minimum not yet reached).
     bool after_hesse = false;
+    std::string_view hesse_status = "OK";
     const MigradWatch announce = [&](const MigradResult& r) {
         if (st.printout < 1) return;
         if (after_hesse)
-            show_migrad(s, r, "HESSE", matrix_kind() == MatrixKind::Forced ? "NOT POSDEF" : "OK");
+            show_migrad(s, r, "HESSE", hesse_status);
         else
             show_migrad(s, r, "MIGRAD", "INITIATE");
+    };
+    // HESSE inside MIGRAD; false when it found no second derivative (its matrix a guess).
+    const auto hesse_in_migrad = [&] {
+        const HesseResult h = take_hesse(s);
+        hesse_status = h.kind == MatrixKind::Approximate ? "FAILED" : h.kind == MatrixKind::Forced ? "NOT POSDEF" : "OK";
+        return h.kind != MatrixKind::Approximate;
     };
     // From printout 2 a block for the first iteration and every tenth after, from 3 for each
     // with the relative change of the matrix that follows it.
@@ -908,7 +915,7 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
     while (s.size() > 0) {
         if (need_hesse) {
             if (passes > st.strategy) break;
-            (void)take_hesse(s);
+            (void)hesse_in_migrad();
             gradient_known = true;
             need_hesse = false;
         }
@@ -958,8 +965,9 @@ bool migrad_command(int maxcalls_given, double tol, bool quiet) {
         if (st.strategy >= 2 || (st.strategy == 1 && r.kind != MatrixKind::Accurate)) {
             say(0, "");
             say(0, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
-            const HesseResult h = take_hesse(s);
-            if (h.kind != MatrixKind::Approximate && st.edm > rhotol) {
+            // A check that finds no second derivative cannot confirm a minimum.
+            if (!hesse_in_migrad()) break;
+            if (st.edm > rhotol) {
                 // Not yet at the minimum the second derivatives show: on from there.
                 if (passes > st.strategy + 1) break;
                 gradient_known = true;

@@ -126,7 +126,17 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
         out.first = r;
         out.first_calls = minuit_state.command_calls - first_call;
     };
-    out.last = migrad_run(others, m, maxcalls, tol, announce);
+    {
+        // The minimisation says what it meets two printout levels below the command.
+        struct Lower {
+            int saved = minuit_state.printout;
+            Lower() { minuit_state.printout = saved - 2; }
+            ~Lower() { minuit_state.printout = saved; }
+            Lower(const Lower&) = delete;
+            Lower& operator=(const Lower&) = delete;
+        } const lower;
+        out.last = migrad_run(others, m, maxcalls, tol, announce);
+    }
     out.calls = minuit_state.command_calls - first_call;
     out.f = out.last.f;
     out.x = others.point(out.last.x);

@@ -107,8 +107,7 @@ bool simplex(const Limits& limits) {
     }
     const Subspace s = free_subspace();
     const int maxcalls = limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(s.size());
-    const std::string unchanged = st.last_status.empty() ? "UNCHANGED" : st.last_status;
-    const SimplexEnd end = simplex_command(s, maxcalls, limits.tol * st.up, unchanged);
+    const SimplexEnd end = simplex_command(s, maxcalls, limits.tol * st.up, "UNCHANGED");
     const bool converged = end == SimplexEnd::Converged;
     st.minimised = converged;
     return converged;

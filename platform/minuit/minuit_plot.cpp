@@ -37,8 +37,10 @@ namespace {
 
 // Ten to a whole power as a four-byte real, as the classic bin widths are made.
 double single_power_of_ten(int power) {
+    // Beyond the range of four-byte reals the widths are eight-byte ones.
+    if (power < -37 || power > 37) return std::pow(10.0, power);
     float v = 1.0F;
-    for (int i = 0; i < std::abs(power) && i < 40; ++i) v *= 10.0F;
+    for (int i = 0; i < std::abs(power); ++i) v *= 10.0F;
     return static_cast<double>(power < 0 ? 1.0F / v : v);
 }
 
@@ -54,6 +56,7 @@ Bins round_bins(double a1, double a2, int wanted) {
     int na = std::max(wanted - 1, 1);
     for (int round = 0; round < 100; ++round) {
         const double awid = (ah - al) / na;
+        if (!(awid > 0.0) || !std::isfinite(awid)) return Bins{};  // a range lost in rounding
         int power = saturated_int(std::trunc(std::log10(awid)));
         if (awid <= 1.0) --power;
         const double mantissa = awid * single_power_of_ten(-power);
@@ -120,10 +123,12 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     if (!(columns < 500.0 && rows < 500.0)) return {};  // not finite, or no room
     const int right_edge = left_edge + 1 + saturated_int(std::nearbyint(columns));
     const int last_row = 1 + saturated_int(std::nearbyint(rows));
+    // Clamped before they become whole numbers: a point far outside (a scan over a huge range)
+    // lands on the edge.
     auto column = [&](double x) {
-        return std::clamp(left_edge + 1 + saturated_int(whole((x - x0) / dx)), left_edge + 1, right_edge - 1);
+        return left_edge + 1 + saturated_int(std::clamp(whole((x - x0) / dx), 0.0, std::nearbyint(columns) - 1.0));
     };
-    auto row = [&](double y) { return std::clamp(1 + saturated_int(whole((top - y) / dy)), 1, last_row - 1); };
+    auto row = [&](double y) { return 1 + saturated_int(std::clamp(whole((top - y) / dy), 0.0, std::nearbyint(rows) - 1.0)); };
 
     std::map<std::pair<int, int>, std::string> cells;
     for (const PlotPoint& p : all) cells[{row(p.y), column(p.x)}] += p.c;

@@ -1053,12 +1053,6 @@ void commit_matrix(const Subspace& s, const Matrix& w, MatrixKind kind, double d
     }
 }
 
-Vector error_estimates(const Subspace& s) {
-    Vector e;
-    for (const int k : s.index) e.push_back(parameter(k).error > 0.0 ? parameter(k).error : parameter(k).start_step);
-    return e;
-}
-
 Matrix start_metric(const Subspace& s) {
     const MinuitState& st = minuit_state;
     if (!st.has_matrix) return {};

@@ -122,8 +122,6 @@ double working_error(int k);
 double internal_error(int k, double external);
 // The error matrix in the parameters' own units (npar x npar).
 Matrix external_covariance();
-// A difference step for x: fraction of the error, never below the function's accuracy.
-double step_for(double x, double error, double fraction);
 
 // The free parameters at their current values.
 Subspace free_subspace();
@@ -389,8 +387,6 @@ void commit_point(const Subspace& s, const Vector& x, double f, const Gradient& 
 // The matrix (an inverse second-derivative matrix over s) with its kind and relative
 // uncertainty; None drops the matrix and leaves the errors as they are.
 void commit_matrix(const Subspace& s, const Matrix& w, MatrixKind kind, double dcovar);
-// Error estimates of the varied parameters: from the matrix when there is one.
-Vector error_estimates(const Subspace& s);
 // The inverse second-derivative matrix over s from the error matrix; empty when none.
 Matrix start_metric(const Subspace& s);
 

@@ -330,11 +330,6 @@ double update_metric(Matrix& w, const Vector& delta, const Vector& vg, double gv
 
 }  // namespace
 
-// A difference step that is small beside the error estimate yet well above rounding.
-double step_for(double x, double error, double fraction) {
-    return std::max(fraction * std::abs(error), std::sqrt(minuit_state.eps) * std::max(std::abs(x), 1.0));
-}
-
 double to_external(int k, double internal) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     if (!p.limited) return internal;

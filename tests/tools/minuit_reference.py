@@ -2,6 +2,7 @@
 """Runs a MINUIT session test and compares its printout with a printout of the classic library.
 
 Usage: minuit_reference.py ORVANDA SESSION.in
+       minuit_reference.py checks SESSION.in RUN_results.txt   (prints the session's value checks)
 
 The session input names the reference printout (relative to the shared folder) with
 "#! minuit-reference PATH" and may state exact answers and exemptions:
@@ -499,7 +500,46 @@ def exact_global(c, k):
     return math.sqrt(1.0 - 1.0 / product) if product > 1.0 else 0.0
 
 
+def checks(session_in, results):
+    """The session's closing lines: each value, error, MINOS error, covariance and the last
+    function value of RESULTS (a classic run's 17-digit results) as an expression that prints
+    1 when ours is within 1e-3 of the parameter's error (2e-3 of the covariance's scale, 1e-6
+    UP of the function value) or nearer the exact answer the session states."""
+    spec = Spec(session_in)
+    text = open(results).read()
+    params = re.findall(r"MNPOUT\(\s*\d+\) name='(.*?)'\n\s+value\s+=\s+(\S+)\n\s+error \(parab.\)\s+=\s+(\S+)", text)
+    minos = re.findall(r"MINOS positive\s+=\s+(\S+)\n\s+MINOS negative\s+=\s+(\S+)", text)
+    fmin = number(re.search(r"MNSTAT FMIN\s+=\s+(\S+)", text).group(1))
+    up = number(re.search(r"MNSTAT ERRDEF =\s+(\S+)", text).group(1))
+    rows = re.search(r"MNEMAT covariance matrix.*?\n((?:\s+\S+.*\n)+?)function", text).group(1).split("\n")
+    cov = [[number(v) for v in row.split()] for row in rows if row.strip()]
+    def g(x):
+        return ("%.10g" % x).upper().replace("E+", "E")
+    def check(expr, ref, tol, exact=None):
+        if exact is None:
+            return "= ABS(%s) <= %s" % (expr, g(tol)) if ref == 0 else "= ABS(%s-(%s)) <= %s" % (expr, g(ref), g(tol))
+        near = abs(ref - exact) + 1e-12 * max(1.0, abs(exact))
+        return "= (ABS(%s-(%s)) <= %s) + (ABS(%s-(%s)) <= %s) > 0" % (expr, g(ref), g(tol), expr, g(exact), g(near))
+    lines = []
+    for k, ((name, value, error), (plus, minus)) in enumerate(zip(params, minos), 1):
+        name = name.strip()
+        tol = 1e-3 * number(error) if number(error) > 0 else 1e-3
+        lines.append(check(name, number(value), tol, spec.exact.get((name, "value"))))
+        lines.append(check("FIT$ERROR[%d]" % k, number(error), tol, spec.exact.get((name, "error"))))
+        lines.append(check("FIT$MINOSERR[%d,1]" % k, number(plus), tol, spec.exact.get((name, "minos+"))))
+        lines.append(check("FIT$MINOSERR[%d,2]" % k, number(minus), tol, spec.exact.get((name, "minos-"))))
+        for j in range(len(params)):
+            scale = math.sqrt(abs(cov[k - 1][k - 1] * cov[j][j]))
+            exact = spec.exact_cov[k - 1][j] if spec.exact_cov else None
+            lines.append(check("FIT$COVM[%d,%d]" % (k, j + 1), cov[k - 1][j], 2e-3 * scale if scale > 0 else 1e-9, exact))
+    lines.append(check("FIT$CHISQ", fmin, 1e-6 * max(up, abs(fmin)), spec.exact.get(("FMIN", "value"))))
+    print("\n".join(lines + ["EXIT"]))
+    return 0
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "checks":
+        return checks(sys.argv[2], sys.argv[3])
     orvanda, session_in = os.path.realpath(sys.argv[1]), sys.argv[2]
     spec = Spec(session_in)
     shared = os.environ.get("ORVANDA_SHARED_DIR",

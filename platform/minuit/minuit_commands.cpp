@@ -189,7 +189,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         if (restart == max_restarts) return;
         print_new_minimum();
         st.command_calls = 0;
-        (void)migrad_command(0, 0.5 * default_tolerance, false);
+        (void)migrad_command(0, 0.5 * default_tolerance);
         st.command_calls = 0;
     }
 }
@@ -324,11 +324,11 @@ int run_limits_command(const Line& line, Kind kind) {
     Limits limits;
     if (!read_limits(line.args(), limits)) return refuse("expected: [maxcalls [tolerance]]");
     begin_command(line.echo);
-    if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol, false);
+    if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol);
     if (kind == Kind::Simplex) (void)simplex(limits);
-    if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol, false)) {
+    if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol)) {
         (void)simplex(limits);
-        (void)migrad_command(limits.maxcalls, limits.tol, false);
+        (void)migrad_command(limits.maxcalls, limits.tol);
     }
     return 0;
 }
@@ -832,7 +832,7 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
     if (!st.minimised) {
         if (blank_first) say(0, "");
         say(0, " FUNCTION MUST BE MINIMIZED BEFORE CALLING " + std::string(caller));
-        (void)migrad_command(0, tol, false);
+        (void)migrad_command(0, tol);
     }
     if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());
 }
@@ -865,13 +865,8 @@ void show_migrad(const Subspace& s, const MigradResult& r, std::string_view meth
 // strategies 1 (unless MIGRAD's own matrix is already accurate) and 2, started from a HESSE
 // matrix at strategy 2; when a line search finds nothing lower away from the minimum, it
 // starts again from a HESSE matrix, as often as the strategy allows.
-bool migrad_command(int maxcalls_given, double tol, bool quiet) {
+bool migrad_command(int maxcalls_given, double tol) {
     MinuitState& st = minuit_state;
-    struct KeepLevel {
-        int saved = minuit_state.printout;
-        ~KeepLevel() { minuit_state.printout = saved; }
-    } const keep;
-    if (quiet) st.printout = -1;
     if (!st.fmin_known) {
         ensure_fmin();
         --st.command_calls;

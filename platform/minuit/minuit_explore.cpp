@@ -395,7 +395,7 @@ int run_improve(std::string_view text, std::span<const std::string> args) {
     // A new minimum is then minimised from its own point, with the old matrix as a guess.
     if (improve(maxcalls)) {
         minuit_state.command_calls = 0;
-        (void)migrad_command(maxcalls, default_tolerance, false);
+        (void)migrad_command(maxcalls, default_tolerance);
     }
     return 0;
 }

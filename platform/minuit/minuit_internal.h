@@ -379,9 +379,8 @@ HesseResult take_hesse(const Subspace& s);
 // lower value, unchanged before.
 SimplexEnd simplex_command(const Subspace& s, int maxcalls, double epsi, std::string_view unchanged);
 MatrixKind matrix_kind();
-// MIGRAD as the command runs it, with the current strategy; true when it converged. quiet
-// leaves out the printout (IMPROVE's trials).
-bool migrad_command(int maxcalls, double tol, bool quiet);
+// MIGRAD as the command runs it, with the current strategy; true when it converged.
+bool migrad_command(int maxcalls, double tol);
 // Takes a minimisation's end point (and, with a matrix, the error matrix) into the state.
 void commit_point(const Subspace& s, const Vector& x, double f, const Gradient& g, const Vector& dirin);
 // The matrix (an inverse second-derivative matrix over s) with its kind and relative

@@ -1,6 +1,6 @@
 // Small dense algebra of the minimiser: the inverse of a positive-definite matrix by its
-// Cholesky factor, the diagonal shift that makes a matrix positive-definite, quadratic forms
-// and global correlations. Called by the methods and the printout of platform/minuit.
+// Cholesky factor, quadratic forms, global correlations and the eigenvalues of a symmetric
+// matrix. Called by the methods and the printout of platform/minuit.
 #include "platform/minuit/minuit_internal.h"
 
 #include <algorithm>
@@ -54,29 +54,6 @@ bool invert_positive(Matrix& a, int n) {
         }
     }
     return true;
-}
-
-double force_positive(Matrix& a, int n) {
-    Matrix l;
-    if (cholesky(a, n, l)) return 0.0;
-    double scale = 0.0;
-    for (int i = 0; i < n; ++i) scale = std::max(scale, std::abs(at(a, n, i, i)));
-    if (!(scale > 0.0) || !std::isfinite(scale)) scale = 1.0;
-    // Start at the most negative diagonal element, then double until the factor exists.
-    double shift = 1e-3 * scale;
-    for (int i = 0; i < n; ++i) shift = std::max(shift, 1e-3 * scale - at(a, n, i, i));
-    for (int round = 0; round < 200; ++round, shift *= 2.0) {
-        Matrix b = a;
-        for (int i = 0; i < n; ++i) at(b, n, i, i) += shift;
-        if (cholesky(b, n, l)) {
-            a = std::move(b);
-            return shift;
-        }
-    }
-    // Nothing finite made it positive: a unit matrix keeps the methods going.
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) at(a, n, i, j) = i == j ? 1.0 : 0.0;
-    return shift;
 }
 
 double quadratic_form(const Matrix& a, const Vector& x) {

@@ -15,7 +15,6 @@ namespace minuit {
 
 namespace {
 
-constexpr double default_tolerance = 0.1;
 // MINOS's minimisations stop at half of MIGRAD's threshold.
 constexpr double minos_tolerance = 0.05;
 
@@ -69,6 +68,24 @@ std::vector<std::string> split(std::string_view line) {
 
 // ---- the commands
 
+// The error and derivative record of parameter k (0-based) for an error in its own units:
+// the internal error, a second derivative that matches it and a first derivative step of a
+// tenth of it (a tenth of a radian for a limited parameter).
+void set_first_steps(int k, double error) {
+    MinuitState& st = minuit_state;
+    MinuitParameter& p = parameter(k);
+    p.shown_error = error;
+    p.error = internal_error(k, error);
+    p.g2 = 2.0 * st.up / (p.error * p.error);
+    p.gstep = p.limited ? 0.1 : static_cast<double>(0.1F) * p.error;
+    p.grd = 0.0;
+    const auto np = static_cast<std::size_t>(st.npar);
+    st.deriv.resize(np, 0.0);
+    st.gstep.resize(np, 0.0);
+    st.deriv[static_cast<std::size_t>(k)] = 0.0;
+    st.gstep[static_cast<std::size_t>(k)] = p.error;
+}
+
 struct Limits {
     int maxcalls = 0;
     double tol = default_tolerance;
@@ -83,19 +100,29 @@ bool read_limits(std::span<const std::string> args, Limits& limits) {
 }
 
 bool simplex(const Limits& limits) {
+    MinuitState& st = minuit_state;
+    if (!st.fmin_known) {
+        ensure_fmin();
+        --st.command_calls;
+    }
     const Subspace s = free_subspace();
     const int maxcalls = limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(s.size());
-    const MigradResult r = simplex_run(s, s.varied(s.base), error_estimates(s), maxcalls, limits.tol);
-    commit_point(s, r);
-    print_status("SIMPLEX", r.converged ? "CONVERGED" : (r.hit_call_limit ? "CALL LIMIT" : "FAILED"));
-    print_parameters(0);
-    return r.converged;
+    const SimplexEnd end = simplex_command(s, maxcalls, limits.tol * st.up, "UNCHANGED");
+    const bool converged = end == SimplexEnd::Converged;
+    st.minimised = converged;
+    return converged;
 }
 
 void hesse() {
-    ensure_fmin();
-    take_hesse(free_subspace());
-    print_status("HESSE", minuit_state.matrix_forced ? "NOT POSDEF" : "OK");
+    MinuitState& st = minuit_state;
+    if (!st.fmin_known) {
+        ensure_fmin();
+        --st.command_calls;
+    }
+    const HesseResult h = take_hesse(free_subspace());
+    print_status("HESSE", h.kind == MatrixKind::Approximate ? "FAILED"
+                          : h.kind == MatrixKind::Forced ? "NOT POSDEF"
+                                                         : "OK");
     print_parameters(3);
     print_matrices();
 }
@@ -111,18 +138,21 @@ void print_new_minimum() {
     say(0, "");
 }
 
-// MINOS over the numbers: both sides of each, positive first. A side that ends on a limit
-// lower than the minimum sends the command back to MIGRAD from there, and MINOS runs again.
+// MINOS over the numbers: both sides of each, positive first. A side found, or stopped by
+// a lower limit, counts as good; one stopped by an upper limit or not found as bad. A side
+// that ends on a limit lower than the minimum sends the command back to MIGRAD from there,
+// and MINOS runs again.
 void minos(int maxcalls, const std::vector<int>& numbers) {
     MinuitState& st = minuit_state;
-    ensure_fmin();
-    ensure_matrix();
+    ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     constexpr int max_restarts = 10;
     for (int restart = 0;; ++restart) {
         clear_minos();
         const int per_side = maxcalls > 0 ? maxcalls : 4 * default_maxcalls(free_subspace().size());
-        bool all_found = true;
+        int good = 0;
+        int bad = 0;
         bool new_minimum = false;
+        std::string limit_warning;  // the last side stopped by a limit, said once at the end
         Vector errors;  // the errors before a new minimum, shown beside it
         for (int k = 0; k < st.npar; ++k) errors.push_back(external_error(k));
         for (const int k : numbers) {
@@ -130,14 +160,26 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
             for (const int side : {1, -1}) {
                 const MinosSide m = minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum);
                 if (new_minimum) break;
-                all_found = all_found && m.crossing.kind != Crossing::Kind::NotFound;
+                switch (m.crossing.kind) {
+                    case Crossing::Kind::Found: ++good; break;
+                    case Crossing::Kind::AtLimit:
+                        ++(side > 0 ? bad : good);
+                        limit_warning = at_limit_warning(k - 1, side);
+                        break;
+                    case Crossing::Kind::NotFound: ++bad; break;
+                }
                 keep_minos_error(k - 1, side, m);
             }
             if (new_minimum) break;
             print_restored(k - 1, 2);
         }
         if (!new_minimum) {
-            print_status("MINOS", all_found ? "SUCCESSFUL" : "FAILURE");
+            if (!limit_warning.empty()) print_warning("MIGRAD  ", limit_warning);
+            if (good == 0 && bad == 0) {
+                write(" THERE ARE NO MINOS ERRORS TO CALCULATE.");
+                return;
+            }
+            print_status("MINOS", bad == 0 ? "SUCCESSFUL" : (good == 0 ? "FAILURE" : "PROBLEMS"));
             print_parameters(2);
             if (st.printout >= 2) print_correlations();
             return;
@@ -147,7 +189,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         if (restart == max_restarts) return;
         print_new_minimum();
         st.command_calls = 0;
-        (void)migrad_command(0, 0.5 * default_tolerance, false);
+        (void)migrad_command(0, 0.5 * default_tolerance);
         st.command_calls = 0;
     }
 }
@@ -209,8 +251,9 @@ void apply_limits(int k, bool limited, double lower, double upper) {
     if (limited && (p.value < lower || p.value > upper)) {
         p.value = 0.5 * (lower + upper);
         minuit_state.fmin_known = false;
+        minuit_state.minimised = false;
     }
-    p.error = internal_error(k, error);
+    set_first_steps(k, error);
 }
 
 void help() {
@@ -281,11 +324,11 @@ int run_limits_command(const Line& line, Kind kind) {
     Limits limits;
     if (!read_limits(line.args(), limits)) return refuse("expected: [maxcalls [tolerance]]");
     begin_command(line.echo);
-    if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol, false);
+    if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol);
     if (kind == Kind::Simplex) (void)simplex(limits);
-    if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol, false)) {
+    if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol)) {
         (void)simplex(limits);
-        (void)migrad_command(limits.maxcalls, limits.tol, false);
+        (void)migrad_command(limits.maxcalls, limits.tol);
     }
     return 0;
 }
@@ -305,7 +348,6 @@ int run_minos(const Line& line) {
     minos(maxcalls, numbers);
     return 0;
 }
-
 
 void after_fix_release() {
     clear_minos();
@@ -359,6 +401,7 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
     MinuitState& st = minuit_state;
     parameter(k - 1).value = value;
     st.fmin_known = false;
+    st.minimised = false;
     st.edm = -1.0;
     clear_minos();
     print_parameters(0);
@@ -609,14 +652,6 @@ void leave() {
     write(" END OF MINIMISER COMMAND INPUT.    RETURN TO CALLING PROGRAM.");
 }
 
-// SplitMix64: the generator of SEEK, seeded at every start of the minimiser.
-std::uint64_t next_random(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
 }  // namespace
 
 // ---- what the commands share
@@ -649,8 +684,11 @@ bool defined_number(int k) { return k >= 1 && k <= minuit_state.npar && paramete
 void ensure_fmin() {
     MinuitState& st = minuit_state;
     if (st.fmin_known) return;
+    say(1, "");
+    say(1, " FIRST CALL TO USER FUNCTION AT NEW START POINT, WITH IFLAG=4.");
     st.fmin = call_fcn(current_point());
     st.fmin_known = true;
+    st.edm = -1.0;
 }
 
 void begin_command(std::string_view text) {
@@ -677,8 +715,8 @@ void keep_minos_error(int k, int side, const MinosSide& m) {
     (side > 0 ? p.plus_at_limit : p.minus_at_limit) = at_limit;
 }
 
-void ensure_matrix() {
-    if (!minuit_state.has_matrix) take_hesse(free_subspace());
+std::string at_limit_warning(int k, int side) {
+    return "VARIABLE" + integer_field(k + 1, 4) + " IS AT ITS " + (side > 0 ? "UPPER" : "LOWER") + " ALLOWED LIMIT";
 }
 
 void print_restored(int k, int level) {
@@ -696,8 +734,6 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
     MinosSide m = minos_side(k, side, maxcalls, tol);
-    const std::string at_limit_warning = "VARIABLE" + integer_field(k + 1, 4) + " IS AT ITS " +
-                                         (side > 0 ? "UPPER" : "LOWER") + " ALLOWED LIMIT";
     switch (m.crossing.kind) {
         case Crossing::Kind::Found:
             say(2, "");
@@ -708,21 +744,22 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
             if (m.crossing.r < -0.01 * st.up && m.point.x.size() == static_cast<std::size_t>(st.npar)) {
                 // The limit lies below the minimum: it is the new minimum.
                 found_new_minimum = true;
-                print_warning("MIGRAD  ", at_limit_warning);
-                print_warning("MIGRAD  ", at_limit_warning);
+                print_warning("MIGRAD  ", at_limit_warning(k, side));
+                print_warning("MIGRAD  ", at_limit_warning(k, side));
                 for (int i = 0; i < st.npar; ++i) parameter(i).value = m.point.x[static_cast<std::size_t>(i)];
                 st.fmin = m.point.f;
                 st.fmin_known = true;
                 st.has_matrix = false;
+                st.minimised = false;
                 st.edm = -1.0;
                 return m;
             }
             say(0, "     THE " + which + " MINOS ERROR OF PARAMETER" + number + ", " + p.name + ", EXCEEDS ITS LIMIT.");
             say(0, "");
-            print_warning("MIGRAD  ", at_limit_warning);
             break;
         case Crossing::Kind::NotFound:
-            say(1, " MINOS ERROR NOT FOUND FOR PARAMETER " + std::to_string(k + 1) + ", " + which + " SIDE");
+            say(0, std::string(25, ' ') + which + " MINOS ERROR NOT CALCULATED FOR PARAMETER" + integer_field(k + 1, 4));
+            say(0, "");
             break;
     }
     say(2, std::string(5, ' ') + std::string(74, '*'));
@@ -730,153 +767,221 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
 }
 
 double uniform_draw() {
-    return static_cast<double>(next_random(minuit_state.random_state) >> 11) * 0x1.0p-53;
+    // A linear congruential generator of period about 2^31 (multiplier 40014, modulus
+    // 2147483563), as four-byte reals: the sequence the classic improvement search draws.
+    std::uint64_t& seed = minuit_state.random_state;
+    const std::uint64_t k = seed / 53668;
+    const std::int64_t next = 40014 * static_cast<std::int64_t>(seed - k * 53668) - static_cast<std::int64_t>(k) * 12211;
+    seed = static_cast<std::uint64_t>(next < 0 ? next + 2147483563 : next);
+    return static_cast<double>(static_cast<float>(static_cast<float>(seed) * 4.656613E-10F));
 }
 
-void take_hesse(const Subspace& s, bool quiet) {
-    if (!quiet) say(2, "   START COVARIANCE MATRIX CALCULATION.");
-    const Vector x = s.varied(s.base);
-    const double f0 = call_fcn(s.base);
-    minuit_state.fmin = f0;
-    minuit_state.fmin_known = true;
-    const HesseResult h = hesse_run(s, x, f0, error_estimates(s));
-    commit_matrix(s, h.w, h.g, h.steps, h.edm);
-    minuit_state.matrix_forced = h.forced;
-    if (quiet) return;
-    print_second_derivative_eigenvalues();
-    if (h.forced)
-        say(1, " MATRIX FORCED POS-DEF BY ADDING " + real_field(h.added, 'E', 11, 4) + " TO DIAGONAL.");
-    else
-        say(1, " COVARIANCE MATRIX CALCULATED SUCCESSFULLY");
+MatrixKind matrix_kind() {
+    const MinuitState& st = minuit_state;
+    if (!st.has_matrix) return MatrixKind::None;
+    if (st.matrix_forced) return MatrixKind::Forced;
+    return st.matrix_approximate ? MatrixKind::Approximate : MatrixKind::Accurate;
 }
 
-// The blocks MIGRAD prints while it runs over s: at printout level 1 its start (or, under
-// strategy 2, the HESSE that gives its start matrix), from level 2 a block after every tenth
-// step beginning with the first, at level 3 after every step with the change of the matrix.
-// Each shows the state as it would be at that point; the state is put back after.
-class MigradBlocks {
-public:
-    explicit MigradBlocks(const Subspace& s) : s_(s), had_matrix_(minuit_state.has_matrix) {}
-
-    void hesse_start() {
-        hesse_done_ = true;
-        had_matrix_ = true;
-        if (minuit_state.printout < 1) return;
-        print_status("HESSE", minuit_state.matrix_forced ? "NOT POSDEF" : "OK");
-        print_parameters(1);
-    }
-
-    void initiate(const MigradResult& r) {
-        MinuitState& st = minuit_state;
-        if (hesse_done_ || st.printout < 1) return;
-        const MinuitState saved = st;
-        commit_point(s_, r);
-        if (!had_matrix_) st.edm = -1.0;
-        print_status("MIGRAD", "INITIATE");
-        print_parameters(1);
-        if (st.printout >= 2) print_matrices();
-        st = saved;
-    }
-
-    void progress(const MigradResult& r) {
-        MinuitState& st = minuit_state;
-        ++steps_;
-        if (st.printout >= 3 || (st.printout == 2 && steps_ % 10 == 1)) {
-            const MinuitState saved = st;
-            // Without a start matrix MIGRAD's own counts as one once it has been updated
-            // along as many steps as there are parameters.
-            commit_point(s_, r);
-            if (had_matrix_ || steps_ > s_.size()) {
-                commit_matrix(s_, r.w, r.g, r.steps, r.edm);
-                st.matrix_approximate = !had_matrix_;
-                st.matrix_updated = true;
-                st.uncertainty = last_change_;
-            }
-            print_status("MIGRAD", "PROGRESS");
-            print_parameters(1);
-            st = saved;
-            say(3, " RELATIVE CHANGE IN COV. MATRIX=" + real_field(r.uncertainty, 'F', 5, 1) + "%");
-        }
-        last_change_ = r.uncertainty;
-    }
-
-    // MIGRAD's own matrix kept as the error matrix (strategy 0).
-    void keep_matrix(const MigradResult& r) const {
-        MinuitState& st = minuit_state;
-        commit_matrix(s_, r.w, r.g, r.steps, r.edm);
-        st.matrix_forced = false;
-        st.matrix_approximate = !had_matrix_;
-        st.matrix_updated = true;
-        st.uncertainty = r.uncertainty;
-    }
-
-private:
-    const Subspace& s_;
-    bool had_matrix_;
-    bool hesse_done_ = false;
-    int steps_ = 0;
-    double last_change_ = 0.0;
-};
-
-// MIGRAD, verified by HESSE (strategy 1 and 2; strategy 2 also starts from a HESSE
-// matrix). The convergence test is loose; while the fresh matrix shows the minimum is not
-// yet reached to a billionth of it, one more step with that matrix (which is then exact to
-// second order) polishes the point. Strategy 0 keeps MIGRAD's own matrix.
-bool migrad_command(int maxcalls_given, double tol, bool quiet) {
+HesseResult take_hesse(const Subspace& s) {
     MinuitState& st = minuit_state;
-    struct KeepLevel {
-        int saved = minuit_state.printout;
-        ~KeepLevel() { minuit_state.printout = saved; }
-    } const keep;
-    if (quiet) st.printout = -1;
+    const Vector x = s.varied(current_point());
+    const HesseResult h = hesse_run(s, x, gradient_of(s), "HESSE   ");
+    commit_point(s, x, h.f, h.grad, h.dirin);
+    commit_matrix(s, h.w, h.kind, h.kind == MatrixKind::Approximate ? 1.0 : 0.0);
+    st.edm = h.edm;
+    if (h.kind == MatrixKind::Accurate) say(1, " COVARIANCE MATRIX CALCULATED SUCCESSFULLY");
+    return h;
+}
+
+SimplexEnd simplex_command(const Subspace& s, int maxcalls, double epsi, std::string_view unchanged) {
+    MinuitState& st = minuit_state;
+    const double f0 = st.fmin;
+    const auto status = [&](const SimplexResult& r) { return r.f < f0 ? std::string_view("PROGRESS") : unchanged; };
+    say(1, " START SIMPLEX MINIMIZATION.    CONVERGENCE WHEN EDM .LT." + real_field(epsi, 'E', 10, 2));
+    Vector dirin;
+    for (const int k : s.index) {
+        const MinuitParameter& p = parameter(k);
+        const double theta = to_internal(k, p.value);
+        const double slope = external_slope(k, theta);
+        const double d = slope != 0.0 ? working_error(k) / std::abs(slope) : working_error(k);
+        dirin.push_back(std::max(d, 2.0 * std::sqrt(st.eps) * std::abs(theta)));
+    }
+    const auto take = [&](const SimplexResult& r) {
+        commit_point(s, r.x, r.f, gradient_of(s), r.dirin);
+        st.edm = r.edm;
+    };
+    const SimplexWatch progress = [&](const SimplexResult& r) {
+        if (st.printout < 1) return;
+        take(r);
+        print_status("SIMPLEX", status(r));
+        print_parameters(5);
+    };
+    const SimplexResult r = simplex_run(s, s.varied(s.base), st.fmin, dirin, maxcalls, epsi, progress);
+    take(r);
+    const std::string_view word = r.end == SimplexEnd::Converged ? status(r)
+                                  : r.end == SimplexEnd::CallLimit ? std::string_view("CALL LIMIT")
+                                                                   : std::string_view("FAILED");
+    print_status("SIMPLEX", word);
+    print_parameters(5);
+    return r.end;
+}
+
+void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first) {
+    MinuitState& st = minuit_state;
+    if (!st.minimised) {
+        if (blank_first) say(0, "");
+        say(0, " FUNCTION MUST BE MINIMIZED BEFORE CALLING " + std::string(caller));
+        (void)migrad_command(0, tol);
+    }
+    if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());
+}
+
+namespace {
+
+// A MIGRAD block (its start, or an iteration) showing the state the minimisation has
+// reached, its matrix as it stands; the state is put back after.
+void show_migrad(const Subspace& s, const MigradResult& r, std::string_view method, std::string_view status) {
+    MinuitState& st = minuit_state;
+    const MinuitState saved = st;
+    commit_point(s, r.x, r.f, r.grad, r.dirin);
+    commit_matrix(s, r.w, r.kind, r.dcovar);
+    st.edm = r.edm;
+    print_status(method, status);
+    print_parameters(1);
+    if (status != "PROGRESS" && st.printout >= 2) print_matrices();
+    const std::string method_shown = st.last_method;
+    const std::string status_shown = st.last_status;
+    const int calls_shown = st.last_calls;
+    st = saved;
+    st.last_method = method_shown;
+    st.last_status = status_shown;
+    st.last_calls = calls_shown;
+}
+
+}  // namespace
+
+// MIGRAD as the command runs it: the variable metric minimisation, verified by HESSE at
+// strategies 1 (unless MIGRAD's own matrix is already accurate) and 2, started from a HESSE
+// matrix at strategy 2; when a line search finds nothing lower away from the minimum, it
+// starts again from a HESSE matrix, as often as the strategy allows.
+bool migrad_command(int maxcalls_given, double tol) {
+    MinuitState& st = minuit_state;
     if (!st.fmin_known) {
-        say(1, "");
-        say(1, " FIRST CALL TO USER FUNCTION AT NEW START POINT, WITH IFLAG=4.");
         ensure_fmin();
         --st.command_calls;
     }
-    Subspace s = free_subspace();
+    const Subspace s = free_subspace();
     const int maxcalls = maxcalls_given > 0 ? maxcalls_given : default_maxcalls(s.size());
+    const double rhotol = threshold(tol);
     say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
-               real_field(threshold(tol), 'E', 9, 2));
-    MigradBlocks blocks(s);
-    if (st.strategy == 2 && !st.has_matrix && s.size() > 0) {
-        take_hesse(s);
-        blocks.hesse_start();
-    }
-    const MigradWatch announce = [&](const MigradResult& r) { blocks.initiate(r); };
-    const MigradWatch progress = [&](const MigradResult& r) { blocks.progress(r); };
+               real_field(rhotol, 'E', 9, 2));
+    // The start block names HESSE when MIGRAD has just run it (strategy 2, a restart, a
+    // check that found the minimum not yet reached).
+    bool after_hesse = false;
+    std::string_view hesse_status = "OK";
+    const MigradWatch announce = [&](const MigradResult& r) {
+        if (st.printout < 1) return;
+        if (after_hesse)
+            show_migrad(s, r, "HESSE", hesse_status);
+        else
+            show_migrad(s, r, "MIGRAD", "INITIATE");
+    };
+    // HESSE inside MIGRAD; false when it found no second derivative (its matrix a guess).
+    const auto hesse_in_migrad = [&] {
+        const HesseResult h = take_hesse(s);
+        hesse_status = h.kind == MatrixKind::Approximate ? "FAILED" : h.kind == MatrixKind::Forced ? "NOT POSDEF" : "OK";
+        return h.kind != MatrixKind::Approximate;
+    };
+    // From printout 2 a block for the first iteration and every tenth after, from 3 for each
+    // with the relative change of the matrix that follows it.
+    const MigradWatch progress = [&](const MigradResult& r) {
+        if (st.printout >= 3 || (st.printout == 2 && r.iterations % 10 == 1)) show_migrad(s, r, "MIGRAD", "PROGRESS");
+    };
+    const MigradWatch updated = [&](const MigradResult& r) {
+        say(3, " RELATIVE CHANGE IN COV. MATRIX=" + real_field(100.0 * r.dcovar, 'F', 5, 1) + "%");
+    };
+    bool need_hesse = st.strategy >= 2 && matrix_kind() != MatrixKind::Accurate;
+    bool gradient_known = false;
+    int passes = 0;
+    std::string status = "FAILED";
     bool converged = false;
-    MigradResult r;
-    for (int round = 0; round < 3; ++round) {
-        r = migrad_run(s, s.varied(s.base), start_metric(s), error_estimates(s), maxcalls, tol, round > 0 ? 1 : 0,
-                       round == 0 ? announce : MigradWatch{}, round == 0 ? progress : MigradWatch{});
-        if (round > 0 && !(r.f <= st.fmin)) {
-            // The polishing step found nothing lower: keep the verified point and matrix.
-            s = free_subspace();
+    while (s.size() > 0) {
+        if (need_hesse) {
+            if (passes > st.strategy) break;
+            (void)hesse_in_migrad();
+            gradient_known = true;
+            need_hesse = false;
+        }
+        MigradStart start;
+        start.x = s.varied(current_point());
+        start.f = st.fmin;
+        start.grad = gradient_of(s);
+        for (const int k : s.index) start.dirin.push_back(st.gstep[static_cast<std::size_t>(k)]);
+        start.w = start_metric(s);
+        start.kind = matrix_kind();
+        start.dcovar = start.kind == MatrixKind::Accurate ? 0.0 : st.uncertainty / 100.0;
+        start.gradient_known = gradient_known;
+        after_hesse = gradient_known;
+        gradient_known = false;
+        ++passes;
+        const MigradResult r = migrad_run(s, start, maxcalls - st.command_calls, tol, announce, progress, updated);
+        commit_point(s, r.x, r.f, r.grad, r.dirin);
+        commit_matrix(s, r.w, r.kind, r.dcovar);
+        st.edm = r.edm;
+        if (r.end == MigradEnd::CallLimit) {
+            say(0, " CALL LIMIT EXCEEDED IN MIGRAD.");
+            status = "CALL LIMIT";
             break;
         }
-        commit_point(s, r);
-        converged = r.converged;
-        if (!converged || s.size() == 0) break;
-        if (round == 0) {
-            say(0, "");
-            say(0, " MIGRAD MINIMIZATION HAS CONVERGED.");
-        }
-        if (st.strategy == 0) {
-            blocks.keep_matrix(r);
+        if (r.end == MigradEnd::NotPosDef) {
+            status = "NOT POSDEF";
             break;
         }
-        if (round == 0) {
+        if (r.end == MigradEnd::Failed) break;
+        if (r.end == MigradEnd::NoImprovement && !(r.edm < rhotol)) {
+            say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
+            if (r.edm < std::abs(2.0 * std::sqrt(st.eps) * r.f)) {
+                say(0, " MACHINE ACCURACY LIMITS FURTHER IMPROVEMENT.");
+            } else {
+                if (st.strategy < 1) {
+                    say(0, " MIGRAD FAILS WITH STRATEGY=0.   WILL TRY WITH STRATEGY=1.");
+                    st.strategy = 1;
+                }
+                need_hesse = true;
+                continue;
+            }
+        } else if (r.end == MigradEnd::NoImprovement) {
+            say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
+        }
+        say(0, "");
+        say(0, " MIGRAD MINIMIZATION HAS CONVERGED.");
+        if (st.strategy >= 2 || (st.strategy == 1 && r.kind != MatrixKind::Accurate)) {
             say(0, "");
             say(0, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
+            // A check that finds no second derivative cannot confirm a minimum.
+            if (!hesse_in_migrad()) break;
+            if (st.edm > rhotol) {
+                // Not yet at the minimum the second derivatives show: on from there.
+                if (passes > st.strategy + 1) break;
+                gradient_known = true;
+                continue;
+            }
         }
-        s = free_subspace();
-        take_hesse(s, round > 0);
-        if (st.edm < 1e-9 * threshold(tol)) break;
-        s = free_subspace();
+        converged = true;
+        status = "CONVERGED";
+        break;
     }
-    print_status("MIGRAD", converged ? "CONVERGED" : (r.hit_call_limit ? "CALL LIMIT" : "FAILED"));
+    if (s.size() == 0) {
+        converged = true;
+        status = "CONVERGED";
+    }
+    if (!converged) {
+        say(0, " MIGRAD TERMINATED WITHOUT CONVERGENCE.");
+        if (matrix_kind() == MatrixKind::Accurate) st.matrix_approximate = true;
+    }
+    st.minimised = converged;
+    print_status("MIGRAD", status);
     print_parameters(1);
     print_matrices();
     return converged;
@@ -902,22 +1007,28 @@ int default_maxcalls(int n) { return 200 + 100 * n + 5 * n * n; }
 
 double threshold(double tol) { return 0.001 * tol * minuit_state.up; }
 
-void commit_point(const Subspace& s, const MigradResult& r) {
+void commit_point(const Subspace& s, const Vector& x, double f, const Gradient& g, const Vector& dirin) {
     MinuitState& st = minuit_state;
-    for (std::size_t i = 0; i < s.index.size(); ++i) parameter(s.index[i]).value = to_external(s.index[i], r.x[i]);
-    st.fmin = r.f;
+    const auto np = static_cast<std::size_t>(st.npar);
+    for (std::size_t i = 0; i < s.index.size(); ++i) parameter(s.index[i]).value = to_external(s.index[i], x[i]);
+    st.fmin = f;
     st.fmin_known = true;
-    st.edm = r.edm;
-    st.deriv.assign(static_cast<std::size_t>(st.npar), 0.0);
-    st.gstep.assign(static_cast<std::size_t>(st.npar), 0.0);
-    for (std::size_t i = 0; i < s.index.size() && i < r.g.size(); ++i) {
-        st.deriv[static_cast<std::size_t>(s.index[i])] = r.g[i];
-        st.gstep[static_cast<std::size_t>(s.index[i])] = r.steps[i];
+    keep_gradient(s, g);
+    st.deriv.resize(np, 0.0);
+    st.gstep.resize(np, 0.0);
+    for (std::size_t i = 0; i < s.index.size(); ++i) {
+        const auto k = static_cast<std::size_t>(s.index[i]);
+        if (i < g.grd.size()) st.deriv[k] = g.grd[i];
+        if (i < dirin.size()) st.gstep[k] = dirin[i];
     }
 }
 
-void commit_matrix(const Subspace& s, const Matrix& w, const Vector& g, const Vector& steps, double edm) {
+void commit_matrix(const Subspace& s, const Matrix& w, MatrixKind kind, double dcovar) {
     MinuitState& st = minuit_state;
+    if (kind == MatrixKind::None || w.empty()) {
+        st.has_matrix = false;
+        return;
+    }
     const auto n = s.index.size();
     const auto np = static_cast<std::size_t>(st.npar);
     st.cov.assign(np * np, 0.0);
@@ -926,23 +1037,15 @@ void commit_matrix(const Subspace& s, const Matrix& w, const Vector& g, const Ve
             st.cov[static_cast<std::size_t>(s.index[i]) * np + static_cast<std::size_t>(s.index[j])] =
                 2.0 * st.up * w[i * n + j];
     st.has_matrix = true;
-    st.matrix_approximate = false;
+    st.matrix_forced = kind == MatrixKind::Forced;
+    st.matrix_approximate = kind == MatrixKind::Approximate;
     st.matrix_updated = false;
-    st.edm = edm;
-    st.deriv.assign(np, 0.0);
-    st.gstep.assign(np, 0.0);
+    st.uncertainty = 100.0 * dcovar;
     for (std::size_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(s.index[i]);
         parameter(s.index[i]).error = std::sqrt(std::max(st.cov[k * np + k], 0.0));
-        st.deriv[k] = g[i];
-        st.gstep[k] = steps[i];
+        parameter(s.index[i]).shown_error = external_error(s.index[i]);
     }
-}
-
-Vector error_estimates(const Subspace& s) {
-    Vector e;
-    for (const int k : s.index) e.push_back(parameter(k).error > 0.0 ? parameter(k).error : parameter(k).start_step);
-    return e;
 }
 
 Matrix start_metric(const Subspace& s) {
@@ -968,7 +1071,7 @@ void mninit(LineReader reader, LineWriter writer, int save_unit, ContourPlotter 
     minuit_state.writer = std::move(writer);
     minuit_state.plotter = std::move(plotter);
     minuit_state.save_unit = save_unit;
-    minuit_state.random_state = 0x4d696e756974ULL;
+    minuit_state.random_state = 12345;
     write("  ORVANDA MINIMISER: MIGRAD, SIMPLEX, HESSE AND MINOS.  TYPE HELP FOR COMMANDS.");
 }
 
@@ -992,11 +1095,12 @@ void mnparm(int k, std::string_view name, double value, double step, double lowe
     p.lower = lower;
     p.upper = upper;
     if (limited && (value < lower || value > upper)) p.value = 0.5 * (lower + upper);
-    p.error = internal_error(k - 1, step);
     p.defined = true;
     st.npar = std::max(st.npar, k);
+    set_first_steps(k - 1, step);
     st.has_matrix = false;
     st.fmin_known = false;
+    st.minimised = false;
     print_definition_row(k - 1);
     ierflg = 0;
 }

@@ -157,6 +157,7 @@ struct Plane {
     std::array<double, 4> vinv{};
     bool model = false;
     Vector base;
+    double fmin = 0.0;
     int inner = 0;
 };
 
@@ -183,7 +184,8 @@ double room_along(const Plane& pl, double u, double v, double du, double dv) {
 
 // The point where the profile rises by UP on the line through start along d (unit length in
 // the spans' metric, pointing out of the contour). From inside the contour the line is
-// followed outwards; from outside, only a tenth of the chord inwards.
+// followed outwards, to a limit at most (where the point then stays); from outside, only a
+// tenth of the chord inwards.
 std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double chord) {
     const MinuitState& st = minuit_state;
     const double r0 = rise_at(pl, start.x, start.y);
@@ -212,6 +214,11 @@ std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double
         }
         const Crossing c = find_crossing(s);
         if (c.kind == Crossing::Kind::Found) return at(c.a);
+        if (c.kind == Crossing::Kind::AtLimit) {
+            // The contour lies beyond a limit here: the point stays on the limit.
+            print_warning("MNContour ", "Contour squeezed by parameter limits.");
+            return at(c.a);
+        }
         return std::nullopt;
     }
     // Outside: steps of a sixteenth of the reach inwards until the rise falls below UP.
@@ -261,13 +268,13 @@ void print_contour_points(const Plane& pl, const std::vector<Point2>& points) {
 
 void mncontour(const MncontourRequest& r) {
     MinuitState& st = minuit_state;
-    ensure_fmin();
-    ensure_matrix();
+    ensure_minimum_and_matrix("MNContou", 0.5 * 0.1, true);
     Plane pl;
     pl.k1 = r.k1 - 1;
     pl.k2 = r.k2 - 1;
     pl.centre = {parameter(pl.k1).value, parameter(pl.k2).value};
     pl.base = current_point();
+    pl.fmin = st.fmin;
     const int free = free_subspace().size();
     pl.inner = default_maxcalls(free - 2);
     say(0, " START MNCONTOUR CALCULATION OF" + integer_field(r.points, 4) + " POINTS ON CONTOUR.");
@@ -284,29 +291,32 @@ void mncontour(const MncontourRequest& r) {
     const int per_side = 4 * default_maxcalls(free);
     std::array<MinosSide, 4> ends;
     auto slot = [&](int k, int side) { return static_cast<std::size_t>((k == pl.k2 ? 1 : 0) + (side > 0 ? 2 : 0)); };
+    std::string limit_warning;
     for (const int k : {pl.k1, pl.k2}) {
         for (const int side : {1, -1}) {
             bool new_minimum = false;
             MinosSide m = minos_with_printout(k, side, per_side, contour_tolerance, new_minimum);
-            if (new_minimum) {
-                print_status("MNCONTOUR", "NEW MINIMUM");
-                print_parameters(0);
-                say(0, " NEW MINIMUM FOUND.  GO BACK TO MINIMIZATION STEP.");
+            if (new_minimum || m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
+                // No contour around this point: the parameters go back to it, and the error
+                // matrix, which the search has spent, is gone.
+                say(0, " MNCONT UNABLE TO FIND FOUR POINTS.");
+                for (int i = 0; i < st.npar; ++i) parameter(i).value = pl.base[static_cast<std::size_t>(i)];
+                st.fmin = pl.fmin;
+                st.fmin_known = true;
+                st.has_matrix = false;
+                st.edm = -1.0;
                 return;
             }
-            if (m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
-                say(0, " MNCONTOUR UNABLE TO FIND FOUR POINTS.");
-                return;
-            }
+            if (m.crossing.kind == Crossing::Kind::AtLimit) limit_warning = at_limit_warning(k, side);
+            keep_minos_error(k, side, m);
             ends[slot(k, side)] = m;
         }
         print_restored(k, 2);
     }
+    if (!limit_warning.empty()) print_warning("MIGRAD  ", limit_warning);
     std::vector<Point2> points;
     for (const MinosSide& m : ends)
         points.push_back({m.point.x[static_cast<std::size_t>(pl.k1)], m.point.x[static_cast<std::size_t>(pl.k2)]});
-    for (const int k : {pl.k1, pl.k2})
-        for (const int side : {1, -1}) keep_minos_error(k, side, ends[slot(k, side)]);
     pl.sx = points[2].x - points[0].x;
     pl.sy = points[3].y - points[1].y;
     if (!(pl.sx > 0.0)) pl.sx = 1.0;

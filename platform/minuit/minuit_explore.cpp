@@ -1,8 +1,8 @@
 // The minimiser's exploring commands: SCAN (the function along one parameter, the others
-// held: over the parameter's error in round steps, plotted, or over a range given, listed),
-// SEEK (the lowest of random points around the minimum) and IMPROVE (MIGRAD from points
-// around the minimum, looking for a lower one). Called by the command loop
-// (minuit_commands.cpp).
+// held, over its error in round steps or over a range given, plotted), SEEK (the lowest of
+// random points around the minimum) and IMPROVE (a simplex search for another minimum of
+// the function with the minimum's quadratic part divided out, from random points, and
+// MIGRAD from a new one). Called by the command loop (minuit_commands.cpp).
 #include "platform/minuit/minuit_internal.h"
 
 #include "platform/int_conv.h"
@@ -29,13 +29,14 @@ double within_limits(int k, double x) {
     return p.limited ? std::clamp(x, p.lower, p.upper) : x;
 }
 
-// Takes a lower point met by SCAN or SEEK: the old MINOS errors and EDM no longer hold.
+// Takes a lower point met by SCAN or SEEK: the old MINOS errors no longer hold, and the
+// point is no longer a minimum that has been verified.
 void take_point(const Vector& x, double f) {
     MinuitState& st = minuit_state;
     for (int k = 0; k < st.npar; ++k) parameter(k).value = x[static_cast<std::size_t>(k)];
     st.fmin = f;
     st.fmin_known = true;
-    st.edm = -1.0;
+    st.minimised = false;
     clear_minos();
 }
 
@@ -65,42 +66,43 @@ bool read_scan(std::span<const std::string> args, ScanRequest& r) {
     if (args.size() == 4) {
         r.range = true;
         if (!to_number(args[2], r.from) || !to_number(args[3], r.to) || r.from == r.to) return false;
+        if (r.from > r.to) std::swap(r.from, r.to);
     }
     return true;
 }
 
-// Takes the lowest of the points a scan met when it lies below the minimum; puts the
-// function back at the parameters either way. True when it moved.
-bool take_scan_best(int k, const Vector& base, double x, double f) {
-    if (!(is_finite(f) && f < minuit_state.fmin)) {
-        show_point(base);
-        return false;
-    }
-    Vector full = base;
-    full[static_cast<std::size_t>(k)] = x;
-    take_point(full, f);
-    show_point(full);
-    return true;
-}
-
-// One parameter's scan over its error either side in round steps (four-byte steps, as the
-// classic scan takes them), plotted; true when it met a point lower than the minimum.
-bool scan_over_error(int k, int points) {
+// One parameter's scan, plotted with the minimum at the centre: over the range given (within
+// the limits), over the limits, or over the error either side in round steps. The lowest
+// point met below the minimum is taken. False when the range lies outside the limits.
+bool scan_parameter(int k, const ScanRequest& r, bool& improved) {
     const MinuitState& st = minuit_state;
     const MinuitParameter& p = parameter(k);
-    const Bins b = round_bins(within_limits(k, p.value - working_error(k)), within_limits(k, p.value + working_error(k)),
-                              std::max(points - 1, 1));
-    const double width = four_byte(b.width);
-    const double low = four_byte(b.low);
+    double first = 0.0;
+    double step = 0.0;
+    int points = r.points;
+    if (r.range || p.limited) {
+        const double low = r.range ? (p.limited ? std::max(r.from, p.lower) : r.from) : p.lower;
+        const double high = r.range ? (p.limited ? std::min(r.to, p.upper) : r.to) : p.upper;
+        if (!(low < high)) {
+            write(" REQUESTED RANGE OUTSIDE LIMITS FOR PARAMETER" + integer_field(k + 1, 4));
+            return false;
+        }
+        first = low;
+        step = (high - low) / (points - 1);
+    } else {
+        const Bins b = round_bins(p.value - working_error(k), p.value + working_error(k), points - 1);
+        first = b.low;
+        step = b.width;
+        points = std::min(b.count + 1, 101);
+    }
     const Vector base = current_point();
-    // The minimum itself is among the points the plot shows, at its centre.
+    // The minimum sits at the centre, taken as the plot takes it, in four-byte reals.
     const PlotPoint centre{four_byte(p.value), four_byte(st.fmin), '*'};
     std::vector<PlotPoint> marks{centre};
     double best_x = p.value;
     double best_f = st.fmin;
-    for (int i = 0; i <= std::min(b.count, 100); ++i) {
-        const double x = low + i * width;
-        if (within_limits(k, x) != x) continue;
+    double x = first;
+    for (int i = 0; i < points; ++i, x += step) {
         Vector full = base;
         full[static_cast<std::size_t>(k)] = x;
         const double f = call_fcn(full);
@@ -113,107 +115,225 @@ bool scan_over_error(int k, int points) {
     }
     say(0, "1SCAN OF PARAMETER NO." + integer_field(k + 1, 3) + ",  " + p.name);
     for (const std::string& line : line_printer_plot(marks, centre)) say(0, line);
-    return take_scan_best(k, base, best_x, best_f);
+    Vector full = base;
+    if (best_f < st.fmin) {
+        full[static_cast<std::size_t>(k)] = best_x;
+        take_point(full, best_f);
+        improved = true;
+    }
+    show_point(full);
+    return true;
 }
 
-// One parameter's scan over the range given, listed; true when it met a point lower than
-// the minimum.
-bool scan_one(int k, const ScanRequest& r) {
-    const MinuitParameter& p = parameter(k);
-    const double from = within_limits(k, r.from);
-    const double to = within_limits(k, r.to);
-    write(" SCAN OF PARAMETER" + integer_field(k + 1, 4) + " '" + p.name + "' FROM" + real_field(from, 'G', 14, 5) + " TO" +
-          real_field(to, 'G', 14, 5) + integer_field(r.points, 5) + " POINTS");
-    write("    POINT     PARAMETER           FCN");
-    const Vector base = current_point();
-    Vector xs;
-    Vector fs;
-    for (int j = 0; j < r.points; ++j) {
-        Vector full = base;
-        const double x = from + (to - from) * j / (r.points - 1);
-        full[static_cast<std::size_t>(k)] = x;
-        xs.push_back(x);
-        fs.push_back(call_fcn(full));
-    }
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (const double f : fs)
-        if (is_finite(f)) lo = std::min(lo, f), hi = std::max(hi, f);
-    std::size_t best = 0;
-    for (int i = 0; i < r.points; ++i) {
-        const auto j = static_cast<std::size_t>(i);
-        std::string row = integer_field(i + 1, 8) + real_field(xs[j], 'G', 14, 5) + real_field(fs[j], 'G', 14, 5);
-        if (is_finite(fs[j])) {
-            // Halved first, so that values near the ends of the range keep a finite span.
-            const double share = (fs[j] / 2.0 - lo / 2.0) / (hi / 2.0 - lo / 2.0);
-            const int column = hi > lo ? 1 + std::clamp(saturated_int(std::nearbyint(40.0 * share)), 0, 40) : 1;
-            row += "  " + std::string(static_cast<std::size_t>(column - 1), ' ') + "*";
-        }
-        write(row);
-        if (ranked(fs[j]) < ranked(fs[best])) best = j;
-    }
-    return take_scan_best(k, base, xs[best], fs[best]);
-}
+// ---- IMPROVE
 
-// ---- SEEK and IMPROVE
-
-// What IMPROVE puts back when its trials find nothing lower.
-struct Snapshot {
-    std::array<MinuitParameter, max_parameters> par;
-    double fmin;
-    bool fmin_known;
-    double edm;
-    bool has_matrix;
-    bool matrix_forced;
-    bool matrix_approximate;
-    bool matrix_updated;
-    Vector cov;
-    Vector deriv;
-    Vector gstep;
+// The search for another minimum: the function less the minimum's value, divided by the
+// quadratic form of the error matrix about the minimum, is negative only where the function
+// is lower than at the minimum.
+struct Search {
+    Subspace s;
+    Vector xt;      // the minimum (internal units)
+    double apsi;    // its value
+    Matrix vt;      // the inverse of the error matrix over the varied parameters
+    Vector dsav;    // the errors
+    int maxcalls;
+    int first_call;
+    bool out_of_calls() const { return minuit_state.command_calls - first_call > maxcalls; }
+    double transformed(const Vector& x) const {
+        const double f = ranked(call_fcn(s.point(x)));
+        const auto n = x.size();
+        double denom = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j) denom += (xt[i] - x[i]) * vt[i * n + j] * (xt[j] - x[j]);
+        if (!(denom > 0.0)) denom = 1.0;
+        return (f - apsi) / denom;
+    }
 };
 
-Snapshot snapshot() {
-    const MinuitState& st = minuit_state;
-    return {st.par, st.fmin, st.fmin_known, st.edm, st.has_matrix, st.matrix_forced, st.matrix_approximate, st.matrix_updated,
-            st.cov, st.deriv, st.gstep};
+enum class Attempt { Lower, Settled, NoMatrix, CallLimit };
+
+// One simplex over the transformed function from x, its corners drawn at random within
+// dirin; it ends on a negative value (a lower point), when the values settle, or when the
+// calls run out. x becomes the best corner.
+Attempt transformed_simplex(const Search& z, Vector& x, const Vector& dirin) {
+    const auto n = x.size();
+    const double wg = 1.0 / static_cast<double>(n);
+    for (;;) {
+        std::vector<Vector> p(n + 1, x);
+        Vector y(n + 1, 0.0);
+        std::size_t jl = n;
+        std::size_t jh = n;
+        y[n] = z.transformed(x);
+        double amin = y[n];
+        double amax = y[n];
+        for (std::size_t i = 0; i < n; ++i) {
+            const double xi = x[i];
+            x[i] = xi - dirin[i] * (uniform_draw() - 0.5);
+            y[i] = z.transformed(x);
+            if (y[i] < amin) {
+                amin = y[i];
+                jl = i;
+            } else if (y[i] > amax) {
+                amax = y[i];
+                jh = i;
+            }
+            p[i] = x;
+            x[i] = xi;
+        }
+        p[n] = x;
+        double edm = amin;
+        double sig2 = edm;
+        auto replace_worst = [&](double ynew, const Vector& pnew) {
+            p[jh] = pnew;
+            y[jh] = ynew;
+            if (ynew < amin) {
+                amin = ynew;
+                jl = jh;
+            }
+            jh = 0;
+            for (std::size_t j = 1; j <= n; ++j)
+                if (y[j] > y[jh]) jh = j;
+            edm = y[jh] - y[jl];
+            x = p[jl];
+        };
+        bool again = false;
+        for (;;) {
+            if (amin < 0.0) {
+                x = p[jl];
+                return Attempt::Lower;
+            }
+            if (!minuit_state.has_matrix || minuit_state.matrix_forced || minuit_state.matrix_approximate)
+                return Attempt::NoMatrix;
+            const double ep = 0.1 * amin;
+            if (sig2 < ep && edm < ep) {
+                x = p[jl];
+                return Attempt::Settled;
+            }
+            sig2 = edm;
+            if (z.out_of_calls()) {
+                x = p[jl];
+                return Attempt::CallLimit;
+            }
+            Vector pbar(n, 0.0);
+            for (std::size_t i = 0; i < n; ++i) {
+                double sum = 0.0;
+                for (std::size_t j = 0; j <= n; ++j) sum += wg * p[j][i];
+                pbar[i] = sum - wg * p[jh][i];
+            }
+            Vector pstar(n);
+            for (std::size_t i = 0; i < n; ++i) pstar[i] = 2.0 * pbar[i] - p[jh][i];
+            const double ystar = z.transformed(pstar);
+            if (ystar < amin) {
+                Vector pstst(n);
+                for (std::size_t i = 0; i < n; ++i) pstst[i] = 2.0 * pstar[i] - pbar[i];
+                const double ystst = z.transformed(pstst);
+                if (ystst < y[jl])
+                    replace_worst(ystst, pstst);
+                else
+                    replace_worst(ystar, pstar);
+                continue;
+            }
+            if (ystar < y[jh]) {
+                const std::size_t before = jh;
+                replace_worst(ystar, pstar);
+                if (before != jh) continue;
+            }
+            Vector pstst(n);
+            for (std::size_t i = 0; i < n; ++i) pstst[i] = 0.5 * p[jh][i] + 0.5 * pbar[i];
+            const double ystst = z.transformed(pstst);
+            if (ystst > y[jh]) {
+                // Contraction failed: a new random simplex around the best corner.
+                x = p[jl];
+                again = true;
+                break;
+            }
+            replace_worst(ystst, pstst);
+        }
+        if (!again || z.out_of_calls()) return Attempt::CallLimit;
+    }
 }
 
-void put_back(const Snapshot& s) {
-    MinuitState& st = minuit_state;
-    st.par = s.par;
-    st.fmin = s.fmin;
-    st.fmin_known = s.fmin_known;
-    st.edm = s.edm;
-    st.has_matrix = s.has_matrix;
-    st.matrix_forced = s.matrix_forced;
-    st.matrix_approximate = s.matrix_approximate;
-    st.matrix_updated = s.matrix_updated;
-    st.cov = s.cov;
-    st.deriv = s.deriv;
-    st.gstep = s.gstep;
+// True when x lies farther than share of an error from the minimum along some parameter.
+bool away(const Search& z, const Vector& x, double share) {
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::abs(x[i] - z.xt[i]) > share * z.dsav[i]) return true;
+    return false;
 }
 
-// MIGRAD from the minimum moved by 1, 2 and 3 errors either way along each free parameter;
-// the first minimum lower by more than a thousandth of UP is taken.
+// IMPROVE's attempts (as many as the parameters and four more): true when one has found a
+// new minimum away from the old one, which the state then holds.
 bool improve(int maxcalls) {
     MinuitState& st = minuit_state;
-    ensure_fmin();
-    const Snapshot original = snapshot();
-    for (const int k : free_parameters()) {
-        const double error = working_error(k);
-        for (const double m : {1.0, 2.0, 3.0}) {
-            for (const double side : {1.0, -1.0}) {
-                put_back(original);
-                const double x = original.par[static_cast<std::size_t>(k)].value + side * m * error;
-                if (within_limits(k, x) != x) continue;
-                parameter(k).value = x;
-                st.fmin_known = false;
-                const bool converged = migrad_command(maxcalls, 0.1, true);
-                if (converged && st.fmin < original.fmin - 1e-3 * st.up) return true;
-            }
-        }
+    Search z;
+    z.s = free_subspace();
+    const auto n = z.s.index.size();
+    z.xt = z.s.varied(z.s.base);
+    z.apsi = st.fmin;
+    z.maxcalls = maxcalls > 0 ? maxcalls : default_maxcalls(static_cast<int>(n));
+    z.first_call = st.command_calls;
+    const double sigsav = st.edm;
+    for (const int k : z.s.index) z.dsav.push_back(external_error(k));
+    z.vt = start_metric(z.s);
+    for (double& v : z.vt) v *= 2.0;
+    if (n == 0 || z.vt.empty() || !invert_positive(z.vt, static_cast<int>(n))) {
+        say(1, "");
+        say(1, " COVARIANCE MATRIX WAS NOT POSITIVE-DEFINITE");
+        return false;
     }
-    put_back(original);
+    const int loops = static_cast<int>(n) + 4;
+    for (int loop = 1; loop <= loops; ++loop) {
+        Vector dirin(n);
+        Vector x(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            dirin[i] = 2.0 * z.dsav[i];
+            x[i] = z.xt[i] + 2.0 * dirin[i] * (uniform_draw() - 0.5);
+        }
+        say(0, "");
+        say(0, " START ATTEMPT NO." + integer_field(loop, 2) + " TO FIND NEW MINIMUM");
+        const Attempt a = transformed_simplex(z, x, dirin);
+        if (a == Attempt::NoMatrix) {
+            say(1, "");
+            say(1, " COVARIANCE MATRIX WAS NOT POSITIVE-DEFINITE");
+        }
+        bool lower = false;
+        if (a == Attempt::Lower || a == Attempt::Settled) {
+            if (a == Attempt::Lower) say(0, " AN IMPROVEMENT ON THE PREVIOUS MINIMUM HAS BEEN FOUND");
+            const Vector full = z.s.point(x);
+            const double f = call_fcn(full);
+            for (std::size_t i = 0; i < n; ++i) parameter(z.s.index[i]).value = full[static_cast<std::size_t>(z.s.index[i])];
+            st.fmin = f;
+            st.fmin_known = true;
+            if (away(z, x, a == Attempt::Lower ? 0.1 : 2.0)) {
+                const Subspace from = free_subspace();
+                st.command_calls = 0;
+                (void)simplex_command(from, z.maxcalls - (st.command_calls - z.first_call), 0.1 * st.up, "UNCHANGED");
+                const Vector xs = from.varied(current_point());
+                if (st.fmin < z.apsi && away(z, xs, 0.1)) {
+                    st.matrix_forced = false;
+                    st.matrix_approximate = true;
+                    st.uncertainty = std::max(st.uncertainty, 50.0);
+                    say(0, "");
+                    say(0, " IMPROVE HAS FOUND A TRULY NEW MINIMUM");
+                    say(0, " " + std::string(37, '*'));
+                    say(0, "");
+                    return true;
+                }
+            }
+            lower = st.fmin < z.apsi;
+        }
+        if (!lower) {
+            // Back to the old minimum.
+            const Vector full = z.s.point(z.xt);
+            for (std::size_t i = 0; i < n; ++i) parameter(z.s.index[i]).value = full[static_cast<std::size_t>(z.s.index[i])];
+            st.fmin = z.apsi;
+            st.edm = sigsav;
+        }
+        say(1, " IMPROVE HAS RETURNED TO REGION OF ORIGINAL MINIMUM");
+        clear_minos();
+        if (a == Attempt::CallLimit || a == Attempt::NoMatrix || st.matrix_approximate) break;
+    }
+    print_status("IMPROVE", "UNCHANGED");
+    print_parameters(5);
     return false;
 }
 
@@ -226,16 +346,9 @@ int run_scan(std::string_view text, std::span<const std::string> args) {
     ensure_fmin();
     bool improved = false;
     const std::vector<int> scanned = r.k == 0 ? free_parameters() : std::vector<int>{r.k - 1};
-    if (!r.range) {
-        for (const int k : scanned) improved = scan_over_error(k, r.points) || improved;
-        print_status("SCAn", improved ? "IMPROVED" : "NO CHANGE");
-        print_parameters(1);
-        return 0;
-    }
-    const Showing showing;
-    for (const int k : scanned) improved = scan_one(k, r) || improved;
-    print_status("SCAN", improved ? "IMPROVED" : "OK");
-    print_parameters(0);
+    for (const int k : scanned) (void)scan_parameter(k, r, improved);
+    print_status("SCAn", improved ? "IMPROVED" : "NO CHANGE");
+    print_parameters(5);
     return 0;
 }
 
@@ -278,12 +391,12 @@ int run_improve(std::string_view text, std::span<const std::string> args) {
         return refuse("expected: IMPROVE [maxcalls]");
     if (!minuit_state.has_matrix) return refuse("IMPROVE needs an error matrix: run MIGRAD or HESSE first");
     begin_command(text);
-    const bool found = improve(maxcalls);
-    say(1, "");
-    say(1, found ? " IMPROVE HAS FOUND A TRULY NEW MINIMUM" : " IMPROVE HAS RETURNED TO REGION OF ORIGINAL MINIMUM");
-    print_status("IMPROVE", found ? "IMPROVED" : "UNCHANGED");
-    print_parameters(1);
-    if (minuit_state.has_matrix) print_matrices();
+    ensure_fmin();
+    // A new minimum is then minimised from its own point, with the old matrix as a guess.
+    if (improve(maxcalls)) {
+        minuit_state.command_calls = 0;
+        (void)migrad_command(maxcalls, default_tolerance);
+    }
     return 0;
 }
 

@@ -30,6 +30,12 @@ struct MinuitParameter {
     double minos_minus = 0.0;
     bool plus_at_limit = false;  // MINOS met the limit on that side before the rise (its error reads 0)
     bool minus_at_limit = false;
+    double shown_error = 0.1;  // the error in the parameter's units while there is no error matrix
+    // What the derivative steps last found, in internal units: the first and second
+    // derivatives and the step that measured them.
+    double grd = 0.0;
+    double g2 = 0.0;
+    double gstep = 0.0;
 };
 
 struct MinuitState {
@@ -44,7 +50,7 @@ struct MinuitState {
     double up = 1.0;  // ERRDEF: the function change that defines one standard error
     int strategy = 1;
     int printout = 1;
-    double eps = 8.88e-16;  // the relative accuracy of a function value
+    double eps = 0x1p-50;  // the relative accuracy of a function value (about 8.9e-16)
     std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
     std::string last_method = "NONE";
     std::string last_status;
@@ -58,14 +64,15 @@ struct MinuitState {
     bool matrix_approximate = false;  // built by MIGRAD's own updates, never HESSE's
     bool matrix_updated = false;      // changed by MIGRAD since HESSE made or checked it
     double uncertainty = 0.0;         // then its last relative change, in per cent
+    bool minimised = false;           // a minimisation has converged at the present point
     bool showing = false;             // SHOW, SCAN, CONTOUR, SAVE: printed at every printout level
     // MINOS's minimisations, printed two printout levels below the command's: the first for a
     // parameter starts from HESSE's matrix, the later ones from the matrix the last one left.
     bool inner_fresh = true;
     double inner_uncertainty = 0.0;
     std::vector<double> cov;    // npar x npar by external numbers in internal units, zero rows for fixed ones
-    std::vector<double> deriv;  // first derivatives by external numbers
-    std::vector<double> gstep;  // the last derivative steps by external numbers
+    std::vector<double> deriv;  // first derivatives by external numbers, as the tables show them
+    std::vector<double> gstep;  // the last steps taken (internal units) by external numbers, as shown
     int total_calls = 0;
     int command_calls = 0;
     int command_number = 0;
@@ -79,6 +86,9 @@ inline MinuitState minuit_state;
 // Thrown by call_fcn when the function reports a failure, or when the interrupt key has been
 // pressed; caught by the command loop, which abandons the running command (and after the
 // key leaves the loop).
+// The tolerance of MIGRAD and SIMPLEX when none is given.
+inline constexpr double default_tolerance = 0.1;
+
 struct FcnFailed {};
 struct Interrupted {};
 // Thrown by a crossing search that has used up its calls.
@@ -112,8 +122,6 @@ double working_error(int k);
 double internal_error(int k, double external);
 // The error matrix in the parameters' own units (npar x npar).
 Matrix external_covariance();
-// A difference step for x: fraction of the error, never below the function's accuracy.
-double step_for(double x, double error, double fraction);
 
 // The free parameters at their current values.
 Subspace free_subspace();
@@ -126,42 +134,96 @@ double ranked(double f);
 
 // ---- the methods (minuit_methods.cpp, minuit_minos.cpp)
 
+// The derivative record of the varied parameters in internal units: first and second
+// derivatives and the steps that measured them. A method carries it from one step to the
+// next; the parameters keep it between commands.
+struct Gradient {
+    Vector grd;
+    Vector g2;
+    Vector gstep;
+};
+Gradient gradient_of(const Subspace& s);
+void keep_gradient(const Subspace& s, const Gradient& g);
+
+// How far the error matrix can be trusted: none, from MIGRAD's updates, forced
+// positive-definite, or from second derivatives.
+enum class MatrixKind { None, Approximate, Forced, Accurate };
+
+// Where a variable metric minimisation starts: the point and its value, the derivative
+// record, the last steps (shown in the tables), the inverse second-derivative matrix with
+// its kind and relative uncertainty (empty, and None, when there is none).
+struct MigradStart {
+    Vector x;
+    double f = 0.0;
+    Gradient grad;
+    Vector dirin;
+    Matrix w;
+    MatrixKind kind = MatrixKind::None;
+    double dcovar = 1.0;
+    bool gradient_known = false;  // grad is already the gradient at x (just after HESSE)
+};
+
+enum class MigradEnd { Converged, CallLimit, NoImprovement, NotPosDef, Failed };
+
 struct MigradResult {
     Vector x;  // varied values
-    Vector g;
-    Vector g2;
-    Vector steps;
-    Matrix w;  // the inverse of the second-derivative matrix
     double f = 0.0;
-    double edm = 0.0;
-    bool converged = false;
-    bool hit_call_limit = false;
-    double uncertainty = 0.0;  // the relative change of w at the last update, in per cent
+    Gradient grad;
+    Vector dirin;
+    Matrix w;  // the inverse of the second-derivative matrix
+    MatrixKind kind = MatrixKind::None;
+    double dcovar = 1.0;      // the relative change of w at the last updates
+    double edm = -1.0;        // negative while unknown
+    MigradEnd end = MigradEnd::Failed;
+    int iterations = 0;
 };
 
-// Variable metric minimisation over s from x. w0, when not empty, is the start inverse
-// second-derivative matrix; e0 the error estimates that set the derivative steps. At least
-// min_steps steps are tried before convergence is accepted.
-// When announce is given it is called once with the start point, its derivatives and value;
-// progress after every step taken.
+// Variable metric minimisation over s. Without a start matrix it begins from the diagonal
+// second derivatives, after a line search along each parameter where the function curves
+// down. It ends converged (EDM below tol/1000 of UP), at the call limit, when a line
+// search finds nothing lower, or when the metric cannot be made positive-definite.
+// announce is called once at the start, progress after every iteration's step (before the
+// metric takes it in), updated once the metric has.
 using MigradWatch = std::function<void(const MigradResult&)>;
-MigradResult migrad_run(const Subspace& s, Vector x, const Matrix& w0, const Vector& e0, int maxcalls, double tol,
-                        int min_steps = 0, const MigradWatch& announce = {}, const MigradWatch& progress = {});
+MigradResult migrad_run(const Subspace& s, MigradStart start, int maxcalls, double tol, const MigradWatch& announce = {},
+                        const MigradWatch& progress = {}, const MigradWatch& updated = {});
 
 struct HesseResult {
-    Matrix w;  // the inverse second-derivative matrix (forced positive-definite)
-    Vector g;
-    Vector steps;
+    Matrix w;  // the inverse second-derivative matrix (forced positive-definite when needed)
+    Gradient grad;
+    Vector dirin;  // the steps of the second derivatives
+    double f = 0.0;
     double edm = 0.0;
-    bool forced = false;
-    double added = 0.0;
+    MatrixKind kind = MatrixKind::Accurate;  // Approximate: no second derivative, a diagonal guess
 };
 
-// Second derivatives by finite differences at x, where the function is f0.
-HesseResult hesse_run(const Subspace& s, const Vector& x, double f0, const Vector& e0);
+// Second derivatives by finite differences at x, the step of each refined until it changes
+// the function by a set share of its accuracy; the first derivatives refined beside them.
+// routine names the command in its warnings.
+HesseResult hesse_run(const Subspace& s, const Vector& x, Gradient grad, std::string_view routine);
 
-// Nelder-Mead over s from x with start steps e0. Returns the best point and its value.
-MigradResult simplex_run(const Subspace& s, Vector x, const Vector& e0, int maxcalls, double tol);
+// Makes a symmetric matrix positive-definite as the methods need it: with a negative or
+// zero diagonal element it adds to the diagonal; when the smallest eigenvalue of the matrix
+// scaled to a unit diagonal is not clearly positive it scales the diagonal up. Prints the
+// eigenvalues (at printout 2, or when one is not positive) and a warning naming routine.
+// True when it changed the matrix.
+bool make_positive(Matrix& a, int n, std::string_view routine);
+
+enum class SimplexEnd { Converged, CallLimit, Failed };
+struct SimplexResult {
+    Vector x;
+    double f = 0.0;
+    double edm = 0.0;  // the spread of the values over the simplex
+    Vector dirin;
+    SimplexEnd end = SimplexEnd::Failed;
+};
+// The simplex method over s from x (value f) with first steps dirin: each corner found by a
+// search along one parameter, then reflections, expansions and contractions until the
+// spread of the values is below epsi. progress shows the simplex after it is built and
+// every tenth cycle at printout 2 (each cycle at 3).
+using SimplexWatch = std::function<void(const SimplexResult&)>;
+SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector dirin, int maxcalls, double epsi,
+                          const SimplexWatch& progress = {});
 
 // The function at a full point with the parameters in fixed (external numbers) held and
 // the other free ones minimised from the error matrix's guess: the value, the point reached,
@@ -217,9 +279,6 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol);
 
 // Inverts a symmetric positive-definite matrix in place; false (a unchanged) when it is not.
 bool invert_positive(Matrix& a, int n);
-// Adds to the diagonal the least multiple of a scale that makes a positive-definite; the
-// amount added (0 when none was needed).
-double force_positive(Matrix& a, int n);
 double quadratic_form(const Matrix& a, const Vector& x);
 // The global correlation coefficients of a covariance matrix over n parameters.
 Vector global_correlations(const Matrix& v, int n);
@@ -228,9 +287,11 @@ Vector symmetric_eigenvalues(Matrix a, int n);
 
 // ---- character pictures (minuit_plot.cpp)
 
-// Round bin widths (2, 2.5, 5 or 10 times a power of ten) and the range they cover: low is
-// the edge at or below the first value, high the edge a bin above the last edge below the
-// second, count the bins between.
+// Round bins over a range, as the classic scan makes them: about wanted - 1 of them (never
+// exactly half of wanted when that is more than 5), the width 2, 2.5, 5 or 10 times a power
+// of ten (a four-byte real; a mantissa just above 5 is rounded to 10), low the edge at or
+// below the first value, high one bin above the last edge at or below the second, count
+// the bins between. round_width rounds one width so, for the plots.
 struct Bins {
     double low = 0.0;
     double high = 1.0;
@@ -278,8 +339,10 @@ void ensure_fmin();
 void clear_minos();
 // Keeps one MINOS side's error in parameter k: 0, marked "at limit", when a limit stopped it.
 void keep_minos_error(int k, int side, const MinosSide& m);
-// HESSE when there is no error matrix yet (MINOS and MNCONTOUR start from one).
-void ensure_matrix();
+// What MINOS and MNCONTOUR start from: MIGRAD first (to tol, with a line naming the caller)
+// when no minimisation has converged at the present point, then HESSE unless the error
+// matrix is accurate.
+void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first);
 // The line saying parameter k (0-based) varies again: after RELEASE, and at printout level
 // 2 after MINOS has held it.
 void print_restored(int k, int level);
@@ -289,6 +352,8 @@ void print_restored(int k, int level);
 // The profile is minimised to tol; the first side of a parameter (the positive one) starts
 // its printout afresh.
 MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum);
+// "VARIABLE  k IS AT ITS UPPER (LOWER) ALLOWED LIMIT": said once, after the sides.
+std::string at_limit_warning(int k, int side);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
 struct Showing {
     bool before = minuit_state.showing;
@@ -308,16 +373,19 @@ MinuitParameter& parameter(int k);  // 0-based
 // The default call limit for n varied parameters.
 int default_maxcalls(int n);
 double threshold(double tol);
-// HESSE at the current point into the state; prints its one-line outcome unless quiet.
-void take_hesse(const Subspace& s, bool quiet = false);
-// MIGRAD as the command runs it, with the current strategy; true when it converged. quiet
-// leaves out the printout (IMPROVE's trials).
-bool migrad_command(int maxcalls, double tol, bool quiet);
+// HESSE at the current point into the state; prints its one-line outcome.
+HesseResult take_hesse(const Subspace& s);
+// SIMPLEX over s with its printout: the blocks say PROGRESS once the simplex has found a
+// lower value, unchanged before.
+SimplexEnd simplex_command(const Subspace& s, int maxcalls, double epsi, std::string_view unchanged);
+MatrixKind matrix_kind();
+// MIGRAD as the command runs it, with the current strategy; true when it converged.
+bool migrad_command(int maxcalls, double tol);
 // Takes a minimisation's end point (and, with a matrix, the error matrix) into the state.
-void commit_point(const Subspace& s, const MigradResult& r);
-void commit_matrix(const Subspace& s, const Matrix& w, const Vector& g, const Vector& steps, double edm);
-// Error estimates of the varied parameters: from the matrix when there is one.
-Vector error_estimates(const Subspace& s);
+void commit_point(const Subspace& s, const Vector& x, double f, const Gradient& g, const Vector& dirin);
+// The matrix (an inverse second-derivative matrix over s) with its kind and relative
+// uncertainty; None drops the matrix and leaves the errors as they are.
+void commit_matrix(const Subspace& s, const Matrix& w, MatrixKind kind, double dcovar);
 // The inverse second-derivative matrix over s from the error matrix; empty when none.
 Matrix start_metric(const Subspace& s);
 
@@ -330,8 +398,11 @@ void say(int level, std::string_view line);
 void print_status(std::string_view method, std::string_view status);
 // The status lines of the last method again, with its calls (SHOW).
 void print_last_status();
-// 0 current, 1 after MIGRAD, 2 MINOS, 3 HESSE, 4 current guess; errors, when given, are
-// shown in place of the present ones (by external numbers).
+// 1 with steps and derivatives, 2 MINOS, 3 HESSE (internal steps and values), 0 and 5 as
+// the matrix suits (limits without one, internal steps while approximate, else steps and
+// derivatives); the heading says CURRENT GUESS without a matrix and APPROXIMATE while it is
+// not accurate. errors, when given, are shown in place of the present ones (by external
+// numbers).
 void print_parameters(int kind, const Vector* errors = nullptr);
 // " MINUIT WARNING IN " routine, then the message under a row of "=".
 void print_warning(std::string_view routine, std::string_view message);
@@ -339,10 +410,8 @@ void print_warning(std::string_view routine, std::string_view message);
 // command's (its end from level 2, its start and matrix from level 3), the held parameters
 // shown fixed.
 void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held);
-// At printout level 2: the eigenvalues of the second-derivative matrix behind the error
-// matrix, scaled to a unit diagonal.
-void print_second_derivative_eigenvalues();
-// SHOW EIGENVALUES: those of the error matrix scaled to a unit diagonal, under the same title.
+// SHOW EIGENVALUES: those of the error matrix scaled to a unit diagonal, under the title of
+// the second-derivative matrix's.
 void print_eigenvalues();
 void print_definitions();
 void print_definition_header();

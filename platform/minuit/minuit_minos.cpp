@@ -19,8 +19,7 @@ constexpr int max_trials = 60;
 // The others' start values and metric given the held ones: the conditional mean and the
 // conditional inverse second-derivative matrix of the error matrix (empty when unusable).
 void conditional_start(const Subspace& all, const Matrix& w, const std::vector<std::size_t>& held,
-                       const std::vector<std::size_t>& rows, const Vector& wanted, Vector& start, Matrix& metric,
-                       Vector& errors) {
+                       const std::vector<std::size_t>& rows, const Vector& wanted, Vector& start, Matrix& metric) {
     const std::size_t n = all.index.size();
     const std::size_t m = rows.size();
     const std::size_t h = held.size();
@@ -33,7 +32,6 @@ void conditional_start(const Subspace& all, const Matrix& w, const std::vector<s
     for (std::size_t a = 0; a < h; ++a)
         for (std::size_t b = 0; b < h; ++b) shift[a] += whh[a * h + b] * (wanted[held[b]] - at_min[held[b]]);
     metric.assign(m * m, 0.0);
-    errors.clear();
     for (std::size_t i = 0; i < m; ++i) {
         for (std::size_t a = 0; a < h; ++a) start[i] += w[rows[i] * n + held[a]] * shift[a];
         for (std::size_t j = 0; j < m; ++j) {
@@ -43,7 +41,6 @@ void conditional_start(const Subspace& all, const Matrix& w, const std::vector<s
                     v -= w[rows[i] * n + held[a]] * whh[a * h + b] * w[held[b] * n + rows[j]];
             metric[i * m + j] = v;
         }
-        errors.push_back(std::sqrt(std::max(2.0 * minuit_state.up * metric[i * m + i], 0.0)));
     }
     for (std::size_t i = 0; i < m; ++i)
         if (!(metric[i * m + i] > 0.0)) metric.clear();
@@ -111,21 +108,36 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
     }
     Vector start = others.varied(all.base);
     Matrix metric;
-    Vector errors;
-    if (!w.empty()) conditional_start(all, w, held, rows, all.varied(full), start, metric, errors);
-    if (metric.empty()) errors = error_estimates(others);
+    if (!w.empty()) conditional_start(all, w, held, rows, all.varied(full), start, metric);
+    MigradStart m;
+    m.x = start;
+    m.grad = gradient_of(others);
+    m.w = metric;
+    m.kind = metric.empty() ? MatrixKind::None : MatrixKind::Approximate;
+    m.dcovar = 0.0;
     ProfilePoint out;
     const int first_call = minuit_state.command_calls;
+    m.f = call_fcn(others.point(start));
     const MigradWatch announce = [&](const MigradResult& r) {
         out.first = r;
         out.first_calls = minuit_state.command_calls - first_call;
     };
-    out.last = migrad_run(others, start, metric, errors, maxcalls, tol, 0, announce);
+    {
+        // The minimisation says what it meets two printout levels below the command.
+        struct Lower {
+            int saved = minuit_state.printout;
+            Lower() { minuit_state.printout = saved - 2; }
+            ~Lower() { minuit_state.printout = saved; }
+            Lower(const Lower&) = delete;
+            Lower& operator=(const Lower&) = delete;
+        } const lower;
+        out.last = migrad_run(others, m, maxcalls, tol, announce);
+    }
     out.calls = minuit_state.command_calls - first_call;
     out.f = out.last.f;
     out.x = others.point(out.last.x);
     out.edm = out.last.edm;
-    out.uncertainty = out.last.uncertainty;
+    out.uncertainty = 100.0 * out.last.dcovar;
     out.minimised = true;
     out.space = std::move(others);
     out.tol = tol;

@@ -24,27 +24,64 @@ constexpr int left_edge = 18;
 
 double round_width(double awid) {
     if (!(awid > 0.0) || !std::isfinite(awid)) return 1.0;
-    const double decade = std::pow(10.0, std::floor(std::log10(awid) + 1e-9));
-    const double mantissa = awid / decade;
+    const double exact = std::pow(10.0, std::floor(std::log10(awid) + 1e-9));
+    const double mantissa = awid / exact;
+    // The power of ten as a four-byte real, as the classic plots make their widths.
+    const double decade = four_byte(exact);
     for (const double step : {2.0, 2.5, 5.0})
         if (mantissa <= step * (1.0 + edge_noise)) return step * decade;
-    return 10.0 * decade;
+    return four_byte(10.0 * exact);
 }
 
-Bins round_bins(double low, double high, int wanted) {
+namespace {
+
+// Ten to a whole power as a four-byte real, as the classic bin widths are made.
+double single_power_of_ten(int power) {
+    // Beyond the range of four-byte reals the widths are eight-byte ones.
+    if (power < -37 || power > 37) return std::pow(10.0, power);
+    float v = 1.0F;
+    for (int i = 0; i < std::abs(power); ++i) v *= 10.0F;
+    return static_cast<double>(power < 0 ? 1.0F / v : v);
+}
+
+}  // namespace
+
+Bins round_bins(double a1, double a2, int wanted) {
+    if (!std::isfinite(a1) || !std::isfinite(a2)) return Bins{};
+    double al = std::min(a1, a2);
+    double ah = std::max(a1, a2);
+    if (al == ah) ah = al + 1.0;
     Bins b;
-    if (!std::isfinite(low) || !std::isfinite(high)) return b;
-    if (high < low) std::swap(low, high);
-    const double span = high - low;
-    b.width = round_width(span > 0.0 ? span / std::max(wanted, 1) : std::max(std::abs(low), 1.0) * 0.1);
-    // The low edge is the bin edge at or below the value; the high edge lies a whole bin
-    // above the last edge below the value (a value on an edge takes a bin more).
-    const double lo = low / b.width - edge_noise;
-    const double hi = high / b.width - edge_noise;
-    if (!(std::abs(lo) < 1e9 && std::abs(hi) < 1e9)) return Bins{};
-    b.low = b.width * std::floor(lo);
-    b.high = b.width * (std::floor(hi) + 1.0);
-    b.count = saturated_int(std::nearbyint((b.high - b.low) / b.width));
+    if (!std::isfinite(al) || !std::isfinite(ah) || !((ah - al) < 1e300)) return b;
+    int na = std::max(wanted - 1, 1);
+    for (int round = 0; round < 100; ++round) {
+        const double awid = (ah - al) / na;
+        if (!(awid > 0.0) || !std::isfinite(awid)) return Bins{};  // a range lost in rounding
+        int power = saturated_int(std::trunc(std::log10(awid)));
+        if (awid <= 1.0) --power;
+        const double mantissa = awid * single_power_of_ten(-power);
+        double rounded = 1.0;
+        if (mantissa <= 2.0) {
+            rounded = 2.0;
+        } else if (mantissa <= 2.5) {
+            rounded = 2.5;
+        } else if (mantissa <= 5.0) {
+            rounded = 5.0;
+        } else {
+            ++power;
+        }
+        b.width = rounded * single_power_of_ten(power);
+        const double low = al / b.width;
+        const double high = ah / b.width + 1.0;
+        if (!(std::abs(low) < 1e9 && std::abs(high) < 1e9)) return Bins{};
+        const int lwid = saturated_int(low) - (low < 0.0 ? 1 : 0);
+        const int kwid = saturated_int(high) - (high < 0.0 ? 1 : 0);
+        b.low = b.width * lwid;
+        b.high = b.width * kwid;
+        b.count = kwid - lwid;
+        if (wanted <= 5 || 2 * b.count != wanted) break;
+        ++na;
+    }
     return b;
 }
 
@@ -86,10 +123,12 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     if (!(columns < 500.0 && rows < 500.0)) return {};  // not finite, or no room
     const int right_edge = left_edge + 1 + saturated_int(std::nearbyint(columns));
     const int last_row = 1 + saturated_int(std::nearbyint(rows));
+    // Clamped before they become whole numbers: a point far outside (a scan over a huge range)
+    // lands on the edge.
     auto column = [&](double x) {
-        return std::clamp(left_edge + 1 + saturated_int(whole((x - x0) / dx)), left_edge + 1, right_edge - 1);
+        return left_edge + 1 + saturated_int(std::clamp(whole((x - x0) / dx), 0.0, std::nearbyint(columns) - 1.0));
     };
-    auto row = [&](double y) { return std::clamp(1 + saturated_int(whole((top - y) / dy)), 1, last_row - 1); };
+    auto row = [&](double y) { return 1 + saturated_int(std::clamp(whole((top - y) / dy), 0.0, std::nearbyint(rows) - 1.0)); };
 
     std::map<std::pair<int, int>, std::string> cells;
     for (const PlotPoint& p : all) cells[{row(p.y), column(p.x)}] += p.c;

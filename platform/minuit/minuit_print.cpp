@@ -149,9 +149,13 @@ void print_status(std::string_view method, std::string_view status) {
 void print_last_status() {
     const MinuitState& st = minuit_state;
     say(0, "");
+    // A count too wide for its field keeps a blank before it.
+    auto count = [](int n, int w) {
+        std::string c = integer_field(n, w);
+        return c.front() == ' ' ? c : " " + c;
+    };
     say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7) + " FROM " + padded(st.last_method, 8) + "  STATUS=" +
-               padded(st.last_status, 10) + integer_field(st.last_calls, 6) + " CALLS" + integer_field(st.total_calls, 9) +
-               " TOTAL");
+               padded(st.last_status, 10) + count(st.last_calls, 6) + " CALLS" + count(st.total_calls, 9) + " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
     const std::string matrix = matrix_status();
     if (uncertainty_shown())
@@ -189,6 +193,9 @@ std::string shortest(double x) {
 
 void print_parameters(int kind, const Vector* errors) {
     const MinuitState& st = minuit_state;
+    // The general table takes the layout that suits the matrix: limits without one, internal
+    // steps while it is not accurate.
+    if (kind == 0 || kind == 5) kind = !st.has_matrix ? 6 : (st.matrix_forced || st.matrix_approximate) ? 3 : 1;
     say(0, "");
     if (kind == 2) {
         say(0, "  EXT PARAMETER                  PARABOLIC         MINOS ERRORS        ");
@@ -196,6 +203,9 @@ void print_parameters(int kind, const Vector* errors) {
     } else if (kind == 3) {
         say(0, "  EXT PARAMETER               " + error_column_heading() + "    INTERNAL      INTERNAL  ");
         say(0, "  NO.   NAME        VALUE          ERROR       STEP SIZE       VALUE   ");
+    } else if (kind == 6) {
+        say(0, "  EXT PARAMETER               " + error_column_heading() + "      PHYSICAL LIMITS       ");
+        say(0, "  NO.   NAME        VALUE          ERROR       NEGATIVE      POSITIVE  ");
     } else {
         say(0, "  EXT PARAMETER               " + error_column_heading() + "       STEP         FIRST   ");
         say(0, "  NO.   NAME        VALUE          ERROR          SIZE      DERIVATIVE ");
@@ -212,6 +222,8 @@ void print_parameters(int kind, const Vector* errors) {
         std::string row = parameter_row(k) + real_field(error, 'G', 14, 5);
         if (kind == 2) {
             row += minos_field(p.minos_minus, p.minus_at_limit) + minos_field(p.minos_plus, p.plus_at_limit);
+        } else if (kind == 6) {
+            if (p.limited) row += real_field(p.lower, 'G', 14, 5) + real_field(p.upper, 'G', 14, 5);
         } else if (kind == 3) {
             row += real_field(uk < st.gstep.size() ? st.gstep[uk] : 0.0, 'G', 14, 5) +
                    real_field(to_internal(k, p.value), 'G', 14, 5);
@@ -238,14 +250,13 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     for (const int k : held) parameter(k).fixed = true;
     // The state at one end of the minimisation, its matrix shown as MIGRAD's.
     auto show = [&](const MigradResult& r, int calls) {
-        const Vector full = p.space.point(r.x);
-        for (int k = 0; k < st.npar && static_cast<std::size_t>(k) < full.size(); ++k)
-            parameter(k).value = full[static_cast<std::size_t>(k)];
-        st.fmin = r.f;
         const std::size_t n = p.space.index.size();
-        if (r.w.size() == n * n && r.g.size() == n && r.steps.size() == n) {
-            commit_matrix(p.space, r.w, r.g, r.steps, r.edm);
+        if (r.x.size() == n && r.grad.grd.size() == n) commit_point(p.space, r.x, r.f, r.grad, r.dirin);
+        if (r.w.size() == n * n && is_finite(r.f)) {
+            commit_matrix(p.space, r.w, MatrixKind::Accurate, r.dcovar);
+            st.edm = r.edm;
         } else {  // a start without a value: nothing was computed
+            st.fmin = r.f;
             st.has_matrix = false;
             st.edm = -1.0;
         }
@@ -264,15 +275,16 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     }
     show(p.last, p.calls);
     st.matrix_updated = true;
-    st.uncertainty = p.last.uncertainty;
+    st.uncertainty = 100.0 * p.last.dcovar;
+    const bool converged = p.last.end == MigradEnd::Converged || p.last.end == MigradEnd::NoImprovement;
     say(0, "");
-    say(0, p.last.converged ? " MIGRAD MINIMIZATION HAS CONVERGED." : " MIGRAD TERMINATED WITHOUT CONVERGENCE.");
-    print_status("MIGRAD", p.last.converged ? "CONVERGED" : (p.last.hit_call_limit ? "CALL LIMIT" : "FAILED"));
+    say(0, converged ? " MIGRAD MINIMIZATION HAS CONVERGED." : " MIGRAD TERMINATED WITHOUT CONVERGENCE.");
+    print_status("MIGRAD", converged ? "CONVERGED" : (p.last.end == MigradEnd::CallLimit ? "CALL LIMIT" : "FAILED"));
     print_parameters(1);
     print_matrices();
     st = saved;
     st.inner_fresh = false;
-    st.inner_uncertainty = p.last.uncertainty;
+    st.inner_uncertainty = 100.0 * p.last.dcovar;
 }
 
 // The eigenvalues of a matrix scaled to a unit diagonal, six to a line.
@@ -293,16 +305,6 @@ void print_scaled_eigenvalues(const Matrix& a, std::size_t n, int level) {
             row = "       ";
         }
     }
-}
-
-void print_second_derivative_eigenvalues() {
-    const MinuitState& st = minuit_state;
-    if (!st.has_matrix || st.printout < 2) return;
-    const std::vector<int> k = free_numbers();
-    // The second-derivative matrix is the inverse of the error matrix.
-    Matrix h = free_covariance(k);
-    if (k.empty() || !invert_positive(h, static_cast<int>(k.size()))) return;
-    print_scaled_eigenvalues(h, k.size(), 2);
 }
 
 void print_eigenvalues() {

@@ -1054,6 +1054,42 @@ TEST(HbookReader, KeysThatDisagreeWithTheirObjects) {
     }
 }
 
+// A key whose cycle does not hold together, in two.hbook (key area from file word 2067, the
+// cycles of keys 1, 2 and 3 from words 3068, 3064 and 3060): the key's object is skipped with a
+// warning, and the other two are read.
+TEST(HbookReader, DamagedCyclesCostTheirOwnObject) {
+    SKIP_WITHOUT_SHARED_DATA();
+    const auto sound = file_bytes(shared_file("two.hbook"));
+    struct Damage {
+        const char* what;
+        std::size_t word;
+        std::uint32_t now;
+        int id;
+    };
+    const Damage damages[] = {{"a cycle offset past the directory", 2073, 0x7FFFFFFF, 3},
+                              {"a cycle's first record 0", 3066, 0x00000001, 2},
+                              {"a cycle's length not the object's", 3071, 0x00100049, 1}};
+    ScratchFile f("cycle");
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        auto bytes = sound;
+        ASSERT_NE(replace_word(bytes, 4 * d.word, d.now), d.now);
+        f.write(bytes);
+        ASSERT_EQ(open_and_read(f.path()), 0);
+        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object " + std::to_string(d.id) +
+                                                              ": its key's cycle leads to no object that holds together: skipped"});
+        std::vector<int> ids = hbook::hid1();
+        for (const int id : hbook::hid2()) ids.push_back(id);
+        std::vector<int> others{1, 3, 2};
+        std::erase(others, d.id);
+        EXPECT_EQ(ids, others);
+        std::vector<std::string> lines;
+        ASSERT_EQ(hbook::hldir([&](const std::string& line) { lines.push_back(line); }), 0);
+        EXPECT_EQ(lines[2 + static_cast<std::size_t>(d.id)], "          " + std::to_string(d.id) + " (?)   ");
+        hbook::hrend();
+    }
+}
+
 // Reads a damaged copy through every call the reader makes: it must not crash or hang.
 void read_everything(const std::string& path) {
     if (open_and_read(path) != 0) return;

@@ -294,19 +294,20 @@ std::int64_t channel_words(std::int64_t channels, Word bits) {
     return (channels + per_word - 1) / per_word;
 }
 
-// Unpacks count channels from words into out.
+// Unpacks count channels from words into out: the whole words, then what the last one holds.
 void unpack_channels(const Word* words, std::int64_t count, Word bits, bool low_first, std::vector<float>& out) {
     const int per_word = kChannelBits / bits;
     const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
+    const auto shift = [&](int c) { return (low_first ? c : per_word - 1 - c) * bits; };
     out.resize(static_cast<std::size_t>(count));
-    std::size_t k = 0;
-    for (const Word* w = words; k < out.size(); ++w) {
-        const auto u = static_cast<std::uint32_t>(*w);
-        for (int c = 0; c < per_word && k < out.size(); ++c, ++k) {
-            const int shift = (low_first ? c : per_word - 1 - c) * bits;
-            out[k] = static_cast<float>((u >> shift) & mask);
-        }
+    float* to = out.data();
+    const std::int64_t whole = count / per_word;
+    for (std::int64_t w = 0; w < whole; ++w, to += per_word) {
+        const auto u = static_cast<std::uint32_t>(words[w]);
+        for (int c = 0; c < per_word; ++c) to[c] = static_cast<float>((u >> shift(c)) & mask);
     }
+    const auto rest = static_cast<int>(count - whole * per_word);
+    for (int c = 0; c < rest; ++c) to[c] = static_cast<float>((static_cast<std::uint32_t>(words[whole]) >> shift(c)) & mask);
 }
 
 // A contents bank (HCO1, HCO2, HCOP, and those of projections, slices and bands) reached

@@ -18,6 +18,9 @@
 # session, beside the same of a plain copy made here (every status word cut to its kind bit, the
 # projection, slice and band links emptied: the same objects, read as plain histograms): the
 # restore work per object (time over EXIT alone) of each, and their ratio (target <= 1.3).
+# Last, RESTORE\HBOOK of a copy of huge.hbook made here with its channels packed, 10 bits a
+# channel (three to a word), beside RESTORE\HBOOK of huge.hbook itself: the whole-process
+# times and their ratio (target <= 1.3), the values checked.
 # Usage: bench/foreign_read/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -220,5 +223,54 @@ PY
   awk -v o="$t_opt" -v p="$t_plain" -v e="$t_exit" 'BEGIN { n = 400 * 33;
     printf "restore work per object: options %.1f us, plain copy %.1f us; options / plain: %.2f (target <= 1.3)\n",
       (o - e) / n * 1e6, (p - e) / n * 1e6, (o - e) / (p - e) }'
+fi
+if [ -f huge.hbook ]; then
+  # The packed copy: HCO1's channels rewritten 10 bits a channel, the first of a word in its
+  # lowest bits; the header after it moves down, and the object's head, its cycle's length and
+  # the directory's count of words written follow; the file ends with the object.
+  python3 - huge.hbook huge_packed.hbook 10 <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+L = 1024  # words a record
+bits = int(sys.argv[3])
+def w(i): return struct.unpack_from('>i', data, 4 * i)[0]
+def put(i, v): struct.pack_into('>I', data, 4 * i, v & 0xFFFFFFFF)
+def directory(first):  # the file word of word n (from 1) of the directory that begins in record first
+    ld = w((first - 1) * L + 23)
+    records = [w((first - 1) * L + ld + k) for k in range(w((first - 1) * L + ld - 1))]
+    return lambda n: (records[(n - 1) // L] - 1) * L + (n - 1) % L
+d = directory(2)
+cycle = w(d(w(d(27))))  # the one key's cycle
+where = w(d(cycle + 2))
+start = ((where >> 16) - 1) * L + (where & 0xFFFF) - 1  # the object runs on in the records after
+n, top, lo, hi = w(start + 1), w(start + 2), w(start + 3), w(start + 4)
+image = [w(start + 5 + k) for k in range(n)]
+at = lambda a: a - lo  # an address's place in the image
+hco1 = image[at(top - 1)]
+nd = image[at(hco1 + 7)]
+per = 32 // bits
+packed = [0] * ((nd - 8 + per - 1) // per)
+for c in range(nd - 8):
+    v = struct.unpack('>f', struct.pack('>i', image[at(hco1 + 17 + c)]))[0]
+    packed[c // per] |= int(v) << ((c % per) * bits)
+delta = nd - (8 + len(packed))
+image = image[:at(hco1 + 9)] + [bits] + image[at(hco1 + 10):at(hco1 + 17)] + packed + image[at(hco1 + 9 + nd):]
+image[at(hco1 + 7)] = 8 + len(packed)
+image[at(hco1 + 1)] -= delta  # HCO1's up and origin links lead to the header, which moves down
+image[at(hco1 + 2)] -= delta
+length = 5 + len(image)
+put(start + 1, len(image)); put(start + 2, top - delta); put(start + 4, hi - delta)
+for k, v in enumerate(image):
+    put(start + 5 + k, v)
+put(d(cycle + 3), (w(d(cycle + 3)) & ~0xFFFFF) | length)
+put(d(14), length); put(d(15), 0)
+open(sys.argv[2], 'wb').write(data[:(start + length + L - 1) // L * L * 4])
+PY
+  printf 'RESTORE\\HBOOK huge_packed.hbook\n=[LEN(DATA);SSUM(DATA);HERROR[1099999];HMEAN[1]]\nEXIT\n' > pv.in
+  values_right huge_packed pv.in "1100000 549450000 31.6069622 550708.375"
+  printf 'RESTORE\\HBOOK huge_packed.hbook\nEXIT\n' > pu.in
+  t_plain=$(median orv u.in); t_packed=$(median orv pu.in)
+  echo "orvanda RESTORE\\HBOOK huge: $t_plain s; its packed copy ($(stat -c %s huge_packed.hbook) bytes, 10 bits a channel): $t_packed s"
+  awk -v p="$t_plain" -v k="$t_packed" 'BEGIN { printf "packed / plain, whole process: %.2f (target <= 1.3)\n", k / p }'
 fi
 echo "load: $(uptime | sed 's/.*load average/load average/')"

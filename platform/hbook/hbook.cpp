@@ -5,9 +5,10 @@
 // words after that. Every word the reader relies on, with the files that show it, is tabled in
 // README.md beside this file, and the status word of a header bit by bit; a word holding a
 // value never seen there is refused, never read as something else, but for a status bit not
-// tabled, which is named in a warning and passed over. An object whose banks do not hold
-// together is skipped with a warning that says why; the file's records, directories, keys and
-// cycles failing to hold together fail the read.
+// tabled, which is named in a warning and passed over, and a link the reader does not follow,
+// whose bank is passed over. An object whose banks do not hold together, or whose key or cycle
+// does not, is skipped with a warning that says why, and so are an ntuple's buffers one by
+// one; only the file's records and directories failing to hold together fail the read.
 #include "hbook.h"
 
 #include <algorithm>
@@ -22,8 +23,10 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "../int_conv.h"
 #include "../recio.h"
 #include "rz_file.h"
 
@@ -48,33 +51,46 @@ constexpr Word kHidt = name_word("HIDT");
 constexpr Word kHidp = name_word("HIDP");
 constexpr Word kHco1 = name_word("HCO1");
 constexpr Word kHco2 = name_word("HCO2");
+constexpr Word kHcop = name_word("HCOP");
 constexpr Word kHi1e = name_word("HI1E");
+constexpr Word kHi1n = name_word("HI1N");
 constexpr Word kHi2e = name_word("HI2E");
+constexpr Word kHbin = name_word("HBIN");
 constexpr Word kHcon = name_word("HCON");
 
-// A histogram keeps the words of its object; its channels and stored errors are read from
-// them where they lie.
+// A histogram keeps the words of its object; channels of 4-byte reals and stored errors are
+// read from them where they lie. Packed channels are unpacked once, and a profile's means and
+// errors worked out once, into vectors of their own.
 struct Histogram {
     int dim = 1;
     Axes axes;
     int entries = 0;
     std::vector<Word> words;
     std::size_t cells = 0;   // where the channels begin: 1-D bins 0..nx+1; 2-D (nx+2)*(ny+2) cells
+    std::vector<float> channels;       // the channels, when they are not words of 4-byte reals
+    std::vector<float> errors;         // a profile's errors, one a bin
     std::optional<std::size_t> sumw2;  // where the stored sums of squared weights begin, x fastest
     float mean = 0, std = 0;           // HSTATI cases 1 and 2 of a 1-D histogram
     float equiv = 0;                   // HSTATI case 3
     bool fill_sums = false;            // mean, std and equiv from the sums kept at fill time
 
-    float cell(std::size_t k) const { return as_real(words[cells + k]); }
-    float stored_error(std::size_t k) const { return std::sqrt(std::fabs(as_real(words[*sumw2 + k]))); }
+    float cell(std::size_t k) const { return channels.empty() ? as_real(words[cells + k]) : channels[k]; }
+    // The error of bin or cell k (from 0) whose content is c.
+    float error(std::size_t k, float c) const {
+        if (!errors.empty()) return errors[k];
+        if (sumw2) return std::sqrt(std::fabs(as_real(words[*sumw2 + k])));
+        return std::sqrt(std::fabs(c));
+    }
 };
 
 struct Ntuple {
+    int id = 0;
     bool column_wise = false;
     std::vector<std::string> tags;
     int events = 0;
     std::int64_t buffer = 0;          // the words of a buffer
-    std::vector<Key> buffers;         // the buffers under keys of their own, until read
+    std::int64_t written = 0;         // the buffers it writes under keys of their own
+    std::vector<Key> buffers;         // those found, until read
     std::vector<float> held;          // the rows the header object holds, after those
     bool read = false;                // values holds every row
     std::vector<float> values;        // event after event
@@ -124,6 +140,7 @@ struct Bank {
     Word name = 0;
     int nl = 0;
     int nd = 0;
+    Word status = 0;  // the bank's own status word (not a header's data word 1)
     const Image* image = nullptr;
 
     Word data(int k) const { return *image->at(l + 8 + k); }  // k from 1 to nd; checked by open_bank
@@ -158,6 +175,7 @@ std::optional<Bank> open_bank(const Image& image, std::optional<std::int64_t> l)
     b.name = *name;
     b.nl = *nl;
     b.nd = *nd;
+    b.status = *image.at(b.l + 8);
     return b;
 }
 
@@ -179,9 +197,8 @@ void append_reals(const Bank& bank, std::int64_t count, std::vector<float>& out)
 // ---- why an object is skipped ------------------------------------------------------------
 
 // Ok: read; Skip: skipped, for the reason given (a kind the reader names but does not read, or
-// a bank that does not hold together); Kind: a bank of a kind the reader does not know; Bad: the
-// file around the object does not hold together.
-enum class Parsed { Ok, Skip, Kind, Bad };
+// a bank that does not hold together); Kind: a bank of a kind the reader does not know.
+enum class Parsed { Ok, Skip, Kind };
 
 // What the warning of an object says: why it is skipped, and the status bits not known.
 struct Reasons {
@@ -214,30 +231,38 @@ struct Via {
 // ---- the status word ---------------------------------------------------------------------
 
 // The status word of a header (its data word 1) is read bit by bit, bit 1 the lowest, against
-// the bits README.md tables for each kind of header: every bit the reference files show on it.
-// HBOOK counts a header with bit 1 among the 1-D histograms and one with bit 2 or 3 among the
-// 2-D ones, so a header's kind bits must name its own kind and no other. A bit not known is no
-// reason to skip: the object is read when its banks are all that the layout gives, with a
-// warning that names the bits.
+// the bits README.md tables for each kind of header: every bit the reference files show on it,
+// and those HBOOK sets with the banks its bookings hang on a histogram. HBOOK counts a header
+// with bit 1 among the 1-D histograms and one with bit 2 or 3 among the 2-D ones, so a
+// header's kind bits must name its own kind and no other. A bit not known is no reason to
+// skip: the object is read when its banks are all that the layout gives, with a warning that
+// names the bits.
 constexpr std::uint32_t status_bit(int n) { return std::uint32_t{1} << (n - 1); }
-constexpr std::uint32_t kVariableBins = status_bit(6);  // HBOOKB: skipped
-constexpr std::uint32_t kFillSums = status_bit(7);      // HIDOPT 'STAT'
-constexpr std::uint32_t kStoredErrors = status_bit(9);  // HBARX, HOPERA 'E': HI1E or HI2E is there
+constexpr std::uint32_t kAutomaticRange = status_bit(5);  // HAUT on HCO1 link 2: passed over
+constexpr std::uint32_t kVariableBins = status_bit(6);    // HBOOKB: the edges in HBIN at HID1 link 2
+constexpr std::uint32_t kFillSums = status_bit(7);        // HIDOPT 'STAT'
+constexpr std::uint32_t kSideBanks = status_bit(8);       // projections, slices or bands
+constexpr std::uint32_t kStoredErrors = status_bit(9);    // HBARX, HOPERA 'E'
+constexpr std::uint32_t kFunction = status_bit(12);       // HFUNC: HFUN on HCO1 link 1: passed over
 
 struct HeaderBits {
     const char* kind;
-    std::uint32_t own;      // the kind bit that must be set
+    std::uint32_t own;      // the kind bits that must all be set
     std::uint32_t foreign;  // kind bits of other kinds, which must not
     std::uint32_t known;
 };
 // 1-D: 'ERRO' (11), HMAXIM (20), HMINIM (21), 'INTE' (22), 'LOGY' (26) change nothing read.
 constexpr HeaderBits kOneDBits{"1-D histogram", status_bit(1), status_bit(2) | status_bit(3),
-                               status_bit(1) | kVariableBins | kFillSums | kStoredErrors | status_bit(11) |
-                                   status_bit(20) | status_bit(21) | status_bit(22) | status_bit(26)};
+                               status_bit(1) | kAutomaticRange | kVariableBins | kFillSums | kStoredErrors |
+                                   status_bit(11) | kFunction | status_bit(20) | status_bit(21) | status_bit(22) |
+                                   status_bit(26)};
+// A profile (HIDP) always has bits 1, 8 and 9.
+constexpr HeaderBits kProfileBits{"profile", status_bit(1) | kSideBanks | kStoredErrors, status_bit(2) | status_bit(3),
+                                  status_bit(1) | kSideBanks | kStoredErrors};
 // 2-D: projections, slices or bands (8) are passed over, HOPERA 'E' (10) marks stored errors
 // beside bit 9, HMAXIM (20) and HMINIM (21) values take HID2 words 6 and 10, which are not read.
 constexpr HeaderBits kTwoDBits{"2-D histogram", status_bit(2), status_bit(1),
-                               status_bit(2) | status_bit(8) | kStoredErrors | status_bit(10) | status_bit(20) |
+                               status_bit(2) | kSideBanks | kStoredErrors | status_bit(10) | status_bit(20) |
                                    status_bit(21)};
 constexpr HeaderBits kRowWiseBits{"row-wise ntuple", status_bit(4), status_bit(1) | status_bit(2) | status_bit(3),
                                   status_bit(4)};
@@ -246,7 +271,7 @@ constexpr HeaderBits kRowWiseBits{"row-wise ntuple", status_bit(4), status_bit(1
 // kind; the bits not known go into the reasons.
 std::optional<std::uint32_t> header_status(const Bank& top, const HeaderBits& bits, Reasons& r) {
     const auto status = static_cast<std::uint32_t>(top.data(1));
-    if ((status & bits.own) == 0 || (status & bits.foreign) != 0) {
+    if ((status & bits.own) != bits.own || (status & bits.foreign) != 0) {
         (void)damaged(r, "status word " + hex(status) + " is not a " + bits.kind + "'s");
         return std::nullopt;
     }
@@ -257,18 +282,45 @@ std::optional<std::uint32_t> header_status(const Bank& top, const HeaderBits& bi
 
 // ---- histograms --------------------------------------------------------------------------
 
+// Channels are 4-byte reals (32 bits a channel), or packed: 1 to 16 bits a channel, as many
+// whole channels to a word as fit (the highest bits left over), each an unsigned whole number.
+// A 1-D contents bank puts a word's first channel in its lowest bits, a 2-D one in the highest
+// it uses. HBOOK asks for more than 16 bits as 4-byte reals, so other counts are refused.
 constexpr Word kChannelBits = 32;
+constexpr Word kMostPackedBits = 16;
 
-// A contents bank (HCO1, HCO2, and those of projections, slices and bands) reached through a
-// link of from: named name, with its two links empty.
+std::int64_t channel_words(std::int64_t channels, Word bits) {
+    const std::int64_t per_word = kChannelBits / bits;
+    return (channels + per_word - 1) / per_word;
+}
+
+// Unpacks count channels from words into out: the whole words, then what the last one holds.
+void unpack_channels(const Word* words, std::int64_t count, Word bits, bool low_first, std::vector<float>& out) {
+    const int per_word = kChannelBits / bits;
+    const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
+    const auto shift = [&](int c) { return (low_first ? c : per_word - 1 - c) * bits; };
+    out.resize(static_cast<std::size_t>(count));
+    float* to = out.data();
+    const std::int64_t whole = count / per_word;
+    for (std::int64_t w = 0; w < whole; ++w, to += per_word) {
+        const auto u = static_cast<std::uint32_t>(words[w]);
+        for (int c = 0; c < per_word; ++c) to[c] = static_cast<float>((u >> shift(c)) & mask);
+    }
+    const auto rest = static_cast<int>(count - whole * per_word);
+    for (int c = 0; c < rest; ++c) to[c] = static_cast<float>((static_cast<std::uint32_t>(words[whole]) >> shift(c)) & mask);
+}
+
+// A contents bank (HCO1, HCO2, HCOP, and those of projections, slices and bands) reached
+// through a link of from: named name, with two links, which are not followed (HFUNC's HFUN
+// and an automatic range's HAUT hang on those of HCO1).
 std::optional<Bank> contents_bank(const Bank& from, Via via, Word name, Reasons& r) {
     const auto b = open_bank(*from.image, via.link > 0 ? from.link(via.link) : from.next());
     if (!b || b->name != name) {
         (void)damaged(r, via.text() + " leads to no " + bank_name(name) + " bank");
         return std::nullopt;
     }
-    if (b->nl != 2 || b->link(1) || b->link(2)) {
-        (void)damaged(r, bank_name(name) + " links not as the layout gives");
+    if (b->nl != 2) {
+        (void)damaged(r, bank_name(name) + " of " + std::to_string(b->nl) + " links");
         return std::nullopt;
     }
     return b;
@@ -280,35 +332,57 @@ Parsed expect_length(const Bank& b, std::int64_t nd, Reasons& r) {
                           " belong");
 }
 
-// Contents of 32 bits a channel are read. Fewer bits a channel (the packed channels a maximum
-// content at booking gives) are named in the warning and not read.
-Parsed whole_channels(const Bank& cont, Reasons& r) {
-    if (cont.nd < 2) return expect_length(cont, 2, r);
-    const Word bits = cont.data(1);
-    if (bits == kChannelBits) return Parsed::Ok;
-    if (bits >= 1 && bits < kChannelBits) {
-        r.why = "packed channels (" + std::to_string(bits) + " bits a channel)";
-        return Parsed::Skip;
+// The bits a channel of a contents bank (its data word 1), when they are 32 or, where packed
+// channels may be, 1 to 16, and the bank holds its header words and count channels.
+std::optional<Word> contents_channels(const Bank& cont, int header, std::int64_t count, bool packed, Reasons& r) {
+    if (cont.nd < 2) {
+        (void)expect_length(cont, header, r);
+        return std::nullopt;
     }
-    return damaged(r, bank_name(cont.name) + " of " + std::to_string(bits) + " bits a channel");
+    const Word bits = cont.data(1);
+    if (bits != kChannelBits && !(packed && bits >= 1 && bits <= kMostPackedBits)) {
+        (void)damaged(r, bank_name(cont.name) + " of " + std::to_string(bits) + " bits a channel");
+        return std::nullopt;
+    }
+    if (expect_length(cont, header + channel_words(count, bits), r) != Parsed::Ok) return std::nullopt;
+    return bits;
 }
 
 // Where the data words of a bank begin among its image's words.
 std::size_t data_index(const Bank& b) { return *b.image->index(b.l + 9); }
 
+// The channels of a contents bank from its data word first: 4-byte reals are read where they
+// lie, packed ones unpacked.
+void take_channels(const Bank& cont, int first, std::int64_t count, Word bits, bool low_first, Histogram& h) {
+    if (bits == kChannelBits) {
+        h.cells = data_index(cont) + static_cast<std::size_t>(first - 1);
+        return;
+    }
+    unpack_channels(cont.data_words() + (first - 1), count, bits, low_first, h.channels);
+}
+
+// The bank of no links on the next link of from: named name, of nd data words.
+std::optional<Bank> next_bank(const Bank& from, Word name, std::int64_t nd, Reasons& r) {
+    const auto b = open_bank(*from.image, from.next());
+    if (!b || b->name != name || b->nl != 0) {
+        (void)damaged(r, Via{from.name, 0}.text() + " leads to no " + bank_name(name) + " bank");
+        return std::nullopt;
+    }
+    if (expect_length(*b, nd, r) != Parsed::Ok) return std::nullopt;
+    return b;
+}
+
 // The sums of squared weights in the bank on the contents bank's next link (HI1E of a 1-D, HI2E
-// of a 2-D histogram): exactly one a bin, x fastest, and nothing after it. Read wherever it is
-// there; status bit 9 says it must be (HBAR2 leaves it there without the bit).
+// of a 2-D histogram): exactly one a bin, x fastest. Read wherever it is there; required says
+// that the status word asks for it (HBAR2 leaves it there without a bit).
 Parsed stored_errors(const Bank& cont, Word name, std::int64_t bins, bool required, Histogram& h, Reasons& r) {
     if (!cont.next()) {
         if (!required) return Parsed::Ok;
         return damaged(r, "status bit 9 without the " + bank_name(name) + " bank of stored errors");
     }
-    const auto err = open_bank(*cont.image, cont.next());
-    if (!err || err->name != name || err->nl != 0 || err->next())
-        return damaged(r, Via{cont.name, 0}.text() + " leads to no " + bank_name(name) + " bank");
-    if (expect_length(*err, bins, r) != Parsed::Ok) return Parsed::Skip;
-    if (bins > 0) h.sumw2 = data_index(*err);
+    const auto err = next_bank(cont, name, bins, r);
+    if (!err) return Parsed::Skip;
+    h.sumw2 = data_index(*err);
     return Parsed::Ok;
 }
 
@@ -322,7 +396,8 @@ void set_mean_and_width(Histogram& h, double sw, double swx, double swx2) {
 }
 
 // The mean and standard deviation of HSTATI, from the contents at the bin centres: the first
-// centre in 4-byte reals, the width then added in 8-byte reals.
+// centre in 4-byte reals, the width then added in 8-byte reals. Variable bins have them at
+// the equal-width centres too.
 void set_moments(Histogram& h) {
     const int nx = h.axes.nx;
     const float width = (h.axes.xmax - h.axes.xmin) / static_cast<float>(nx);
@@ -358,42 +433,111 @@ void set_fill_sum_moments(const Bank& cont, Histogram& h) {
     set_mean_and_width(h, sw, swx, swx2);
 }
 
-// A 1-D histogram: HID1 (one link, to HCO1), HCO1 (data 1 the bits a channel, 2 the entries,
-// 3 to 8 the fill sums under 'STAT', then underflow, the bins, overflow), and HI1E after it.
-Parsed parse_1d(const Bank& top, Histogram& h, Reasons& r) {
+// The axis and title words HID1 and HIDP share: d 3 the bins, 4 and 5 the edges (with
+// variable bins the first and the last), the title from d 10.
+Parsed one_d_axes(const Bank& top, Histogram& h, Reasons& r) {
     h.dim = 1;
-    if (top.nd < 9) return damaged(r, "HID1 of " + std::to_string(top.nd) + " data words");
-    const auto status = header_status(top, kOneDBits, r);
-    if (!status) return Parsed::Skip;
-    if ((*status & kVariableBins) != 0) {
-        r.why = "variable bins";
-        return Parsed::Skip;
-    }
-    if (top.nl != 1) return damaged(r, "HID1 of " + std::to_string(top.nl) + " links");
     h.axes.nx = top.data(3);
     h.axes.xmin = as_real(top.data(4));
     h.axes.xmax = as_real(top.data(5));
     h.axes.title = bank_text(top, 10, top.nd);
-    const int nx = h.axes.nx;
-    if (nx < 1) return damaged(r, "HID1 of " + std::to_string(nx) + " bins");
+    if (h.axes.nx < 1) return damaged(r, bank_name(top.name) + " of " + std::to_string(h.axes.nx) + " bins");
+    return Parsed::Ok;
+}
+
+// A 1-D histogram: HID1 (one link, to HCO1; with variable bins a second, to HBIN, the nx + 1
+// edges), HCO1 (data 1 the bits a channel, 2 the entries, 3 to 8 the fill sums under 'STAT',
+// then the channels of underflow, the bins and overflow), and HI1E after it.
+Parsed parse_1d(const Bank& top, Histogram& h, Reasons& r) {
+    if (top.nd < 9) return damaged(r, "HID1 of " + std::to_string(top.nd) + " data words");
+    const auto status = header_status(top, kOneDBits, r);
+    if (!status) return Parsed::Skip;
+    const bool variable = (*status & kVariableBins) != 0;
+    if (top.nl != (variable ? 2 : 1)) return damaged(r, "HID1 of " + std::to_string(top.nl) + " links");
+    if (one_d_axes(top, h, r) != Parsed::Ok) return Parsed::Skip;
+    const std::int64_t nx = h.axes.nx;
+    if (variable) {
+        const auto edges = open_bank(*top.image, top.link(2));
+        if (!edges || edges->name != kHbin || edges->nl != 0) return damaged(r, "HID1 link 2 leads to no HBIN bank");
+        if (expect_length(*edges, nx + 1, r) != Parsed::Ok) return Parsed::Skip;
+    }
     const auto cont = contents_bank(top, {kHid1, 1}, kHco1, r);
     if (!cont) return Parsed::Skip;
-    if (whole_channels(*cont, r) != Parsed::Ok || expect_length(*cont, std::int64_t{nx} + 10, r) != Parsed::Ok)
-        return Parsed::Skip;
+    const auto bits = contents_channels(*cont, 8, nx + 2, true, r);
+    if (!bits) return Parsed::Skip;
     h.entries = cont->data(2);
     h.equiv = static_cast<float>(h.entries);
-    h.cells = data_index(*cont) + 8;  // channels from d 9
+    take_channels(*cont, 9, nx + 2, *bits, true, h);
     if (stored_errors(*cont, kHi1e, nx, (*status & kStoredErrors) != 0, h, r) != Parsed::Ok) return Parsed::Skip;
     if ((*status & kFillSums) != 0) set_fill_sum_moments(*cont, h);
     return Parsed::Ok;
 }
 
+// A profile's option, in the status word of its HI1E bank: ' ', 'S' or 'I'.
+enum class ProfileOption { Blank = 0, Spread = 1, Integer = 2 };
+constexpr std::uint32_t kOptionBits = 3;
+
+// The mean and the error of one profile bin from its sums: c of |w| y, s of |w| y**2, w of
+// w. HUNPAK gives the mean c/w; HUNPKE the spread sqrt(|s/N - (c/N)**2|), N = |w|, with option
+// 'S', and the error on the mean, the spread over sqrt(N), otherwise. A spread of 0 over
+// N >= 1 becomes 1/sqrt(12) with option 'I' and sqrt(|c|) otherwise. An empty bin gives 0
+// and 0.
+std::pair<float, float> profile_bin(float c, float s, float w, ProfileOption option) {
+    if (w == 0) return {0.0f, 0.0f};
+    const float n = std::fabs(w);
+    const double mean = static_cast<double>(c) / n;
+    auto spread = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(s) / n - mean * mean)));
+    if (spread == 0 && n >= 1) {
+        const double fallback = option == ProfileOption::Integer ? 1 / std::sqrt(12.0) : std::sqrt(std::fabs(double{c}));
+        spread = static_cast<float>(fallback);
+    }
+    return {c / w, option == ProfileOption::Spread ? spread : spread / std::sqrt(n)};
+}
+
+// A profile: HIDP (one link, to HCOP; its axes and title as HID1's), HCOP (the HCO1 layout,
+// 4-byte reals: the sums of |w| y of the channels), then on the next links HI1E (the sums of
+// |w| y**2 a bin, its bank status word the option) and HI1N (the sums of w a bin). HI of
+// underflow and overflow is 0. A bin whose fills weigh 0 in all, but which holds sums of
+// them, is refused: what HBOOK gives for it is not known here.
+Parsed parse_profile(const Bank& top, Histogram& h, Reasons& r) {
+    if (top.nd < 9) return damaged(r, "HIDP of " + std::to_string(top.nd) + " data words");
+    if (!header_status(top, kProfileBits, r)) return Parsed::Skip;
+    if (top.nl != 1) return damaged(r, "HIDP of " + std::to_string(top.nl) + " links");
+    if (one_d_axes(top, h, r) != Parsed::Ok) return Parsed::Skip;
+    const std::int64_t nx = h.axes.nx;
+    const auto cont = contents_bank(top, {kHidp, 1}, kHcop, r);
+    if (!cont || !contents_channels(*cont, 8, nx + 2, false, r)) return Parsed::Skip;
+    const auto squares = next_bank(*cont, kHi1e, nx, r);
+    if (!squares) return Parsed::Skip;
+    const auto weights = next_bank(*squares, kHi1n, nx, r);
+    if (!weights) return Parsed::Skip;
+    const std::uint32_t option = static_cast<std::uint32_t>(squares->status) & kOptionBits;
+    if (option == kOptionBits) return damaged(r, "HI1E of profile option " + std::to_string(option));
+    h.entries = cont->data(2);
+    h.equiv = static_cast<float>(h.entries);
+    h.channels.assign(static_cast<std::size_t>(nx) + 2, 0.0f);
+    h.errors.resize(static_cast<std::size_t>(nx));
+    const Word* sums = cont->data_words() + 9;  // bin 1's channel: d 10
+    for (std::size_t k = 0; k < h.errors.size(); ++k) {
+        const float c = as_real(sums[k]);
+        const float s = as_real(squares->data_words()[k]);
+        const float w = as_real(weights->data_words()[k]);
+        if (w == 0 && (c != 0 || s != 0)) {
+            r.why = "profile bin " + std::to_string(k + 1) + " holds fills whose weights sum to 0, not read";
+            return Parsed::Skip;
+        }
+        std::tie(h.channels[k + 1], h.errors[k]) = profile_bin(c, s, w, static_cast<ProfileOption>(option));
+    }
+    return Parsed::Ok;
+}
+
 // Projections, slices and bands (HBPROX, HBPROY, HBSLIX, HBSLIY, HBANDX, HBANDY) hang on HID2
 // links 2 to 7. They are not the histogram's contents, and are only checked to be what the
-// layout gives: a projection is a contents bank over its axis (n + 10 data words, n the x or
-// y bins); slices are a bank of no data words and a link a slice, each to such a contents bank;
-// bands are a chain of banks on their next links, each with the band's two limits and a link
-// to its contents bank.
+// layout gives: a projection is a contents bank of the HCO1 layout over its axis (n + 2
+// channels, n the x or y bins); slices are a bank of no data words and a link a slice, each to
+// such a contents bank; bands are a chain of banks on their next links, each with the band's
+// two limits and a link to its contents bank. The next links of the contents banks (where
+// HBARX hangs their errors) are not followed.
 enum class ExtraForm { Projection, Slices, Bands };
 struct Extra {
     int link;
@@ -411,9 +555,7 @@ constexpr int kHid2Links = 7;
 
 Parsed extra_contents(const Bank& from, int link, Word name, std::int64_t n, Reasons& r) {
     const auto b = contents_bank(from, {from.name, link}, name, r);
-    if (!b) return Parsed::Skip;
-    if (b->next()) return damaged(r, bank_name(name) + " next link not as the layout gives");
-    return expect_length(*b, n + 10, r);
+    return b && contents_channels(*b, 8, n + 2, true, r) ? Parsed::Ok : Parsed::Skip;
 }
 
 // Slices: a bank of no data words and a link a slice, each to a contents bank.
@@ -460,7 +602,9 @@ Parsed extra_banks(const Bank& top, std::int64_t nx, std::int64_t ny, Reasons& r
 }
 
 // A 2-D histogram: HID2 (seven links: HCO2, then the projections, slices and bands), HCO2 (data
-// 1 the bits a channel, 2 the entries, then the cells), and HI2E after it.
+// 1 the bits a channel, 2 the entries, then the channels of the cells), and HI2E after it.
+// HBARX after projections, slices or bands sets bit 9 and hangs the errors on those alone: the
+// 2-D then has none stored.
 Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     h.dim = 2;
     if (top.nd < 11) return damaged(r, "HID2 of " + std::to_string(top.nd) + " data words");
@@ -479,12 +623,14 @@ Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     if (nx < 1 || ny < 1) return damaged(r, "HID2 of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
     const auto cont = contents_bank(top, {kHid2, 1}, kHco2, r);
     if (!cont) return Parsed::Skip;
-    if (whole_channels(*cont, r) != Parsed::Ok || expect_length(*cont, (nx + 2) * (ny + 2) + 2, r) != Parsed::Ok)
-        return Parsed::Skip;
+    const std::int64_t cells = (nx + 2) * (ny + 2);
+    const auto bits = contents_channels(*cont, 2, cells, true, r);
+    if (!bits) return Parsed::Skip;
     h.entries = cont->data(2);
     h.equiv = static_cast<float>(h.entries);
-    h.cells = data_index(*cont) + 2;  // cells from d 3
-    if (stored_errors(*cont, kHi2e, nx * ny, (*status & kStoredErrors) != 0, h, r) != Parsed::Ok) return Parsed::Skip;
+    take_channels(*cont, 3, cells, *bits, false, h);
+    const bool required = (*status & kStoredErrors) != 0 && (*status & kSideBanks) == 0;
+    if (stored_errors(*cont, kHi2e, nx * ny, required, h, r) != Parsed::Ok) return Parsed::Skip;
     return extra_banks(top, nx, ny, r);
 }
 
@@ -566,23 +712,46 @@ Parsed parse_rwn(const Bank& top, Ntuple& n, RwnLayout& layout, Reasons& r) {
     return Parsed::Ok;
 }
 
-// Keeps what hrin needs of an ntuple's rows: the keys of its written buffers (each must be
-// there), and the rows its header holds.
-Parsed keep_rows(int id, const RwnLayout& layout, const std::vector<Key>& keys, Ntuple& n) {
-    for (std::int64_t k = 1; k <= layout.written; ++k) {
-        const Key* key = find_key(keys, id, static_cast<int>(k));
-        if (!key) return Parsed::Bad;
-        n.buffers.push_back(*key);
+// Warns of the buffers of ntuple n (their numbers, ascending) whose rows are skipped for the
+// reason given, a line for each run of consecutive buffers, and takes their rows off its
+// events.
+void skip_buffers(Ntuple& n, const std::vector<std::int64_t>& numbers, const std::string& why) {
+    const auto rows = n.buffer / static_cast<std::int64_t>(n.tags.size());
+    for (std::size_t k = 0; k < numbers.size();) {
+        std::size_t end = k + 1;
+        while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1) ++end;
+        const std::int64_t first = numbers[k];
+        const std::int64_t last = numbers[end - 1];
+        const std::string which = first == last ? "buffer " + std::to_string(first)
+                                                : "buffers " + std::to_string(first) + " to " + std::to_string(last);
+        g_hbook.warnings.push_back("object " + std::to_string(n.id) + ": " + which + " (rows " +
+                                   std::to_string((first - 1) * rows + 1) + " to " + std::to_string(last * rows) +
+                                   "): " + why + ": skipped");
+        n.events -= saturated_narrow<int>((last - first + 1) * rows);
+        k = end;
     }
+}
+
+// Keeps what hrin needs of an ntuple's rows: the keys of its written buffers, and the rows its
+// header holds. A buffer without its key is skipped, with a warning.
+void keep_rows(const RwnLayout& layout, const std::vector<Key>& keys, Ntuple& n) {
+    std::vector<std::int64_t> missing;
+    for (std::int64_t k = 1; k <= layout.written; ++k) {
+        const Key* key = find_key(keys, n.id, static_cast<int>(k));
+        if (key) n.buffers.push_back(*key);
+        else missing.push_back(k);
+    }
+    skip_buffers(n, missing, "no key");
+    n.written = layout.written;
     for (std::size_t k = 0; k < layout.held.size(); ++k)
         append_reals(layout.held[k], k + 1 < layout.held.size() ? layout.buffer : layout.used, n.held);
     n.read = n.buffers.empty();
     if (n.read) n.values = std::move(n.held);
-    return Parsed::Ok;
 }
 
 // Reads the buffers of an ntuple that are under keys of their own, then appends those its
-// header holds. The values grow only by what a buffer's bank holds. 0, or 1.
+// header holds. The values grow only by what a buffer's bank holds; a buffer that does not
+// hold together is skipped, with a warning. 0, or 1 when the file has been released.
 int read_rows(Ntuple& n) {
     if (n.read) return 0;
     if (!rz::file_open()) return 1;
@@ -590,13 +759,15 @@ int read_rows(Ntuple& n) {
     // Every value comes from the file, so the file's size bounds what is set aside for them.
     const std::int64_t total = static_cast<std::int64_t>(n.buffers.size()) * n.buffer + static_cast<std::int64_t>(n.held.size());
     values.reserve(static_cast<std::size_t>(std::min(total, rz::file_words())));
+    std::vector<std::int64_t> damaged_buffers;
     for (const Key& key : n.buffers) {
         Image image;
-        if (rz::read_image(key, image) != rz::ImageRead::Ok) return 1;
-        const auto buffer = open_bank(image, image.entry);
-        if (!buffer || buffer->name != kHcon || buffer->nd != n.buffer) return 1;
-        append_reals(*buffer, n.buffer, values);
+        const bool read = rz::read_image(key, image) == rz::ImageRead::Ok;
+        const auto buffer = read ? open_bank(image, image.entry) : std::nullopt;
+        if (!buffer || buffer->name != kHcon || buffer->nd != n.buffer) damaged_buffers.push_back(key.number);
+        else append_reals(*buffer, n.buffer, values);
     }
+    skip_buffers(n, damaged_buffers, "damaged");
     values.insert(values.end(), n.held.begin(), n.held.end());
     n.values = std::move(values);
     n.buffers = {};
@@ -622,12 +793,14 @@ Parsed parse_cwn(const Bank& top, Ntuple& n, Reasons& r) {
 
 // ---- objects -----------------------------------------------------------------------------
 
-// Reads a histogram header of either dimension into the store (or the listing); the store
+// Reads a histogram header (HID1, HIDP or HID2) into the store (or the listing); the store
 // takes the image's words.
 Parsed read_histogram(const Bank& top, Image& image, int id, Listed* listed, Reasons& r) {
     Histogram h;
-    const bool one = top.name == kHid1;
-    const Parsed result = one ? parse_1d(top, h, r) : parse_2d(top, h, r);
+    const bool one = top.name != kHid2;
+    const Parsed result = top.name == kHid1   ? parse_1d(top, h, r)
+                          : top.name == kHidp ? parse_profile(top, h, r)
+                                              : parse_2d(top, h, r);
     if (listed) *listed = {id, one ? '1' : '2', bank_text(top, one ? 10 : 12, top.nd)};
     if (!listed && result == Parsed::Ok) {
         h.words = std::move(image.words);
@@ -639,13 +812,14 @@ Parsed read_histogram(const Bank& top, Image& image, int id, Listed* listed, Rea
 
 Parsed read_ntuple(const Bank& top, int id, const std::vector<Key>& keys, Listed* listed, Reasons& r) {
     Ntuple n;
+    n.id = id;
     Parsed result = Parsed::Ok;
     if (top.name == kHidn) {
         RwnLayout layout;
         result = parse_rwn(top, n, layout, r);
         const auto title = rwn_title_words(top);
         if (listed) *listed = {id, 'N', title ? bank_text(top, title->first, title->second) : std::string()};
-        else if (result == Parsed::Ok) result = keep_rows(id, layout, keys, n);
+        else if (result == Parsed::Ok) keep_rows(layout, keys, n);
     } else {
         result = parse_cwn(top, n, r);
         const Word title_at = top.nd >= 9 ? top.data(9) : 0;
@@ -661,48 +835,76 @@ bool known_header(Word name) {
 
 // Reads one object into the store (or into the listing, which needs no rows and warns of
 // nothing). keys are the directory's, where the buffers of a row-wise ntuple are found; named
-// holds the identifiers whose objects hrin has met, each under its own key. 0, or 1 when the
-// file around the object does not hold together.
-int read_object(const Key& key, const std::vector<Key>& keys, Listed* listed, std::set<int>* named) {
+// holds the identifiers whose objects hrin has met, each under its own key. An object that is
+// not read is named in a warning: true then.
+bool read_object(const Key& key, const std::vector<Key>& keys, Listed* listed, std::set<int>* named) {
     Image image;
     const rz::ImageRead image_read = rz::read_image(key, image);
-    if (image_read == rz::ImageRead::Bad) return 1;
     Reasons r;
     Parsed result = Parsed::Skip;
     if (listed) *listed = {key.id, '?', std::string()};
     const std::string object = "object " + std::to_string(key.id);
     const auto top = image_read == rz::ImageRead::Ok ? open_bank(image, image.entry) : std::nullopt;
-    if (image_read == rz::ImageRead::HeaderAlone) {
+    if (image_read == rz::ImageRead::Bad) {
+        r.why = "its key's cycle leads to no object that holds together";
+    } else if (image_read == rz::ImageRead::HeaderAlone) {
         r.why = "ntuple header written alone";
     } else if (!top) {
         (void)damaged(r, "no bank where the object begins");
-    } else if (!known_header(top->name)) {
-        result = Parsed::Kind;
-    } else if (!listed && top->id != key.id) {
+    } else if (!listed && known_header(top->name) && top->id != key.id) {
         g_hbook.warnings.push_back("key " + std::to_string(key.id) + " holds object " + std::to_string(top->id) +
                                    ": skipped");
-        return 0;
+        return true;
     } else if (named && !named->insert(key.id).second) {
         g_hbook.warnings.push_back(object + ": a second key names it: skipped");
-        return 0;
-    } else if (top->name == kHid1 || top->name == kHid2) {
-        result = read_histogram(*top, image, key.id, listed, r);
+        return true;
+    } else if (!known_header(top->name)) {
+        result = Parsed::Kind;
     } else if (top->name == kHidn || top->name == kHidt) {
         result = read_ntuple(*top, key.id, keys, listed, r);
     } else {
-        r.why = "profile";
-        if (listed) *listed = {key.id, '1', bank_text(*top, 10, top->nd)};
+        result = read_histogram(*top, image, key.id, listed, r);
     }
-    if (result == Parsed::Bad) return 1;
-    if (listed) return 0;
+    if (listed) return false;
     if (result == Parsed::Ok) {
         if (!r.unknown.empty()) g_hbook.warnings.push_back(object + ": " + r.unknown + "; contents read");
-    } else if (result == Parsed::Kind) {
+        return false;
+    }
+    if (result == Parsed::Kind) {
         g_hbook.warnings.push_back(object + " is of a kind not read: skipped");
     } else {
         g_hbook.warnings.push_back(object + ": " + (r.unknown.empty() ? "" : r.unknown + "; ") + r.why + ": skipped");
     }
-    return 0;
+    return true;
+}
+
+Ntuple* find_ntuple(int id) {
+    const auto it = g_hbook.ntuples.find(id);
+    return it == g_hbook.ntuples.end() ? nullptr : &it->second;
+}
+
+// Warns of the keys of buffers (number not 0) that no ntuple read takes as its own (a
+// column-wise one takes every key of its identifier), one line an identifier; keys (ordered
+// by identifier, then number) of identifiers whose objects were skipped with a warning
+// already are passed over.
+void warn_of_stray_keys(const std::vector<Key>& keys, const std::set<int>& skipped) {
+    std::map<int, std::vector<int>> stray;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const Key& key = keys[k];
+        if (key.number == 0 || skipped.contains(key.id)) continue;
+        const bool again = k > 0 && keys[k - 1].id == key.id && keys[k - 1].number == key.number;
+        const Ntuple* n = find_ntuple(key.id);
+        const bool taken = n && (n->column_wise || (!again && key.number >= 1 && key.number <= n->written));
+        if (!taken) stray[key.id].push_back(key.number);
+    }
+    for (const auto& [id, numbers] : stray) {
+        const std::string ident = std::to_string(id);
+        const auto key_text = [&](int number) { return "(" + ident + "," + std::to_string(number) + ")"; };
+        const std::string which = numbers.size() == 1 ? "key " + key_text(numbers.front()) + " belongs"
+                                                      : std::to_string(numbers.size()) + " keys, " + key_text(numbers.front()) +
+                                                            " to " + key_text(numbers.back()) + ", belong";
+        g_hbook.warnings.push_back("object " + ident + ": " + which + " to no ntuple read: skipped");
+    }
 }
 
 // 2-D contents are stored row after row from the y overflow down to the y underflow, x fastest.
@@ -716,11 +918,6 @@ const Histogram* find_histogram(int id) {
     return it == g_hbook.histograms.end() ? nullptr : &it->second;
 }
 
-Ntuple* find_ntuple(int id) {
-    const auto it = g_hbook.ntuples.find(id);
-    return it == g_hbook.ntuples.end() ? nullptr : &it->second;
-}
-
 // Lists the objects of one directory under its heading.
 int list_directory(const rz::Directory& dir, const LineWriter& write) {
     std::vector<Key> keys;
@@ -731,7 +928,7 @@ int list_directory(const rz::Directory& dir, const LineWriter& write) {
     for (const Key& key : keys) {
         if (key.number != 0) continue;
         Listed listed;
-        if (read_object(key, keys, &listed, nullptr) != 0) return 1;
+        (void)read_object(key, keys, &listed, nullptr);
         std::string title = listed.title;
         while (!title.empty() && (title.back() == ' ' || title.back() == '\0')) title.pop_back();
         std::string id = std::to_string(listed.id);
@@ -752,9 +949,7 @@ int unpack(int id, std::span<T> out, bool errors) {
         for (std::size_t i = 0; i < nx; ++i) {
             const std::size_t k = i + nx * j;
             const float c = h->dim == 1 ? h->cell(i + 1) : h->cell(cell_index(*h, static_cast<int>(i) + 1, static_cast<int>(j) + 1));
-            float v = c;
-            if (errors) v = h->sumw2 ? h->stored_error(k) : std::sqrt(std::fabs(c));
-            out[k] = v;
+            out[k] = errors ? h->error(k, c) : c;
         }
     return 0;
 }
@@ -837,8 +1032,10 @@ int hrin() {
     if (rz::directory_keys(g_hbook.dir, in_order) != 0) return 1;
     const std::vector<Key> keys = keys_by_identifier(std::move(in_order));
     std::set<int> named;
+    std::set<int> skipped;
     for (const Key& key : keys)
-        if (key.number == 0 && read_object(key, keys, nullptr, &named) != 0) return 1;
+        if (key.number == 0 && read_object(key, keys, nullptr, &named)) skipped.insert(key.id);
+    warn_of_stray_keys(keys, skipped);
     return 0;
 }
 
@@ -920,8 +1117,9 @@ int hgiven(int id, int max_columns, std::vector<std::string>& tags) {
 }
 
 int hlattr(int id, char& type, int& columns, int& events) {
-    const Ntuple* n = find_ntuple(id);
+    Ntuple* n = find_ntuple(id);
     if (!n) return -1;
+    (void)read_rows(*n);  // the rows of damaged buffers are not counted
     type = 'N';
     columns = static_cast<int>(n->tags.size());
     events = n->events;
@@ -935,7 +1133,7 @@ int hgnpar(int id) {
 
 int hgnf(int id, int event, std::span<float> row) {
     Ntuple* n = find_ntuple(id);
-    if (!n || n->column_wise || event < 1 || event > n->events || read_rows(*n) != 0) return 1;
+    if (!n || n->column_wise || read_rows(*n) != 0 || event < 1 || event > n->events) return 1;
     const std::size_t nvar = n->tags.size();
     if (row.size() < nvar) return 1;
     const std::size_t base = static_cast<std::size_t>(event - 1) * nvar;

@@ -1,9 +1,10 @@
 // A read-only stand-in for the few HBOOK calls that RESTORE\HBOOK makes: it opens an HBOOK
 // direct-access (RZ) file written in exchange mode (32-bit big-endian words), in either
 // directory layout, walks its top directory or a subdirectory and answers from the 1-D and
-// 2-D histograms and row-wise ntuples (on disk or memory-resident) it finds.
-// Everything read is checked against its record and the file before use; an object it does
-// not understand is skipped with a warning naming its identifier, never read as numbers.
+// 2-D histograms (packed channels, profiles and variable bins too) and row-wise ntuples (on
+// disk or memory-resident) it finds. Everything read is checked against its record and the
+// file before use; an object it does not understand, or whose key, cycle or banks do not hold
+// together, is skipped with a warning naming its identifier, never read as numbers.
 #pragma once
 
 #include <functional>
@@ -33,14 +34,17 @@ int hropen(int unit, const std::string& file, int lrecl);
 int hcdir(const std::string& path);
 // Lists the current directory and every directory below it, each under its own heading with
 // its objects in the order of its keys, through write, one line a call: 0, or 1 when a
-// directory or an object does not hold together.
+// directory does not hold together. An object that cannot be read is listed with kind '?'.
 int hldir(const LineWriter& write);
-// Reads every object of the current directory (newest cycle) into the store: 0, or 1 when a
-// directory or a bank does not hold together. Skipped objects give warnings (see warnings()).
-// The buffers a row-wise ntuple keeps under keys of their own are read when its rows are
-// first asked for, as long as the file is open.
+// Reads every object of the current directory (newest cycle) into the store: 0, or 1 when the
+// directory does not hold together. Skipped objects give warnings (see warnings()), and so do
+// keys of buffers that no ntuple read takes. The buffers a row-wise ntuple keeps under keys of
+// their own are read when its rows are first asked for (hlattr, hgnpar, hgnf), as long as the
+// file is open; a buffer without its key, or one that does not hold together, is skipped with
+// a warning, and its rows are not counted among the events.
 int hrin();
-// Warnings since the last hlimit, one a line, naming the identifiers of skipped objects.
+// Warnings since the last hlimit, one a line, naming the identifiers of skipped objects
+// (the rows of an ntuple's skipped buffers are warned of as they are read).
 const std::vector<std::string>& warnings();
 // Releases the file: the unit is closed. Nothing happens when no file is open.
 void hrend();
@@ -74,11 +78,11 @@ int hunpke(int id, std::span<double> out);
 
 // Row-wise ntuples. hgiven: the column count (at most max_columns, 0 when there is no such
 // ntuple) and the tags (blank for a column-wise ntuple, whose rows hgnf refuses).
-// hlattr: 0 with type 'N', the column and event counts, or -1.
+// hlattr: 0 with type 'N', the column and event counts (the rows read first), or -1.
 int hgiven(int id, int max_columns, std::vector<std::string>& tags);
 int hlattr(int id, char& type, int& columns, int& events);
-// Reads the rows of a row-wise ntuple: 0, or 1 when its buffers cannot be read (a buffer that
-// does not hold together, or the file released before them).
+// Reads the rows of a row-wise ntuple: 0, or 1 when there is no such ntuple or the file was
+// released before its buffers were read.
 int hgnpar(int id);
 // The values of event number event (from 1) into row: error code 0, or 1. The rows are read
 // first when hgnpar has not read them.

@@ -454,13 +454,14 @@ int directory_keys(const Directory& dir, std::vector<Key>& keys) {
         key.written = written;
         const Word cycle = *dir.word(at);
         const int read = dir.layout == Layout::Classic ? classic_cycle(dir, cycle, key) : large_cycle(dir, cycle, key);
-        if (read != 0 || key.record < 1 || key.offset < 1 || key.offset > g_file.lrecl || key.length < 0) return 1;
+        key.cycle_read = read == 0 && key.record >= 1 && key.offset >= 1 && key.offset <= g_file.lrecl && key.length >= 0;
         keys.push_back(key);
     }
     return 0;
 }
 
 ImageRead read_image(const Key& key, Image& image) {
+    if (!key.cycle_read) return ImageRead::Bad;
     ObjectWords object(key);
     std::vector<Word> head;
     if (object.take(3, head) != 0) return ImageRead::Bad;

@@ -57,6 +57,7 @@ struct Key {
     std::int64_t length = 0;    // in words; for the classic layout only modulo 2^20
     bool length_wraps = false;  // the classic layout: the object's head settles the rest
     std::int64_t written = 0;   // the words the directory counts as written, which bound it
+    bool cycle_read = true;     // false when its cycle does not hold together: no object is read
 };
 
 // An object's words after its head, and the address ranges they stand for.
@@ -97,13 +98,14 @@ int open_subdirectory(const Directory& parent, const Subdirectory& s, Directory&
 // The four code words of a name (upper-cased, blank padded): 0, or 1 when it is longer than
 // kMaxNameLength or holds a character the code has not.
 int encode_name(const std::string& name, std::array<Word, kNameWords>& code);
-// The keys of a directory in the order of its key area.
+// The keys of a directory in the order of its key area: 1 when the key area does not hold
+// together. A key whose cycle does not is kept, marked, and leads to no object.
 int directory_keys(const Directory& dir, std::vector<Key>& keys);
 
 enum class ImageRead { Ok, Bad, HeaderAlone };
 // Reads the object of key: Ok with its image; HeaderAlone for a bank written without its
-// address table (an ntuple header written beside a buffer); Bad when a record is missing or
-// the head does not agree with the cycle.
+// address table (an ntuple header written beside a buffer); Bad when the key's cycle does not
+// hold together, a record is missing or the head does not agree with the cycle.
 ImageRead read_image(const Key& key, Image& image);
 
 }  // namespace hbook::rz

@@ -4,6 +4,7 @@
 // then committed together, so a failure makes nothing.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -49,6 +50,12 @@ private:
 int fail(std::string_view name, const std::string& text) {
     error_message(name, text);
     return 1;
+}
+
+// Writes the layer's warnings after the first shown of them, which then counts them all.
+void show_warnings(std::size_t& shown) {
+    const std::vector<std::string>& warnings = hbook::warnings();
+    for (; shown < warnings.size(); ++shown) warning_message(routine, warnings[shown]);
 }
 
 // Stages the numeric variable name (kind 0 scalar, 1 vector, 2 matrix of rows by columns)
@@ -236,7 +243,7 @@ std::string trimmed_tag(std::string tag) {
 // Whether name (upper case) is one a new variable can take and every command can reach.
 bool valid_name(const std::string& name) { return name.size() <= 32 && new_name_error(name) == 0; }
 
-int stage_ntuple(StagedVariables& s, std::string_view file, bool vectors, int id) {
+int stage_ntuple(StagedVariables& s, std::string_view file, bool vectors, int id, std::size_t& shown) {
     std::vector<std::string> tags;
     const int nvar = hbook::hgiven(id, max_columns, tags);
     if (nvar <= 0)
@@ -245,6 +252,7 @@ int stage_ntuple(StagedVariables& s, std::string_view file, bool vectors, int id
     int nx = 0;
     int nev = 0;
     const int ier = hbook::hlattr(id, type, nx, nev);
+    show_warnings(shown);  // of buffers skipped as the rows are read
     if (ier == -1) return fail(rwn_routine, "HLATTR error return, IER = " + integer_to_char(ier));
     if (type != 'N') return fail(rwn_routine, std::string("HLATTR returns CHTYPE = ") + type);
     if (nx != nvar) return fail(rwn_routine, "# of columns returned by HLATTR not equal to NVAR");
@@ -333,9 +341,10 @@ int restore_hbook(int unit, std::string_view file_name, bool directory_flag, std
         bool listed = false;
         if (open_and_read(unit, file_name, directory_flag, directory, list, listed) != 0) return 1;
         if (listed) return 0;
-        for (const std::string& warning : hbook::warnings()) warning_message(routine, warning);
+        std::size_t shown = 0;
+        show_warnings(shown);
         if (column_wise) return fail("RESTORE\\HBOOK\\CWN", "CWN type ntuples not supported yet");
-        if (row_wise ? stage_ntuple(staged, file, vectors, ntuple_id) : stage_histograms(staged, file)) return 1;
+        if (row_wise ? stage_ntuple(staged, file, vectors, ntuple_id, shown) : stage_histograms(staged, file)) return 1;
     }
     hbook::hlimit(pawc_words);  // the layer's copy of what was read goes before the variables are made
     if (row_wise) return staged.commit(std::string(rwn_routine) + " " + file, rwn_routine, alloc_message);

@@ -1,8 +1,10 @@
 // RESTORE\HBOOK over damaged copies of the shared reference files: each restore ends in the
-// file's own variables or in a message, and a failed one leaves the variables an earlier
-// command made exactly as they were. Best run under the sanitizer build.
+// file's own variables (less the objects or rows whose keys or buffers were damaged, each
+// warned of) or in a message, and a failed one leaves the variables an earlier command made
+// exactly as they were. Best run under the sanitizer build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +69,81 @@ Snapshot snapshot() {
         }
     }
     return s;
+}
+
+// The values of variable name in s (texts as their characters' codes), when s has it.
+const std::vector<double>* values_of(const Snapshot& s, const std::string& name) {
+    const auto it = s.find(name);
+    return it == s.end() ? nullptr : &it->second;
+}
+double at(const std::vector<double>& v, std::size_t k) { return k + 3 < v.size() ? v[k + 3] : -1e300; }
+std::vector<double> slice(const std::vector<double>* v, double first, double count) {
+    if (!v || first < 1 || count < 0 || first - 1 + count > double(v->size() - 3)) return {-1e300};
+    const auto b = v->begin() + 3 + static_cast<std::ptrdiff_t>(first - 1);
+    return {b, b + static_cast<std::ptrdiff_t>(count)};
+}
+
+// Whether got, what a restore of a damaged copy made, is sound less whole objects (and an
+// ntuple less some of its rows): every histogram got holds is sound's of the same identifier,
+// value for value, every row of an ntuple is one of sound's in the same order, and every name
+// got holds that sound does not is as earlier left it.
+bool part_of(const Snapshot& got, const Snapshot& sound, const Snapshot& earlier, bool row_wise) {
+    const auto made = [&](const std::string& name, const std::vector<double>& v) {
+        return !earlier.contains(name) || earlier.at(name) != v;
+    };
+    for (const auto& [name, v] : got)
+        if (!sound.contains(name) && made(name, v)) return false;
+    struct Dimension {
+        const char* ids;
+        std::vector<const char*> per_histogram;
+        const char *start, *title_start, *title_length, *titles;
+    };
+    const Dimension dimensions[] = {
+        {"ID1", {"NBINS", "NOENT", "HMEAN", "HSTD", "HEQUIV", "HXLO", "HXINC", "HLO", "HHI"}, "HSTART", "STRTHT", "LENHT", "HTITLE$text"},
+        {"ID2", {"NSBINX", "SNOENT", "NSBINY", "SXLO", "SXINC", "SYLO", "SYINC"}, "ISCAT", "STRTST", "LENST", "STITLE$text"}};
+    for (const Dimension& d : dimensions) {
+        const auto* ids = values_of(got, d.ids);
+        const auto* sound_ids = values_of(sound, d.ids);
+        if (!ids) continue;
+        if (!sound_ids) return false;
+        for (std::size_t k = 0; k + 3 < ids->size(); ++k) {
+            const auto found = std::find(sound_ids->begin() + 3, sound_ids->end(), at(*ids, k));
+            if (found == sound_ids->end()) return false;
+            const auto j = static_cast<std::size_t>(found - sound_ids->begin() - 3);
+            for (const char* name : d.per_histogram) {
+                const auto *a = values_of(got, name), *b = values_of(sound, name);
+                if (!a || !b || at(*a, k) != at(*b, j)) return false;
+            }
+            const auto title = [&](const Snapshot& s, std::size_t i) {
+                return slice(values_of(s, d.titles), at(*values_of(s, d.title_start), i), at(*values_of(s, d.title_length), i));
+            };
+            if (title(got, k) != title(sound, j)) return false;
+            const bool two = d.ids[2] == '2';
+            const auto bins = [&](const Snapshot& s, std::size_t i) {
+                return two ? at(*values_of(s, "NSBINX"), i) * at(*values_of(s, "NSBINY"), i) : at(*values_of(s, "NBINS"), i);
+            };
+            for (const char* name : {"DATA", "HERROR"})
+                if (slice(values_of(got, name), at(*values_of(got, d.start), k), bins(got, k)) !=
+                    slice(values_of(sound, name), at(*values_of(sound, d.start), j), bins(sound, j)))
+                    return false;
+            if (two && slice(values_of(got, "OUTSID"), double(8 * k + 1), 8) != slice(values_of(sound, "OUTSID"), double(8 * j + 1), 8))
+                return false;
+        }
+    }
+    // An ntuple's columns, the vectors made: the rows got holds are rows of sound's, in order.
+    std::vector<std::pair<const std::vector<double>*, const std::vector<double>*>> columns;
+    for (const auto& [name, v] : got)
+        if (row_wise && !name.ends_with("$text") && v[0] == 1 && made(name, v)) columns.emplace_back(&v, values_of(sound, name));
+    std::size_t from = 0;
+    const std::size_t rows = columns.empty() ? 0 : columns.front().first->size() - 3;
+    for (std::size_t r = 0; r < rows; ++r, ++from) {
+        const auto same = [&](std::size_t sr) {
+            return std::all_of(columns.begin(), columns.end(), [&](const auto& c) { return at(*c.first, r) == at(*c.second, sr); });
+        };
+        while (from + 3 < columns.front().second->size() && !same(from)) ++from;
+        if (from + 3 >= columns.front().second->size()) return false;
+    }
+    return true;
 }
 
 // Variables of the same names that no restore makes: what a failed restore must leave.
@@ -142,7 +219,12 @@ const Case kCases[] = {{"one.hbook", false, 0},
                        // Option bits, projections, slices and bands, stored errors of both kinds:
                        // their banks at the extremes; cut at every fourth byte as far as the end
                        // of the top directory.
-                       {"options.hbook", false, 0, "", 4096, {}, true, false, {}, 1, 2000, 12288}};
+                       {"options.hbook", false, 0, "", 4096, {}, true, false, {}, 1, 2000, 12288},
+                       // Packed channels, profiles and variable bins: every word of their banks
+                       // at the extremes, in both directories and at both record lengths.
+                       {"kinds.hbook", false, 0, "", 4096, {2, 3}, true, true},
+                       {"kinds.hbook", false, 0, "/PACK", 4096, {6}, true, true},
+                       {"kinds4096.hbook", false, 0, "/PACK", 16384, {}, true, true}};
 
 std::uint32_t word_at(const std::vector<char>& bytes, std::size_t w) {
     std::uint32_t u = 0;
@@ -167,15 +249,20 @@ std::vector<std::size_t> cycle_words(const std::vector<char>& bytes, std::size_t
     return out;
 }
 
-// The words (file word numbers from 0) of every histogram and ntuple header bank, links to
-// data, found by their names where a bank's counts are plausible.
+// The words (file word numbers from 0) of every histogram and ntuple header bank, and of the
+// contents banks and those of profiles and variable bins, links to data, found by their names
+// where a bank's counts are plausible.
 std::vector<std::size_t> header_bank_words(const std::vector<char>& bytes) {
     const auto word = [&](std::size_t w) { return word_at(bytes, w); };
+    const std::uint32_t names[] = {0x4849444Eu, 0x48494431u, 0x48494432u,   // HIDN, HID1, HID2
+                                   0x48494450u, 0x48434F50u, 0x48493145u,   // HIDP, HCOP, HI1E
+                                   0x4849314Eu, 0x4842494Eu, 0x48434F31u,   // HI1N, HBIN, HCO1
+                                   0x48434F32u};                             // HCO2
     std::vector<std::size_t> out;
     const std::size_t count = bytes.size() / 4;
     for (std::size_t w = 16; w + 4 < count; ++w) {
         const std::uint32_t name = word(w);
-        if (name != 0x4849444Eu && name != 0x48494431u && name != 0x48494432u) continue;  // HIDN, HID1, HID2
+        if (std::find(std::begin(names), std::end(names), name) == std::end(names)) continue;
         const std::uint32_t nl = word(w + 1);
         const std::uint32_t nd = word(w + 3);
         if (nl > 16 || nd == 0 || nd > 200 || w < 4 + nl || w + 5 + nd > count) continue;
@@ -239,9 +326,15 @@ protected:
         patch(offset, std::span<const char>(sound).subspan(offset, damage.size()));
         return right;
     }
+    // A failure must change nothing; a success must give sound's variables, or those of sound
+    // less whole objects or rows that a damaged key or buffer cost.
     bool check_written(const Case& c, const Snapshot& earlier, const Snapshot* sound) {
         if (restore(path_, c) != 0) return snapshot() == earlier;
-        const bool right = !sound || snapshot() == *sound;
+        bool right = true;
+        if (sound) {
+            const Snapshot got = snapshot();
+            right = got == *sound || part_of(got, *sound, earlier, c.row_wise);
+        }
         put_earlier_variables();
         return right;
     }

@@ -611,15 +611,8 @@ TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
                           {"cycles", 1, 26, 31, 0, 11},      {"opte", 2, 8, 6, 0, 13},
                           {"many", 10, 4, 681, 0, 951},       {"huge", 1, 0, 7, 0, 4},
                           {"options", 2, 0, 95, 990, 50},     {"options4096", 2, 0, 95, 990, 50},
-                          {"wide",
-                           1,
-                           36,
-                           37,
-                           48,
-                           14,
-                           {"object 14: packed channels (8 bits a channel): skipped", "object 31: profile: skipped",
-                            "object 32: variable bins: skipped"},
-                           {14, 31, 32}}};
+                          {"wide", 1, 36, 37, 48, 14},        {"kinds", 2, 0, 231, 270, 61},
+                          {"kinds4096", 2, 0, 231, 270, 61}};
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
         const std::string name = std::string(f.name) + ".hbook";
@@ -751,21 +744,6 @@ TEST(HbookReader, BadFilesFailTheProbe) {
     EXPECT_NE(hbook::rzopen(kUnit, f.path(), lrecl), 0);
 }
 
-TEST(HbookReader, PackedChannelsAreSkippedWithAWarning) {
-    SKIP_WITHOUT_SHARED_DATA();
-    ScratchFile f("packed");
-    auto bytes = file_bytes(shared_file("one.hbook"));
-    bytes[(3 * 1024 + 18) * 4 + 3] = 16;  // the contents bank's bits per channel: 32 -> 16
-    f.write(bytes);
-    ASSERT_EQ(open_and_read(f.path()), 0);
-    int n1 = -1, n2 = -1;
-    hbook::hid12(n1, n2);
-    EXPECT_EQ(n1 + n2, 0);
-    ASSERT_EQ(hbook::warnings().size(), 1u);
-    EXPECT_NE(hbook::warnings()[0].find("10"), std::string::npos);
-    hbook::hrend();
-}
-
 // Sets the big-endian word at byte of bytes to now; the word it held.
 std::uint32_t replace_word(std::vector<char>& bytes, std::size_t byte, std::uint32_t now) {
     std::uint32_t was = 0;
@@ -862,8 +840,9 @@ std::uint32_t directory_word(const std::vector<char>& bytes, std::size_t lrecl, 
 struct Placed {
     int id = 0;
     std::size_t top = 0;
-    std::int64_t address = 0, past = 0;
+    std::int64_t address = 0, low = 0, past = 0;
     std::size_t byte(std::int64_t at) const { return 4 * static_cast<std::size_t>(static_cast<std::int64_t>(top) + at - address); }
+    bool holds(std::int64_t at) const { return at >= low && at < past; }
 };
 
 // The objects of the directory that begins in record first, in key order. Each object is
@@ -881,6 +860,7 @@ std::vector<Placed> placed_objects(const std::vector<char>& bytes, std::size_t l
         Placed p;
         p.id = static_cast<int>(dir(key + 1));
         p.address = word_of(bytes, start + 2);
+        p.low = word_of(bytes, start + 3);
         p.past = word_of(bytes, start + 4);
         p.top = start + 5 + static_cast<std::size_t>(p.address - word_of(bytes, start + 3));
         out.push_back(p);
@@ -892,7 +872,17 @@ const Placed& placed(const std::vector<Placed>& objects, int id) {
     return *std::find_if(objects.begin(), objects.end(), [&](const Placed& p) { return p.id == id; });
 }
 
-// Header words are given from the top bank's address: 9 its status word, -k its link k.
+// The address of the bank reached from the top bank of p through the links via, each k > 0
+// link k and 0 the next link.
+std::int64_t bank_address(const std::vector<char>& bytes, const Placed& p, const std::vector<int>& via) {
+    std::int64_t at = p.address;
+    for (const int k : via) at = static_cast<std::int32_t>(word_of(bytes, p.byte(at - k) / 4));
+    return at;
+}
+
+// Words are given from the address of a bank of the object, its top bank unless via leads on
+// to another: 9 its status word (of a header; 8 is a bank's own), -k its link k, 0 its next
+// link, 8 + k its data word k. Itself sets the word to that bank's own address.
 constexpr int kStatus = 9;
 enum class To { Value, Set, Clear, Itself, Past };
 struct Change {
@@ -900,17 +890,19 @@ struct Change {
     int at;
     To to;
     std::uint32_t v = 0;
+    std::vector<int> via = {};
 };
 
 // Whether the change changed the word.
 bool apply(std::vector<char>& bytes, const std::vector<Placed>& objects, const Change& c) {
     const Placed& p = placed(objects, c.id);
-    const std::size_t byte = p.byte(p.address + c.at);
+    const std::int64_t bank = bank_address(bytes, p, c.via);
+    const std::size_t byte = p.byte(bank + c.at);
     const std::uint32_t was = word_of(bytes, byte / 4);
     std::uint32_t now = c.v;
     if (c.to == To::Set) now = was | c.v;
     if (c.to == To::Clear) now = was & ~c.v;
-    if (c.to == To::Itself) now = static_cast<std::uint32_t>(p.address);
+    if (c.to == To::Itself) now = static_cast<std::uint32_t>(bank);
     if (c.to == To::Past) now = static_cast<std::uint32_t>(p.past);
     return replace_word(bytes, byte, now) != now;
 }
@@ -948,7 +940,11 @@ TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
          {{214, kStatus, To::Set, 0x800}, {214, -6, To::Itself}},
          {"object 214: 2-D histogram: status bits 0x800 not known; damaged bank (HID2 link 6 leads to no BANX band): skipped"},
          {214}},
-        {"no contents", {{8, -1, To::Value, 0}}, {"object 8: damaged bank (HID2 link 1 leads to no HCO2 bank): skipped"}, {8}}};
+        {"no contents", {{8, -1, To::Value, 0}}, {"object 8: damaged bank (HID2 link 1 leads to no HCO2 bank): skipped"}, {8}},
+        {"HBARX after a projection: bit 9 without HI2E, a bank on the projection's next link",
+         {{210, kStatus, To::Set, 0x100}, {210, 0, To::Itself, 0, {2}}, {211, -1, To::Value, 0xFFFFFFFF, {3}}},
+         {},
+         {}}};
     const auto sound = file_bytes(shared_file("options.hbook"));
     const auto objects = placed_objects(sound, 1024, 2);
     ASSERT_EQ(objects.size(), 25u);
@@ -960,6 +956,78 @@ TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
         for (const Change& c : d.changes) ASSERT_TRUE(apply(bytes, objects, c));
         f.write(bytes);
         expect_read_back(f.path(), top, d.warnings, d.skipped);
+    }
+}
+
+// Copies of kinds.hbook with a bank of one object damaged, in //TOP or //TOP/PACK: packed
+// channels of bits a channel HBOOK never writes, or of a count that does not fit the bank;
+// variable bins without their edges; profiles without one of their three banks, of banks of
+// other lengths, of an option not known, with a bin whose weights sum to 0; and banks on the
+// links that are not followed, which change nothing. Every other object reads as the
+// description says.
+TEST(HbookReader, DamagedBanksOfEveryKind) {
+    SKIP_WITHOUT_SHARED_DATA();
+    struct Damage {
+        const char* what;
+        std::size_t dir;  // 0 //TOP, 1 //TOP/PACK
+        std::vector<Change> changes;
+        std::vector<std::string> warnings;
+        std::set<int> skipped;
+    };
+    const Damage damages[] = {
+        {"bits a channel 0, 17, 31 and past 32",
+         0,
+         {{7, 9, To::Value, 0, {1}}, {127, 9, To::Value, 17, {1}}, {22, 9, To::Value, 31, {1}}, {65, 9, To::Value, 33, {1}}},
+         {"object 7: damaged bank (HCO1 of 0 bits a channel): skipped", "object 22: damaged bank (HCO2 of 31 bits a channel): skipped",
+          "object 65: damaged bank (HCO1 of 33 bits a channel): skipped", "object 127: damaged bank (HCO1 of 17 bits a channel): skipped"},
+         {7, 22, 65, 127}},
+        {"bits a channel that do not fit the bank: 32 and 16 for 12 and 3",
+         0,
+         {{4095, 9, To::Value, 32, {1}}, {15, 9, To::Value, 16, {1}}},
+         {"object 15: damaged bank (HCO1 of 9 data words where 11 belong): skipped",
+          "object 4095: damaged bank (HCO1 of 22 data words where 35 belong): skipped"},
+         {15, 4095}},
+        {"variable bins: edges one short, no edges, the bit cleared",
+         0,
+         {{61, 7, To::Value, 3, {2}}, {62, -2, To::Value, 0}, {64, kStatus, To::Clear, 0x20}},
+         {"object 61: damaged bank (HBIN of 3 data words where 4 belong): skipped",
+          "object 62: damaged bank (HID1 link 2 leads to no HBIN bank): skipped", "object 64: damaged bank (HID1 of 2 links): skipped"},
+         {61, 62, 64}},
+        {"profiles: no HI1E, HI1E one short, a status without bit 8",
+         0,
+         {{51, 0, To::Value, 0, {1}}, {52, 7, To::Value, 5, {1, 0}}},
+         {"object 51: damaged bank (HCOP next link leads to no HI1E bank): skipped",
+          "object 52: damaged bank (HI1E of 5 data words where 6 belong): skipped"},
+         {51, 52}},
+        {"profiles: HI1E linked to itself, an option not known, weights summing to 0, no HI1N",
+         1,
+         {{8, 0, To::Itself, 0, {1, 0}}, {7, 8, To::Value, 3, {1, 0}}, {6, 9, To::Value, 0, {1, 0, 0}}, {40, 0, To::Value, 0, {1, 0}}},
+         {"object 6: profile bin 1 holds fills whose weights sum to 0, not read: skipped",
+          "object 7: damaged bank (HI1E of profile option 3): skipped", "object 8: damaged bank (HI1E next link leads to no HI1N bank): skipped",
+          "object 40: damaged bank (HI1E next link leads to no HI1N bank): skipped"},
+         {6, 7, 8, 40}},
+        {"a profile whose status lacks bit 8", 1, {{8, kStatus, To::Clear, 0x80}}, {"object 8: damaged bank (status word 0x101 is not a profile's): skipped"}, {8}},
+        {"banks on links not followed: HFUN and HAUT with their bits, HCOP's links, the next links of HBIN, HI1N and HI2E",
+         1,
+         {{20, -1, To::Itself, 0, {1}}, {20, -2, To::Value, 0xFFFFFFFF, {1}}, {20, kStatus, To::Set, 0x810}, {40, -2, To::Value, 12345, {1}},
+          {50, 0, To::Itself, 0, {2}}, {6, 0, To::Itself, 0, {1, 0, 0}}, {23, 0, To::Itself, 0, {1, 0}}},
+         {},
+         {}}};
+    const auto sound = file_bytes(shared_file("kinds.hbook"));
+    const std::size_t pack = directory_word(sound, 1024, 2, directory_word(sound, 1024, 2, 26) + 5) & 0x3FFFFu;
+    const std::vector<Placed> objects[] = {placed_objects(sound, 1024, 2), placed_objects(sound, 1024, pack)};
+    ASSERT_EQ(objects[0].size() + objects[1].size(), 36u);
+    const auto described = read_description(shared_file("kinds.txt"));
+    ASSERT_EQ(described.size(), 2u);
+    ScratchFile f("kinds");
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        auto bytes = sound;
+        for (const Change& c : d.changes) ASSERT_TRUE(apply(bytes, objects[d.dir], c));
+        f.write(bytes);
+        for (std::size_t dir = 0; dir < 2; ++dir)
+            expect_read_back(f.path(), described[dir], dir == d.dir ? d.warnings : std::vector<std::string>{},
+                             dir == d.dir ? d.skipped : std::set<int>{});
     }
 }
 
@@ -982,6 +1050,42 @@ TEST(HbookReader, KeysThatDisagreeWithTheirObjects) {
         EXPECT_EQ(hbook::warnings(), std::vector<std::string>{warning});
         EXPECT_EQ(hbook::hid1(), std::vector<int>{1});
         EXPECT_EQ(hbook::hid2(), std::vector<int>{2});
+        hbook::hrend();
+    }
+}
+
+// A key whose cycle does not hold together, in two.hbook (key area from file word 2067, the
+// cycles of keys 1, 2 and 3 from words 3068, 3064 and 3060): the key's object is skipped with a
+// warning, and the other two are read.
+TEST(HbookReader, DamagedCyclesCostTheirOwnObject) {
+    SKIP_WITHOUT_SHARED_DATA();
+    const auto sound = file_bytes(shared_file("two.hbook"));
+    struct Damage {
+        const char* what;
+        std::size_t word;
+        std::uint32_t now;
+        int id;
+    };
+    const Damage damages[] = {{"a cycle offset past the directory", 2073, 0x7FFFFFFF, 3},
+                              {"a cycle's first record 0", 3066, 0x00000001, 2},
+                              {"a cycle's length not the object's", 3071, 0x00100049, 1}};
+    ScratchFile f("cycle");
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        auto bytes = sound;
+        ASSERT_NE(replace_word(bytes, 4 * d.word, d.now), d.now);
+        f.write(bytes);
+        ASSERT_EQ(open_and_read(f.path()), 0);
+        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object " + std::to_string(d.id) +
+                                                              ": its key's cycle leads to no object that holds together: skipped"});
+        std::vector<int> ids = hbook::hid1();
+        for (const int id : hbook::hid2()) ids.push_back(id);
+        std::vector<int> others{1, 3, 2};
+        std::erase(others, d.id);
+        EXPECT_EQ(ids, others);
+        std::vector<std::string> lines;
+        ASSERT_EQ(hbook::hldir([&](const std::string& line) { lines.push_back(line); }), 0);
+        EXPECT_EQ(lines[2 + static_cast<std::size_t>(d.id)], "          " + std::to_string(d.id) + " (?)   ");
         hbook::hrend();
     }
 }
@@ -1135,56 +1239,94 @@ std::optional<DirectoryValues> directory_values(const std::string& path, const s
     return out;
 }
 
-// Every histogram of options.hbook (both directories) with each bit of its status word turned
-// over in turn, and each link of every 2-D header set to 0, -1, past the object and to the
-// header itself: the histogram reads as in the sound file, or a warning names it (and it is
-// then read as in the sound file or not at all); every other histogram reads as in the sound
-// file. Bit 7 ('STAT') changes where HSTATI takes its values from, and nothing else.
-TEST(HbookReaderFuzz, StatusBitsAndHeaderLinksOfTheOptionsFile) {
+// The banks of object p as the file holds them: the top bank, then every bank inside the
+// object that a link or a next link reaches (but the top bank's next link, which leads out of
+// it); each as the links from the top bank that reach it.
+std::vector<std::vector<int>> object_banks(const std::vector<char>& bytes, const Placed& p) {
+    std::vector<std::vector<int>> banks{{}};
+    std::vector<std::int64_t> seen{p.address};
+    for (std::size_t k = 0; k < banks.size(); ++k) {
+        const std::int64_t at = bank_address(bytes, p, banks[k]);
+        const auto nl = static_cast<int>(word_of(bytes, p.byte(at + 5) / 4));
+        for (int j = k == 0 ? 1 : 0; j <= nl; ++j) {
+            const std::int64_t to = static_cast<std::int32_t>(word_of(bytes, p.byte(at - j) / 4));
+            if (to == 0 || !p.holds(to) || std::find(seen.begin(), seen.end(), to) != seen.end()) continue;
+            seen.push_back(to);
+            banks.push_back(banks[k]);
+            banks.back().push_back(j);
+        }
+    }
+    return banks;
+}
+
+// Every histogram of options.hbook and kinds.hbook (both directories of each) with each bit of
+// its status word turned over in turn, and in every bank of it each link and next link set to
+// 0 (but where that is a sound file's), -1, past the object and to the bank itself, its name, link count and length to 0, -1 and
+// the largest word, and the bits a channel of every contents bank to 0, 17, 33 and -1: the
+// histogram reads as in the sound file, or a warning names it (and it is then read as in the
+// sound file or not at all); every other histogram reads as in the sound file. Bit 7 ('STAT')
+// changes where HSTATI takes its values from, and nothing else.
+TEST(HbookReaderFuzz, StatusBitsLinksAndBankWordsOfEveryKind) {
     SKIP_WITHOUT_SHARED_DATA();
-    const auto sound = file_bytes(shared_file("options.hbook"));
-    ScratchFile f("options_fuzz");
-    const std::size_t opts = directory_word(sound, 1024, 2, directory_word(sound, 1024, 2, 26) + 5) & 0x3FFFFu;
+    ScratchFile f("kinds_fuzz");
     int wrong = 0;
-    for (const auto& [dir, first] : {std::pair<std::string, std::size_t>{"//TOP", 2}, {"//TOP/OPTS", opts}}) {
-        SCOPED_TRACE(dir);
-        const auto reference = directory_values(shared_file("options.hbook"), dir);
-        ASSERT_TRUE(reference);
-        ASSERT_TRUE(reference->warnings.empty());
-        const auto objects = placed_objects(sound, 1024, first);
-        ASSERT_EQ(objects.size(), reference->values.size());
-        for (const Placed& p : objects) {
-            const bool two_d = word_of(sound, p.top + 4) == 0x48494432u;  // HID2
-            std::vector<Change> changes;
-            for (int b = 0; b < 32; ++b) changes.push_back({p.id, kStatus, To::Value, word_of(sound, p.top + kStatus) ^ (1u << b)});
-            for (int k = 1; k <= 7 && two_d; ++k)
-                for (const To to : {To::Value, To::Itself, To::Past}) {
-                    changes.push_back({p.id, -k, to, 0});
-                    if (to == To::Value) changes.push_back({p.id, -k, to, 0xFFFFFFFFu});
+    for (const char* file : {"options.hbook", "kinds.hbook"}) {
+        const auto sound = file_bytes(shared_file(file));
+        const std::size_t below = directory_word(sound, 1024, 2, directory_word(sound, 1024, 2, 26) + 5) & 0x3FFFFu;
+        const std::string sub = file == std::string("kinds.hbook") ? "//TOP/PACK" : "//TOP/OPTS";
+        for (const auto& [dir, first] : {std::pair<std::string, std::size_t>{"//TOP", 2}, {sub, below}}) {
+            SCOPED_TRACE(std::string(file) + " " + dir);
+            const auto reference = directory_values(shared_file(file), dir);
+            ASSERT_TRUE(reference);
+            ASSERT_TRUE(reference->warnings.empty());
+            const auto objects = placed_objects(sound, 1024, first);
+            ASSERT_EQ(objects.size(), reference->values.size());
+            for (const Placed& p : objects) {
+                const std::uint32_t status = word_of(sound, p.top + kStatus);
+                std::vector<Change> changes;
+                for (int b = 0; b < 32; ++b) changes.push_back({p.id, kStatus, To::Value, status ^ (1u << b)});
+                for (const std::vector<int>& via : object_banks(sound, p)) {
+                    const std::size_t at = p.byte(bank_address(sound, p, via)) / 4;
+                    const auto nl = static_cast<int>(word_of(sound, at + 5));
+                    // HBAR2 sets no bit, so an HCO2 whose next link is 0 is one without stored
+                    // errors, as HBOOK writes it.
+                    const bool hbar2 = word_of(sound, at + 4) == 0x48434F32u && (status & 0x100u) == 0;  // HCO2
+                    for (int k = via.empty() ? 1 : 0; k <= nl; ++k)
+                        for (const To to : {To::Value, To::Itself, To::Past}) {
+                            if (!(hbar2 && k == 0)) changes.push_back({p.id, -k, to, 0, via});
+                            if (to == To::Value) changes.push_back({p.id, -k, to, 0xFFFFFFFFu, via});
+                        }
+                    for (const int word : {4, 5, 7})
+                        for (const std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) changes.push_back({p.id, word, To::Value, v, via});
+                    if (!via.empty() && nl == 2 && word_of(sound, at + 7) >= 2)
+                        for (const std::uint32_t v : {0u, 17u, 33u, 0xFFFFFFFFu}) changes.push_back({p.id, 9, To::Value, v, via});
                 }
-            for (const Change& c : changes) {
-                auto bytes = sound;
-                if (!apply(bytes, objects, c)) continue;
-                f.write(bytes);
-                const auto got = directory_values(f.path(), dir);
-                const std::string named = "object " + std::to_string(p.id) + ":";
-                bool right = got.has_value();
-                for (const std::string& w : got ? got->warnings : std::vector<std::string>{}) right = right && w.starts_with(named);
-                for (const auto& [id, values] : right ? reference->values : std::map<int, std::vector<float>>{}) {
-                    const auto it = got->values.find(id);
-                    if (it == got->values.end()) {
-                        right = right && id == p.id && !got->warnings.empty();
-                        continue;
+                for (const Change& c : changes) {
+                    auto bytes = sound;
+                    if (!apply(bytes, objects, c)) continue;
+                    f.write(bytes);
+                    const auto got = directory_values(f.path(), dir);
+                    const std::string named = "object " + std::to_string(p.id);
+                    bool right = got.has_value();
+                    for (const std::string& w : got ? got->warnings : std::vector<std::string>{})
+                        right = right && (w.starts_with(named + ":") || w.starts_with(named + " is of a kind"));
+                    for (const auto& [id, values] : right ? reference->values : std::map<int, std::vector<float>>{}) {
+                        const auto it = got->values.find(id);
+                        if (it == got->values.end()) {
+                            right = right && id == p.id && !got->warnings.empty();
+                            continue;
+                        }
+                        const bool fill_sums = id == p.id && c.via.empty() && c.at == kStatus && (status ^ c.v) == 0x40u;
+                        const std::size_t from = fill_sums ? 3 : 0;  // HSTATI aside
+                        right = right && it->second.size() == values.size() &&
+                                std::equal(values.begin() + static_cast<std::ptrdiff_t>(from), values.end(),
+                                           it->second.begin() + static_cast<std::ptrdiff_t>(from));
                     }
-                    const bool fill_sums = id == p.id && c.at == kStatus && ((word_of(sound, p.top + kStatus) ^ c.v) == 0x40u);
-                    const std::size_t from = fill_sums ? 3 : 0;  // HSTATI aside
-                    right = right && it->second.size() == values.size() &&
-                            std::equal(values.begin() + static_cast<std::ptrdiff_t>(from), values.end(),
-                                       it->second.begin() + static_cast<std::ptrdiff_t>(from));
-                }
-                if (!right) {
-                    ++wrong;
-                    ADD_FAILURE() << "object " << p.id << " word " << c.at << " to " << static_cast<int>(c.to) << " " << c.v;
+                    if (!right) {
+                        ++wrong;
+                        ADD_FAILURE() << "object " << p.id << " bank " << c.via.size() << " word " << c.at << " to "
+                                      << static_cast<int>(c.to) << " " << c.v;
+                    }
                 }
             }
         }

@@ -76,14 +76,14 @@ void set_first_steps(int k, double error) {
     MinuitParameter& p = parameter(k);
     p.shown_error = error;
     p.error = internal_error(k, error);
-    p.g2 = 2.0 * st.up / (p.error * p.error);
-    p.gstep = p.limited ? 0.1 : static_cast<double>(0.1F) * p.error;
-    p.grd = 0.0;
+    p.second_derivative = 2.0 * st.up / (p.error * p.error);
+    p.derivative_step = p.limited ? 0.1 : static_cast<double>(0.1F) * p.error;
+    p.derivative = 0.0;
     const auto np = static_cast<std::size_t>(st.npar);
-    st.deriv.resize(np, 0.0);
-    st.gstep.resize(np, 0.0);
-    st.deriv[static_cast<std::size_t>(k)] = 0.0;
-    st.gstep[static_cast<std::size_t>(k)] = p.error;
+    st.shown_derivative.resize(np, 0.0);
+    st.shown_step.resize(np, 0.0);
+    st.shown_derivative[static_cast<std::size_t>(k)] = 0.0;
+    st.shown_step[static_cast<std::size_t>(k)] = p.error;
 }
 
 struct Limits {
@@ -768,7 +768,8 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
 
 double uniform_draw() {
     // A linear congruential generator of period about 2^31 (multiplier 40014, modulus
-    // 2147483563), as four-byte reals: the sequence the classic improvement search draws.
+    // 2147483563), as four-byte reals. From the seed 12345 its draws take IMPROVE in the
+    // himmel run to the new minimum the reference printout shows, at the first attempt.
     std::uint64_t& seed = minuit_state.random_state;
     const std::uint64_t k = seed / 53668;
     const std::int64_t next = 40014 * static_cast<std::int64_t>(seed - k * 53668) - static_cast<std::int64_t>(k) * 12211;
@@ -786,29 +787,42 @@ MatrixKind matrix_kind() {
 HesseResult take_hesse(const Subspace& s) {
     MinuitState& st = minuit_state;
     const Vector x = s.varied(current_point());
-    const HesseResult h = hesse_run(s, x, gradient_of(s), "HESSE   ");
-    commit_point(s, x, h.f, h.grad, h.dirin);
-    commit_matrix(s, h.w, h.kind, h.kind == MatrixKind::Approximate ? 1.0 : 0.0);
+    const HesseResult h = hesse_run(s, x, derivatives_of(s), "HESSE   ");
+    commit_point(s, x, h.f, h.derivatives, h.steps);
+    commit_matrix(s, h.metric, h.kind, h.kind == MatrixKind::Approximate ? 1.0 : 0.0);
     st.edm = h.edm;
     if (h.kind == MatrixKind::Accurate) say(1, " COVARIANCE MATRIX CALCULATED SUCCESSFULLY");
     return h;
 }
 
-SimplexEnd simplex_command(const Subspace& s, int maxcalls, double epsi, std::string_view unchanged) {
-    MinuitState& st = minuit_state;
-    const double f0 = st.fmin;
-    const auto status = [&](const SimplexResult& r) { return r.f < f0 ? std::string_view("PROGRESS") : unchanged; };
-    say(1, " START SIMPLEX MINIMIZATION.    CONVERGENCE WHEN EDM .LT." + real_field(epsi, 'E', 10, 2));
-    Vector dirin;
+namespace {
+
+// The first steps of SIMPLEX's searches: each parameter's error in internal units, at least
+// its smallest relative change.
+Vector simplex_steps(const Subspace& s) {
+    Vector steps;
     for (const int k : s.index) {
         const MinuitParameter& p = parameter(k);
         const double theta = to_internal(k, p.value);
         const double slope = external_slope(k, theta);
         const double d = slope != 0.0 ? working_error(k) / std::abs(slope) : working_error(k);
-        dirin.push_back(std::max(d, 2.0 * std::sqrt(st.eps) * std::abs(theta)));
+        steps.push_back(std::max(d, 2.0 * std::sqrt(minuit_state.eps) * std::abs(theta)));
     }
+    return steps;
+}
+
+}  // namespace
+
+SimplexEnd simplex_command(const Subspace& s, int maxcalls, double tolerance, std::string_view unchanged) {
+    MinuitState& st = minuit_state;
+    const double f_before = st.fmin;
+    const auto status = [&](const SimplexResult& r) {
+        return r.f < f_before ? std::string_view("PROGRESS") : unchanged;
+    };
+    say(1, " START SIMPLEX MINIMIZATION.    CONVERGENCE WHEN EDM .LT." + real_field(tolerance, 'E', 10, 2));
+    const Vector steps = simplex_steps(s);
     const auto take = [&](const SimplexResult& r) {
-        commit_point(s, r.x, r.f, gradient_of(s), r.dirin);
+        commit_point(s, r.x, r.f, derivatives_of(s), r.steps);
         st.edm = r.edm;
     };
     const SimplexWatch progress = [&](const SimplexResult& r) {
@@ -817,7 +831,7 @@ SimplexEnd simplex_command(const Subspace& s, int maxcalls, double epsi, std::st
         print_status("SIMPLEX", status(r));
         print_parameters(5);
     };
-    const SimplexResult r = simplex_run(s, s.varied(s.base), st.fmin, dirin, maxcalls, epsi, progress);
+    const SimplexResult r = simplex_run(s, s.varied(s.base), st.fmin, steps, maxcalls, tolerance, progress);
     take(r);
     const std::string_view word = r.end == SimplexEnd::Converged ? status(r)
                                   : r.end == SimplexEnd::CallLimit ? std::string_view("CALL LIMIT")
@@ -844,8 +858,8 @@ namespace {
 void show_migrad(const Subspace& s, const MigradResult& r, std::string_view method, std::string_view status) {
     MinuitState& st = minuit_state;
     const MinuitState saved = st;
-    commit_point(s, r.x, r.f, r.grad, r.dirin);
-    commit_matrix(s, r.w, r.kind, r.dcovar);
+    commit_point(s, r.x, r.f, r.derivatives, r.steps);
+    commit_matrix(s, r.metric, r.kind, r.metric_change);
     st.edm = r.edm;
     print_status(method, status);
     print_parameters(1);
@@ -859,12 +873,30 @@ void show_migrad(const Subspace& s, const MigradResult& r, std::string_view meth
     st.last_calls = calls_shown;
 }
 
+// Where MIGRAD starts from the state: the point, its derivatives and the steps last shown,
+// and the error matrix as its metric (its uncertainty the metric's, none when accurate).
+MigradStart migrad_start(const Subspace& s, bool derivatives_known) {
+    const MinuitState& st = minuit_state;
+    MigradStart start;
+    start.x = s.varied(current_point());
+    start.f = st.fmin;
+    start.derivatives = derivatives_of(s);
+    for (const int k : s.index) start.steps.push_back(st.shown_step[static_cast<std::size_t>(k)]);
+    start.metric = start_metric(s);
+    start.kind = matrix_kind();
+    start.metric_change = start.kind == MatrixKind::Accurate ? 0.0 : st.uncertainty / 100.0;
+    start.derivatives_known = derivatives_known;
+    return start;
+}
+
 }  // namespace
 
 // MIGRAD as the command runs it: the variable metric minimisation, verified by HESSE at
 // strategies 1 (unless MIGRAD's own matrix is already accurate) and 2, started from a HESSE
-// matrix at strategy 2; when a line search finds nothing lower away from the minimum, it
-// starts again from a HESSE matrix, as often as the strategy allows.
+// matrix at strategy 2 (the strat2 run's full HESSE block first; at strategy 0 the strat0
+// run ends with MIGRAD's own matrix); when a line search finds nothing lower away from the
+// minimum, it starts again from a HESSE matrix, as often as the strategy allows. At the call
+// limit it stops where it stands, without a matrix when it had none (the calllim run).
 bool migrad_command(int maxcalls_given, double tol) {
     MinuitState& st = minuit_state;
     if (!st.fmin_known) {
@@ -873,9 +905,9 @@ bool migrad_command(int maxcalls_given, double tol) {
     }
     const Subspace s = free_subspace();
     const int maxcalls = maxcalls_given > 0 ? maxcalls_given : default_maxcalls(s.size());
-    const double rhotol = threshold(tol);
+    const double edm_limit = threshold(tol);
     say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
-               real_field(rhotol, 'E', 9, 2));
+               real_field(edm_limit, 'E', 9, 2));
     // The start block names HESSE when MIGRAD has just run it (strategy 2, a restart, a
     // check that found the minimum not yet reached).
     bool after_hesse = false;
@@ -899,10 +931,10 @@ bool migrad_command(int maxcalls_given, double tol) {
         if (st.printout >= 3 || (st.printout == 2 && r.iterations % 10 == 1)) show_migrad(s, r, "MIGRAD", "PROGRESS");
     };
     const MigradWatch updated = [&](const MigradResult& r) {
-        say(3, " RELATIVE CHANGE IN COV. MATRIX=" + real_field(100.0 * r.dcovar, 'F', 5, 1) + "%");
+        say(3, " RELATIVE CHANGE IN COV. MATRIX=" + real_field(100.0 * r.metric_change, 'F', 5, 1) + "%");
     };
     bool need_hesse = st.strategy >= 2 && matrix_kind() != MatrixKind::Accurate;
-    bool gradient_known = false;
+    bool derivatives_known = false;
     int passes = 0;
     std::string status = "FAILED";
     bool converged = false;
@@ -910,24 +942,16 @@ bool migrad_command(int maxcalls_given, double tol) {
         if (need_hesse) {
             if (passes > st.strategy) break;
             (void)hesse_in_migrad();
-            gradient_known = true;
+            derivatives_known = true;
             need_hesse = false;
         }
-        MigradStart start;
-        start.x = s.varied(current_point());
-        start.f = st.fmin;
-        start.grad = gradient_of(s);
-        for (const int k : s.index) start.dirin.push_back(st.gstep[static_cast<std::size_t>(k)]);
-        start.w = start_metric(s);
-        start.kind = matrix_kind();
-        start.dcovar = start.kind == MatrixKind::Accurate ? 0.0 : st.uncertainty / 100.0;
-        start.gradient_known = gradient_known;
-        after_hesse = gradient_known;
-        gradient_known = false;
+        MigradStart start = migrad_start(s, derivatives_known);
+        after_hesse = derivatives_known;
+        derivatives_known = false;
         ++passes;
         const MigradResult r = migrad_run(s, start, maxcalls - st.command_calls, tol, announce, progress, updated);
-        commit_point(s, r.x, r.f, r.grad, r.dirin);
-        commit_matrix(s, r.w, r.kind, r.dcovar);
+        commit_point(s, r.x, r.f, r.derivatives, r.steps);
+        commit_matrix(s, r.metric, r.kind, r.metric_change);
         st.edm = r.edm;
         if (r.end == MigradEnd::CallLimit) {
             say(0, " CALL LIMIT EXCEEDED IN MIGRAD.");
@@ -939,7 +963,7 @@ bool migrad_command(int maxcalls_given, double tol) {
             break;
         }
         if (r.end == MigradEnd::Failed) break;
-        if (r.end == MigradEnd::NoImprovement && !(r.edm < rhotol)) {
+        if (r.end == MigradEnd::NoImprovement && !(r.edm < edm_limit)) {
             say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
             if (r.edm < std::abs(2.0 * std::sqrt(st.eps) * r.f)) {
                 say(0, " MACHINE ACCURACY LIMITS FURTHER IMPROVEMENT.");
@@ -961,10 +985,10 @@ bool migrad_command(int maxcalls_given, double tol) {
             say(0, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
             // A check that finds no second derivative cannot confirm a minimum.
             if (!hesse_in_migrad()) break;
-            if (st.edm > rhotol) {
+            if (st.edm > edm_limit) {
                 // Not yet at the minimum the second derivatives show: on from there.
                 if (passes > st.strategy + 1) break;
-                gradient_known = true;
+                derivatives_known = true;
                 continue;
             }
         }
@@ -1007,25 +1031,25 @@ int default_maxcalls(int n) { return 200 + 100 * n + 5 * n * n; }
 
 double threshold(double tol) { return 0.001 * tol * minuit_state.up; }
 
-void commit_point(const Subspace& s, const Vector& x, double f, const Gradient& g, const Vector& dirin) {
+void commit_point(const Subspace& s, const Vector& x, double f, const Derivatives& d, const Vector& steps) {
     MinuitState& st = minuit_state;
     const auto np = static_cast<std::size_t>(st.npar);
     for (std::size_t i = 0; i < s.index.size(); ++i) parameter(s.index[i]).value = to_external(s.index[i], x[i]);
     st.fmin = f;
     st.fmin_known = true;
-    keep_gradient(s, g);
-    st.deriv.resize(np, 0.0);
-    st.gstep.resize(np, 0.0);
+    keep_derivatives(s, d);
+    st.shown_derivative.resize(np, 0.0);
+    st.shown_step.resize(np, 0.0);
     for (std::size_t i = 0; i < s.index.size(); ++i) {
         const auto k = static_cast<std::size_t>(s.index[i]);
-        if (i < g.grd.size()) st.deriv[k] = g.grd[i];
-        if (i < dirin.size()) st.gstep[k] = dirin[i];
+        if (i < d.first.size()) st.shown_derivative[k] = d.first[i];
+        if (i < steps.size()) st.shown_step[k] = steps[i];
     }
 }
 
-void commit_matrix(const Subspace& s, const Matrix& w, MatrixKind kind, double dcovar) {
+void commit_matrix(const Subspace& s, const Matrix& metric, MatrixKind kind, double metric_change) {
     MinuitState& st = minuit_state;
-    if (kind == MatrixKind::None || w.empty()) {
+    if (kind == MatrixKind::None || metric.empty()) {
         st.has_matrix = false;
         return;
     }
@@ -1035,12 +1059,12 @@ void commit_matrix(const Subspace& s, const Matrix& w, MatrixKind kind, double d
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
             st.cov[static_cast<std::size_t>(s.index[i]) * np + static_cast<std::size_t>(s.index[j])] =
-                2.0 * st.up * w[i * n + j];
+                2.0 * st.up * metric[i * n + j];
     st.has_matrix = true;
     st.matrix_forced = kind == MatrixKind::Forced;
     st.matrix_approximate = kind == MatrixKind::Approximate;
     st.matrix_updated = false;
-    st.uncertainty = 100.0 * dcovar;
+    st.uncertainty = 100.0 * metric_change;
     for (std::size_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(s.index[i]);
         parameter(s.index[i]).error = std::sqrt(std::max(st.cov[k * np + k], 0.0));

@@ -33,9 +33,9 @@ struct MinuitParameter {
     double shown_error = 0.1;  // the error in the parameter's units while there is no error matrix
     // What the derivative steps last found, in internal units: the first and second
     // derivatives and the step that measured them.
-    double grd = 0.0;
-    double g2 = 0.0;
-    double gstep = 0.0;
+    double derivative = 0.0;
+    double second_derivative = 0.0;
+    double derivative_step = 0.0;
 };
 
 struct MinuitState {
@@ -70,9 +70,9 @@ struct MinuitState {
     // parameter starts from HESSE's matrix, the later ones from the matrix the last one left.
     bool inner_fresh = true;
     double inner_uncertainty = 0.0;
-    std::vector<double> cov;    // npar x npar by external numbers in internal units, zero rows for fixed ones
-    std::vector<double> deriv;  // first derivatives by external numbers, as the tables show them
-    std::vector<double> gstep;  // the last steps taken (internal units) by external numbers, as shown
+    std::vector<double> cov;  // npar x npar by external numbers in internal units, zero rows for fixed ones
+    std::vector<double> shown_derivative;  // first derivatives by external numbers, as the tables show them
+    std::vector<double> shown_step;  // the last steps taken (internal units) by external numbers, as shown
     int total_calls = 0;
     int command_calls = 0;
     int command_number = 0;
@@ -83,12 +83,12 @@ struct MinuitState {
 };
 inline MinuitState minuit_state;
 
-// Thrown by call_fcn when the function reports a failure, or when the interrupt key has been
-// pressed; caught by the command loop, which abandons the running command (and after the
-// key leaves the loop).
 // The tolerance of MIGRAD and SIMPLEX when none is given.
 inline constexpr double default_tolerance = 0.1;
 
+// Thrown by call_fcn when the function reports a failure, or when the interrupt key has been
+// pressed; caught by the command loop, which abandons the running command (and after the
+// key leaves the loop).
 struct FcnFailed {};
 struct Interrupted {};
 // Thrown by a crossing search that has used up its calls.
@@ -137,30 +137,30 @@ double ranked(double f);
 // The derivative record of the varied parameters in internal units: first and second
 // derivatives and the steps that measured them. A method carries it from one step to the
 // next; the parameters keep it between commands.
-struct Gradient {
-    Vector grd;
-    Vector g2;
-    Vector gstep;
+struct Derivatives {
+    Vector first;
+    Vector second;
+    Vector step;
 };
-Gradient gradient_of(const Subspace& s);
-void keep_gradient(const Subspace& s, const Gradient& g);
+Derivatives derivatives_of(const Subspace& s);
+void keep_derivatives(const Subspace& s, const Derivatives& d);
 
 // How far the error matrix can be trusted: none, from MIGRAD's updates, forced
 // positive-definite, or from second derivatives.
 enum class MatrixKind { None, Approximate, Forced, Accurate };
 
 // Where a variable metric minimisation starts: the point and its value, the derivative
-// record, the last steps (shown in the tables), the inverse second-derivative matrix with
-// its kind and relative uncertainty (empty, and None, when there is none).
+// record, the last steps (shown in the tables), the inverse second-derivative matrix (the
+// metric) with its kind and relative uncertainty (empty, and None, when there is none).
 struct MigradStart {
     Vector x;
     double f = 0.0;
-    Gradient grad;
-    Vector dirin;
-    Matrix w;
+    Derivatives derivatives;
+    Vector steps;
+    Matrix metric;
     MatrixKind kind = MatrixKind::None;
-    double dcovar = 1.0;
-    bool gradient_known = false;  // grad is already the gradient at x (just after HESSE)
+    double metric_change = 1.0;
+    bool derivatives_known = false;  // derivatives are already those at x (just after HESSE)
 };
 
 enum class MigradEnd { Converged, CallLimit, NoImprovement, NotPosDef, Failed };
@@ -168,12 +168,12 @@ enum class MigradEnd { Converged, CallLimit, NoImprovement, NotPosDef, Failed };
 struct MigradResult {
     Vector x;  // varied values
     double f = 0.0;
-    Gradient grad;
-    Vector dirin;
-    Matrix w;  // the inverse of the second-derivative matrix
+    Derivatives derivatives;
+    Vector steps;   // the last step taken
+    Matrix metric;  // the inverse of the second-derivative matrix
     MatrixKind kind = MatrixKind::None;
-    double dcovar = 1.0;      // the relative change of w at the last updates
-    double edm = -1.0;        // negative while unknown
+    double metric_change = 1.0;  // the relative change of the metric at the last updates
+    double edm = -1.0;           // negative while unknown
     MigradEnd end = MigradEnd::Failed;
     int iterations = 0;
 };
@@ -189,9 +189,9 @@ MigradResult migrad_run(const Subspace& s, MigradStart start, int maxcalls, doub
                         const MigradWatch& progress = {}, const MigradWatch& updated = {});
 
 struct HesseResult {
-    Matrix w;  // the inverse second-derivative matrix (forced positive-definite when needed)
-    Gradient grad;
-    Vector dirin;  // the steps of the second derivatives
+    Matrix metric;  // the inverse second-derivative matrix (forced positive-definite when needed)
+    Derivatives derivatives;
+    Vector steps;  // the steps of the second derivatives
     double f = 0.0;
     double edm = 0.0;
     MatrixKind kind = MatrixKind::Accurate;  // Approximate: no second derivative, a diagonal guess
@@ -200,7 +200,7 @@ struct HesseResult {
 // Second derivatives by finite differences at x, the step of each refined until it changes
 // the function by a set share of its accuracy; the first derivatives refined beside them.
 // routine names the command in its warnings.
-HesseResult hesse_run(const Subspace& s, const Vector& x, Gradient grad, std::string_view routine);
+HesseResult hesse_run(const Subspace& s, const Vector& x, Derivatives d, std::string_view routine);
 
 // Makes a symmetric matrix positive-definite as the methods need it: with a negative or
 // zero diagonal element it adds to the diagonal; when the smallest eigenvalue of the matrix
@@ -214,16 +214,18 @@ struct SimplexResult {
     Vector x;
     double f = 0.0;
     double edm = 0.0;  // the spread of the values over the simplex
-    Vector dirin;
+    Vector steps;      // the steps of the searches that build the simplex, as they ended
     SimplexEnd end = SimplexEnd::Failed;
 };
-// The simplex method over s from x (value f) with first steps dirin: each corner found by a
-// search along one parameter, then reflections, expansions and contractions until the
-// spread of the values is below epsi. progress shows the simplex after it is built and
-// every tenth cycle at printout 2 (each cycle at 3).
+// The simplex method over s from x (value f), the first steps of its searches in steps: each
+// corner found by a search along one parameter, then reflections, expansions and
+// contractions until the spread of the values is below tolerance. progress shows the simplex
+// after it is built and every tenth cycle at printout 2 (each cycle at 3).
 using SimplexWatch = std::function<void(const SimplexResult&)>;
-SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector dirin, int maxcalls, double epsi,
+SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, int maxcalls, double tolerance,
                           const SimplexWatch& progress = {});
+// The centre of a simplex's corners (n + 1 points in n dimensions) without the one left out.
+Vector centroid_without(const std::vector<Vector>& corners, std::size_t left_out);
 
 // The function at a full point with the parameters in fixed (external numbers) held and
 // the other free ones minimised from the error matrix's guess: the value, the point reached,
@@ -377,15 +379,15 @@ double threshold(double tol);
 HesseResult take_hesse(const Subspace& s);
 // SIMPLEX over s with its printout: the blocks say PROGRESS once the simplex has found a
 // lower value, unchanged before.
-SimplexEnd simplex_command(const Subspace& s, int maxcalls, double epsi, std::string_view unchanged);
+SimplexEnd simplex_command(const Subspace& s, int maxcalls, double tolerance, std::string_view unchanged);
 MatrixKind matrix_kind();
 // MIGRAD as the command runs it, with the current strategy; true when it converged.
 bool migrad_command(int maxcalls, double tol);
 // Takes a minimisation's end point (and, with a matrix, the error matrix) into the state.
-void commit_point(const Subspace& s, const Vector& x, double f, const Gradient& g, const Vector& dirin);
-// The matrix (an inverse second-derivative matrix over s) with its kind and relative
+void commit_point(const Subspace& s, const Vector& x, double f, const Derivatives& d, const Vector& steps);
+// The metric (an inverse second-derivative matrix over s) with its kind and relative
 // uncertainty; None drops the matrix and leaves the errors as they are.
-void commit_matrix(const Subspace& s, const Matrix& w, MatrixKind kind, double dcovar);
+void commit_matrix(const Subspace& s, const Matrix& metric, MatrixKind kind, double metric_change);
 // The inverse second-derivative matrix over s from the error matrix; empty when none.
 Matrix start_metric(const Subspace& s);
 
@@ -413,6 +415,8 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held);
 // SHOW EIGENVALUES: those of the error matrix scaled to a unit diagonal, under the title of
 // the second-derivative matrix's.
 void print_eigenvalues();
+// Eigenvalues as printed under that title: six to a line.
+std::vector<std::string> eigenvalue_rows(const Vector& e);
 void print_definitions();
 void print_definition_header();
 void print_definition_row(int k);

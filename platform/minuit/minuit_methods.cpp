@@ -17,14 +17,17 @@ namespace minuit {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-// Constants the classic methods write as four-byte reals: their exact values set the steps.
+// Factors held as four-byte reals: the steps of the reference runs are those of these exact
+// values (0.1F is 0.100000001490116...), not of the decimal ones.
 constexpr double tenth = static_cast<double>(0.1F);
 constexpr double fifth = static_cast<double>(0.2F);
 constexpr double line_tolerance = static_cast<double>(0.05F);
 
-// The relative accuracy of a function value, and the relative step it allows.
-double epsmac() { return minuit_state.eps; }
-double epsma2() { return 2.0 * std::sqrt(minuit_state.eps); }
+// The relative accuracy of a function value (SET EPS).
+double value_accuracy() { return minuit_state.eps; }
+// The smallest relative change of a parameter whose effect on the function stands above that
+// accuracy: 2 sqrt(eps).
+double relative_step() { return 2.0 * std::sqrt(minuit_state.eps); }
 
 double eval(const Subspace& s, const Vector& x) { return call_fcn(s.point(x)); }
 
@@ -46,8 +49,32 @@ Vector times(const Matrix& w, const Vector& x) {
 
 bool limited(const Subspace& s, std::size_t i) { return minuit_state.par[static_cast<std::size_t>(s.index[i])].limited; }
 
+// The calls a method may still make: those of the running command since it began.
+struct CallBudget {
+    int first_call = minuit_state.command_calls;
+    [[nodiscard]] int used() const { return minuit_state.command_calls - first_call; }
+};
+
 // ---- first derivatives
 
+// The function at x with parameter i moved by +step, then by -step; x[i] is put back.
+struct EitherSide {
+    double plus;
+    double minus;
+};
+
+EitherSide values_either_side(const Subspace& s, Vector& x, std::size_t i, double step) {
+    const double centre = x[i];
+    x[i] = centre + step;
+    const double plus = eval(s, x);
+    x[i] = centre - step;
+    const double minus = eval(s, x);
+    x[i] = centre;
+    return {plus, minus};
+}
+
+// How hard each strategy works at a derivative: the most rounds, and the relative change of
+// the step or of the derivative below which it has settled.
 struct DerivativeRounds {
     int cycles;
     double step_tolerance;
@@ -62,71 +89,83 @@ DerivativeRounds derivative_rounds() {
     }
 }
 
-// Central differences at x (value f), each step chosen from the last second derivative so
-// that rounding and curvature spoil the difference alike, within a tenth and ten times the
-// last step; repeated until the step or the derivative settles.
-void first_derivatives(const Subspace& s, Vector& x, double f, Gradient& g) {
+// The step at which the rounding error of the two values (noise) and the error from the
+// curvature spoil a central difference alike; curvature_floor keeps it finite where the
+// function does not curve.
+double balanced_step(double noise, double second, double curvature_floor) {
+    return std::sqrt(noise / (std::abs(second) + curvature_floor));
+}
+
+// The least second derivative a step is balanced against: the relative step, more where the
+// function is steep.
+double curvature_floor(double first) { return relative_step() + std::abs(first * relative_step()); }
+
+// The next step for the derivatives of parameter i: the balanced one, at least a tenth of the
+// last step and at most ten times it, at most half a radian for a limited parameter, and
+// never below the smallest step that moves x[i] at all.
+double next_derivative_step(const Subspace& s, const Vector& x, std::size_t i, const Derivatives& d, double noise,
+                            double floor_of_curvature, double step_floor) {
+    const double balanced = balanced_step(noise, d.second[i], floor_of_curvature);
+    double step = std::max(balanced, std::abs(tenth * d.step[i]));
+    if (limited(s, i) && step > 0.5) step = 0.5;
+    step = std::min(step, 10.0 * std::abs(d.step[i]));
+    return std::max(step, std::max(step_floor, 8.0 * std::abs(relative_step() * x[i])));
+}
+
+// Central differences at x (value f), with the second derivatives beside them; each
+// parameter's step is set again from the last second derivative until the step or the
+// derivative settles (MIGRAD's derivatives, between its line searches). The quad run's
+// first calls show it: X moved by 0.001 (a tenth of the step given), then by 0.00316.
+void first_derivatives(const Subspace& s, Vector& x, double f, Derivatives& d) {
     const MinuitState& st = minuit_state;
-    const double dfmin = 8.0 * epsma2() * (std::abs(f) + st.up);
-    const double vrysml = 8.0 * epsmac() * epsmac();
+    const double noise = 8.0 * relative_step() * (std::abs(f) + st.up);
+    const double step_floor = 8.0 * value_accuracy() * value_accuracy();
     const DerivativeRounds rounds = derivative_rounds();
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const double epspri = epsma2() + std::abs(g.grd[i] * epsma2());
-        const double xtf = x[i];
-        double before = 0.0;
+        // Set by the derivative the last command or step left, not the one measured here.
+        const double floor_of_curvature = curvature_floor(d.first[i]);
+        double last_step = 0.0;
         for (int cycle = 0; cycle < rounds.cycles; ++cycle) {
-            const double optimal = std::sqrt(dfmin / (std::abs(g.g2[i]) + epspri));
-            double step = std::max(optimal, std::abs(tenth * g.gstep[i]));
-            if (limited(s, i) && step > 0.5) step = 0.5;
-            step = std::min(step, 10.0 * std::abs(g.gstep[i]));
-            step = std::max(step, std::max(vrysml, 8.0 * std::abs(epsma2() * x[i])));
+            const double step = next_derivative_step(s, x, i, d, noise, floor_of_curvature, step_floor);
             if (!std::isfinite(step)) break;
-            if (std::abs((step - before) / step) < rounds.step_tolerance) break;
-            g.gstep[i] = std::copysign(step, g.gstep[i]);
-            before = step;
-            x[i] = xtf + step;
-            const double fs1 = eval(s, x);
-            x[i] = xtf - step;
-            const double fs2 = eval(s, x);
-            x[i] = xtf;
-            const double previous = g.grd[i];
-            g.grd[i] = (fs1 - fs2) / (2.0 * step);
-            g.g2[i] = (fs1 + fs2 - 2.0 * f) / (step * step);
-            if (std::abs(previous - g.grd[i]) / (std::abs(g.grd[i]) + dfmin / step) < rounds.gradient_tolerance) break;
+            if (std::abs((step - last_step) / step) < rounds.step_tolerance) break;
+            d.step[i] = std::copysign(step, d.step[i]);
+            last_step = step;
+            const EitherSide v = values_either_side(s, x, i, step);
+            const double previous = d.first[i];
+            d.first[i] = (v.plus - v.minus) / (2.0 * step);
+            d.second[i] = (v.plus + v.minus - 2.0 * f) / (step * step);
+            if (std::abs(previous - d.first[i]) / (std::abs(d.first[i]) + noise / step) < rounds.gradient_tolerance)
+                break;
         }
     }
 }
 
-// The first derivatives again with smaller steps, after the second derivatives are known:
-// the step shrinks until the derivative changes by less than five per cent.
-void refine_first_derivatives(const Subspace& s, Vector& x, double f, Gradient& g) {
+// The first derivatives again with smaller steps, once HESSE knows the second derivatives:
+// each step a fifth of the last until the derivative changes by less than five per cent,
+// by less than the rounding of the two values, or changes more than the round before.
+void refine_first_derivatives(const Subspace& s, Vector& x, double f, Derivatives& d) {
     const MinuitState& st = minuit_state;
     const int cycles = st.strategy <= 0 ? 1 : (st.strategy == 1 ? 2 : 6);
-    const double dfmin = 4.0 * epsma2() * (std::abs(f) + st.up);
+    const double noise = 4.0 * relative_step() * (std::abs(f) + st.up);
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const double xtf = x[i];
-        const double dmin = 4.0 * epsma2() * std::abs(xtf);
-        const double epspri = epsma2() + std::abs(g.grd[i] * epsma2());
-        const double optimal = std::sqrt(dfmin / (std::abs(g.g2[i]) + epspri));
-        double d = std::max(std::min(fifth * std::abs(g.gstep[i]), optimal), dmin);
+        const double min_step = 4.0 * relative_step() * std::abs(x[i]);
+        const double balanced = balanced_step(noise, d.second[i], curvature_floor(d.first[i]));
+        double step = std::max(std::min(fifth * std::abs(d.step[i]), balanced), min_step);
         double last_change = 1e4;
-        for (int cycle = 0; cycle < cycles && std::isfinite(d); ++cycle) {
-            x[i] = xtf + d;
-            const double fs1 = eval(s, x);
-            x[i] = xtf - d;
-            const double fs2 = eval(s, x);
-            x[i] = xtf;
-            const double old = g.grd[i];
-            const double fresh = (fs1 - fs2) / (2.0 * d);
-            const double noise = epsmac() * (std::abs(fs1) + std::abs(fs2)) / d;
+        for (int cycle = 0; cycle < cycles && std::isfinite(step); ++cycle) {
+            const EitherSide v = values_either_side(s, x, i, step);
+            const double old = d.first[i];
+            const double fresh = (v.plus - v.minus) / (2.0 * step);
+            const double rounding = value_accuracy() * (std::abs(v.plus) + std::abs(v.minus)) / step;
             if (fresh == 0.0 || !std::isfinite(fresh)) break;
             const double change = std::abs((old - fresh) / fresh);
             if (change > last_change && cycle > 0) break;
             last_change = change;
-            g.grd[i] = fresh;
-            g.gstep[i] = std::copysign(d, g.gstep[i]);
-            if (change < 0.05 || std::abs(old - fresh) < noise || d < dmin) break;
-            d *= fifth;
+            d.first[i] = fresh;
+            d.step[i] = std::copysign(step, d.step[i]);
+            if (change < 0.05 || std::abs(old - fresh) < rounding || step < min_step) break;
+            step *= fifth;
         }
     }
 }
@@ -136,196 +175,352 @@ void refine_first_derivatives(const Subspace& s, Vector& x, double f, Gradient& 
 struct LineEnd {
     Vector x;
     double f = 0.0;
-    Vector dirin;  // the step taken
+    Vector steps;  // the step taken
 };
 
-// The vertex of the parabola through three points: its linear and quadratic coefficients.
-std::pair<double, double> parabola(const double (&x)[3], const double (&y)[3]) {
-    const double d = (x[0] - x[1]) * (x[0] - x[2]) * (x[1] - x[2]);
-    if (d == 0.0) return {0.0, 0.0};
-    const double c2 = (x[2] * (y[1] - y[0]) + x[1] * (y[0] - y[2]) + x[0] * (y[2] - y[1])) / d;
-    const double c1 = (x[2] * x[2] * (y[0] - y[1]) + x[1] * x[1] * (y[2] - y[0]) + x[0] * x[0] * (y[1] - y[2])) / d;
-    return {c1, c2};
+// The parabola through three points: its linear and quadratic coefficients.
+struct Parabola {
+    double linear = 0.0;
+    double quadratic = 0.0;
+};
+
+Parabola parabola(const double (&x)[3], const double (&y)[3]) {
+    const double spacing = (x[0] - x[1]) * (x[0] - x[2]) * (x[1] - x[2]);
+    if (spacing == 0.0) return {};
+    const double quadratic = (x[2] * (y[1] - y[0]) + x[1] * (y[0] - y[2]) + x[0] * (y[2] - y[1])) / spacing;
+    const double linear =
+        (x[2] * x[2] * (y[0] - y[1]) + x[1] * x[1] * (y[2] - y[0]) + x[0] * x[0] * (y[1] - y[2])) / spacing;
+    return {linear, quadratic};
 }
 
-// The minimum along start + a step, a = 1 first: a parabola through the start value, its
-// slope and the value at 1, then parabolas through the best three points, each step at most
-// twice the best so far (five at first), twelve values at most. Values that are not finite
-// count as higher than any other.
-LineEnd line_search(const Subspace& s, const Vector& start, double fstart, const Vector& step, double slope,
-                    double toler) {
-    constexpr int max_points = 12;
-    double overall = 1000.0;
-    double under = -100.0;
-    double fvmin = ranked(fstart);
-    double xvmin = 0.0;
-    int points = 1;
-    double slamin = 0.0;
+// The smallest factor worth trying: one that moves the nearest parameter (relative to its
+// step) by its smallest relative change.
+double smallest_factor(const Vector& start, const Vector& step) {
+    double smallest = 0.0;
     for (std::size_t i = 0; i < step.size(); ++i) {
         if (step[i] == 0.0) continue;
         const double ratio = std::abs(start[i] / step[i]);
-        if (slamin == 0.0 || ratio < slamin) slamin = ratio;
+        if (smallest == 0.0 || ratio < smallest) smallest = ratio;
     }
-    if (slamin == 0.0) slamin = epsmac();
-    slamin *= epsma2();
-    auto value_at = [&](double a) {
-        ++points;
-        return ranked(eval(s, along(start, a, step)));
-    };
-    const double f1 = value_at(1.0);
-    if (f1 < fvmin) {
-        fvmin = f1;
-        xvmin = 1.0;
+    if (smallest == 0.0) smallest = value_accuracy();
+    return smallest * relative_step();
+}
+
+// One search along start + factor * step, for MIGRAD: first the parabola through the start
+// value, the slope there and the value at factor 1, then parabolas through the best three
+// points. Values that are not finite count as higher than any other; after twelve values,
+// the start's among them, it stops at the best point met.
+class ParabolicSearch {
+public:
+    ParabolicSearch(const Subspace& s, const Vector& start, double f_start, const Vector& step, double tolerance)
+        : space_(s), start_(start), step_(step), f_start_(f_start), tolerance_(tolerance), resolution_(tolerance),
+          best_f_(ranked(f_start)) {}
+
+    LineEnd run(double slope) {
+        const double smallest = smallest_factor(start_, step_);
+        const double f_one = value_at(1.0);
+        keep_if_lowest(1.0, f_one);
+        values_[2] = f_one;
+        if (first_parabola(slope, f_one, smallest)) three_point_parabolas();
+        LineEnd e;
+        e.steps.resize(step_.size());
+        for (std::size_t i = 0; i < step_.size(); ++i) e.steps[i] = step_[i] * best_factor_;
+        e.x = along(start_, 1.0, e.steps);
+        e.f = best_factor_ == 0.0 ? f_start_ : best_f_;
+        return e;
     }
-    double slam = 1.0;
-    double toler8 = toler;
-    double slamax = 5.0;
-    double flast = f1;
-    double a_prev = 0.0;
-    double f_prev = ranked(fstart);
-    double a_last = 1.0;
-    double f_last = f1;
-    bool done = false;
-    // From the start value, its slope and one more point.
-    for (;;) {
-        const double denom = 2.0 * (flast - fstart - slope * slam) / (slam * slam);
-        slam = 1.0;
-        if (denom != 0.0) slam = -slope / denom;
-        if (slam < 0.0) slam = slamax;
-        if (slam > slamax) slam = slamax;
-        if (slam < toler8) slam = toler8;
-        if (!std::isfinite(slam) || slam < slamin) {
-            done = true;
-            break;
-        }
-        if (std::abs(slam - 1.0) < toler8 && f1 < ranked(fstart)) {
-            done = true;
-            break;
-        }
-        if (std::abs(slam - 1.0) < toler8) slam = 1.0 + toler8;
-        if (points >= max_points) {
-            done = true;
-            break;
-        }
-        const double f2 = value_at(slam);
-        a_prev = a_last;
-        f_prev = f_last;
-        a_last = slam;
-        f_last = f2;
-        if (f2 < fvmin) {
-            fvmin = f2;
-            xvmin = slam;
-        }
-        if (fvmin == ranked(fstart)) {
-            // Nothing lower yet: cut the step back.
-            flast = f2;
-            toler8 = toler * slam;
-            overall = slam - toler8;
-            slamax = overall;
-            continue;
-        }
-        break;
+
+private:
+    static constexpr int max_points = 12;
+
+    double value_at(double factor) {
+        ++points_;
+        return ranked(eval(space_, along(start_, factor, step_)));
     }
-    if (!done) {
-        double xv[3] = {0.0, a_prev, a_last};
-        double fv[3] = {ranked(fstart), f_prev, f_last};
+
+    void keep_if_lowest(double factor, double f) {
+        if (f < best_f_) {
+            best_f_ = f;
+            best_factor_ = factor;
+        }
+    }
+
+    // A trial no lower than the best: no later one goes as far from the best on its side.
+    void fence_off(double factor) {
+        if (factor > best_factor_) above_ = std::min(above_, factor - resolution_);
+        if (factor < best_factor_) below_ = std::max(below_, factor + resolution_);
+    }
+
+    // The parabola through the start value, its slope and the last trial; while nothing lower
+    // than the start is met, each trial cuts the reach back to just short of itself. Keeps the
+    // last two trials; false when the search ends here.
+    bool first_parabola(double slope, double f_one, double smallest) {
+        double factor = 1.0;
+        double f_trial = f_one;
         for (;;) {
-            slamax = std::max(slamax, 2.0 * std::abs(xvmin));
-            const auto [c1, c2] = parabola(xv, fv);
-            if (c2 <= 0.0) {
-                slam = 2.0 * c2 * xvmin + c1 <= 0.0 ? xvmin + slamax : xvmin - slamax;
-            } else {
-                slam = std::clamp(-c1 / (2.0 * c2), xvmin - slamax, xvmin + slamax);
-            }
-            slam = slam > 0.0 ? std::min(slam, overall) : std::max(slam, under);
-            bool stop = false;
-            int worst = 0;
-            double f3 = 0.0;
-            for (;;) {
-                const double toler9 = std::max(toler8, std::abs(toler8 * slam));
-                if (!std::isfinite(slam) || std::abs(slam - xv[0]) < toler9 || std::abs(slam - xv[1]) < toler9 ||
-                    std::abs(slam - xv[2]) < toler9 || points >= max_points) {
-                    stop = true;
-                    break;
-                }
-                f3 = value_at(slam);
-                worst = 0;
-                for (int k = 1; k < 3; ++k)
-                    if (fv[k] > fv[worst]) worst = k;
-                if (f3 >= fv[worst]) {
-                    // Worse than all three: halve the step towards the best point.
-                    if (points >= max_points) {
-                        stop = true;
-                        break;
-                    }
-                    if (slam > xvmin) overall = std::min(overall, slam - toler8);
-                    if (slam < xvmin) under = std::max(under, slam + toler8);
-                    slam = 0.5 * (slam + xvmin);
-                    continue;
-                }
-                break;
-            }
-            if (stop) break;
-            xv[worst] = slam;
-            fv[worst] = f3;
-            if (f3 < fvmin) {
-                fvmin = f3;
-                xvmin = slam;
-            } else {
-                if (slam > xvmin) overall = std::min(overall, slam - toler8);
-                if (slam < xvmin) under = std::max(under, slam + toler8);
-            }
-            if (points >= max_points) break;
+            const double curvature = 2.0 * (f_trial - f_start_ - slope * factor) / (factor * factor);
+            factor = 1.0;
+            if (curvature != 0.0) factor = -slope / curvature;
+            if (factor < 0.0) factor = reach_;
+            if (factor > reach_) factor = reach_;
+            if (factor < resolution_) factor = resolution_;
+            if (!std::isfinite(factor) || factor < smallest) return false;
+            // The full step was right: it stands.
+            if (std::abs(factor - 1.0) < resolution_ && f_one < ranked(f_start_)) return false;
+            if (std::abs(factor - 1.0) < resolution_) factor = 1.0 + resolution_;
+            if (points_ >= max_points) return false;
+            const double f_new = value_at(factor);
+            factors_[1] = factors_[2];
+            values_[1] = values_[2];
+            factors_[2] = factor;
+            values_[2] = f_new;
+            keep_if_lowest(factor, f_new);
+            if (best_f_ != ranked(f_start_)) return true;
+            // Nothing lower yet: cut the step back.
+            f_trial = f_new;
+            resolution_ = tolerance_ * factor;
+            above_ = factor - resolution_;
+            reach_ = above_;
         }
     }
-    LineEnd e;
-    e.dirin.resize(step.size());
-    for (std::size_t i = 0; i < step.size(); ++i) e.dirin[i] = step[i] * xvmin;
-    e.x = along(start, 1.0, e.dirin);
-    e.f = xvmin == 0.0 ? fstart : fvmin;
-    return e;
+
+    // The factor the parabola through the three points puts at its vertex, at most the reach
+    // (twice the best factor, or more) from the best; where it curves down, a whole reach
+    // downhill. Never beyond the fences.
+    double vertex_factor() {
+        reach_ = std::max(reach_, 2.0 * std::abs(best_factor_));
+        const Parabola p = parabola(factors_, values_);
+        double factor = 0.0;
+        if (p.quadratic <= 0.0) {
+            factor = 2.0 * p.quadratic * best_factor_ + p.linear <= 0.0 ? best_factor_ + reach_ : best_factor_ - reach_;
+        } else {
+            factor = std::clamp(-p.linear / (2.0 * p.quadratic), best_factor_ - reach_, best_factor_ + reach_);
+        }
+        return factor > 0.0 ? std::min(factor, above_) : std::max(factor, below_);
+    }
+
+    // The value at factor, halved towards the best factor while it is higher than all three
+    // points'; false when the factor lies within the resolution of a point already taken, or
+    // the values are used up. Gives the factor tried, its value and the point it replaces.
+    bool try_factor(double& factor, double& f_new, int& worst) {
+        for (;;) {
+            const double near = std::max(resolution_, std::abs(resolution_ * factor));
+            if (!std::isfinite(factor) || std::abs(factor - factors_[0]) < near ||
+                std::abs(factor - factors_[1]) < near || std::abs(factor - factors_[2]) < near || points_ >= max_points)
+                return false;
+            f_new = value_at(factor);
+            worst = 0;
+            for (int k = 1; k < 3; ++k)
+                if (values_[k] > values_[worst]) worst = k;
+            if (f_new < values_[worst]) return true;
+            // Worse than all three: halve the step towards the best point.
+            if (points_ >= max_points) return false;
+            fence_off(factor);
+            factor = 0.5 * (factor + best_factor_);
+        }
+    }
+
+    // Parabolas through the best three points, each new value replacing the highest.
+    void three_point_parabolas() {
+        factors_[0] = 0.0;
+        values_[0] = ranked(f_start_);
+        for (;;) {
+            double factor = vertex_factor();
+            double f_new = 0.0;
+            int worst = 0;
+            if (!try_factor(factor, f_new, worst)) return;
+            factors_[worst] = factor;
+            values_[worst] = f_new;
+            if (f_new < best_f_) {
+                best_f_ = f_new;
+                best_factor_ = factor;
+            } else {
+                fence_off(factor);
+            }
+            if (points_ >= max_points) return;
+        }
+    }
+
+    const Subspace& space_;
+    const Vector& start_;
+    const Vector& step_;
+    const double f_start_;
+    const double tolerance_;
+    double resolution_;    // factors closer than this are not told apart
+    double reach_ = 5.0;   // the farthest a trial goes from the best factor
+    double above_ = 1000.0;  // the fences: no trial beyond either
+    double below_ = -100.0;
+    int points_ = 1;       // the values taken, the start's among them
+    double best_f_;
+    double best_factor_ = 0.0;
+    // The three points of the parabolas: the start and the last two trials of the first one
+    // (the value at 1 the first of those).
+    double factors_[3] = {0.0, 0.0, 1.0};
+    double values_[3] = {0.0, 0.0, 0.0};
+};
+
+// The lowest point along start + factor * step (slope: the function's along step at the
+// start), each trial at most twice the best factor so far (five at first) from it.
+LineEnd line_search(const Subspace& s, const Vector& start, double f_start, const Vector& step, double slope,
+                    double tolerance) {
+    ParabolicSearch search(s, start, f_start, step, tolerance);
+    return search.run(slope);
 }
 
 // ---- MIGRAD
 
 // The distance to the minimum the metric predicts, raised while the metric is uncertain.
-double estimated_distance(const Matrix& w, const Vector& g, double dcovar) {
-    return 0.5 * quadratic_form(w, g) * (1.0 + 3.0 * dcovar);
+double estimated_distance(const Matrix& w, const Vector& g, double metric_change) {
+    return 0.5 * quadratic_form(w, g) * (1.0 + 3.0 * metric_change);
 }
 
-Matrix diagonal_metric(const Gradient& g) {
-    const auto n = g.g2.size();
+Matrix diagonal_metric(const Derivatives& d) {
+    const auto n = d.second.size();
     Matrix w(n * n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) w[i * n + i] = g.g2[i] > 0.0 ? 1.0 / g.g2[i] : 1.0;
+    for (std::size_t i = 0; i < n; ++i) w[i * n + i] = d.second[i] > 0.0 ? 1.0 / d.second[i] : 1.0;
     return w;
 }
 
-// The rank-two update of the inverse second-derivative matrix from the step delta and the
-// change of gradient gamma, with the rank-one correction that turns it into the other
-// formula when the step has curved more than the metric expected; returns the share of the
-// matrix the update changed.
-double update_metric(Matrix& w, const Vector& delta, const Vector& vg, double gvg, double delgam) {
+// The rank-two update of the inverse second-derivative matrix w from the step delta and the
+// change of gradient gamma (w_gamma = w gamma, gamma_w_gamma = gamma' w gamma, delta_gamma =
+// delta' gamma), with the rank-one correction that turns it into the other formula when the
+// step has curved more than the metric expected; returns the share of the matrix the update
+// changed.
+double update_metric(Matrix& w, const Vector& delta, const Vector& w_gamma, double gamma_w_gamma, double delta_gamma) {
     const auto n = delta.size();
     double changed = 0.0;
     double size = 0.0;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j <= i; ++j) {
-            const double d = delgam == 0.0 || gvg == 0.0 ? 0.0 : delta[i] * delta[j] / delgam - vg[i] * vg[j] / gvg;
+            const double d = delta_gamma == 0.0 || gamma_w_gamma == 0.0
+                                 ? 0.0
+                                 : delta[i] * delta[j] / delta_gamma - w_gamma[i] * w_gamma[j] / gamma_w_gamma;
             changed += std::abs(d);
             w[i * n + j] += d;
             w[j * n + i] = w[i * n + j];
             size += 2.0 * std::abs(w[i * n + j]);
         }
-    if (delgam > gvg) {
-        Vector flnu(n);
-        for (std::size_t i = 0; i < n; ++i) flnu[i] = delta[i] / delgam - vg[i] / gvg;
+    if (delta_gamma > gamma_w_gamma) {
+        Vector correction(n);
+        for (std::size_t i = 0; i < n; ++i) correction[i] = delta[i] / delta_gamma - w_gamma[i] / gamma_w_gamma;
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j <= i; ++j) {
-                w[i * n + j] += gvg * flnu[i] * flnu[j];
+                w[i * n + j] += gamma_w_gamma * correction[i] * correction[j];
                 w[j * n + i] = w[i * n + j];
             }
     }
     return size > 0.0 ? changed / size : 1.0;
+}
+
+MigradResult result_from(MigradStart start, std::size_t n) {
+    MigradResult r;
+    r.x = std::move(start.x);
+    r.f = start.f;
+    r.derivatives = std::move(start.derivatives);
+    r.steps = std::move(start.steps);
+    r.steps.resize(n, 0.0);
+    r.metric = std::move(start.metric);
+    r.kind = r.metric.empty() ? MatrixKind::None : start.kind;
+    r.metric_change = start.metric_change;
+    return r;
+}
+
+// The first parameter along which the function curves down or not at all; n when none does.
+std::size_t first_not_curving_up(const Derivatives& d, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && d.second[i] > 0.0) ++i;
+    return i;
+}
+
+// A line search along parameter i alone, downhill by its derivative step.
+void search_along_parameter(const Subspace& s, MigradResult& r, std::size_t i) {
+    Vector step(s.index.size(), 0.0);
+    step[i] = -std::copysign(r.derivatives.step[i], r.derivatives.first[i]);
+    const LineEnd e = line_search(s, r.x, r.f, step, step[i] * r.derivatives.first[i], line_tolerance);
+    r.x = e.x;
+    r.f = e.f;
+    r.steps = e.steps;
+}
+
+// Makes the metric MIGRAD starts from. The derivatives are measured at the point (unless
+// HESSE has just done it); without a metric, a line search runs along each parameter where
+// the function does not curve up, until all do, and their second derivatives make a diagonal
+// metric (the himmel and limits runs start so). A metric that predicts a negative distance
+// is dropped and built again. False at the call limit.
+bool prepare_metric(const Subspace& s, MigradResult& r, bool derivatives_known, int maxcalls,
+                    const CallBudget& budget) {
+    for (;;) {
+        for (;;) {
+            if (!derivatives_known) first_derivatives(s, r.x, r.f, r.derivatives);
+            derivatives_known = false;
+            if (!r.metric.empty()) break;
+            const std::size_t n = s.index.size();
+            const std::size_t down = first_not_curving_up(r.derivatives, n);
+            if (down == n) {
+                r.metric = diagonal_metric(r.derivatives);
+                r.metric_change = 1.0;
+                r.kind = MatrixKind::None;
+                break;
+            }
+            search_along_parameter(s, r, down);
+            if (budget.used() >= maxcalls) {
+                r.metric.clear();
+                r.end = MigradEnd::CallLimit;
+                return false;
+            }
+        }
+        r.edm = estimated_distance(r.metric, r.derivatives.first, r.metric_change);
+        if (!(r.edm < 0.0)) return true;
+        print_warning("MIGRAD  ", "STARTING MATRIX NOT POS-DEF.");
+        r.metric.clear();
+        r.kind = MatrixKind::None;
+        r.metric_change = 1.0;
+    }
+}
+
+// The Newton step -w g.
+Vector newton_step(const Matrix& w, const Vector& g) {
+    Vector step = times(w, g);
+    for (double& v : step) v = -v;
+    return step;
+}
+
+// Forces the metric positive-definite, at most once between two successful steps; false
+// when it has already been forced since the last one.
+bool force_once(Matrix& w, std::size_t n, bool& forced) {
+    if (forced) return false;
+    (void)make_positive(w, static_cast<int>(n), "MIGRAD  ");
+    forced = true;
+    return true;
+}
+
+// What the metric says along the change of gradient gamma: w gamma, gamma' w gamma, and the
+// distance it predicts from the new gradient. An update needs both positive and finite.
+struct MetricCheck {
+    Vector w_gamma;
+    double gamma_w_gamma = 0.0;
+    double edm = 0.0;
+    [[nodiscard]] bool usable() const {
+        return edm >= 0.0 && gamma_w_gamma > 0.0 && std::isfinite(edm) && std::isfinite(gamma_w_gamma);
+    }
+};
+
+MetricCheck check_metric(const MigradResult& r, const Vector& gamma) {
+    MetricCheck c;
+    c.w_gamma = times(r.metric, gamma);
+    c.gamma_w_gamma = dot(gamma, c.w_gamma);
+    c.edm = estimated_distance(r.metric, r.derivatives.first, r.metric_change);
+    return c;
+}
+
+// How far the metric can be trusted after an update that changed it by change: it becomes
+// approximate once the updates settle below a half, accurate below five per cent, and falls
+// back from accurate above ten per cent.
+MatrixKind kind_after_update(MatrixKind kind, double change) {
+    if (kind == MatrixKind::None && change < 0.5) kind = MatrixKind::Approximate;
+    if (kind == MatrixKind::Accurate && change > 0.1) kind = MatrixKind::Approximate;
+    if (kind == MatrixKind::Approximate && change < 0.05) kind = MatrixKind::Accurate;
+    return kind;
 }
 
 }  // namespace
@@ -417,41 +612,32 @@ double call_fcn(const Vector& full, int iflag) {
     return f;
 }
 
-Gradient gradient_of(const Subspace& s) {
-    Gradient g;
+Derivatives derivatives_of(const Subspace& s) {
+    Derivatives d;
     for (const int k : s.index) {
         const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
-        g.grd.push_back(p.grd);
-        g.g2.push_back(p.g2);
-        g.gstep.push_back(p.gstep);
+        d.first.push_back(p.derivative);
+        d.second.push_back(p.second_derivative);
+        d.step.push_back(p.derivative_step);
     }
-    return g;
+    return d;
 }
 
-void keep_gradient(const Subspace& s, const Gradient& g) {
-    for (std::size_t i = 0; i < s.index.size() && i < g.grd.size(); ++i) {
+void keep_derivatives(const Subspace& s, const Derivatives& d) {
+    for (std::size_t i = 0; i < s.index.size() && i < d.first.size(); ++i) {
         MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(s.index[i])];
-        p.grd = g.grd[i];
-        p.g2 = g.g2[i];
-        p.gstep = g.gstep[i];
+        p.derivative = d.first[i];
+        p.second_derivative = d.second[i];
+        p.derivative_step = d.step[i];
     }
 }
 
 MigradResult migrad_run(const Subspace& s, MigradStart start, int maxcalls, double tol, const MigradWatch& announce,
                         const MigradWatch& progress, const MigradWatch& updated) {
-    MinuitState& st = minuit_state;
-    const int first_call = st.command_calls;
-    auto calls = [&] { return st.command_calls - first_call; };
+    const CallBudget budget;
     const std::size_t n = s.index.size();
-    MigradResult r;
-    r.x = std::move(start.x);
-    r.f = start.f;
-    r.grad = std::move(start.grad);
-    r.dirin = std::move(start.dirin);
-    r.dirin.resize(n, 0.0);
-    r.w = std::move(start.w);
-    r.kind = r.w.empty() ? MatrixKind::None : start.kind;
-    r.dcovar = start.dcovar;
+    const bool derivatives_known = start.derivatives_known;
+    MigradResult r = result_from(std::move(start), n);
     if (n == 0) {
         r.end = MigradEnd::Converged;
         r.edm = 0.0;
@@ -462,254 +648,247 @@ MigradResult migrad_run(const Subspace& s, MigradStart start, int maxcalls, doub
         r.end = MigradEnd::Failed;
         return r;
     }
-    const double rhotol = threshold(tol);
-    bool known = start.gradient_known;
-    for (;;) {
-        // Without a metric: a line search along each parameter where the function curves
-        // down (or does not curve), then the diagonal of the second derivatives.
-        for (;;) {
-            if (!known) first_derivatives(s, r.x, r.f, r.grad);
-            known = false;
-            if (!r.w.empty()) break;
-            std::size_t down = 0;
-            while (down < n && r.grad.g2[down] > 0.0) ++down;
-            if (down == n) {
-                r.w = diagonal_metric(r.grad);
-                r.dcovar = 1.0;
-                r.kind = MatrixKind::None;
-                break;
-            }
-            Vector step(n, 0.0);
-            step[down] = -std::copysign(r.grad.gstep[down], r.grad.grd[down]);
-            const LineEnd e = line_search(s, r.x, r.f, step, step[down] * r.grad.grd[down], line_tolerance);
-            r.x = e.x;
-            r.f = e.f;
-            r.dirin = e.dirin;
-            if (calls() >= maxcalls) {
-                r.w.clear();
-                r.end = MigradEnd::CallLimit;
-                return r;
-            }
-        }
-        r.edm = estimated_distance(r.w, r.grad.grd, r.dcovar);
-        if (r.edm < 0.0) {
-            print_warning("MIGRAD  ", "STARTING MATRIX NOT POS-DEFINITE.");
-            r.w.clear();
-            r.kind = MatrixKind::None;
-            r.dcovar = 1.0;
-            continue;
-        }
-        break;
-    }
+    const double edm_limit = threshold(tol);
+    if (!prepare_metric(s, r, derivatives_known, maxcalls, budget)) return r;
     if (announce) {
         MigradResult shown = r;
         if (r.kind == MatrixKind::None) shown.edm = -1.0;
         announce(shown);
     }
-    Vector gs = r.grad.grd;
-    double fs = r.f;
-    bool forced_once = false;
+    // Each iteration: the Newton step, a line search along it, the derivatives there, and the
+    // metric updated from the change of gradient.
+    Vector gradient_before = r.derivatives.first;
+    double f_before = r.f;
+    bool forced = false;
     for (;;) {
-        if (calls() >= maxcalls) {
+        if (budget.used() >= maxcalls) {
             r.end = MigradEnd::CallLimit;
             return r;
         }
-        Vector step = times(r.w, gs);
-        for (double& v : step) v = -v;
-        const double gdel = dot(step, gs);
-        if (dot(gs, gs) == 0.0) {
+        const Vector step = newton_step(r.metric, gradient_before);
+        const double slope = dot(step, gradient_before);
+        if (dot(gradient_before, gradient_before) == 0.0) {
             // The first derivatives are all zero: nowhere to go.
             r.end = MigradEnd::Converged;
             return r;
         }
-        if (!(gdel < 0.0)) {
+        if (!(slope < 0.0)) {
             // The Newton step does not descend: the metric is not positive-definite.
-            if (forced_once) {
+            if (!force_once(r.metric, n, forced)) {
                 r.end = MigradEnd::NoImprovement;
                 r.edm = infinity;
                 return r;
             }
-            (void)make_positive(r.w, static_cast<int>(n), "MIGRAD  ");
-            forced_once = true;
             continue;
         }
-        const LineEnd e = line_search(s, r.x, r.f, step, gdel, line_tolerance);
-        if (e.f == fs) {
+        const LineEnd e = line_search(s, r.x, r.f, step, slope, line_tolerance);
+        if (e.f == f_before) {
             r.end = MigradEnd::NoImprovement;
             return r;
         }
         r.x = e.x;
         r.f = e.f;
-        r.dirin = e.dirin;
-        first_derivatives(s, r.x, r.f, r.grad);
-        forced_once = false;
+        r.steps = e.steps;
+        first_derivatives(s, r.x, r.f, r.derivatives);
+        forced = false;
         Vector gamma(n);
-        for (std::size_t i = 0; i < n; ++i) gamma[i] = r.grad.grd[i] - gs[i];
-        Vector vg;
-        double gvg = 0.0;
-        double edm = 0.0;
-        for (;;) {
-            vg = times(r.w, gamma);
-            gvg = dot(gamma, vg);
-            edm = estimated_distance(r.w, r.grad.grd, r.dcovar);
-            if (edm >= 0.0 && gvg > 0.0 && std::isfinite(edm) && std::isfinite(gvg)) break;
-            if (forced_once) {
-                r.edm = edm;
+        for (std::size_t i = 0; i < n; ++i) gamma[i] = r.derivatives.first[i] - gradient_before[i];
+        MetricCheck check = check_metric(r, gamma);
+        while (!check.usable()) {
+            if (!force_once(r.metric, n, forced)) {
+                r.edm = check.edm;
                 r.end = MigradEnd::NotPosDef;
                 return r;
             }
-            (void)make_positive(r.w, static_cast<int>(n), "MIGRAD  ");
-            forced_once = true;
+            check = check_metric(r, gamma);
         }
         ++r.iterations;
-        r.edm = edm;
+        r.edm = check.edm;
         if (progress) progress(r);
-        const double change = update_metric(r.w, r.dirin, vg, gvg, dot(r.dirin, gamma));
-        r.dcovar = 0.5 * (r.dcovar + change);
+        const double change = update_metric(r.metric, r.steps, check.w_gamma, check.gamma_w_gamma, dot(r.steps, gamma));
+        r.metric_change = 0.5 * (r.metric_change + change);
         if (updated) updated(r);
         // The iterations stop a decade below the convergence limit, which HESSE then checks.
-        if (edm < 0.1 * rhotol) {
+        if (check.edm < 0.1 * edm_limit) {
             r.end = MigradEnd::Converged;
             return r;
         }
-        gs = r.grad.grd;
-        fs = r.f;
-        if (r.kind == MatrixKind::None && r.dcovar < 0.5) r.kind = MatrixKind::Approximate;
-        if (r.kind == MatrixKind::Accurate && r.dcovar > 0.1) r.kind = MatrixKind::Approximate;
-        if (r.kind == MatrixKind::Approximate && r.dcovar < 0.05) r.kind = MatrixKind::Accurate;
+        gradient_before = r.derivatives.first;
+        f_before = r.f;
+        r.kind = kind_after_update(r.kind, r.metric_change);
     }
 }
 
 // ---- HESSE
 
+namespace {
+
+// Where a diagonal element is not positive, every one is raised by as much as brings the
+// smallest to 1 + tolerance (a warning for each such element, and one for the shift).
+// Returns the shift, 0 when none was needed.
+double lift_diagonal(Matrix& a, std::size_t n, double tolerance, std::string_view routine) {
+    double smallest = infinity;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(a[i * n + i] > 0.0))
+            print_warning(routine,
+                          "Negative diagonal element" + integer_field(static_cast<int>(i) + 1, 3) + " in Error Matrix");
+        smallest = std::min(smallest, a[i * n + i]);
+    }
+    if (smallest > 0.0) return 0.0;
+    const double shift = (1.0 + tolerance) - (std::isfinite(smallest) ? smallest : 0.0);
+    print_warning(routine, real_field(shift, 'E', 12, 2) + " added to diagonal of error matrix");
+    for (std::size_t i = 0; i < n; ++i) a[i * n + i] += shift;
+    return shift;
+}
+
+// a scaled to a unit diagonal.
+Matrix unit_diagonal(const Matrix& a, std::size_t n) {
+    Matrix scaled(n * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) scaled[i * n + j] = a[i * n + j] / std::sqrt(a[i * n + i] * a[j * n + j]);
+    return scaled;
+}
+
+}  // namespace
+
 bool make_positive(Matrix& a, int n, std::string_view routine) {
     const MinuitState& st = minuit_state;
-    const double epspdf = std::max(1e-6, epsma2());
-    const auto un = static_cast<std::size_t>(n);
-    double dgmin = infinity;
-    for (std::size_t i = 0; i < un; ++i) {
-        if (!(a[i * un + i] > 0.0))
-            print_warning(routine, "Negative diagonal element" + integer_field(static_cast<int>(i) + 1, 3) + " in Error Matrix");
-        dgmin = std::min(dgmin, a[i * un + i]);
-    }
-    double dg = 0.0;
-    if (!(dgmin > 0.0)) {
-        dg = (1.0 + epspdf) - (std::isfinite(dgmin) ? dgmin : 0.0);
-        print_warning(routine, real_field(dg, 'E', 12, 2) + " added to diagonal of error matrix");
-        for (std::size_t i = 0; i < un; ++i) a[i * un + i] += dg;
-    }
-    // The eigenvalues of the matrix scaled to a unit diagonal.
-    Matrix p(un * un, 0.0);
-    for (std::size_t i = 0; i < un; ++i)
-        for (std::size_t j = 0; j < un; ++j) p[i * un + j] = a[i * un + j] / std::sqrt(a[i * un + i] * a[j * un + j]);
-    const Vector e = symmetric_eigenvalues(p, n);
-    double pmin = e.empty() ? 1.0 : e.front();
-    double pmax = e.empty() ? 1.0 : e.back();
-    if (!(pmax > 0.0)) pmax = 1.0;
-    if ((pmin <= 0.0 && st.printout >= 0) || st.printout >= 2 || (!std::isfinite(pmin) && st.printout >= 0)) {
+    const double tolerance = std::max(1e-6, relative_step());
+    const auto size = static_cast<std::size_t>(n);
+    const double shift = lift_diagonal(a, size, tolerance, routine);
+    const Vector e = symmetric_eigenvalues(unit_diagonal(a, size), n);
+    const double smallest = e.empty() ? 1.0 : e.front();
+    double largest = e.empty() ? 1.0 : e.back();
+    if (!(largest > 0.0)) largest = 1.0;
+    if ((smallest <= 0.0 && st.printout >= 0) || st.printout >= 2 || (!std::isfinite(smallest) && st.printout >= 0)) {
         write(" EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
-        std::string row = "       ";
-        for (std::size_t i = 0; i < e.size(); ++i) {
-            row += real_field(e[i], 'E', 12, 4);
-            if (i % 6 == 5 || i + 1 == e.size()) {
-                write(row);
-                row = "       ";
-            }
-        }
+        for (const std::string& row : eigenvalue_rows(e)) write(row);
     }
-    if (pmin > epspdf * pmax) return dg > 0.0;
-    double padd = 1e-3 * pmax - pmin;
-    if (!std::isfinite(padd)) padd = 1.0;
-    for (std::size_t i = 0; i < un; ++i) a[i * un + i] *= 1.0 + padd;
-    print_warning(routine, "MATRIX FORCED POS-DEF BY ADDING " + real_field(padd, 'G', 12, 5) + " TO DIAGONAL.");
+    if (smallest > tolerance * largest) return shift > 0.0;
+    // The diagonal scaled up so that the smallest eigenvalue of the scaled matrix becomes a
+    // thousandth of the largest (the flat run's singular matrix is forced so).
+    double scale_up = 1e-3 * largest - smallest;
+    if (!std::isfinite(scale_up)) scale_up = 1.0;
+    for (std::size_t i = 0; i < size; ++i) a[i * size + i] *= 1.0 + scale_up;
+    print_warning(routine, "MATRIX FORCED POS-DEF BY ADDING " + real_field(scale_up, 'G', 12, 5) + " TO DIAGONAL.");
     return true;
 }
 
-HesseResult hesse_run(const Subspace& s, const Vector& x0, Gradient grad, std::string_view routine) {
-    const MinuitState& st = minuit_state;
-    const std::size_t n = x0.size();
+namespace {
+
+// How hard each strategy works at a second derivative: the most rounds, and the relative
+// change of the step or of the derivative below which it has settled.
+struct HesseRounds {
     int cycles = 5;
     double step_tolerance = 0.3;
-    double g2_tolerance = 0.05;
-    if (st.strategy <= 0) {
-        cycles = 3;
-        step_tolerance = 0.5;
-        g2_tolerance = 0.1;
-    } else if (st.strategy >= 2) {
-        cycles = 7;
-        step_tolerance = 0.1;
-        g2_tolerance = 0.02;
+    double second_tolerance = 0.05;
+};
+
+HesseRounds hesse_rounds() {
+    const int strategy = minuit_state.strategy;
+    if (strategy <= 0) return {3, 0.5, 0.1};
+    if (strategy >= 2) return {7, 0.1, 0.02};
+    return {};
+}
+
+// The half sum of the differences either side of x[i] from f, with those values. Where the
+// function does not change the step grows tenfold, up to five times, and for a limited
+// parameter to just over half a radian at most.
+struct Sag {
+    double sag = 0.0;
+    EitherSide v{0.0, 0.0};
+};
+
+Sag sag_at(const Subspace& s, Vector& x, std::size_t i, double f, double& step) {
+    Sag g;
+    for (int grow = 0; grow < 5; ++grow) {
+        g.v = values_either_side(s, x, i, step);
+        g.sag = 0.5 * (g.v.plus + g.v.minus - 2.0 * f);
+        if (g.sag != 0.0) break;
+        if (limited(s, i)) {
+            if (step >= 0.5) break;
+            step = std::min(10.0 * step, 0.51);
+        } else {
+            step *= 10.0;
+        }
     }
+    return g;
+}
+
+// The second derivative of parameter i at x (value r.f), its step set again after each round
+// so that the function changes by target (a set share of its accuracy), until the step or the
+// derivative settles. Keeps the step in r.steps[i] and the value at x[i] + step in
+// f_forward[i]; false, with a warning, when the function does not change at all.
+bool second_derivative(const Subspace& s, Vector& x, std::size_t i, double target, const HesseRounds& rounds,
+                       Derivatives& d, HesseResult& r, Vector& f_forward) {
+    const double min_step = 8.0 * relative_step() * std::abs(x[i]);
+    double step = std::abs(d.step[i]);
+    if (!(step > 0.0) || !std::isfinite(step)) step = std::max(min_step, 1e-3);
+    for (int cycle = 0; cycle < rounds.cycles; ++cycle) {
+        const Sag g = sag_at(s, x, i, r.f, step);
+        if (g.sag == 0.0) {
+            print_warning("HESSE   ", "Second derivative zero for parameter" + integer_field(s.index[i] + 1, 4));
+            return false;
+        }
+        const double second_before = d.second[i];
+        d.second[i] = 2.0 * g.sag / (step * step);
+        d.first[i] = (g.v.plus - g.v.minus) / (2.0 * step);
+        d.step[i] = std::copysign(step, d.step[i]);
+        r.steps[i] = step;
+        f_forward[i] = g.v.plus;
+        const double last_step = step;
+        step = std::sqrt(2.0 * target / std::abs(d.second[i]));
+        if (limited(s, i)) step = std::min(step, 0.5);
+        step = std::max(step, min_step);
+        if (!std::isfinite(step)) break;
+        if (std::abs((step - last_step) / step) < rounds.step_tolerance) break;
+        if (std::abs((d.second[i] - second_before) / d.second[i]) < rounds.second_tolerance) break;
+        step = std::max(std::min(step, 10.0 * last_step), tenth * last_step);
+    }
+    return true;
+}
+
+// The off-diagonal second derivatives from the value at x moved by both parameters' steps.
+void off_diagonal(const Subspace& s, const Vector& x, const HesseResult& r, const Vector& f_forward, Matrix& h) {
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            Vector corner = x;
+            corner[i] += r.steps[i];
+            corner[j] += r.steps[j];
+            const double f_corner = eval(s, corner);
+            h[i * n + j] = h[j * n + i] = (f_corner + r.f - f_forward[i] - f_forward[j]) / (r.steps[i] * r.steps[j]);
+        }
+}
+
+}  // namespace
+
+HesseResult hesse_run(const Subspace& s, const Vector& start, Derivatives d, std::string_view routine) {
+    const MinuitState& st = minuit_state;
+    const std::size_t n = start.size();
+    const HesseRounds rounds = hesse_rounds();
     say(2, "   START COVARIANCE MATRIX CALCULATION.");
-    Vector x = x0;
+    Vector x = start;
     HesseResult r;
     r.f = eval(s, x);
-    r.dirin.assign(n, 0.0);
-    const double aimsag = std::sqrt(epsma2()) * (std::abs(r.f) + st.up);
+    r.steps.assign(n, 0.0);
+    const double target = std::sqrt(relative_step()) * (std::abs(r.f) + st.up);
     Matrix h(n * n, 0.0);
-    Vector yy(n, 0.0);
+    Vector f_forward(n, 0.0);
     bool failed = false;
     for (std::size_t i = 0; i < n && !failed; ++i) {
-        if (grad.g2[i] == 0.0) {
+        if (d.second[i] == 0.0) {
+            // No curvature known yet: the one the error implies.
             print_warning(routine, "Second derivative enters zero, param" + integer_field(s.index[i] + 1, 4));
             const double e = internal_error(s.index[i], working_error(s.index[i]));
-            grad.g2[i] = st.up / (e * e);
+            d.second[i] = st.up / (e * e);
         }
-        const double xtf = x[i];
-        const double dmin = 8.0 * epsma2() * std::abs(xtf);
-        double d = std::abs(grad.gstep[i]);
-        if (!(d > 0.0) || !std::isfinite(d)) d = std::max(dmin, 1e-3);
-        for (int cycle = 0; cycle < cycles; ++cycle) {
-            double sag = 0.0;
-            double fs1 = 0.0;
-            double fs2 = 0.0;
-            for (int grow = 0; grow < 5; ++grow) {
-                x[i] = xtf + d;
-                fs1 = eval(s, x);
-                x[i] = xtf - d;
-                fs2 = eval(s, x);
-                x[i] = xtf;
-                sag = 0.5 * (fs1 + fs2 - 2.0 * r.f);
-                if (sag != 0.0) break;
-                if (limited(s, i)) {
-                    if (d >= 0.5) break;
-                    d = std::min(10.0 * d, 0.51);
-                } else {
-                    d *= 10.0;
-                }
-            }
-            if (sag == 0.0) {
-                print_warning("HESSE   ", "Second derivative zero for parameter" + integer_field(s.index[i] + 1, 4));
-                failed = true;
-                break;
-            }
-            const double g2_before = grad.g2[i];
-            grad.g2[i] = 2.0 * sag / (d * d);
-            grad.grd[i] = (fs1 - fs2) / (2.0 * d);
-            grad.gstep[i] = std::copysign(d, grad.gstep[i]);
-            r.dirin[i] = d;
-            yy[i] = fs1;
-            const double last = d;
-            d = std::sqrt(2.0 * aimsag / std::abs(grad.g2[i]));
-            if (limited(s, i)) d = std::min(d, 0.5);
-            d = std::max(d, dmin);
-            if (!std::isfinite(d)) break;
-            if (std::abs((d - last) / d) < step_tolerance) break;
-            if (std::abs((grad.g2[i] - g2_before) / grad.g2[i]) < g2_tolerance) break;
-            d = std::max(std::min(d, 10.0 * last), tenth * last);
-        }
-        h[i * n + i] = grad.g2[i];
+        failed = !second_derivative(s, x, i, target, rounds, d, r, f_forward);
+        h[i * n + i] = d.second[i];
     }
     if (!failed) {
-        if (st.strategy > 0) refine_first_derivatives(s, x, r.f, grad);
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = 0; j < i; ++j) {
-                Vector xc = x;
-                xc[i] += r.dirin[i];
-                xc[j] += r.dirin[j];
-                const double fs1 = eval(s, xc);
-                h[i * n + j] = h[j * n + i] = (fs1 + r.f - yy[i] - yy[j]) / (r.dirin[i] * r.dirin[j]);
-            }
+        if (st.strategy > 0) refine_first_derivatives(s, x, r.f, d);
+        off_diagonal(s, x, r, f_forward, h);
         if (make_positive(h, static_cast<int>(n), routine)) r.kind = MatrixKind::Forced;
         if (!invert_positive(h, static_cast<int>(n))) {
             print_warning("HESSE   ", "Matrix inversion fails.");
@@ -719,34 +898,186 @@ HesseResult hesse_run(const Subspace& s, const Vector& x0, Gradient grad, std::s
     if (failed) {
         say(0, "  HESSE FAILS AND WILL RETURN DIAGONAL MATRIX. ");
         r.kind = MatrixKind::Approximate;
-        h.assign(n * n, 0.0);
-        for (std::size_t i = 0; i < n; ++i) h[i * n + i] = grad.g2[i] > 0.0 ? 1.0 / grad.g2[i] : 1.0;
+        h = diagonal_metric(d);
     }
-    r.w = std::move(h);
-    r.grad = std::move(grad);
-    r.edm = quadratic_form(r.w, r.grad.grd);
+    r.metric = std::move(h);
+    r.derivatives = std::move(d);
+    r.edm = quadratic_form(r.metric, r.derivatives.first);
     return r;
 }
 
 // ---- SIMPLEX
 
-SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector dirin, int maxcalls, double epsi,
+Vector centroid_without(const std::vector<Vector>& corners, std::size_t left_out) {
+    const std::size_t n = corners.size() - 1;
+    const double weight = 1.0 / static_cast<double>(n);
+    Vector c(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (std::size_t j = 0; j <= n; ++j) sum += weight * corners[j][i];
+        c[i] = sum - weight * corners[left_out][i];
+    }
+    return c;
+}
+
+namespace {
+
+// The n + 1 corners of a simplex over n parameters with their values (those not finite count
+// as the highest), the best and the worst of them, and the spread of the values.
+struct Simplex {
+    std::vector<Vector> corners;
+    Vector values;
+    std::size_t worst = 0;
+    std::size_t best = 0;
+    double lowest = 0.0;
+    double spread = 0.0;
+
+    void find_worst() {
+        worst = 0;
+        for (std::size_t j = 1; j < values.size(); ++j)
+            if (values[j] > values[worst]) worst = j;
+    }
+
+    void replace_worst(double f, const Vector& corner) {
+        corners[worst] = corner;
+        values[worst] = ranked(f);
+        if (values[worst] < values[best]) best = worst;
+        find_worst();
+        lowest = values[best];
+        spread = values[worst] - values[best];
+    }
+};
+
+// How a simplex moves: reflected through the centroid of the others, expanded twice as far,
+// contracted halfway; beyond a good reflection the parabola through the worst corner, the
+// reflection and the expansion may place the new corner between 4 and 8 times the distance
+// from the worst corner to the centroid.
+constexpr double reflect = 1.0;
+constexpr double contract = 0.5;
+constexpr double expand = 2.0;
+constexpr double min_vertex = 4.0;
+constexpr double max_vertex = 8.0;
+constexpr double reflected_at = 1.0 + reflect;
+constexpr double expanded_at = reflected_at + reflect * expand;
+
+// The simplex around x (value f_start): corner i from a search along parameter i, from the
+// point the earlier searches reached, its step tripled after each lower value (six at most)
+// and reversed to 0.4 of itself after each higher one (three at most); the last corner is x
+// itself. x ends at the corner of the last search.
+void build_simplex(const Subspace& s, Vector& x, double f_start, Vector& steps, Simplex& sx) {
+    const std::size_t n = x.size();
+    const Vector start = x;
+    double lowest = f_start;
+    sx.best = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        double lowest_along = f_start;
+        double best_coordinate = x[i];
+        bool found_lower = false;
+        int successes = 0;
+        int failures = 0;
+        for (;;) {
+            x[i] = best_coordinate + steps[i];
+            const double f = ranked(eval(s, x));
+            if (f < lowest_along) {
+                best_coordinate = x[i];
+                steps[i] *= 3.0;
+                lowest_along = f;
+                found_lower = true;
+                if (++successes < 6) continue;
+                break;
+            }
+            if (found_lower) break;
+            if (++failures >= 3) break;
+            steps[i] *= -0.4;
+        }
+        sx.values[i] = lowest_along;
+        if (lowest_along < lowest) {
+            sx.best = i;
+            lowest = lowest_along;
+        }
+        x[i] = best_coordinate;
+        sx.corners[i] = x;
+    }
+    sx.corners[n] = start;
+    sx.values[n] = ranked(f_start);
+    sx.find_worst();
+    sx.lowest = sx.values[sx.best];
+    sx.spread = sx.values[sx.worst] - sx.values[sx.best];
+}
+
+// After a reflection lower than the best corner: the expansion, and the vertex of the
+// parabola through the worst corner, the reflection and the expansion where it lies far
+// enough out and is lower still; the best of them replaces the worst corner.
+void expand_simplex(const Subspace& s, Simplex& sx, const Vector& centroid, const Vector& reflected,
+                    double f_reflected) {
+    const std::size_t n = centroid.size();
+    const Vector& worst = sx.corners[sx.worst];
+    Vector expanded(n);
+    for (std::size_t i = 0; i < n; ++i) expanded[i] = expand * reflected[i] + (1.0 - expand) * centroid[i];
+    const double f_expanded = ranked(eval(s, expanded));
+    const double rise_reflected = (f_reflected - sx.values[sx.worst]) * expanded_at;
+    const double rise_expanded = (f_expanded - sx.values[sx.worst]) * reflected_at;
+    double vertex =
+        0.5 * (expanded_at * rise_reflected - reflected_at * rise_expanded) / (rise_reflected - rise_expanded);
+    if (vertex >= min_vertex) {
+        vertex = std::min(vertex, max_vertex);
+        Vector at_vertex(n);
+        for (std::size_t i = 0; i < n; ++i) at_vertex[i] = vertex * centroid[i] + (1.0 - vertex) * worst[i];
+        const double f_vertex = ranked(eval(s, at_vertex));
+        const double best = sx.values[sx.best];
+        if ((f_vertex < best && f_vertex < f_expanded) || (!(f_expanded < best) && !(f_vertex > best))) {
+            sx.replace_worst(f_vertex, at_vertex);
+            return;
+        }
+    }
+    if (f_expanded < sx.values[sx.best])
+        sx.replace_worst(f_expanded, expanded);
+    else
+        sx.replace_worst(f_reflected, reflected);
+}
+
+// One move of the simplex: the worst corner reflected through the centroid of the others,
+// then expanded when that is lower than the best corner, or contracted (towards the
+// centroid from the worst corner, the reflection if it took that place) when it would still
+// be the worst. False when the contraction is higher still: the simplex must be built again.
+bool move_simplex(const Subspace& s, Simplex& sx) {
+    const std::size_t n = sx.corners.size() - 1;
+    const Vector centroid = centroid_without(sx.corners, sx.worst);
+    Vector reflected(n);
+    const Vector& worst_corner = sx.corners[sx.worst];
+    for (std::size_t i = 0; i < n; ++i) reflected[i] = (1.0 + reflect) * centroid[i] - reflect * worst_corner[i];
+    const double f_reflected = ranked(eval(s, reflected));
+    if (f_reflected < sx.lowest) {
+        expand_simplex(s, sx, centroid, reflected, f_reflected);
+        return true;
+    }
+    if (f_reflected < sx.values[sx.worst]) {
+        const std::size_t before = sx.worst;
+        sx.replace_worst(f_reflected, reflected);
+        if (before != sx.worst) return true;
+    }
+    Vector contracted(n);
+    const Vector& worst_now = sx.corners[sx.worst];
+    for (std::size_t i = 0; i < n; ++i) contracted[i] = contract * worst_now[i] + (1.0 - contract) * centroid[i];
+    const double f_contracted = ranked(eval(s, contracted));
+    if (f_contracted > sx.values[sx.worst]) return false;
+    sx.replace_worst(f_contracted, contracted);
+    return true;
+}
+
+}  // namespace
+
+// Built, moved until its values settle, and built again from the best corner where a
+// contraction fails; the himmel run's SIMPLEX settles so within 20 calls.
+SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, int maxcalls, double tolerance,
                           const SimplexWatch& progress) {
-    constexpr double reflect = 1.0;
-    constexpr double contract = 0.5;
-    constexpr double expand = 2.0;
-    constexpr double rho_min = 4.0;
-    constexpr double rho_max = 8.0;
-    constexpr double rho1 = 1.0 + reflect;
-    constexpr double rho2 = rho1 + reflect * expand;
     const MinuitState& st = minuit_state;
-    const int first_call = st.command_calls;
-    auto calls = [&] { return st.command_calls - first_call; };
+    const CallBudget budget;
     const std::size_t n = x.size();
     SimplexResult r;
     r.x = x;
     r.f = f;
-    r.dirin = dirin;
+    r.steps = steps;
     if (n == 0) {
         r.end = SimplexEnd::Converged;
         return r;
@@ -757,144 +1088,37 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector dirin, i
         r.edm = -1.0;
         return r;
     }
-    const double wg = 1.0 / static_cast<double>(n);
-    std::vector<Vector> p(n + 1, Vector(n, 0.0));  // the corners
-    Vector y(n + 1, 0.0);
-    std::size_t jh = n;
-    std::size_t jl = n;
-    double amin = f;
-    // The corner values that are not finite count as the highest.
-    auto replace_worst = [&](double ynew, const Vector& pnew) {
-        p[jh] = pnew;
-        y[jh] = ranked(ynew);
-        if (y[jh] < y[jl]) jl = jh;
-        jh = 0;
-        for (std::size_t j = 1; j <= n; ++j)
-            if (y[j] > y[jh]) jh = j;
-        amin = y[jl];
-        r.edm = y[jh] - y[jl];
-    };
-    auto centroid = [&] {
-        Vector c(n, 0.0);
-        for (std::size_t i = 0; i < n; ++i) {
-            double sum = 0.0;
-            for (std::size_t j = 0; j <= n; ++j) sum += wg * p[j][i];
-            c[i] = sum - wg * p[jh][i];
-        }
-        return c;
-    };
+    Simplex sx;
+    sx.corners.assign(n + 1, Vector(n, 0.0));
+    sx.values.assign(n + 1, 0.0);
+    sx.best = n;
+    sx.worst = n;
+    sx.lowest = f;
     auto report = [&] {
-        r.x = p[jl];
-        r.f = y[jl];
+        r.x = sx.corners[sx.best];
+        r.f = sx.values[sx.best];
+        r.edm = sx.spread;
     };
     for (;;) {
-        // The corners: a search along each parameter from the best point, three times
-        // farther after each success, back and shorter after each failure.
-        const double ynpp1 = amin;
-        Vector pbar(n, 0.0);
-        double absmin = amin;
-        jl = n;
-        for (std::size_t i = 0; i < n; ++i) {
-            double aming = amin;
-            pbar[i] = x[i];
-            double bestx = x[i];
-            int kind = 0;
-            int successes = 0;
-            int failures = 0;
-            for (;;) {
-                x[i] = bestx + r.dirin[i];
-                const double fx = ranked(eval(s, x));
-                if (fx < aming) {
-                    bestx = x[i];
-                    r.dirin[i] *= 3.0;
-                    aming = fx;
-                    kind = 1;
-                    if (++successes < 6) continue;
-                    break;
-                }
-                if (kind == 1) break;
-                kind = -1;
-                if (++failures >= 3) break;
-                r.dirin[i] *= -0.4;
-            }
-            y[i] = aming;
-            if (aming < absmin) {
-                jl = i;
-                absmin = aming;
-            }
-            x[i] = bestx;
-            p[i] = x;
-        }
-        p[n] = pbar;
-        y[n] = ranked(ynpp1);
-        jh = 0;
-        for (std::size_t j = 1; j <= n; ++j)
-            if (y[j] > y[jh]) jh = j;
-        amin = y[jl];
-        r.edm = y[jh] - y[jl];
+        build_simplex(s, x, sx.lowest, r.steps, sx);
         report();
         if (progress) progress(r);
-        double sig2 = r.edm;
+        // Converged when the spread of the values has stayed below the tolerance for two
+        // moves running.
+        double spread_before = sx.spread;
         int cycle = 0;
         bool restart = false;
         bool converged = false;
         while (!restart) {
-            if (sig2 < epsi && r.edm < epsi) {
+            if (spread_before < tolerance && sx.spread < tolerance) {
                 converged = true;
                 break;
             }
-            sig2 = r.edm;
-            if (calls() > maxcalls) break;
-            pbar = centroid();
-            Vector pstar(n);
-            for (std::size_t i = 0; i < n; ++i) pstar[i] = (1.0 + reflect) * pbar[i] - reflect * p[jh][i];
-            const double ystar = ranked(eval(s, pstar));
-            if (ystar < amin) {
-                // Better than the best corner: try twice as far, and the parabola through
-                // the worst corner, the reflection and the expansion.
-                Vector pstst(n);
-                for (std::size_t i = 0; i < n; ++i) pstst[i] = expand * pstar[i] + (1.0 - expand) * pbar[i];
-                const double ystst = ranked(eval(s, pstst));
-                const double y1 = (ystar - y[jh]) * rho2;
-                const double y2 = (ystst - y[jh]) * rho1;
-                double rho = 0.5 * (rho2 * y1 - rho1 * y2) / (y1 - y2);
-                bool taken = false;
-                if (rho >= rho_min) {
-                    rho = std::min(rho, rho_max);
-                    Vector prho(n);
-                    for (std::size_t i = 0; i < n; ++i) prho[i] = rho * pbar[i] + (1.0 - rho) * p[jh][i];
-                    const double yrho = ranked(eval(s, prho));
-                    if (yrho < y[jl] && yrho < ystst) {
-                        replace_worst(yrho, prho);
-                        taken = true;
-                    } else if (!(ystst < y[jl]) && !(yrho > y[jl])) {
-                        replace_worst(yrho, prho);
-                        taken = true;
-                    }
-                }
-                if (!taken) {
-                    if (ystst < y[jl])
-                        replace_worst(ystst, pstst);
-                    else
-                        replace_worst(ystar, pstar);
-                }
-            } else {
-                bool contract_now = true;
-                if (ystar < y[jh]) {
-                    const std::size_t before = jh;
-                    replace_worst(ystar, pstar);
-                    contract_now = before == jh;
-                }
-                if (contract_now) {
-                    Vector pstst(n);
-                    for (std::size_t i = 0; i < n; ++i) pstst[i] = contract * p[jh][i] + (1.0 - contract) * pbar[i];
-                    const double ystst = ranked(eval(s, pstst));
-                    if (ystst > y[jh]) {
-                        restart = true;
-                        break;
-                    }
-                    replace_worst(ystst, pstst);
-                }
+            spread_before = sx.spread;
+            if (budget.used() > maxcalls) break;
+            if (!move_simplex(s, sx)) {
+                restart = true;
+                break;
             }
             ++cycle;
             report();
@@ -904,8 +1128,8 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector dirin, i
             // Contraction failed: build the simplex again around the best point.
             report();
             x = r.x;
-            amin = r.f;
-            if (calls() > maxcalls) {
+            sx.lowest = r.f;
+            if (budget.used() > maxcalls) {
                 r.end = SimplexEnd::CallLimit;
                 return r;
             }
@@ -913,14 +1137,15 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector dirin, i
         }
         say(0, converged ? " SIMPLEX MINIMIZATION HAS CONVERGED." : " SIMPLEX TERMINATES WITHOUT CONVERGENCE.");
         // The centre of the best corners may be lower still.
-        pbar = centroid();
-        const double ypbar = ranked(eval(s, pbar));
-        if (ypbar < amin) replace_worst(ypbar, pbar);
+        const Vector centroid = centroid_without(sx.corners, sx.worst);
+        const double f_centroid = ranked(eval(s, centroid));
+        if (f_centroid < sx.lowest) sx.replace_worst(f_centroid, centroid);
         report();
         r.end = converged ? SimplexEnd::Converged : SimplexEnd::CallLimit;
-        if (maxcalls - calls() < 3 * static_cast<int>(n) || !(r.edm > 2.0 * epsi)) return r;
+        // Built again while there are calls for it and the values still spread widely.
+        if (maxcalls - budget.used() < 3 * static_cast<int>(n) || !(r.edm > 2.0 * tolerance)) return r;
         x = r.x;
-        amin = r.f;
+        sx.lowest = r.f;
     }
 }
 

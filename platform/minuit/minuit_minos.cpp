@@ -111,10 +111,10 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
     if (!w.empty()) conditional_start(all, w, held, rows, all.varied(full), start, metric);
     MigradStart m;
     m.x = start;
-    m.grad = gradient_of(others);
-    m.w = metric;
+    m.derivatives = derivatives_of(others);
+    m.metric = metric;
     m.kind = metric.empty() ? MatrixKind::None : MatrixKind::Approximate;
-    m.dcovar = 0.0;
+    m.metric_change = 0.0;
     ProfilePoint out;
     const int first_call = minuit_state.command_calls;
     m.f = call_fcn(others.point(start));
@@ -137,7 +137,7 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
     out.f = out.last.f;
     out.x = others.point(out.last.x);
     out.edm = out.last.edm;
-    out.uncertainty = 100.0 * out.last.dcovar;
+    out.uncertainty = 100.0 * out.last.metric_change;
     out.minimised = true;
     out.space = std::move(others);
     out.tol = tol;

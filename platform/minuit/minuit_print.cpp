@@ -225,10 +225,10 @@ void print_parameters(int kind, const Vector* errors) {
         } else if (kind == 6) {
             if (p.limited) row += real_field(p.lower, 'G', 14, 5) + real_field(p.upper, 'G', 14, 5);
         } else if (kind == 3) {
-            row += real_field(uk < st.gstep.size() ? st.gstep[uk] : 0.0, 'G', 14, 5) +
+            row += real_field(uk < st.shown_step.size() ? st.shown_step[uk] : 0.0, 'G', 14, 5) +
                    real_field(to_internal(k, p.value), 'G', 14, 5);
-        } else if (uk < st.gstep.size()) {
-            row += real_field(st.gstep[uk], 'G', 14, 5) + real_field(st.deriv[uk], 'G', 14, 5);
+        } else if (uk < st.shown_step.size()) {
+            row += real_field(st.shown_step[uk], 'G', 14, 5) + real_field(st.shown_derivative[uk], 'G', 14, 5);
         }
         say(0, row);
     }
@@ -251,9 +251,10 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     // The state at one end of the minimisation, its matrix shown as MIGRAD's.
     auto show = [&](const MigradResult& r, int calls) {
         const std::size_t n = p.space.index.size();
-        if (r.x.size() == n && r.grad.grd.size() == n) commit_point(p.space, r.x, r.f, r.grad, r.dirin);
-        if (r.w.size() == n * n && is_finite(r.f)) {
-            commit_matrix(p.space, r.w, MatrixKind::Accurate, r.dcovar);
+        if (r.x.size() == n && r.derivatives.first.size() == n)
+            commit_point(p.space, r.x, r.f, r.derivatives, r.steps);
+        if (r.metric.size() == n * n && is_finite(r.f)) {
+            commit_matrix(p.space, r.metric, MatrixKind::Accurate, r.metric_change);
             st.edm = r.edm;
         } else {  // a start without a value: nothing was computed
             st.fmin = r.f;
@@ -275,7 +276,7 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     }
     show(p.last, p.calls);
     st.matrix_updated = true;
-    st.uncertainty = 100.0 * p.last.dcovar;
+    st.uncertainty = 100.0 * p.last.metric_change;
     const bool converged = p.last.end == MigradEnd::Converged || p.last.end == MigradEnd::NoImprovement;
     say(0, "");
     say(0, converged ? " MIGRAD MINIMIZATION HAS CONVERGED." : " MIGRAD TERMINATED WITHOUT CONVERGENCE.");
@@ -284,10 +285,23 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     print_matrices();
     st = saved;
     st.inner_fresh = false;
-    st.inner_uncertainty = 100.0 * p.last.dcovar;
+    st.inner_uncertainty = 100.0 * p.last.metric_change;
 }
 
-// The eigenvalues of a matrix scaled to a unit diagonal, six to a line.
+std::vector<std::string> eigenvalue_rows(const Vector& e) {
+    std::vector<std::string> rows;
+    std::string row = "       ";
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        row += real_field(e[i], 'E', 12, 4);
+        if (i % 6 == 5 || i + 1 == e.size()) {
+            rows.push_back(row);
+            row = "       ";
+        }
+    }
+    return rows;
+}
+
+// The eigenvalues of a matrix scaled to a unit diagonal.
 void print_scaled_eigenvalues(const Matrix& a, std::size_t n, int level) {
     Matrix c(n * n, 0.0);
     for (std::size_t i = 0; i < n; ++i)
@@ -295,16 +309,8 @@ void print_scaled_eigenvalues(const Matrix& a, std::size_t n, int level) {
             const double product = a[i * n + i] * a[j * n + j];
             c[i * n + j] = i == j ? 1.0 : (product > 0.0 ? a[i * n + j] / std::sqrt(product) : 0.0);
         }
-    const Vector e = symmetric_eigenvalues(c, static_cast<int>(n));
     say(level, " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
-    std::string row = "       ";
-    for (std::size_t i = 0; i < n; ++i) {
-        row += real_field(e[i], 'E', 12, 4);
-        if (i % 6 == 5 || i + 1 == n) {
-            say(level, row);
-            row = "       ";
-        }
-    }
+    for (const std::string& row : eigenvalue_rows(symmetric_eigenvalues(c, static_cast<int>(n)))) say(level, row);
 }
 
 void print_eigenvalues() {

@@ -741,7 +741,7 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
                        real_field(m.error, 'E', 12, 4));
             break;
         case Crossing::Kind::AtLimit:
-            if (m.crossing.r < -0.01 * st.up && m.point.x.size() == static_cast<std::size_t>(st.npar)) {
+            if (m.crossing.rise < -0.01 * st.up && m.point.x.size() == static_cast<std::size_t>(st.npar)) {
                 // The limit lies below the minimum: it is the new minimum.
                 found_new_minimum = true;
                 print_warning("MIGRAD  ", at_limit_warning(k, side));

@@ -152,9 +152,9 @@ struct Plane {
     int k1 = 0;
     int k2 = 0;
     Point2 centre;
-    double sx = 1.0;
-    double sy = 1.0;
-    std::array<double, 4> vinv{};
+    double span_x = 1.0;
+    double span_y = 1.0;
+    std::array<double, 4> inverse_covariance{};
     bool model = false;
     Vector base;
     double fmin = 0.0;
@@ -188,28 +188,30 @@ double room_along(const Plane& pl, double u, double v, double du, double dv) {
 // tenth of the chord inwards.
 std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double chord) {
     const MinuitState& st = minuit_state;
-    const double r0 = rise_at(pl, start.x, start.y);
-    if (!std::isfinite(r0)) return std::nullopt;
+    const double rise_at_start = rise_at(pl, start.x, start.y);
+    if (!std::isfinite(rise_at_start)) return std::nullopt;
     LineSearch s;
     s.rise = [&](double a) { return rise_at(pl, start.x + a * d.x, start.y + a * d.y); };
     s.aim = st.up;
-    s.r0 = r0;
+    s.rise_at_start = rise_at_start;
     s.from_minimum = false;
     auto at = [&](double a) { return Point2{start.x + a * d.x, start.y + a * d.y}; };
-    if (r0 < st.up) {
+    if (rise_at_start < st.up) {
         s.limit = room_along(pl, start.x, start.y, d.x, d.y);
         s.max_step = 1.0;
         s.max_a = 10.0;
         s.first = 0.1 * chord;
         if (pl.model) {
             // The error matrix's ellipse says where the rise reaches UP.
-            const double ux = start.x - pl.centre.x;
-            const double uy = start.y - pl.centre.y;
-            const auto& v = pl.vinv;
-            const double qa = st.up * (v[0] * d.x * d.x + 2.0 * v[1] * d.x * d.y + v[3] * d.y * d.y);
-            const double qb = 2.0 * st.up * (v[0] * d.x * ux + v[1] * (d.x * uy + d.y * ux) + v[3] * d.y * uy);
-            const double disc = qb * qb - 4.0 * qa * (r0 - st.up);
-            const double guess = qa > 0.0 && disc >= 0.0 ? (-qb + std::sqrt(disc)) / (2.0 * qa) : 0.0;
+            const double offset_x = start.x - pl.centre.x;
+            const double offset_y = start.y - pl.centre.y;
+            const auto& v = pl.inverse_covariance;
+            const double quadratic = st.up * (v[0] * d.x * d.x + 2.0 * v[1] * d.x * d.y + v[3] * d.y * d.y);
+            const double linear = 2.0 * st.up *
+                                  (v[0] * d.x * offset_x + v[1] * (d.x * offset_y + d.y * offset_x) + v[3] * d.y * offset_y);
+            const double discriminant = linear * linear - 4.0 * quadratic * (rise_at_start - st.up);
+            const double guess =
+                quadratic > 0.0 && discriminant >= 0.0 ? (-linear + std::sqrt(discriminant)) / (2.0 * quadratic) : 0.0;
             if (guess > 0.0 && std::isfinite(guess)) s.first = guess;
         }
         const Crossing c = find_crossing(s);
@@ -224,17 +226,17 @@ std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double
     // Outside: steps of a sixteenth of the reach inwards until the rise falls below UP.
     const double reach = std::min(0.1 * chord, room_along(pl, start.x, start.y, -d.x, -d.y));
     double above = 0.0;
-    double g_above = r0 - st.up;
+    double excess_above = rise_at_start - st.up;
     for (int i = 1; i <= 16; ++i) {
         const double a = -reach * i / 16.0;
-        const double g = s.rise(a) - st.up;
-        if (std::isfinite(g) && g < 0.0) {
-            const Crossing c = refine_crossing(s, a, g, above, g_above);
+        const double excess = s.rise(a) - st.up;
+        if (std::isfinite(excess) && excess < 0.0) {
+            const Crossing c = refine_crossing(s, a, excess, above, excess_above);
             if (c.kind == Crossing::Kind::Found) return at(c.a);
             return std::nullopt;
         }
         above = a;
-        g_above = g;
+        excess_above = excess;
     }
     return std::nullopt;
 }
@@ -266,7 +268,7 @@ void print_contour_points(const Plane& pl, const std::vector<Point2>& points) {
     for (std::size_t i = 0; i < left; ++i) say(1, entry(i) + (i + left < n ? std::string(9, ' ') + entry(i + left) : ""));
 }
 
-void mncontour(const MncontourRequest& r) {
+void trace_contour(const MncontourRequest& r) {
     MinuitState& st = minuit_state;
     ensure_minimum_and_matrix("MNContou", 0.5 * 0.1, true);
     Plane pl;
@@ -317,10 +319,10 @@ void mncontour(const MncontourRequest& r) {
     std::vector<Point2> points;
     for (const MinosSide& m : ends)
         points.push_back({m.point.x[static_cast<std::size_t>(pl.k1)], m.point.x[static_cast<std::size_t>(pl.k2)]});
-    pl.sx = points[2].x - points[0].x;
-    pl.sy = points[3].y - points[1].y;
-    if (!(pl.sx > 0.0)) pl.sx = 1.0;
-    if (!(pl.sy > 0.0)) pl.sy = 1.0;
+    pl.span_x = points[2].x - points[0].x;
+    pl.span_y = points[3].y - points[1].y;
+    if (!(pl.span_x > 0.0)) pl.span_x = 1.0;
+    if (!(pl.span_y > 0.0)) pl.span_y = 1.0;
     const Matrix v = external_covariance();
     const auto np = static_cast<std::size_t>(st.npar);
     const double v11 = v[static_cast<std::size_t>(pl.k1) * np + static_cast<std::size_t>(pl.k1)];
@@ -328,7 +330,7 @@ void mncontour(const MncontourRequest& r) {
     const double v22 = v[static_cast<std::size_t>(pl.k2) * np + static_cast<std::size_t>(pl.k2)];
     const double det = v11 * v22 - v12 * v12;
     pl.model = det > 0.0 && std::isfinite(det);
-    if (pl.model) pl.vinv = {v22 / det, -v12 / det, -v12 / det, v11 / det};
+    if (pl.model) pl.inverse_covariance = {v22 / det, -v12 / det, -v12 / det, v11 / det};
 
     // Each further point goes across the widest gap between neighbours (the last and the
     // first are neighbours), searched on the perpendicular through its middle; failing
@@ -340,7 +342,7 @@ void mncontour(const MncontourRequest& r) {
         for (std::size_t i = 0; i < n; ++i) {
             const Point2& a = points[i];
             const Point2& b = points[(i + 1) % n];
-            const double gap = std::hypot((b.x - a.x) / pl.sx, (b.y - a.y) / pl.sy);
+            const double gap = std::hypot((b.x - a.x) / pl.span_x, (b.y - a.y) / pl.span_y);
             if (gap > widest_gap) {
                 widest_gap = gap;
                 widest = i;
@@ -349,7 +351,7 @@ void mncontour(const MncontourRequest& r) {
         const Point2 a = points[widest];
         const Point2 b = points[(widest + 1) % n];
         Point2 d{b.y - a.y, a.x - b.x};  // the right of a->b: outwards, the points going round anticlockwise
-        const double norm = std::hypot(d.x / pl.sx, d.y / pl.sy);
+        const double norm = std::hypot(d.x / pl.span_x, d.y / pl.span_y);
         if (!(norm > 0.0) || !std::isfinite(norm)) break;
         d = {d.x / norm, d.y / norm};
         std::optional<Point2> found = cross_line(pl, {0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}, d, widest_gap);
@@ -404,7 +406,7 @@ int run_mncontour(std::string_view text, std::span<const std::string> args) {
     if (!read_mncontour(args, r))
         return refuse("expected: MNCONTOUR k1 k2 [n], two different free parameters, 4 <= n <= 100");
     begin_command(text);
-    mncontour(r);
+    trace_contour(r);
     return 0;
 }
 

@@ -252,21 +252,22 @@ struct LineSearch {
     std::function<double(double)> rise;
     double aim = 1.0;
     double limit = std::numeric_limits<double>::infinity();
-    double first = 1.0;    // the first trial step
-    double r0 = 0.0;       // the rise at a = 0
-    bool from_minimum = true;  // a = 0 is the minimum itself (MINOS)
+    double first = 1.0;          // the first trial step
+    double rise_at_start = 0.0;  // the rise at a = 0
+    bool from_minimum = true;    // a = 0 is the minimum itself (MINOS)
     double max_step = 2.0;
     double max_a = 100.0;
 };
 struct Crossing {
     enum class Kind { Found, AtLimit, NotFound } kind = Kind::NotFound;
-    double a = 0.0;  // the step found, or reached at the limit
-    double r = 0.0;  // the rise there
+    double a = 0.0;     // the step found, or reached at the limit
+    double rise = 0.0;  // the rise there
 };
 Crossing find_crossing(const LineSearch& s);
-// The crossing between a step where the rise falls short of the aim by -g_below and a step
-// where it exceeds it by g_above (or has no value), a_below < a_above.
-Crossing refine_crossing(const LineSearch& s, double a_below, double g_below, double a_above, double g_above);
+// The crossing between a step where the rise falls short of the aim by -excess_below and a
+// step where it exceeds it by excess_above (or has no value), a_below < a_above.
+Crossing refine_crossing(const LineSearch& s, double a_below, double excess_below, double a_above,
+                         double excess_above);
 
 // One side (+1 or -1) of external parameter k: the crossing, the signed error in the
 // parameter's units, and the profile's point there (empty when none was met).

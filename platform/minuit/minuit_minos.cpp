@@ -48,38 +48,39 @@ void conditional_start(const Subspace& all, const Matrix& w, const std::vector<s
 
 struct Trial {
     double a;
-    double g;  // rise - aim
+    double excess;  // rise - aim
 };
 
-bool usable(double g) { return std::isfinite(g); }
+bool usable(double excess) { return std::isfinite(excess); }
 
 // The step between lo (below the aim) and hi (at or above it, or without a value) where the
 // rise meets the aim: false position with the Illinois halving, bisecting where a value is
 // missing. Found when the rise is within the tolerance.
 Crossing refine(const LineSearch& s, Trial lo, Trial hi) {
     const double tolerance = 1e-5 * s.aim;
-    int side = 0;
+    int side = 0;  // the side the last trial fell on: +1 above the aim, -1 below
     for (int trial = 0; trial < max_trials; ++trial) {
-        double m = usable(hi.g) ? (lo.a * hi.g - hi.a * lo.g) / (hi.g - lo.g) : 0.5 * (lo.a + hi.a);
-        if (!(m > lo.a && m < hi.a)) m = 0.5 * (lo.a + hi.a);
-        const double g = s.rise(m) - s.aim;
-        if (usable(g) && std::abs(g) <= tolerance) return {Crossing::Kind::Found, m, g + s.aim};
-        if (!usable(g) || g > 0.0) {
-            hi = {m, g};
-            if (side == 1) lo.g *= 0.5;
+        double a = usable(hi.excess) ? (lo.a * hi.excess - hi.a * lo.excess) / (hi.excess - lo.excess)
+                                     : 0.5 * (lo.a + hi.a);
+        if (!(a > lo.a && a < hi.a)) a = 0.5 * (lo.a + hi.a);
+        const double excess = s.rise(a) - s.aim;
+        if (usable(excess) && std::abs(excess) <= tolerance) return {Crossing::Kind::Found, a, excess + s.aim};
+        if (!usable(excess) || excess > 0.0) {
+            hi = {a, excess};
+            if (side == 1) lo.excess *= 0.5;
             side = 1;
         } else {
-            lo = {m, g};
-            if (side == -1 && usable(hi.g)) hi.g *= 0.5;
+            lo = {a, excess};
+            if (side == -1 && usable(hi.excess)) hi.excess *= 0.5;
             side = -1;
         }
         if (hi.a - lo.a <= 1e-12 * std::max(1.0, std::abs(hi.a))) {
             // Rounding stops the search: near enough counts, a jump does not.
-            if (usable(g) && std::abs(g) <= 1e-3 * s.aim) return {Crossing::Kind::Found, m, g + s.aim};
+            if (usable(excess) && std::abs(excess) <= 1e-3 * s.aim) return {Crossing::Kind::Found, a, excess + s.aim};
             break;
         }
     }
-    return {Crossing::Kind::NotFound, lo.a, lo.g + s.aim};
+    return {Crossing::Kind::NotFound, lo.a, lo.excess + s.aim};
 }
 
 }  // namespace
@@ -144,34 +145,37 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
     return out;
 }
 
-Crossing refine_crossing(const LineSearch& s, double a_below, double g_below, double a_above, double g_above) {
-    return refine(s, {a_below, g_below}, {a_above, g_above});
+Crossing refine_crossing(const LineSearch& s, double a_below, double excess_below, double a_above,
+                         double excess_above) {
+    return refine(s, {a_below, excess_below}, {a_above, excess_above});
 }
 
 Crossing find_crossing(const LineSearch& s) {
-    Trial previous{0.0, s.r0 - s.aim};
+    Trial previous{0.0, s.rise_at_start - s.aim};
     double a = std::min(s.first, s.max_a);
     int growth = 0;
     for (int trial = 0; trial < max_trials && a > 0.0; ++trial) {
         const bool at_limit = a >= s.limit;
         if (at_limit) a = s.limit;
-        const double r = s.rise(a);
-        const double g = r - s.aim;
-        if (usable(g) && std::abs(g) <= 1e-5 * s.aim) return {Crossing::Kind::Found, a, r};
-        if (!usable(g) || g > 0.0) return refine(s, previous, {a, g});
-        if (at_limit) return {Crossing::Kind::AtLimit, a, r};
+        const double rise = s.rise(a);
+        const double excess = rise - s.aim;
+        if (usable(excess) && std::abs(excess) <= 1e-5 * s.aim) return {Crossing::Kind::Found, a, rise};
+        if (!usable(excess) || excess > 0.0) return refine(s, previous, {a, excess});
+        if (at_limit) return {Crossing::Kind::AtLimit, a, rise};
         // Below the aim: the parabola through the minimum, or the line through the last two
         // points, says how far on; where the rise falls (a hump passed, a well below), steps
         // growing by a fifth each time carry the search on.
         double next = std::numeric_limits<double>::quiet_NaN();
-        if (s.from_minimum && previous.a == 0.0 && r > 0.0) next = a * std::sqrt(s.aim / r);
-        else if (g > previous.g && usable(previous.g)) next = a + (s.aim - r) * (a - previous.a) / (g - previous.g);
+        if (s.from_minimum && previous.a == 0.0 && rise > 0.0)
+            next = a * std::sqrt(s.aim / rise);
+        else if (excess > previous.excess && usable(previous.excess))
+            next = a + (s.aim - rise) * (a - previous.a) / (excess - previous.excess);
         const double step = next > a ? next - a : 0.2 * ++growth;
-        previous = {a, g};
+        previous = {a, excess};
         a += std::clamp(step, 1e-9 * std::max(1.0, a), s.max_step);
         if (a > s.max_a) break;
     }
-    return {Crossing::Kind::NotFound, previous.a, previous.g + s.aim};
+    return {Crossing::Kind::NotFound, previous.a, previous.excess + s.aim};
 }
 
 MinosSide minos_side(int k, int side, int maxcalls, double tol) {
@@ -180,39 +184,40 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
     if (start_metric(all).empty()) return out;
     MinuitState& st = minuit_state;
     const MinuitParameter& p = parameter(k);
-    const double xk = p.value;
+    const double at_minimum = p.value;
     double unit = external_error(k);
     if (!(unit > 0.0) || !std::isfinite(unit)) unit = p.start_step;
     const int inner = default_maxcalls(all.size() - 1);
     const int first_call = st.command_calls;
-    std::vector<std::pair<double, ProfilePoint>> met;
+    std::vector<std::pair<double, ProfilePoint>> profiles;  // every trial step with its profile
     LineSearch s;
     s.aim = st.up;
-    if (p.limited) s.limit = std::max(0.0, side > 0 ? p.upper - xk : xk - p.lower) / unit;
+    if (p.limited) s.limit = std::max(0.0, side > 0 ? p.upper - at_minimum : at_minimum - p.lower) / unit;
     s.rise = [&](double a) {
         if (st.command_calls - first_call >= maxcalls) throw CallLimit{};
         Vector full = all.base;
-        full[static_cast<std::size_t>(k)] = a >= s.limit ? (side > 0 ? p.upper : p.lower) : xk + side * a * unit;
-        if (met.empty()) {
+        full[static_cast<std::size_t>(k)] =
+            a >= s.limit ? (side > 0 ? p.upper : p.lower) : at_minimum + side * a * unit;
+        if (profiles.empty()) {
             say(2, "");
-            say(2, " PARAMETER" + integer_field(k + 1, 4) + " SET TO" + real_field(xk, 'E', 11, 3) + " +" +
-                       real_field(full[static_cast<std::size_t>(k)] - xk, 'E', 11, 3) + " =" +
+            say(2, " PARAMETER" + integer_field(k + 1, 4) + " SET TO" + real_field(at_minimum, 'E', 11, 3) + " +" +
+                       real_field(full[static_cast<std::size_t>(k)] - at_minimum, 'E', 11, 3) + " =" +
                        real_field(full[static_cast<std::size_t>(k)], 'E', 13, 3));
         }
-        ProfilePoint pp = profile_at(full, {k}, inner, tol);
-        if (pp.minimised) print_inner_migrad(pp, {k});
-        met.emplace_back(a, pp);
-        return pp.f - st.fmin;
+        ProfilePoint profile = profile_at(full, {k}, inner, tol);
+        if (profile.minimised) print_inner_migrad(profile, {k});
+        profiles.emplace_back(a, profile);
+        return profile.f - st.fmin;
     };
     try {
         out.crossing = find_crossing(s);
     } catch (const CallLimit&) {
         out.crossing.kind = Crossing::Kind::NotFound;
     }
-    for (const auto& [a, pp] : met)
-        if (a == out.crossing.a) out.point = pp;
+    for (const auto& [a, profile] : profiles)
+        if (a == out.crossing.a) out.point = profile;
     if (out.crossing.kind != Crossing::Kind::NotFound && !out.point.x.empty())
-        out.error = out.point.x[static_cast<std::size_t>(k)] - xk;
+        out.error = out.point.x[static_cast<std::size_t>(k)] - at_minimum;
     return out;
 }
 

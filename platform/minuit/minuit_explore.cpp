@@ -127,206 +127,243 @@ bool scan_parameter(int k, const ScanRequest& r, bool& improved) {
 
 // ---- IMPROVE
 
-// The search for another minimum: the function less the minimum's value, divided by the
-// quadratic form of the error matrix about the minimum, is negative only where the function
-// is lower than at the minimum.
-struct Search {
+// The search for another minimum: the function less the minimum's value, divided by the rise
+// the error matrix predicts at that distance from the minimum, is negative only where the
+// function is lower than at the minimum.
+struct ImproveSearch {
     Subspace s;
-    Vector xt;      // the minimum (internal units)
-    double apsi;    // its value
-    Matrix vt;      // the inverse of the error matrix over the varied parameters
-    Vector dsav;    // the errors
-    int maxcalls;
-    int first_call;
+    Vector minimum;      // internal units
+    double f_minimum = 0.0;
+    Matrix rise_form;    // half the second-derivative matrix: (x - minimum)' rise_form (x - minimum) is the rise
+    Vector errors;
+    int maxcalls = 0;
+    int first_call = 0;
     bool out_of_calls() const { return minuit_state.command_calls - first_call > maxcalls; }
     double transformed(const Vector& x) const {
         const double f = ranked(call_fcn(s.point(x)));
         const auto n = x.size();
-        double denom = 0.0;
+        double predicted = 0.0;
         for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = 0; j < n; ++j) denom += (xt[i] - x[i]) * vt[i * n + j] * (xt[j] - x[j]);
-        if (!(denom > 0.0)) denom = 1.0;
-        return (f - apsi) / denom;
+            for (std::size_t j = 0; j < n; ++j)
+                predicted += (minimum[i] - x[i]) * rise_form[i * n + j] * (minimum[j] - x[j]);
+        if (!(predicted > 0.0)) predicted = 1.0;
+        return (f - f_minimum) / predicted;
     }
 };
 
 enum class Attempt { Lower, Settled, NoMatrix, CallLimit };
 
-// One simplex over the transformed function from x, its corners drawn at random within
-// dirin; it ends on a negative value (a lower point), when the values settle, or when the
-// calls run out. x becomes the best corner.
-Attempt transformed_simplex(const Search& z, Vector& x, const Vector& dirin) {
-    const auto n = x.size();
-    const double wg = 1.0 / static_cast<double>(n);
-    for (;;) {
-        std::vector<Vector> p(n + 1, x);
-        Vector y(n + 1, 0.0);
-        std::size_t jl = n;
-        std::size_t jh = n;
-        y[n] = z.transformed(x);
-        double amin = y[n];
-        double amax = y[n];
+// The simplex over the transformed function: its corners and their values, the best and the
+// worst, the lowest value and the spread.
+struct TransformedSimplex {
+    std::vector<Vector> corners;
+    Vector values;
+    std::size_t best = 0;
+    std::size_t worst = 0;
+    double lowest = 0.0;
+    double spread = 0.0;
+
+    // x (the best corner so far) with a corner drawn at random within steps of it along
+    // each parameter, the last corner x itself.
+    void draw(const ImproveSearch& z, Vector& x, const Vector& steps) {
+        const auto n = x.size();
+        corners.assign(n + 1, x);
+        values.assign(n + 1, 0.0);
+        best = n;
+        worst = n;
+        values[n] = z.transformed(x);
+        lowest = values[n];
+        double highest = values[n];
         for (std::size_t i = 0; i < n; ++i) {
-            const double xi = x[i];
-            x[i] = xi - dirin[i] * (uniform_draw() - 0.5);
-            y[i] = z.transformed(x);
-            if (y[i] < amin) {
-                amin = y[i];
-                jl = i;
-            } else if (y[i] > amax) {
-                amax = y[i];
-                jh = i;
+            const double centre = x[i];
+            x[i] = centre - steps[i] * (uniform_draw() - 0.5);
+            values[i] = z.transformed(x);
+            if (values[i] < lowest) {
+                lowest = values[i];
+                best = i;
+            } else if (values[i] > highest) {
+                highest = values[i];
+                worst = i;
             }
-            p[i] = x;
-            x[i] = xi;
+            corners[i] = x;
+            x[i] = centre;
         }
-        p[n] = x;
-        double edm = amin;
-        double sig2 = edm;
-        auto replace_worst = [&](double ynew, const Vector& pnew) {
-            p[jh] = pnew;
-            y[jh] = ynew;
-            if (ynew < amin) {
-                amin = ynew;
-                jl = jh;
-            }
-            jh = 0;
-            for (std::size_t j = 1; j <= n; ++j)
-                if (y[j] > y[jh]) jh = j;
-            edm = y[jh] - y[jl];
-            x = p[jl];
-        };
+        corners[n] = x;
+        spread = lowest;
+    }
+
+    // The worst corner replaced; x follows the best.
+    void replace_worst(double f, const Vector& corner, Vector& x) {
+        corners[worst] = corner;
+        values[worst] = f;
+        if (f < lowest) {
+            lowest = f;
+            best = worst;
+        }
+        worst = 0;
+        for (std::size_t j = 1; j < values.size(); ++j)
+            if (values[j] > values[worst]) worst = j;
+        spread = values[worst] - values[best];
+        x = corners[best];
+    }
+
+    // Reflection through the centroid of the others, expansion twice as far when that is
+    // lower than the best, contraction halfway when it is not lower than the next worst.
+    // False when the contraction is higher still.
+    bool move(const ImproveSearch& z, Vector& x) {
+        const auto n = x.size();
+        const Vector centroid = centroid_without(corners, worst);
+        Vector reflected(n);
+        for (std::size_t i = 0; i < n; ++i) reflected[i] = 2.0 * centroid[i] - corners[worst][i];
+        const double f_reflected = z.transformed(reflected);
+        if (f_reflected < lowest) {
+            Vector expanded(n);
+            for (std::size_t i = 0; i < n; ++i) expanded[i] = 2.0 * reflected[i] - centroid[i];
+            const double f_expanded = z.transformed(expanded);
+            if (f_expanded < values[best])
+                replace_worst(f_expanded, expanded, x);
+            else
+                replace_worst(f_reflected, reflected, x);
+            return true;
+        }
+        if (f_reflected < values[worst]) {
+            const std::size_t before = worst;
+            replace_worst(f_reflected, reflected, x);
+            if (before != worst) return true;
+        }
+        Vector contracted(n);
+        for (std::size_t i = 0; i < n; ++i) contracted[i] = 0.5 * corners[worst][i] + 0.5 * centroid[i];
+        const double f_contracted = z.transformed(contracted);
+        if (f_contracted > values[worst]) return false;
+        replace_worst(f_contracted, contracted, x);
+        return true;
+    }
+};
+
+// One simplex over the transformed function from x, its corners drawn at random within
+// steps; it ends on a negative value (a lower point), when the values settle (their spread
+// twice below a tenth of the lowest), or when the calls run out. A failed contraction draws
+// a new simplex around the best corner. x becomes the best corner.
+Attempt transformed_simplex(const ImproveSearch& z, Vector& x, const Vector& steps) {
+    TransformedSimplex sx;
+    for (;;) {
+        sx.draw(z, x, steps);
+        double spread_before = sx.spread;
         bool again = false;
         for (;;) {
-            if (amin < 0.0) {
-                x = p[jl];
+            if (sx.lowest < 0.0) {
+                x = sx.corners[sx.best];
                 return Attempt::Lower;
             }
             if (!minuit_state.has_matrix || minuit_state.matrix_forced || minuit_state.matrix_approximate)
                 return Attempt::NoMatrix;
-            const double ep = 0.1 * amin;
-            if (sig2 < ep && edm < ep) {
-                x = p[jl];
+            const double settled = 0.1 * sx.lowest;
+            if (spread_before < settled && sx.spread < settled) {
+                x = sx.corners[sx.best];
                 return Attempt::Settled;
             }
-            sig2 = edm;
+            spread_before = sx.spread;
             if (z.out_of_calls()) {
-                x = p[jl];
+                x = sx.corners[sx.best];
                 return Attempt::CallLimit;
             }
-            Vector pbar(n, 0.0);
-            for (std::size_t i = 0; i < n; ++i) {
-                double sum = 0.0;
-                for (std::size_t j = 0; j <= n; ++j) sum += wg * p[j][i];
-                pbar[i] = sum - wg * p[jh][i];
-            }
-            Vector pstar(n);
-            for (std::size_t i = 0; i < n; ++i) pstar[i] = 2.0 * pbar[i] - p[jh][i];
-            const double ystar = z.transformed(pstar);
-            if (ystar < amin) {
-                Vector pstst(n);
-                for (std::size_t i = 0; i < n; ++i) pstst[i] = 2.0 * pstar[i] - pbar[i];
-                const double ystst = z.transformed(pstst);
-                if (ystst < y[jl])
-                    replace_worst(ystst, pstst);
-                else
-                    replace_worst(ystar, pstar);
-                continue;
-            }
-            if (ystar < y[jh]) {
-                const std::size_t before = jh;
-                replace_worst(ystar, pstar);
-                if (before != jh) continue;
-            }
-            Vector pstst(n);
-            for (std::size_t i = 0; i < n; ++i) pstst[i] = 0.5 * p[jh][i] + 0.5 * pbar[i];
-            const double ystst = z.transformed(pstst);
-            if (ystst > y[jh]) {
+            if (!sx.move(z, x)) {
                 // Contraction failed: a new random simplex around the best corner.
-                x = p[jl];
+                x = sx.corners[sx.best];
                 again = true;
                 break;
             }
-            replace_worst(ystst, pstst);
         }
         if (!again || z.out_of_calls()) return Attempt::CallLimit;
     }
 }
 
 // True when x lies farther than share of an error from the minimum along some parameter.
-bool away(const Search& z, const Vector& x, double share) {
+bool away(const ImproveSearch& z, const Vector& x, double share) {
     for (std::size_t i = 0; i < x.size(); ++i)
-        if (std::abs(x[i] - z.xt[i]) > share * z.dsav[i]) return true;
+        if (std::abs(x[i] - z.minimum[i]) > share * z.errors[i]) return true;
     return false;
+}
+
+// The parameters at the varied point x (internal units) of z's space.
+void put_parameters(const ImproveSearch& z, const Vector& x) {
+    const Vector full = z.s.point(x);
+    for (std::size_t i = 0; i < z.s.index.size(); ++i)
+        parameter(z.s.index[i]).value = full[static_cast<std::size_t>(z.s.index[i])];
+}
+
+// A point an attempt has reached (lower, or settled): taken, and where it lies away from the
+// minimum SIMPLEX goes on from it. True when that ends lower than the minimum and away from
+// it: a truly new minimum (the himmel run), whose matrix is then only a guess.
+bool follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
+    MinuitState& st = minuit_state;
+    if (a == Attempt::Lower) say(0, " AN IMPROVEMENT ON THE PREVIOUS MINIMUM HAS BEEN FOUND");
+    const double f = call_fcn(z.s.point(x));
+    put_parameters(z, x);
+    st.fmin = f;
+    st.fmin_known = true;
+    if (!away(z, x, a == Attempt::Lower ? 0.1 : 2.0)) return false;
+    const Subspace from = free_subspace();
+    st.command_calls = 0;
+    (void)simplex_command(from, z.maxcalls - (st.command_calls - z.first_call), 0.1 * st.up, "UNCHANGED");
+    const Vector reached = from.varied(current_point());
+    if (!(st.fmin < z.f_minimum && away(z, reached, 0.1))) return false;
+    st.matrix_forced = false;
+    st.matrix_approximate = true;
+    st.uncertainty = std::max(st.uncertainty, 50.0);
+    say(0, "");
+    say(0, " IMPROVE HAS FOUND A TRULY NEW MINIMUM");
+    say(0, " " + std::string(37, '*'));
+    say(0, "");
+    return true;
 }
 
 // IMPROVE's attempts (as many as the parameters and four more): true when one has found a
 // new minimum away from the old one, which the state then holds.
 bool improve(int maxcalls) {
     MinuitState& st = minuit_state;
-    Search z;
+    ImproveSearch z;
     z.s = free_subspace();
     const auto n = z.s.index.size();
-    z.xt = z.s.varied(z.s.base);
-    z.apsi = st.fmin;
+    z.minimum = z.s.varied(z.s.base);
+    z.f_minimum = st.fmin;
     z.maxcalls = maxcalls > 0 ? maxcalls : default_maxcalls(static_cast<int>(n));
     z.first_call = st.command_calls;
-    const double sigsav = st.edm;
-    for (const int k : z.s.index) z.dsav.push_back(external_error(k));
-    z.vt = start_metric(z.s);
-    for (double& v : z.vt) v *= 2.0;
-    if (n == 0 || z.vt.empty() || !invert_positive(z.vt, static_cast<int>(n))) {
+    const double edm_before = st.edm;
+    for (const int k : z.s.index) z.errors.push_back(external_error(k));
+    z.rise_form = start_metric(z.s);
+    for (double& v : z.rise_form) v *= 2.0;
+    if (n == 0 || z.rise_form.empty() || !invert_positive(z.rise_form, static_cast<int>(n))) {
         say(1, "");
         say(1, " COVARIANCE MATRIX WAS NOT POSITIVE-DEFINITE");
         return false;
     }
-    const int loops = static_cast<int>(n) + 4;
-    for (int loop = 1; loop <= loops; ++loop) {
-        Vector dirin(n);
+    const int attempts = static_cast<int>(n) + 4;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        // A start drawn within two errors either side of the minimum.
+        Vector steps(n);
         Vector x(n);
         for (std::size_t i = 0; i < n; ++i) {
-            dirin[i] = 2.0 * z.dsav[i];
-            x[i] = z.xt[i] + 2.0 * dirin[i] * (uniform_draw() - 0.5);
+            steps[i] = 2.0 * z.errors[i];
+            x[i] = z.minimum[i] + 2.0 * steps[i] * (uniform_draw() - 0.5);
         }
         say(0, "");
-        say(0, " START ATTEMPT NO." + integer_field(loop, 2) + " TO FIND NEW MINIMUM");
-        const Attempt a = transformed_simplex(z, x, dirin);
+        say(0, " START ATTEMPT NO." + integer_field(attempt, 2) + " TO FIND NEW MINIMUM");
+        const Attempt a = transformed_simplex(z, x, steps);
         if (a == Attempt::NoMatrix) {
             say(1, "");
             say(1, " COVARIANCE MATRIX WAS NOT POSITIVE-DEFINITE");
         }
         bool lower = false;
         if (a == Attempt::Lower || a == Attempt::Settled) {
-            if (a == Attempt::Lower) say(0, " AN IMPROVEMENT ON THE PREVIOUS MINIMUM HAS BEEN FOUND");
-            const Vector full = z.s.point(x);
-            const double f = call_fcn(full);
-            for (std::size_t i = 0; i < n; ++i) parameter(z.s.index[i]).value = full[static_cast<std::size_t>(z.s.index[i])];
-            st.fmin = f;
-            st.fmin_known = true;
-            if (away(z, x, a == Attempt::Lower ? 0.1 : 2.0)) {
-                const Subspace from = free_subspace();
-                st.command_calls = 0;
-                (void)simplex_command(from, z.maxcalls - (st.command_calls - z.first_call), 0.1 * st.up, "UNCHANGED");
-                const Vector xs = from.varied(current_point());
-                if (st.fmin < z.apsi && away(z, xs, 0.1)) {
-                    st.matrix_forced = false;
-                    st.matrix_approximate = true;
-                    st.uncertainty = std::max(st.uncertainty, 50.0);
-                    say(0, "");
-                    say(0, " IMPROVE HAS FOUND A TRULY NEW MINIMUM");
-                    say(0, " " + std::string(37, '*'));
-                    say(0, "");
-                    return true;
-                }
-            }
-            lower = st.fmin < z.apsi;
+            if (follow_attempt(z, x, a)) return true;
+            lower = st.fmin < z.f_minimum;
         }
         if (!lower) {
             // Back to the old minimum.
-            const Vector full = z.s.point(z.xt);
-            for (std::size_t i = 0; i < n; ++i) parameter(z.s.index[i]).value = full[static_cast<std::size_t>(z.s.index[i])];
-            st.fmin = z.apsi;
-            st.edm = sigsav;
+            put_parameters(z, z.minimum);
+            st.fmin = z.f_minimum;
+            st.edm = edm_before;
         }
         say(1, " IMPROVE HAS RETURNED TO REGION OF ORIGINAL MINIMUM");
         clear_minos();

@@ -290,20 +290,21 @@ Vector symmetric_eigenvalues(Matrix a, int n);
 
 // ---- character pictures (minuit_plot.cpp)
 
-// Round bins over a range, as the classic scan makes them: about wanted - 1 of them (never
-// exactly half of wanted when that is more than 5), the width 2, 2.5, 5 or 10 times a power
-// of ten (a four-byte real; a mantissa just above 5 is rounded to 10), low the edge at or
-// below the first value, high one bin above the last edge at or below the second, count
-// the bins between. round_width rounds one width so, for the plots.
+// Round bins over a range, as SCAN steps in the scan and scanp reference runs: about
+// wanted - 1 of them (never exactly half of wanted when that is more than 5), the width 2,
+// 2.5, 5 or 10 times a power of ten (a four-byte real; a mantissa just above 5 is rounded to
+// 10), low the edge at or below the first value, high one bin above the last edge at or
+// below the second, count the bins between. round_width rounds one width so, for the plots.
 struct Bins {
     double low = 0.0;
     double high = 1.0;
     double width = 1.0;
     int count = 1;
 };
-double round_width(double awid);
-Bins round_bins(double low, double high, int wanted);
-// v as the nearest four-byte real, as the classic scan and plot take their steps and centre.
+double round_width(double raw_width);
+Bins round_bins(double from, double to, int wanted);
+// v as the nearest four-byte real, as the reference printouts' scans and plots take their
+// steps and centre.
 // Through a volatile: GCC 12's vectorizer folds a pair of such roundings away.
 inline double four_byte(double v) {
     if (!(std::abs(v) <= std::numeric_limits<float>::max())) return v;  // beyond their range, or not a number

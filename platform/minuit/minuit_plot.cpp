@@ -22,11 +22,11 @@ constexpr int left_edge = 18;
 
 }  // namespace
 
-double round_width(double awid) {
-    if (!(awid > 0.0) || !std::isfinite(awid)) return 1.0;
-    const double exact = std::pow(10.0, std::floor(std::log10(awid) + 1e-9));
-    const double mantissa = awid / exact;
-    // The power of ten as a four-byte real, as the classic plots make their widths.
+double round_width(double raw_width) {
+    if (!(raw_width > 0.0) || !std::isfinite(raw_width)) return 1.0;
+    const double exact = std::pow(10.0, std::floor(std::log10(raw_width) + 1e-9));
+    const double mantissa = raw_width / exact;
+    // The power of ten as a four-byte real: the column widths of the reference plots are.
     const double decade = four_byte(exact);
     for (const double step : {2.0, 2.5, 5.0})
         if (mantissa <= step * (1.0 + edge_noise)) return step * decade;
@@ -35,7 +35,8 @@ double round_width(double awid) {
 
 namespace {
 
-// Ten to a whole power as a four-byte real, as the classic bin widths are made.
+// Ten to a whole power as a four-byte real, as SCAN's bin widths are in the scan and scanp
+// reference runs (0.2 is 0.200000003 there).
 double single_power_of_ten(int power) {
     // Beyond the range of four-byte reals the widths are eight-byte ones.
     if (power < -37 || power > 37) return std::pow(10.0, power);
@@ -46,20 +47,20 @@ double single_power_of_ten(int power) {
 
 }  // namespace
 
-Bins round_bins(double a1, double a2, int wanted) {
-    if (!std::isfinite(a1) || !std::isfinite(a2)) return Bins{};
-    double al = std::min(a1, a2);
-    double ah = std::max(a1, a2);
-    if (al == ah) ah = al + 1.0;
+Bins round_bins(double from, double to, int wanted) {
+    if (!std::isfinite(from) || !std::isfinite(to)) return Bins{};
+    const double low = std::min(from, to);
+    double high = std::max(from, to);
+    if (low == high) high = low + 1.0;
     Bins b;
-    if (!std::isfinite(al) || !std::isfinite(ah) || !((ah - al) < 1e300)) return b;
-    int na = std::max(wanted - 1, 1);
+    if (!std::isfinite(low) || !std::isfinite(high) || !((high - low) < 1e300)) return b;
+    int divisions = std::max(wanted - 1, 1);
     for (int round = 0; round < 100; ++round) {
-        const double awid = (ah - al) / na;
-        if (!(awid > 0.0) || !std::isfinite(awid)) return Bins{};  // a range lost in rounding
-        int power = saturated_int(std::trunc(std::log10(awid)));
-        if (awid <= 1.0) --power;
-        const double mantissa = awid * single_power_of_ten(-power);
+        const double raw_width = (high - low) / divisions;
+        if (!(raw_width > 0.0) || !std::isfinite(raw_width)) return Bins{};  // a range lost in rounding
+        int power = saturated_int(std::trunc(std::log10(raw_width)));
+        if (raw_width <= 1.0) --power;
+        const double mantissa = raw_width * single_power_of_ten(-power);
         double rounded = 1.0;
         if (mantissa <= 2.0) {
             rounded = 2.0;
@@ -71,16 +72,18 @@ Bins round_bins(double a1, double a2, int wanted) {
             ++power;
         }
         b.width = rounded * single_power_of_ten(power);
-        const double low = al / b.width;
-        const double high = ah / b.width + 1.0;
-        if (!(std::abs(low) < 1e9 && std::abs(high) < 1e9)) return Bins{};
-        const int lwid = saturated_int(low) - (low < 0.0 ? 1 : 0);
-        const int kwid = saturated_int(high) - (high < 0.0 ? 1 : 0);
-        b.low = b.width * lwid;
-        b.high = b.width * kwid;
-        b.count = kwid - lwid;
+        // The edges in widths: truncated, and one lower when negative.
+        const double low_edge = low / b.width;
+        const double high_edge = high / b.width + 1.0;
+        if (!(std::abs(low_edge) < 1e9 && std::abs(high_edge) < 1e9)) return Bins{};
+        const int first_bin = saturated_int(low_edge) - (low_edge < 0.0 ? 1 : 0);
+        const int past_last_bin = saturated_int(high_edge) - (high_edge < 0.0 ? 1 : 0);
+        b.low = b.width * first_bin;
+        b.high = b.width * past_last_bin;
+        b.count = past_last_bin - first_bin;
+        // Exactly half the bins wanted is avoided: one division more.
         if (wanted <= 5 || 2 * b.count != wanted) break;
-        ++na;
+        ++divisions;
     }
     return b;
 }
@@ -101,12 +104,12 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     }
     // The ranges widened by a thousandth either way, in about 99 columns and 50 rows of round
     // widths; the first column lies below the smallest x, the first row above the largest y.
-    const double xmargin = 0.001 * (xmax - xmin);
-    const double ymargin = 0.001 * (ymax - ymin);
-    xmin -= xmargin;
-    xmax += xmargin;
-    ymin -= ymargin;
-    ymax += ymargin;
+    const double x_widening = 0.001 * (xmax - xmin);
+    const double y_widening = 0.001 * (ymax - ymin);
+    xmin -= x_widening;
+    xmax += x_widening;
+    ymin -= y_widening;
+    ymax += y_widening;
     const double dx = round_width(xmax > xmin ? (xmax - xmin) / 99.0 : std::max(std::abs(xmin), 1.0) * 0.01);
     const double dy = round_width(ymax > ymin ? (ymax - ymin) / 50.0 : std::max(std::abs(ymin), 1.0) * 0.01);
     // Snapped, a position within a millionth of a cell of its edge counts as on the edge.
@@ -116,9 +119,9 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     };
     // The frame: whole cells from the one below the smallest x to the one holding the largest,
     // and from the one above the largest y to the one holding the smallest.
-    const double x0 = dx * (-whole(-xmin / dx) - 1.0);
+    const double x_left = dx * (-whole(-xmin / dx) - 1.0);
     const double top = dy * (whole(ymax / dy) + 1.0);
-    const double columns = whole(xmax / dx) + 1.0 - x0 / dx;
+    const double columns = whole(xmax / dx) + 1.0 - x_left / dx;
     const double rows = top / dy + whole(-ymin / dy) + 1.0;
     if (!(columns < 500.0 && rows < 500.0)) return {};  // not finite, or no room
     const int right_edge = left_edge + 1 + saturated_int(std::nearbyint(columns));
@@ -126,7 +129,7 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     // Clamped before they become whole numbers: a point far outside (a scan over a huge range)
     // lands on the edge.
     auto column = [&](double x) {
-        return left_edge + 1 + saturated_int(std::clamp(whole((x - x0) / dx), 0.0, std::nearbyint(columns) - 1.0));
+        return left_edge + 1 + saturated_int(std::clamp(whole((x - x_left) / dx), 0.0, std::nearbyint(columns) - 1.0));
     };
     auto row = [&](double y) { return 1 + saturated_int(std::clamp(whole((top - y) / dy), 0.0, std::nearbyint(rows) - 1.0)); };
 
@@ -160,7 +163,7 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     std::string labels(12, ' ');
     for (int c = left_edge, k = 0; c <= right_edge; c += 10, ++k) {
         ticks[static_cast<std::size_t>(c)] = '/';
-        labels += real_field(x0 + 10 * k * dx, 'G', 10, 4);
+        labels += real_field(x_left + 10 * k * dx, 'G', 10, 4);
     }
     lines.push_back(ticks);
     lines.push_back(labels);

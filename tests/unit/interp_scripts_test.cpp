@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/plot_units.h"
 #include "interp/pause.h"
@@ -117,9 +118,11 @@ protected:
         miscellaneous.echo = false;
         if (miscellaneous.nunit > 1) (void)close_script_level(miscellaneous.nunit);
         miscellaneous.nunit = 1;
+        for (const std::string& path : written_) std::remove(path.c_str());
     }
     void replies(const std::string& text) {
         const std::string path = temp_file("question_replies", text);
+        written_.push_back(path);
         unit_ = recio::find_unit();
         ASSERT_GT(unit_, 0);
         ASSERT_EQ(recio::open_unit(unit_, path, recio::Status::Old, recio::Form::Formatted), 0);
@@ -132,6 +135,7 @@ protected:
     }
     int unit_ = 0;
     std::string output_;
+    std::vector<std::string> written_;
 };
 
 TEST_F(ScriptsQuestion, TerminalReplies) {
@@ -169,6 +173,7 @@ TEST_F(ScriptsQuestion, UseFileInvalidAnswerGivesUp) {
 
 TEST_F(ScriptsQuestion, ScriptLineAnswersAndFallsBackToTheTerminal) {
     const std::string script = temp_file("question_script.ocm", "no\nmaybe\n");
+    written_.push_back(script);
     const int script_unit = recio::find_unit();
     ASSERT_EQ(recio::open_unit(script_unit, script, recio::Status::Old, recio::Form::Formatted), 0);
     std::string failure;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -102,6 +103,16 @@ protected:
         graph_legend = GraphLegend{};
         pchar_c = PcharC{};
         dir_ = ::testing::TempDir() + "save_file_test_" + std::to_string(::getpid()) + "_";
+    }
+    void TearDown() override {
+        // Every file a case wrote carries this process's prefix.
+        const std::filesystem::path prefix(dir_);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path(), ec)) {
+            if (entry.path().filename().string().starts_with(prefix.filename().string()))
+                std::filesystem::remove(entry.path(), ec);
+        }
+        StoreTest::TearDown();
     }
     std::string path(const std::string& name) const { return dir_ + name; }
 

@@ -149,7 +149,7 @@ def path_free(lines):
     return out
 
 
-class Spec:
+class Directives:
     def __init__(self, session_in):
         self.reference = None
         self.exact = {}        # (name, column) -> value
@@ -177,8 +177,8 @@ class Spec:
 
 
 class Comparison:
-    def __init__(self, spec, ours, ref):
-        self.spec = spec
+    def __init__(self, directives, ours, ref):
+        self.directives = directives
         ours, ref = path_free(ours), path_free(ref)
         self.ours = [text for text, _ in ours]
         self.ref = [text for text, _ in ref]
@@ -220,7 +220,7 @@ class Comparison:
     def function_value(self, i, o, r):
         fo, fr = number(o), number(r)
         noise = abs(fo) < 1e-10 * self.up and abs(fr) < 1e-10 * self.up
-        if not noise and not self.close(fo, fr, 1e-6 * max(self.up, abs(fr)) + unit(r), self.spec.exact.get(("FMIN", "value"))):
+        if not noise and not self.close(fo, fr, 1e-6 * max(self.up, abs(fr)) + unit(r), self.directives.exact.get(("FMIN", "value"))):
             self.fail(i, "function value differs")
 
     def edm_line(self, i, o, r):
@@ -265,7 +265,7 @@ class Comparison:
         if not self.approximate:
             self.parabolic[name] = error
         for column, k in columns.items():
-            if column == "error" and name in self.spec.exempt_error:
+            if column == "error" and name in self.directives.exempt_error:
                 continue
             a, b = fields_o[k].strip(), fields_r[k].strip()
             if not re.fullmatch(NUMBER, b) or not re.fullmatch(NUMBER, a):
@@ -273,7 +273,7 @@ class Comparison:
                     self.fail(i, "column %s differs" % column)
                 continue
             va, vb = number(a), number(b)
-            exact = self.spec.exact.get((name, "value" if column == "internal" else column))
+            exact = self.directives.exact.get((name, "value" if column == "internal" else column))
             if abs(va) < 1e-6 * error and abs(vb) < 1e-6 * error:
                 continue
             if not self.close(va, vb, tol + unit(b), exact):
@@ -303,13 +303,13 @@ class Comparison:
             for b in range(len(rows_r[a])):
                 name_a = self.names[a] if a < len(self.names) else ""
                 name_b = self.names[b] if b < len(self.names) else ""
-                if name_a in self.spec.exempt_error or name_b in self.spec.exempt_error:
+                if name_a in self.directives.exempt_error or name_b in self.directives.exempt_error:
                     continue
                 scale = math.sqrt(abs(rows_r[a][a] * rows_r[b][b])) if b < len(rows_r) else 1.0
                 vo, vr = rows_o[a][b], rows_r[a][b]
                 if abs(vo) < 1e-3 * scale and abs(vr) < 1e-3 * scale:
                     continue
-                exact = self.spec.exact_cov[a][b] if self.spec.exact_cov else None
+                exact = self.directives.exact_cov[a][b] if self.directives.exact_cov else None
                 if not self.close(vo, vr, 2e-3 * scale + rows_u[a][b], exact):
                     self.fail(first + a, "error matrix element (%d,%d) differs" % (a + 1, b + 1))
         return j
@@ -322,7 +322,7 @@ class Comparison:
         if o[:9] != r[:9] or len(fo) != len(fr):
             return self.fail(i, "correlation row differs")
         row = int(r[:9]) - 1
-        c = self.spec.exact_cov
+        c = self.directives.exact_cov
         after = next((k for k in range(i, len(self.ref)) if not re.match(r"^ {6,8}\d+ +-?\d\.\d{5} ", self.ref[k])), i)
         if self.ref[after] == " ERR MATRIX APPROXIMATE":
             return None
@@ -401,7 +401,7 @@ class Comparison:
                 self.approximate = "UNCERTAINTY=" in r
             if r.startswith("  NO.   NAME"):
                 self.table = ("minos" if "NEGATIVE" in r else "hesse" if "INTERNAL" in self.ref[i - 1] else "step")
-            if self.ref_number[i] + 1 in self.spec.exempt:
+            if self.ref_number[i] + 1 in self.directives.exempt:
                 i += 1
                 continue
             if r.startswith(" Y-AXIS: PARAMETER") and ":" not in r[18:24] or r.startswith("1SCAN OF"):
@@ -505,7 +505,7 @@ def checks(session_in, results):
     function value of RESULTS (a classic run's 17-digit results) as an expression that prints
     1 when ours is within 1e-3 of the parameter's error (2e-3 of the covariance's scale, 1e-6
     UP of the function value) or nearer the exact answer the session states."""
-    spec = Spec(session_in)
+    directives = Directives(session_in)
     text = open(results).read()
     params = re.findall(r"MNPOUT\(\s*\d+\) name='(.*?)'\n\s+value\s+=\s+(\S+)\n\s+error \(parab.\)\s+=\s+(\S+)", text)
     minos = re.findall(r"MINOS positive\s+=\s+(\S+)\n\s+MINOS negative\s+=\s+(\S+)", text)
@@ -524,15 +524,15 @@ def checks(session_in, results):
     for k, ((name, value, error), (plus, minus)) in enumerate(zip(params, minos), 1):
         name = name.strip()
         tol = 1e-3 * number(error) if number(error) > 0 else 1e-3
-        lines.append(check(name, number(value), tol, spec.exact.get((name, "value"))))
-        lines.append(check("FIT$ERROR[%d]" % k, number(error), tol, spec.exact.get((name, "error"))))
-        lines.append(check("FIT$MINOSERR[%d,1]" % k, number(plus), tol, spec.exact.get((name, "minos+"))))
-        lines.append(check("FIT$MINOSERR[%d,2]" % k, number(minus), tol, spec.exact.get((name, "minos-"))))
+        lines.append(check(name, number(value), tol, directives.exact.get((name, "value"))))
+        lines.append(check("FIT$ERROR[%d]" % k, number(error), tol, directives.exact.get((name, "error"))))
+        lines.append(check("FIT$MINOSERR[%d,1]" % k, number(plus), tol, directives.exact.get((name, "minos+"))))
+        lines.append(check("FIT$MINOSERR[%d,2]" % k, number(minus), tol, directives.exact.get((name, "minos-"))))
         for j in range(len(params)):
             scale = math.sqrt(abs(cov[k - 1][k - 1] * cov[j][j]))
-            exact = spec.exact_cov[k - 1][j] if spec.exact_cov else None
+            exact = directives.exact_cov[k - 1][j] if directives.exact_cov else None
             lines.append(check("FIT$COVM[%d,%d]" % (k, j + 1), cov[k - 1][j], 2e-3 * scale if scale > 0 else 1e-9, exact))
-    lines.append(check("FIT$CHISQ", fmin, 1e-6 * max(up, abs(fmin)), spec.exact.get(("FMIN", "value"))))
+    lines.append(check("FIT$CHISQ", fmin, 1e-6 * max(up, abs(fmin)), directives.exact.get(("FMIN", "value"))))
     print("\n".join(lines + ["EXIT"]))
     return 0
 
@@ -541,14 +541,14 @@ def main():
     if len(sys.argv) == 4 and sys.argv[1] == "checks":
         return checks(sys.argv[2], sys.argv[3])
     orvanda, session_in = os.path.realpath(sys.argv[1]), sys.argv[2]
-    spec = Spec(session_in)
+    directives = Directives(session_in)
     shared = os.environ.get("ORVANDA_SHARED_DIR",
                             os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "..", "shared"))
-    reference = os.path.join(shared, spec.reference)
+    reference = os.path.join(shared, directives.reference)
     if not os.path.isfile(reference):
-        print("skipped: no shared file %s" % spec.reference)
+        print("skipped: no shared file %s" % directives.reference)
         return 77
-    comparison = Comparison(spec, our_printout(run_session(orvanda, session_in)), reference_printout(reference))
+    comparison = Comparison(directives, our_printout(run_session(orvanda, session_in)), reference_printout(reference))
     comparison.compare()
     if comparison.problems:
         print("\n".join(comparison.problems))

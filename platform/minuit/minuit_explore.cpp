@@ -147,109 +147,83 @@ struct ImproveSearch {
             for (std::size_t j = 0; j < n; ++j)
                 predicted += (minimum[i] - x[i]) * rise_form[i * n + j] * (minimum[j] - x[j]);
         if (!(predicted > 0.0)) predicted = 1.0;
-        return (f - f_minimum) / predicted;
+        return ranked((f - f_minimum) / predicted);
     }
 };
 
 enum class Attempt { Lower, Settled, NoMatrix, CallLimit };
 
-// The simplex over the transformed function: its corners and their values, the best and the
-// worst, the lowest value and the spread.
-struct TransformedSimplex {
-    std::vector<Vector> corners;
-    Vector values;
-    std::size_t best = 0;
-    std::size_t worst = 0;
-    double lowest = 0.0;
-    double spread = 0.0;
-
-    // x (the best corner so far) with a corner drawn at random within steps of it along
-    // each parameter, the last corner x itself.
-    void draw(const ImproveSearch& z, Vector& x, const Vector& steps) {
-        const auto n = x.size();
-        corners.assign(n + 1, x);
-        values.assign(n + 1, 0.0);
-        best = n;
-        worst = n;
-        values[n] = z.transformed(x);
-        lowest = values[n];
-        double highest = values[n];
-        for (std::size_t i = 0; i < n; ++i) {
-            const double centre = x[i];
-            x[i] = centre - steps[i] * (uniform_draw() - 0.5);
-            values[i] = z.transformed(x);
-            if (values[i] < lowest) {
-                lowest = values[i];
-                best = i;
-            } else if (values[i] > highest) {
-                highest = values[i];
-                worst = i;
-            }
-            corners[i] = x;
-            x[i] = centre;
+// The simplex over the transformed function: x (the best corner so far) with a corner drawn
+// at random within steps of it along each parameter, the last corner x itself.
+void draw_simplex(Simplex& sx, const ImproveSearch& z, Vector& x, const Vector& steps) {
+    const auto n = x.size();
+    sx.corners.assign(n + 1, x);
+    sx.values.assign(n + 1, 0.0);
+    sx.best = n;
+    sx.worst = n;
+    sx.values[n] = z.transformed(x);
+    sx.lowest = sx.values[n];
+    double highest = sx.values[n];
+    for (std::size_t i = 0; i < n; ++i) {
+        const double centre = x[i];
+        x[i] = centre - steps[i] * (uniform_draw() - 0.5);
+        sx.values[i] = z.transformed(x);
+        if (sx.values[i] < sx.lowest) {
+            sx.lowest = sx.values[i];
+            sx.best = i;
+        } else if (sx.values[i] > highest) {
+            highest = sx.values[i];
+            sx.worst = i;
         }
-        corners[n] = x;
-        spread = lowest;
+        sx.corners[i] = x;
+        x[i] = centre;
     }
+    sx.corners[n] = x;
+    // Not yet a spread: a fresh simplex is never found settled before it has moved.
+    sx.spread = sx.lowest;
+}
 
-    // The worst corner replaced; x follows the best.
-    void replace_worst(double f, const Vector& corner, Vector& x) {
-        corners[worst] = corner;
-        values[worst] = f;
-        if (f < lowest) {
-            lowest = f;
-            best = worst;
-        }
-        worst = 0;
-        for (std::size_t j = 1; j < values.size(); ++j)
-            if (values[j] > values[worst]) worst = j;
-        spread = values[worst] - values[best];
-        x = corners[best];
-    }
-
-    // Reflection through the centroid of the others, expansion twice as far when that is
-    // lower than the best, contraction halfway when it is not lower than the next worst.
-    // False when the contraction is higher still.
-    bool move(const ImproveSearch& z, Vector& x) {
-        const auto n = x.size();
-        const Vector centroid = centroid_without(corners, worst);
-        Vector reflected(n);
-        for (std::size_t i = 0; i < n; ++i) reflected[i] = 2.0 * centroid[i] - corners[worst][i];
-        const double f_reflected = z.transformed(reflected);
-        if (f_reflected < lowest) {
-            Vector expanded(n);
-            for (std::size_t i = 0; i < n; ++i) expanded[i] = 2.0 * reflected[i] - centroid[i];
-            const double f_expanded = z.transformed(expanded);
-            if (f_expanded < values[best])
-                replace_worst(f_expanded, expanded, x);
-            else
-                replace_worst(f_reflected, reflected, x);
-            return true;
-        }
-        if (f_reflected < values[worst]) {
-            const std::size_t before = worst;
-            replace_worst(f_reflected, reflected, x);
-            if (before != worst) return true;
-        }
-        Vector contracted(n);
-        for (std::size_t i = 0; i < n; ++i) contracted[i] = 0.5 * corners[worst][i] + 0.5 * centroid[i];
-        const double f_contracted = z.transformed(contracted);
-        if (f_contracted > values[worst]) return false;
-        replace_worst(f_contracted, contracted, x);
+// Reflection through the centroid of the others, expansion twice as far when that is lower
+// than the best, contraction halfway when it is not lower than the next worst. False when
+// the contraction is higher still.
+bool move_transformed(Simplex& sx, const ImproveSearch& z) {
+    const std::size_t n = sx.corners.size() - 1;
+    const Vector centroid = centroid_without(sx.corners, sx.worst);
+    Vector reflected(n);
+    for (std::size_t i = 0; i < n; ++i) reflected[i] = 2.0 * centroid[i] - sx.corners[sx.worst][i];
+    const double f_reflected = z.transformed(reflected);
+    if (f_reflected < sx.lowest) {
+        Vector expanded(n);
+        for (std::size_t i = 0; i < n; ++i) expanded[i] = 2.0 * reflected[i] - centroid[i];
+        const double f_expanded = z.transformed(expanded);
+        if (f_expanded < sx.values[sx.best])
+            sx.replace_worst(f_expanded, expanded);
+        else
+            sx.replace_worst(f_reflected, reflected);
         return true;
     }
-};
+    if (f_reflected < sx.values[sx.worst]) {
+        const std::size_t before = sx.worst;
+        sx.replace_worst(f_reflected, reflected);
+        if (before != sx.worst) return true;
+    }
+    Vector contracted(n);
+    for (std::size_t i = 0; i < n; ++i) contracted[i] = 0.5 * sx.corners[sx.worst][i] + 0.5 * centroid[i];
+    const double f_contracted = z.transformed(contracted);
+    if (f_contracted > sx.values[sx.worst]) return false;
+    sx.replace_worst(f_contracted, contracted);
+    return true;
+}
 
 // One simplex over the transformed function from x, its corners drawn at random within
 // steps; it ends on a negative value (a lower point), when the values settle (their spread
 // twice below a tenth of the lowest), or when the calls run out. A failed contraction draws
 // a new simplex around the best corner. x becomes the best corner.
 Attempt transformed_simplex(const ImproveSearch& z, Vector& x, const Vector& steps) {
-    TransformedSimplex sx;
+    Simplex sx;
     for (;;) {
-        sx.draw(z, x, steps);
+        draw_simplex(sx, z, x, steps);
         double spread_before = sx.spread;
-        bool again = false;
         for (;;) {
             if (sx.lowest < 0.0) {
                 x = sx.corners[sx.best];
@@ -267,14 +241,11 @@ Attempt transformed_simplex(const ImproveSearch& z, Vector& x, const Vector& ste
                 x = sx.corners[sx.best];
                 return Attempt::CallLimit;
             }
-            if (!sx.move(z, x)) {
-                // Contraction failed: a new random simplex around the best corner.
-                x = sx.corners[sx.best];
-                again = true;
-                break;
-            }
+            if (!move_transformed(sx, z)) break;
         }
-        if (!again || z.out_of_calls()) return Attempt::CallLimit;
+        // Contraction failed: a new random simplex around the best corner.
+        x = sx.corners[sx.best];
+        if (z.out_of_calls()) return Attempt::CallLimit;
     }
 }
 

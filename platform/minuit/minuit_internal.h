@@ -224,6 +224,21 @@ struct SimplexResult {
 using SimplexWatch = std::function<void(const SimplexResult&)>;
 SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, int maxcalls, double tolerance,
                           const SimplexWatch& progress = {});
+// The n + 1 corners of a simplex over n parameters with their values (those not finite count
+// as the highest), the best and the worst of them, the lowest value and the spread of the
+// values (SIMPLEX's, and IMPROVE's over its transformed function).
+struct Simplex {
+    std::vector<Vector> corners;
+    Vector values;
+    std::size_t worst = 0;
+    std::size_t best = 0;
+    double lowest = 0.0;
+    double spread = 0.0;
+    // worst: the first of the highest values.
+    void find_worst();
+    // The worst corner replaced by corner (value f); the others follow.
+    void replace_worst(double f, const Vector& corner);
+};
 // The centre of a simplex's corners (n + 1 points in n dimensions) without the one left out.
 Vector centroid_without(const std::vector<Vector>& corners, std::size_t left_out);
 

@@ -920,33 +920,22 @@ Vector centroid_without(const std::vector<Vector>& corners, std::size_t left_out
     return c;
 }
 
+void Simplex::find_worst() {
+    worst = 0;
+    for (std::size_t j = 1; j < values.size(); ++j)
+        if (values[j] > values[worst]) worst = j;
+}
+
+void Simplex::replace_worst(double f, const Vector& corner) {
+    corners[worst] = corner;
+    values[worst] = ranked(f);
+    if (values[worst] < values[best]) best = worst;
+    find_worst();
+    lowest = values[best];
+    spread = values[worst] - values[best];
+}
+
 namespace {
-
-// The n + 1 corners of a simplex over n parameters with their values (those not finite count
-// as the highest), the best and the worst of them, and the spread of the values.
-struct Simplex {
-    std::vector<Vector> corners;
-    Vector values;
-    std::size_t worst = 0;
-    std::size_t best = 0;
-    double lowest = 0.0;
-    double spread = 0.0;
-
-    void find_worst() {
-        worst = 0;
-        for (std::size_t j = 1; j < values.size(); ++j)
-            if (values[j] > values[worst]) worst = j;
-    }
-
-    void replace_worst(double f, const Vector& corner) {
-        corners[worst] = corner;
-        values[worst] = ranked(f);
-        if (values[worst] < values[best]) best = worst;
-        find_worst();
-        lowest = values[best];
-        spread = values[worst] - values[best];
-    }
-};
 
 // How a simplex moves: reflected through the centroid of the others, expanded twice as far,
 // contracted halfway; beyond a good reflection the parabola through the worst corner, the

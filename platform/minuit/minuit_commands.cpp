@@ -99,12 +99,17 @@ bool read_limits(std::span<const std::string> args, Limits& limits) {
     return true;
 }
 
+// The first call at a new start point, made before MIGRAD, SIMPLEX or HESSE starts counting
+// its calls.
+void first_call_uncounted() {
+    if (minuit_state.fmin_known) return;
+    ensure_fmin();
+    --minuit_state.command_calls;
+}
+
 bool simplex(const Limits& limits) {
     MinuitState& st = minuit_state;
-    if (!st.fmin_known) {
-        ensure_fmin();
-        --st.command_calls;
-    }
+    first_call_uncounted();
     const Subspace s = free_subspace();
     const int maxcalls = limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(s.size());
     const SimplexEnd end = simplex_command(s, maxcalls, limits.tol * st.up, "UNCHANGED");
@@ -114,11 +119,7 @@ bool simplex(const Limits& limits) {
 }
 
 void hesse() {
-    MinuitState& st = minuit_state;
-    if (!st.fmin_known) {
-        ensure_fmin();
-        --st.command_calls;
-    }
+    first_call_uncounted();
     const HesseResult h = take_hesse(free_subspace());
     print_status("HESSE", h.kind == MatrixKind::Approximate ? "FAILED"
                           : h.kind == MatrixKind::Forced ? "NOT POSDEF"
@@ -899,10 +900,7 @@ MigradStart migrad_start(const Subspace& s, bool derivatives_known) {
 // limit it stops where it stands, without a matrix when it had none (the calllim run).
 bool migrad_command(int maxcalls_given, double tol) {
     MinuitState& st = minuit_state;
-    if (!st.fmin_known) {
-        ensure_fmin();
-        --st.command_calls;
-    }
+    first_call_uncounted();
     const Subspace s = free_subspace();
     const int maxcalls = maxcalls_given > 0 ? maxcalls_given : default_maxcalls(s.size());
     const double edm_limit = threshold(tol);

@@ -356,7 +356,7 @@ class Comparison:
         while end < len(self.ref) and "ONE COLUMN=" not in self.ref[end]:
             end += 1
         ours, ref = self.ours[first:end], self.ref[first:end]
-        unmark_centre(ours, ref, marks)
+        unmark_centre(ours, ref)
         j = first
         mo, mr = set(), set()
         while j < end:
@@ -444,7 +444,7 @@ class Comparison:
             i += 1
 
 
-def centre_lines(rows, marks):
+def centre_lines(rows):
     """The row and column of the dotted lines through a plot's centre (None when not one)."""
     frame = [i for i, r in enumerate(rows) if "/" in r]
     plot = rows[:frame[0]] if frame else rows
@@ -459,10 +459,10 @@ def centre_lines(rows, marks):
     return (row[0] if len(row) == 1 else None), (col[0] if len(col) == 1 else None)
 
 
-def unmark_centre(ours, ref, marks):
+def unmark_centre(ours, ref):
     """Where the centre lies on a cell edge, its dotted lines may stand a row or column apart:
     then both are taken out before the plots are compared."""
-    (ro, co), (rr, cr) = centre_lines(ours, marks), centre_lines(ref, marks)
+    (ro, co), (rr, cr) = centre_lines(ours), centre_lines(ref)
     def clear(rows, i, c):
         if c < len(rows[i]) and rows[i][c] == ".":
             rows[i] = rows[i][:c] + " " + rows[i][c + 1:]

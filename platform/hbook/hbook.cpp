@@ -158,6 +158,8 @@ struct Bank {
         if (a == 0) return std::nullopt;
         return a;
     }
+    // Link k from 1, or the next link for k = 0.
+    std::optional<std::int64_t> follow(int k) const { return k > 0 ? link(k) : next(); }
 };
 
 std::optional<Bank> open_bank(const Image& image, std::optional<std::int64_t> l) {
@@ -314,7 +316,7 @@ void unpack_channels(const Word* words, std::int64_t count, Word bits, bool low_
 // through a link of from: named name, with two links, which are not followed (HFUNC's HFUN
 // and an automatic range's HAUT hang on those of HCO1).
 std::optional<Bank> contents_bank(const Bank& from, Via via, Word name, Reasons& r) {
-    const auto b = open_bank(*from.image, via.link > 0 ? from.link(via.link) : from.next());
+    const auto b = open_bank(*from.image, from.follow(via.link));
     if (!b || b->name != name) {
         (void)damaged(r, via.text() + " leads to no " + bank_name(name) + " bank");
         return std::nullopt;
@@ -361,11 +363,11 @@ void take_channels(const Bank& cont, int first, std::int64_t count, Word bits, b
     unpack_channels(cont.data_words() + (first - 1), count, bits, low_first, h.channels);
 }
 
-// The bank of no links on the next link of from: named name, of nd data words.
-std::optional<Bank> next_bank(const Bank& from, Word name, std::int64_t nd, Reasons& r) {
-    const auto b = open_bank(*from.image, from.next());
+// The bank of no links on link k of from (0: its next link): named name, of nd data words.
+std::optional<Bank> bare_bank(const Bank& from, int k, Word name, std::int64_t nd, Reasons& r) {
+    const auto b = open_bank(*from.image, from.follow(k));
     if (!b || b->name != name || b->nl != 0) {
-        (void)damaged(r, Via{from.name, 0}.text() + " leads to no " + bank_name(name) + " bank");
+        (void)damaged(r, Via{from.name, k}.text() + " leads to no " + bank_name(name) + " bank");
         return std::nullopt;
     }
     if (expect_length(*b, nd, r) != Parsed::Ok) return std::nullopt;
@@ -380,7 +382,7 @@ Parsed stored_errors(const Bank& cont, Word name, std::int64_t bins, bool requir
         if (!required) return Parsed::Ok;
         return damaged(r, "status bit 9 without the " + bank_name(name) + " bank of stored errors");
     }
-    const auto err = next_bank(cont, name, bins, r);
+    const auto err = bare_bank(cont, 0, name, bins, r);
     if (!err) return Parsed::Skip;
     h.sumw2 = data_index(*err);
     return Parsed::Ok;
@@ -456,11 +458,7 @@ Parsed parse_1d(const Bank& top, Histogram& h, Reasons& r) {
     if (top.nl != (variable ? 2 : 1)) return damaged(r, "HID1 of " + std::to_string(top.nl) + " links");
     if (one_d_axes(top, h, r) != Parsed::Ok) return Parsed::Skip;
     const std::int64_t nx = h.axes.nx;
-    if (variable) {
-        const auto edges = open_bank(*top.image, top.link(2));
-        if (!edges || edges->name != kHbin || edges->nl != 0) return damaged(r, "HID1 link 2 leads to no HBIN bank");
-        if (expect_length(*edges, nx + 1, r) != Parsed::Ok) return Parsed::Skip;
-    }
+    if (variable && !bare_bank(top, 2, kHbin, nx + 1, r)) return Parsed::Skip;
     const auto cont = contents_bank(top, {kHid1, 1}, kHco1, r);
     if (!cont) return Parsed::Skip;
     const auto bits = contents_channels(*cont, 8, nx + 2, true, r);
@@ -507,9 +505,9 @@ Parsed parse_profile(const Bank& top, Histogram& h, Reasons& r) {
     const std::int64_t nx = h.axes.nx;
     const auto cont = contents_bank(top, {kHidp, 1}, kHcop, r);
     if (!cont || !contents_channels(*cont, 8, nx + 2, false, r)) return Parsed::Skip;
-    const auto squares = next_bank(*cont, kHi1e, nx, r);
+    const auto squares = bare_bank(*cont, 0, kHi1e, nx, r);
     if (!squares) return Parsed::Skip;
-    const auto weights = next_bank(*squares, kHi1n, nx, r);
+    const auto weights = bare_bank(*squares, 0, kHi1n, nx, r);
     if (!weights) return Parsed::Skip;
     const std::uint32_t option = static_cast<std::uint32_t>(squares->status) & kOptionBits;
     if (option == kOptionBits) return damaged(r, "HI1E of profile option " + std::to_string(option));

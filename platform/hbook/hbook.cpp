@@ -118,18 +118,18 @@ std::string upper_case(std::string s) {
 
 // ---- keys --------------------------------------------------------------------------------
 
-// The keys ordered by identifier, then number, for find_key.
+// The keys ordered by identifier, then number, for first_key.
 std::vector<Key> keys_by_identifier(std::vector<Key> keys) {
     std::stable_sort(keys.begin(), keys.end(),
                      [](const Key& a, const Key& b) { return a.id != b.id ? a.id < b.id : a.number < b.number; });
     return keys;
 }
 
-const Key* find_key(const std::vector<Key>& keys, int id, int number) {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), std::pair{id, number}, [](const Key& k, const std::pair<int, int>& v) {
+// The first of those keys that does not come before (id, number).
+std::vector<Key>::const_iterator first_key(const std::vector<Key>& keys, int id, int number) {
+    return std::lower_bound(keys.begin(), keys.end(), std::pair{id, number}, [](const Key& k, const std::pair<int, int>& v) {
         return k.id != v.first ? k.id < v.first : k.number < v.second;
     });
-    return it != keys.end() && it->id == id && it->number == number ? &*it : nullptr;
 }
 
 // ---- banks -------------------------------------------------------------------------------
@@ -710,35 +710,47 @@ Parsed parse_rwn(const Bank& top, Ntuple& n, RwnLayout& layout, Reasons& r) {
     return Parsed::Ok;
 }
 
-// Warns of the buffers of ntuple n (their numbers, ascending) whose rows are skipped for the
-// reason given, a line for each run of consecutive buffers, and takes their rows off its
-// events.
-void skip_buffers(Ntuple& n, const std::vector<std::int64_t>& numbers, const std::string& why) {
+// A run of consecutive buffers of an ntuple, by number.
+struct BufferRun {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+
+// Adds buffers first to last, which come after those in runs, joining them to the last run
+// where they follow it.
+void add_buffers(std::vector<BufferRun>& runs, std::int64_t first, std::int64_t last) {
+    if (!runs.empty() && runs.back().last + 1 == first) runs.back().last = last;
+    else runs.push_back({first, last});
+}
+
+// Warns of the buffers of ntuple n whose rows are skipped for the reason given, a line for
+// each run of consecutive buffers, and takes their rows off its events.
+void skip_buffers(Ntuple& n, const std::vector<BufferRun>& runs, const std::string& why) {
     const auto rows = n.buffer / static_cast<std::int64_t>(n.tags.size());
-    for (std::size_t k = 0; k < numbers.size();) {
-        std::size_t end = k + 1;
-        while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1) ++end;
-        const std::int64_t first = numbers[k];
-        const std::int64_t last = numbers[end - 1];
+    for (const auto& [first, last] : runs) {
         const std::string which = first == last ? "buffer " + std::to_string(first)
                                                 : "buffers " + std::to_string(first) + " to " + std::to_string(last);
         g_hbook.warnings.push_back("object " + std::to_string(n.id) + ": " + which + " (rows " +
                                    std::to_string((first - 1) * rows + 1) + " to " + std::to_string(last * rows) +
                                    "): " + why + ": skipped");
         n.events -= saturated_narrow<int>((last - first + 1) * rows);
-        k = end;
     }
 }
 
-// Keeps what hrin needs of an ntuple's rows: the keys of its written buffers, and the rows its
-// header holds. A buffer without its key is skipped, with a warning.
+// Keeps what hrin needs of an ntuple's rows: the keys of its written buffers (the first where
+// two name one buffer), and the rows its header holds. Buffers without their keys are skipped,
+// with a warning, a run at a time: the keys there are, not the count the header gives, bound
+// the work.
 void keep_rows(const RwnLayout& layout, const std::vector<Key>& keys, Ntuple& n) {
-    std::vector<std::int64_t> missing;
-    for (std::int64_t k = 1; k <= layout.written; ++k) {
-        const Key* key = find_key(keys, n.id, static_cast<int>(k));
-        if (key) n.buffers.push_back(*key);
-        else missing.push_back(k);
+    std::vector<BufferRun> missing;
+    std::int64_t wanted = 1;  // the first buffer number not yet met
+    for (auto key = first_key(keys, n.id, 1); key != keys.end() && key->id == n.id && key->number <= layout.written; ++key) {
+        if (key->number < wanted) continue;
+        if (key->number > wanted) add_buffers(missing, wanted, key->number - 1);
+        n.buffers.push_back(*key);
+        wanted = std::int64_t{key->number} + 1;
     }
+    if (wanted <= layout.written) add_buffers(missing, wanted, layout.written);
     skip_buffers(n, missing, "no key");
     n.written = layout.written;
     for (std::size_t k = 0; k < layout.held.size(); ++k)
@@ -757,12 +769,12 @@ int read_rows(Ntuple& n) {
     // Every value comes from the file, so the file's size bounds what is set aside for them.
     const std::int64_t total = static_cast<std::int64_t>(n.buffers.size()) * n.buffer + static_cast<std::int64_t>(n.held.size());
     values.reserve(static_cast<std::size_t>(std::min(total, rz::file_words())));
-    std::vector<std::int64_t> damaged_buffers;
+    std::vector<BufferRun> damaged_buffers;
     for (const Key& key : n.buffers) {
         Image image;
         const bool read = rz::read_image(key, image) == rz::ImageRead::Ok;
         const auto buffer = read ? open_bank(image, image.entry) : std::nullopt;
-        if (!buffer || buffer->name != kHcon || buffer->nd != n.buffer) damaged_buffers.push_back(key.number);
+        if (!buffer || buffer->name != kHcon || buffer->nd != n.buffer) add_buffers(damaged_buffers, key.number, key.number);
         else append_reals(*buffer, n.buffer, values);
     }
     skip_buffers(n, damaged_buffers, "damaged");

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -435,6 +436,10 @@ void set_fill_sum_moments(const Bank& cont, Histogram& h) {
     set_mean_and_width(h, sw, swx, swx2);
 }
 
+// A bin count along an axis: at least one, and room in an int for its two outside bins (the
+// channels a packed bank holds can bring a count near the largest int within a file's length).
+bool bin_count_usable(int n) { return n >= 1 && n <= std::numeric_limits<int>::max() - 2; }
+
 // The axis and title words HID1 and HIDP share: d 3 the bins, 4 and 5 the edges (with
 // variable bins the first and the last), the title from d 10.
 Parsed one_d_axes(const Bank& top, Histogram& h, Reasons& r) {
@@ -443,7 +448,7 @@ Parsed one_d_axes(const Bank& top, Histogram& h, Reasons& r) {
     h.axes.xmin = as_real(top.data(4));
     h.axes.xmax = as_real(top.data(5));
     h.axes.title = bank_text(top, 10, top.nd);
-    if (h.axes.nx < 1) return damaged(r, bank_name(top.name) + " of " + std::to_string(h.axes.nx) + " bins");
+    if (!bin_count_usable(h.axes.nx)) return damaged(r, bank_name(top.name) + " of " + std::to_string(h.axes.nx) + " bins");
     return Parsed::Ok;
 }
 
@@ -618,7 +623,8 @@ Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     h.axes.title = bank_text(top, 12, top.nd);
     const std::int64_t nx = h.axes.nx;
     const std::int64_t ny = h.axes.ny;
-    if (nx < 1 || ny < 1) return damaged(r, "HID2 of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
+    if (!bin_count_usable(h.axes.nx) || !bin_count_usable(h.axes.ny))
+        return damaged(r, "HID2 of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
     const auto cont = contents_bank(top, {kHid2, 1}, kHco2, r);
     if (!cont) return Parsed::Skip;
     const std::int64_t cells = (nx + 2) * (ny + 2);

@@ -798,6 +798,7 @@ TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObjectSayingWhy) {
         {"1-D status", 34856 + 4 * 5, 1, 3, 180, "damaged bank (status word 0x3 is not a 1-D histogram's)"},
         {"2-D status", 35500 + 4 * 5, 2, 0x102, 280, "damaged bank (status bit 9 without the HI2E bank of stored errors)"},
         {"1-D bins", 34856 + 4 * 7, 8, 0, 180, "damaged bank (HID1 of 0 bins)"},
+        {"1-D bins past an index", 34856 + 4 * 7, 8, 0x7FFFFFFE, 180, "damaged bank (HID1 of 2147483646 bins)"},
         {"1-D contents link", 34856 - 4 * 5, 0x7247c9, 0x7247c8, 180, "damaged bank (HID1 link 1 leads to no HCO1 bank)"}};
     const auto sound = file_bytes(shared_file("titles.hbook"));
     ScratchFile f("layout");

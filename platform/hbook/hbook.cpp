@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -118,18 +119,18 @@ std::string upper_case(std::string s) {
 
 // ---- keys --------------------------------------------------------------------------------
 
-// The keys ordered by identifier, then number, for find_key.
+// The keys ordered by identifier, then number, for first_key.
 std::vector<Key> keys_by_identifier(std::vector<Key> keys) {
     std::stable_sort(keys.begin(), keys.end(),
                      [](const Key& a, const Key& b) { return a.id != b.id ? a.id < b.id : a.number < b.number; });
     return keys;
 }
 
-const Key* find_key(const std::vector<Key>& keys, int id, int number) {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), std::pair{id, number}, [](const Key& k, const std::pair<int, int>& v) {
+// The first of those keys that does not come before (id, number).
+std::vector<Key>::const_iterator first_key(const std::vector<Key>& keys, int id, int number) {
+    return std::lower_bound(keys.begin(), keys.end(), std::pair{id, number}, [](const Key& k, const std::pair<int, int>& v) {
         return k.id != v.first ? k.id < v.first : k.number < v.second;
     });
-    return it != keys.end() && it->id == id && it->number == number ? &*it : nullptr;
 }
 
 // ---- banks -------------------------------------------------------------------------------
@@ -158,6 +159,8 @@ struct Bank {
         if (a == 0) return std::nullopt;
         return a;
     }
+    // Link k from 1, or the next link for k = 0.
+    std::optional<std::int64_t> follow(int k) const { return k > 0 ? link(k) : next(); }
 };
 
 std::optional<Bank> open_bank(const Image& image, std::optional<std::int64_t> l) {
@@ -314,7 +317,7 @@ void unpack_channels(const Word* words, std::int64_t count, Word bits, bool low_
 // through a link of from: named name, with two links, which are not followed (HFUNC's HFUN
 // and an automatic range's HAUT hang on those of HCO1).
 std::optional<Bank> contents_bank(const Bank& from, Via via, Word name, Reasons& r) {
-    const auto b = open_bank(*from.image, via.link > 0 ? from.link(via.link) : from.next());
+    const auto b = open_bank(*from.image, from.follow(via.link));
     if (!b || b->name != name) {
         (void)damaged(r, via.text() + " leads to no " + bank_name(name) + " bank");
         return std::nullopt;
@@ -361,11 +364,11 @@ void take_channels(const Bank& cont, int first, std::int64_t count, Word bits, b
     unpack_channels(cont.data_words() + (first - 1), count, bits, low_first, h.channels);
 }
 
-// The bank of no links on the next link of from: named name, of nd data words.
-std::optional<Bank> next_bank(const Bank& from, Word name, std::int64_t nd, Reasons& r) {
-    const auto b = open_bank(*from.image, from.next());
+// The bank of no links on link k of from (0: its next link): named name, of nd data words.
+std::optional<Bank> bare_bank(const Bank& from, int k, Word name, std::int64_t nd, Reasons& r) {
+    const auto b = open_bank(*from.image, from.follow(k));
     if (!b || b->name != name || b->nl != 0) {
-        (void)damaged(r, Via{from.name, 0}.text() + " leads to no " + bank_name(name) + " bank");
+        (void)damaged(r, Via{from.name, k}.text() + " leads to no " + bank_name(name) + " bank");
         return std::nullopt;
     }
     if (expect_length(*b, nd, r) != Parsed::Ok) return std::nullopt;
@@ -380,7 +383,7 @@ Parsed stored_errors(const Bank& cont, Word name, std::int64_t bins, bool requir
         if (!required) return Parsed::Ok;
         return damaged(r, "status bit 9 without the " + bank_name(name) + " bank of stored errors");
     }
-    const auto err = next_bank(cont, name, bins, r);
+    const auto err = bare_bank(cont, 0, name, bins, r);
     if (!err) return Parsed::Skip;
     h.sumw2 = data_index(*err);
     return Parsed::Ok;
@@ -433,6 +436,10 @@ void set_fill_sum_moments(const Bank& cont, Histogram& h) {
     set_mean_and_width(h, sw, swx, swx2);
 }
 
+// A bin count along an axis: at least one, and room in an int for its two outside bins (the
+// channels a packed bank holds can bring a count near the largest int within a file's length).
+bool bin_count_usable(int n) { return n >= 1 && n <= std::numeric_limits<int>::max() - 2; }
+
 // The axis and title words HID1 and HIDP share: d 3 the bins, 4 and 5 the edges (with
 // variable bins the first and the last), the title from d 10.
 Parsed one_d_axes(const Bank& top, Histogram& h, Reasons& r) {
@@ -441,7 +448,7 @@ Parsed one_d_axes(const Bank& top, Histogram& h, Reasons& r) {
     h.axes.xmin = as_real(top.data(4));
     h.axes.xmax = as_real(top.data(5));
     h.axes.title = bank_text(top, 10, top.nd);
-    if (h.axes.nx < 1) return damaged(r, bank_name(top.name) + " of " + std::to_string(h.axes.nx) + " bins");
+    if (!bin_count_usable(h.axes.nx)) return damaged(r, bank_name(top.name) + " of " + std::to_string(h.axes.nx) + " bins");
     return Parsed::Ok;
 }
 
@@ -456,11 +463,7 @@ Parsed parse_1d(const Bank& top, Histogram& h, Reasons& r) {
     if (top.nl != (variable ? 2 : 1)) return damaged(r, "HID1 of " + std::to_string(top.nl) + " links");
     if (one_d_axes(top, h, r) != Parsed::Ok) return Parsed::Skip;
     const std::int64_t nx = h.axes.nx;
-    if (variable) {
-        const auto edges = open_bank(*top.image, top.link(2));
-        if (!edges || edges->name != kHbin || edges->nl != 0) return damaged(r, "HID1 link 2 leads to no HBIN bank");
-        if (expect_length(*edges, nx + 1, r) != Parsed::Ok) return Parsed::Skip;
-    }
+    if (variable && !bare_bank(top, 2, kHbin, nx + 1, r)) return Parsed::Skip;
     const auto cont = contents_bank(top, {kHid1, 1}, kHco1, r);
     if (!cont) return Parsed::Skip;
     const auto bits = contents_channels(*cont, 8, nx + 2, true, r);
@@ -507,9 +510,9 @@ Parsed parse_profile(const Bank& top, Histogram& h, Reasons& r) {
     const std::int64_t nx = h.axes.nx;
     const auto cont = contents_bank(top, {kHidp, 1}, kHcop, r);
     if (!cont || !contents_channels(*cont, 8, nx + 2, false, r)) return Parsed::Skip;
-    const auto squares = next_bank(*cont, kHi1e, nx, r);
+    const auto squares = bare_bank(*cont, 0, kHi1e, nx, r);
     if (!squares) return Parsed::Skip;
-    const auto weights = next_bank(*squares, kHi1n, nx, r);
+    const auto weights = bare_bank(*squares, 0, kHi1n, nx, r);
     if (!weights) return Parsed::Skip;
     const std::uint32_t option = static_cast<std::uint32_t>(squares->status) & kOptionBits;
     if (option == kOptionBits) return damaged(r, "HI1E of profile option " + std::to_string(option));
@@ -620,7 +623,8 @@ Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     h.axes.title = bank_text(top, 12, top.nd);
     const std::int64_t nx = h.axes.nx;
     const std::int64_t ny = h.axes.ny;
-    if (nx < 1 || ny < 1) return damaged(r, "HID2 of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
+    if (!bin_count_usable(h.axes.nx) || !bin_count_usable(h.axes.ny))
+        return damaged(r, "HID2 of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
     const auto cont = contents_bank(top, {kHid2, 1}, kHco2, r);
     if (!cont) return Parsed::Skip;
     const std::int64_t cells = (nx + 2) * (ny + 2);
@@ -712,35 +716,47 @@ Parsed parse_rwn(const Bank& top, Ntuple& n, RwnLayout& layout, Reasons& r) {
     return Parsed::Ok;
 }
 
-// Warns of the buffers of ntuple n (their numbers, ascending) whose rows are skipped for the
-// reason given, a line for each run of consecutive buffers, and takes their rows off its
-// events.
-void skip_buffers(Ntuple& n, const std::vector<std::int64_t>& numbers, const std::string& why) {
+// A run of consecutive buffers of an ntuple, by number.
+struct BufferRun {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+
+// Adds buffers first to last, which come after those in runs, joining them to the last run
+// where they follow it.
+void add_buffers(std::vector<BufferRun>& runs, std::int64_t first, std::int64_t last) {
+    if (!runs.empty() && runs.back().last + 1 == first) runs.back().last = last;
+    else runs.push_back({first, last});
+}
+
+// Warns of the buffers of ntuple n whose rows are skipped for the reason given, a line for
+// each run of consecutive buffers, and takes their rows off its events.
+void skip_buffers(Ntuple& n, const std::vector<BufferRun>& runs, const std::string& why) {
     const auto rows = n.buffer / static_cast<std::int64_t>(n.tags.size());
-    for (std::size_t k = 0; k < numbers.size();) {
-        std::size_t end = k + 1;
-        while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1) ++end;
-        const std::int64_t first = numbers[k];
-        const std::int64_t last = numbers[end - 1];
+    for (const auto& [first, last] : runs) {
         const std::string which = first == last ? "buffer " + std::to_string(first)
                                                 : "buffers " + std::to_string(first) + " to " + std::to_string(last);
         g_hbook.warnings.push_back("object " + std::to_string(n.id) + ": " + which + " (rows " +
                                    std::to_string((first - 1) * rows + 1) + " to " + std::to_string(last * rows) +
                                    "): " + why + ": skipped");
         n.events -= saturated_narrow<int>((last - first + 1) * rows);
-        k = end;
     }
 }
 
-// Keeps what hrin needs of an ntuple's rows: the keys of its written buffers, and the rows its
-// header holds. A buffer without its key is skipped, with a warning.
+// Keeps what hrin needs of an ntuple's rows: the keys of its written buffers (the first where
+// two name one buffer), and the rows its header holds. Buffers without their keys are skipped,
+// with a warning, a run at a time: the keys there are, not the count the header gives, bound
+// the work.
 void keep_rows(const RwnLayout& layout, const std::vector<Key>& keys, Ntuple& n) {
-    std::vector<std::int64_t> missing;
-    for (std::int64_t k = 1; k <= layout.written; ++k) {
-        const Key* key = find_key(keys, n.id, static_cast<int>(k));
-        if (key) n.buffers.push_back(*key);
-        else missing.push_back(k);
+    std::vector<BufferRun> missing;
+    std::int64_t wanted = 1;  // the first buffer number not yet met
+    for (auto key = first_key(keys, n.id, 1); key != keys.end() && key->id == n.id && key->number <= layout.written; ++key) {
+        if (key->number < wanted) continue;
+        if (key->number > wanted) add_buffers(missing, wanted, key->number - 1);
+        n.buffers.push_back(*key);
+        wanted = std::int64_t{key->number} + 1;
     }
+    if (wanted <= layout.written) add_buffers(missing, wanted, layout.written);
     skip_buffers(n, missing, "no key");
     n.written = layout.written;
     for (std::size_t k = 0; k < layout.held.size(); ++k)
@@ -759,12 +775,12 @@ int read_rows(Ntuple& n) {
     // Every value comes from the file, so the file's size bounds what is set aside for them.
     const std::int64_t total = static_cast<std::int64_t>(n.buffers.size()) * n.buffer + static_cast<std::int64_t>(n.held.size());
     values.reserve(static_cast<std::size_t>(std::min(total, rz::file_words())));
-    std::vector<std::int64_t> damaged_buffers;
+    std::vector<BufferRun> damaged_buffers;
     for (const Key& key : n.buffers) {
         Image image;
         const bool read = rz::read_image(key, image) == rz::ImageRead::Ok;
         const auto buffer = read ? open_bank(image, image.entry) : std::nullopt;
-        if (!buffer || buffer->name != kHcon || buffer->nd != n.buffer) damaged_buffers.push_back(key.number);
+        if (!buffer || buffer->name != kHcon || buffer->nd != n.buffer) add_buffers(damaged_buffers, key.number, key.number);
         else append_reals(*buffer, n.buffer, values);
     }
     skip_buffers(n, damaged_buffers, "damaged");

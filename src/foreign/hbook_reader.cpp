@@ -184,7 +184,8 @@ int stage_histograms(StagedVariables& s, std::string_view file) {
         bins.emplace_back(id, cells);
         b.titles.add(axes.title);
     }
-    // The layer holds every bin it counts, so DATA is no larger than what the file gave.
+    // The layer holds every bin it counts, each from at least one bit of the file (packed
+    // channels), so DATA is bounded by what the file gave.
     std::int32_t data = 0;
     std::int32_t errors = 0;
     if (total > 0 && (unpack_all(bins, total, false, file, data) != 0 || unpack_all(bins, total, true, file, errors) != 0))

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -797,6 +798,7 @@ TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObjectSayingWhy) {
         {"1-D status", 34856 + 4 * 5, 1, 3, 180, "damaged bank (status word 0x3 is not a 1-D histogram's)"},
         {"2-D status", 35500 + 4 * 5, 2, 0x102, 280, "damaged bank (status bit 9 without the HI2E bank of stored errors)"},
         {"1-D bins", 34856 + 4 * 7, 8, 0, 180, "damaged bank (HID1 of 0 bins)"},
+        {"1-D bins past an index", 34856 + 4 * 7, 8, 0x7FFFFFFE, 180, "damaged bank (HID1 of 2147483646 bins)"},
         {"1-D contents link", 34856 - 4 * 5, 0x7247c9, 0x7247c8, 180, "damaged bank (HID1 link 1 leads to no HCO1 bank)"}};
     const auto sound = file_bytes(shared_file("titles.hbook"));
     ScratchFile f("layout");
@@ -1088,6 +1090,34 @@ TEST(HbookReader, DamagedCyclesCostTheirOwnObject) {
         EXPECT_EQ(lines[2 + static_cast<std::size_t>(d.id)], "          " + std::to_string(d.id) + " (?)   ");
         hbook::hrend();
     }
+}
+
+// rwn.hbook's header (HIDN at file word 4107, its one buffer HCON at 3095) made to count
+// 2^31 - 2 buffers written under keys of their own, none of which the file has, each of one
+// row: the missing buffers are warned of as one run, and the ntuple keeps the row its header
+// holds, without a pass or a word set aside for each buffer the count names.
+TEST(HbookReader, BufferCountsBeyondTheKeysCostNoWorkOfTheirOwn) {
+    SKIP_WITHOUT_SHARED_DATA();
+    auto bytes = file_bytes(shared_file("rwn.hbook"));
+    const auto data_word = [](std::size_t k) { return 4 * (4106 + 8 + k); };
+    ASSERT_EQ(replace_word(bytes, data_word(3), 0x7FFFFFFF), 5u);   // events
+    ASSERT_EQ(replace_word(bytes, data_word(4), 3), 999u);          // buffer words: a row
+    ASSERT_EQ(replace_word(bytes, data_word(6), 0x7FFFFFFE), 0u);   // buffers under keys
+    ASSERT_EQ(replace_word(bytes, data_word(7), 4), 16u);           // the header's buffer: a row
+    ASSERT_EQ(replace_word(bytes, 4 * (3094 + 7), 3), 999u);        // its HCON's length
+    ScratchFile f("counts");
+    f.write(bytes);
+    ASSERT_EQ(open_and_read(f.path()), 0);
+    EXPECT_EQ(hbook::warnings(),
+              std::vector<std::string>{"object 10: buffers 1 to 2147483646 (rows 1 to 2147483646): no key: skipped"});
+    char type = ' ';
+    int columns = 0, events = 0;
+    ASSERT_EQ(hbook::hlattr(10, type, columns, events), 0);
+    EXPECT_EQ(std::tuple(columns, events), std::tuple(3, 1));
+    std::vector<float> row(3);
+    ASSERT_EQ(hbook::hgnf(10, 1, row), 0);
+    EXPECT_EQ(row, std::vector<float>({1.0f, 10.5f, -0.25f}));
+    hbook::hrend();
 }
 
 // Reads a damaged copy through every call the reader makes: it must not crash or hang.

@@ -22,9 +22,10 @@ constinit inline ScalesComm scales_comm;
 void scale1d(double& xmin, double& xmax, int n, double& xminp, double& xmaxp, double& xinc);
 
 // Limits lo, hi of the named axis ("x" or "y") that the 4-byte reals the axes are kept in
-// cannot hold apart (they differ as typed but are one 4-byte value) or cannot hold at all
-// (beyond the 4-byte range) make no axis, which the next plot scales from the data instead:
-// warned of under routine, not left silent. Called by SCALES and SET.
+// cannot hold apart (they differ as typed but are one 4-byte value), cannot hold at all
+// (beyond the 4-byte range) or whose span they cannot hold make no axis, which the next plot
+// scales from the data instead: warned of under routine, not left silent. Called by SCALES
+// and SET.
 void warn_unusable_limits(std::string_view routine, std::string_view axis, double lo, double hi);
 
 // Points of a curve with a coordinate that is finite but beyond the 4-byte range cannot be

@@ -73,9 +73,10 @@ int numeric_value_field() {
 std::array<double, 4> typed_limits{};
 constexpr std::array<std::string_view, 4> limit_names{"XMIN", "XMAX", "YMIN", "YMAX"};
 
-// A limit set apart from its partner as typed but onto the same 4-byte real makes an empty
-// axis, which the next plot scales from the data: said, as SCALES says it. The partner is
-// taken as typed while what is kept still is that value.
+// A limit that with its partner makes no axis (set apart as typed but onto the same 4-byte
+// real, or beyond the 4-byte range, or too far from it for one) leaves the next plot to scale
+// from the data: said, as SCALES says it. The partner is taken as typed while what is kept
+// still is that value.
 void warn_unusable_limit(const std::string& keyword, double v) {
     const auto it = std::find(limit_names.begin(), limit_names.end(), keyword);
     if (it == limit_names.end()) return;

@@ -116,50 +116,70 @@ WalkStart begin_walk(const Segment& g) {
     return {};
 }
 
-// The pieces of a segment walked in 8-byte reals from its start: each piece ends at the
-// running sum of the element lengths, rounded as it is added.
-void dashes(const Segment& g, const std::array<double, 4>& len, const Stretch& shown) {
-    const WalkStart start = begin_walk(g);
-    double d = start.d;
-    bool next_element = start.next_element;
-    const auto piece = [&](int element) {
-        const bool gap = element == 2 || element == 4;
-        plot_r(static_cast<float>(g.xp + d * g.cosine), static_cast<float>(g.yp + d * g.sine), gap ? 3 : 2);
-    };
-    // Pieces short of the page or past it are passed over in one go up to the last one short
-    // of the page or of the segment's end, which is drawn as usual: what the page shows is
-    // drawn exactly as piece by piece.
-    const auto element_length = [&len](int k) { return len[static_cast<std::size_t>(k)]; };
+// Whether an element of the cycle dash, gap, dash, gap is a gap.
+bool is_gap(int element) { return element == 2 || element == 4; }
+
+// The walk of a segment's pattern in sums of type Sum (8-byte reals, or exact sums): the
+// four element lengths, and the segment's length and the stretch that can show on the page,
+// as distances from its start.
+template <class Sum>
+struct Walk {
+    std::array<Sum, 4> step;
+    Sum dist, enter, leave;
+};
+
+// Walks the pattern along a segment from distance d, drawing each piece by piece(d, element).
+// Pieces short of the page or past it are passed over in one go up to the last one short of
+// the page or of the segment's end, which is drawn as usual: skip_to(d, until) moves d on to
+// the last piece end short of `until` and returns the element added next. What the page
+// shows is drawn exactly as piece by piece. Returns how far the last element reaches beyond
+// the segment's end (0 when the interrupt key stopped the walk).
+template <class Sum, class SkipTo, class Piece>
+Sum walk(const Segment& g, const Walk<Sum>& w, Sum d, bool next_element, SkipTo skip_to, Piece piece) {
     InterruptPoll poll;
     for (;;) {
         if (next_element) {
-            const double until = d < shown.enter ? std::min(shown.enter, g.dist) : d > shown.leave ? g.dist : d;
-            if (until > d) {
-                CycledSum<double> at{d, phase.element % 4};
-                skip_cycled_sums(at, element_length, 4, until, false);
-                if (at.value != d || at.next != phase.element % 4) {
-                    d = at.value;
-                    phase.element = at.next == 0 ? 4 : at.next;
-                    piece(phase.element);
+            const Sum until = d < w.enter ? (w.enter < w.dist ? w.enter : w.dist) : w.leave < d ? w.dist : d;
+            if (d < until) {
+                const Sum from = d;
+                const int next = skip_to(d, until);
+                if (!(d == from) || next != phase.element % 4) {
+                    phase.element = next == 0 ? 4 : next;
+                    piece(d, phase.element);
                 }
             }
             phase.element = phase.element % 4 + 1;
-            d += len[static_cast<std::size_t>(phase.element - 1)];
+            d += w.step[static_cast<std::size_t>(phase.element - 1)];
         }
         next_element = true;
-        if (d >= g.dist) {
-            const bool gap = phase.element == 2 || phase.element == 4;
-            plot_r(g.x, g.y, g.iend == 2 || !gap ? 2 : 3);
+        if (!(d < w.dist)) {
+            plot_r(g.x, g.y, g.iend == 2 || !is_gap(phase.element) ? 2 : 3);
             break;
         }
         if (poll.step()) {
             plot_r(g.x, g.y, 3);
-            phase.carry = 0.0;
-            return;
+            return Sum{};
         }
-        piece(phase.element);
+        piece(d, phase.element);
     }
-    phase.carry = d - g.dist;
+    return d - w.dist;
+}
+
+// The pieces of a segment walked in 8-byte reals from its start: each piece ends at the
+// running sum of the element lengths, rounded as it is added.
+void dashes(const Segment& g, const std::array<double, 4>& len, const Stretch& shown) {
+    const WalkStart start = begin_walk(g);
+    const auto skip_to = [&len](double& d, double until) {
+        CycledSum<double> at{d, phase.element % 4};
+        skip_cycled_sums(at, [&len](int k) { return len[static_cast<std::size_t>(k)]; }, 4, until, false);
+        d = at.value;
+        return at.next;
+    };
+    const auto piece = [&g](double d, int element) {
+        plot_r(static_cast<float>(g.xp + d * g.cosine), static_cast<float>(g.yp + d * g.sine), is_gap(element) ? 3 : 2);
+    };
+    const Walk<double> w{len, g.dist, shown.enter, shown.leave};
+    phase.carry = walk(g, w, start.d, start.next_element, skip_to, piece);
 }
 
 // The same walk for a segment reaching too far beyond the page for 8-byte running sums to
@@ -176,12 +196,12 @@ bool far_dashes(const Segment& g, const std::array<double, 4>& len) {
                           std::abs(page.ylo) + std::abs(page.yhi);
     const Stretch near = shown_stretch(rx, ry, ux, uy, g.dist, std::ldexp(extent, -40));
     if (!few_pieces(near.length(g.dist), len)) return false;
-    ExactReal dist, d, enter, leave, period;
-    std::array<ExactReal, 4> step{};
-    if (!ExactReal::of(g.dist, dist)) return false;
+    Walk<ExactReal> w{};
+    ExactReal d, period;
+    if (!ExactReal::of(g.dist, w.dist)) return false;
     for (std::size_t k = 0; k < 4; ++k) {
-        if (!ExactReal::of(len[k], step[k])) return false;
-        period += step[k];
+        if (!ExactReal::of(len[k], w.step[k])) return false;
+        period += w.step[k];
     }
     // The stretch as distances from the start (none: enter at the end).
     ExactReal a, b;
@@ -191,63 +211,33 @@ bool far_dashes(const Segment& g, const std::array<double, 4>& len) {
     const WalkStart start = begin_walk(g);
     if (!ExactReal::of(start.d, d)) return false;
     if (!passes) {
-        enter = dist;
-        leave = dist;
+        w.enter = w.dist;
+        w.leave = w.dist;
     } else if (from_end) {
-        enter = dist - b;
-        leave = dist - a;
+        w.enter = w.dist - b;
+        w.leave = w.dist - a;
     } else {
-        enter = a;
-        leave = b;
+        w.enter = a;
+        w.leave = b;
     }
-    const auto piece = [&](int element) {
-        const bool gap = element == 2 || element == 4;
-        const double s = from_end ? (dist - d).to_double() : d.to_double();
-        plot_r(static_cast<float>(rx + s * ux), static_cast<float>(ry + s * uy), gap ? 3 : 2);
-    };
     // On to the last piece end short of `until`: whole rounds of the pattern at once.
-    const auto skip_to = [&](const ExactReal& until) {
+    const auto skip_to = [&w, &period](ExactReal& at, const ExactReal& until) {
         std::size_t next = static_cast<std::size_t>(phase.element % 4);
-        const ExactReal gap = until - d;
+        const ExactReal gap = until - at;
         const ExactReal rest = ExactReal::remainder(gap, period);
-        d += gap - rest;
-        if (rest.compare(ExactReal{}) == 0) d -= period;  // stay short of it
-        while (d + step[next] < until) {
-            d += step[next];
+        at += gap - rest;
+        if (rest == ExactReal{}) at -= period;  // stay short of it
+        while (at + w.step[next] < until) {
+            at += w.step[next];
             next = (next + 1) % 4;
         }
-        return next;
+        return static_cast<int>(next);
     };
-    bool next_element = start.next_element;
-    InterruptPoll poll;
-    for (;;) {
-        if (next_element) {
-            const ExactReal until = d < enter ? (enter < dist ? enter : dist) : leave < d ? dist : d;
-            if (d < until) {
-                const ExactReal from = d;
-                const std::size_t next = skip_to(until);
-                if (from.compare(d) != 0 || next != static_cast<std::size_t>(phase.element % 4)) {
-                    phase.element = next == 0 ? 4 : static_cast<int>(next);
-                    piece(phase.element);
-                }
-            }
-            phase.element = phase.element % 4 + 1;
-            d += step[static_cast<std::size_t>(phase.element - 1)];
-        }
-        next_element = true;
-        if (!(d < dist)) {
-            const bool gap = phase.element == 2 || phase.element == 4;
-            plot_r(g.x, g.y, g.iend == 2 || !gap ? 2 : 3);
-            break;
-        }
-        if (poll.step()) {
-            plot_r(g.x, g.y, 3);
-            phase.carry = 0.0;
-            return true;
-        }
-        piece(phase.element);
-    }
-    phase.carry = (d - dist).to_double();
+    const auto piece = [&](const ExactReal& at, int element) {
+        const double s = from_end ? (w.dist - at).to_double() : at.to_double();
+        plot_r(static_cast<float>(rx + s * ux), static_cast<float>(ry + s * uy), is_gap(element) ? 3 : 2);
+    };
+    phase.carry = walk(g, w, d, start.next_element, skip_to, piece).to_double();
     return true;
 }
 

@@ -20,6 +20,7 @@ public:
     friend ExactReal operator-(ExactReal a, const ExactReal& b) { return a -= b; }
     [[nodiscard]] bool negative() const { return (limbs_[size - 1] >> 63) != 0; }
     [[nodiscard]] int compare(const ExactReal& b) const;
+    friend bool operator==(const ExactReal& a, const ExactReal& b) = default;
     friend bool operator<(const ExactReal& a, const ExactReal& b) { return a.compare(b) < 0; }
     friend bool operator<=(const ExactReal& a, const ExactReal& b) { return a.compare(b) <= 0; }
 

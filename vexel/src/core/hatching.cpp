@@ -325,9 +325,8 @@ void hatch(const float* xpol, const float* ypol, int nvert, const float* space, 
     const float xmin = whole.xmin, xmax = whole.xmax, ymin = whole.ymin, ymax = whole.ymax;
     const float xcent = whole.xcent, ycent = whole.ycent;
     if (xmin == xmax || ymin == ymax || !std::isfinite(xmin) || !std::isfinite(ymin)) return;
+    if (spacings.stand_still_at(ymin)) return;
     const auto spacing = [&spacings](int k) { return spacings.at(k); };
-    for (int k = 0; k < nspace; ++k)
-        if (ymin + spacing(k) == ymin) return;
     const float x1 = xmin - (xmax - xmin) / 2.0f;
     const float x2 = xmax + (xmax - xmin) / 2.0f;
     const ScanBand band = page_band(angle, sm, cm, xcent, ycent, xmax - xmin, ymax - ymin);

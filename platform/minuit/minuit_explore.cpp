@@ -183,36 +183,20 @@ void draw_simplex(Simplex& sx, const ImproveSearch& z, Vector& x, const Vector& 
     sx.spread = sx.lowest;
 }
 
-// Reflection through the centroid of the others, expansion twice as far when that is lower
-// than the best, contraction halfway when it is not lower than the next worst. False when
-// the contraction is higher still.
+// IMPROVE's move: as SIMPLEX's, its expansion twice as far from the centroid as the
+// worst corner, taken when lower than the best.
 bool move_transformed(Simplex& sx, const ImproveSearch& z) {
-    const std::size_t n = sx.corners.size() - 1;
-    const Vector centroid = centroid_without(sx.corners, sx.worst);
-    Vector reflected(n);
-    for (std::size_t i = 0; i < n; ++i) reflected[i] = 2.0 * centroid[i] - sx.corners[sx.worst][i];
-    const double f_reflected = z.transformed(reflected);
-    if (f_reflected < sx.lowest) {
-        Vector expanded(n);
-        for (std::size_t i = 0; i < n; ++i) expanded[i] = 2.0 * reflected[i] - centroid[i];
+    const auto value = [&](const Vector& x) { return z.transformed(x); };
+    const auto expand = [&](const Vector& centroid, const Vector& reflected, double f_reflected) {
+        Vector expanded(centroid.size());
+        for (std::size_t i = 0; i < centroid.size(); ++i) expanded[i] = 2.0 * reflected[i] - centroid[i];
         const double f_expanded = z.transformed(expanded);
         if (f_expanded < sx.values[sx.best])
             sx.replace_worst(f_expanded, expanded);
         else
             sx.replace_worst(f_reflected, reflected);
-        return true;
-    }
-    if (f_reflected < sx.values[sx.worst]) {
-        const std::size_t before = sx.worst;
-        sx.replace_worst(f_reflected, reflected);
-        if (before != sx.worst) return true;
-    }
-    Vector contracted(n);
-    for (std::size_t i = 0; i < n; ++i) contracted[i] = 0.5 * sx.corners[sx.worst][i] + 0.5 * centroid[i];
-    const double f_contracted = z.transformed(contracted);
-    if (f_contracted > sx.values[sx.worst]) return false;
-    sx.replace_worst(f_contracted, contracted);
-    return true;
+    };
+    return sx.move(value, expand);
 }
 
 // One simplex over the transformed function from x, its corners drawn at random within

@@ -238,6 +238,14 @@ struct Simplex {
     void find_worst();
     // The worst corner replaced by corner (value f); the others follow.
     void replace_worst(double f, const Vector& corner);
+    // One move: the worst corner reflected through the centroid of the others; when that is
+    // lower than the lowest corner, expand (given the centroid, the reflection and its value)
+    // puts its choice in the worst corner's place; else the reflection takes that place if it
+    // is no longer the worst, or the corner halfway from the worst (the reflection if it took
+    // that place) to the centroid does. value gives a point's value. False when that
+    // contraction is higher still: the simplex must be built again.
+    bool move(const std::function<double(const Vector&)>& value,
+              const std::function<void(const Vector&, const Vector&, double)>& expand);
 };
 // The centre of a simplex's corners (n + 1 points in n dimensions) without the one left out.
 Vector centroid_without(const std::vector<Vector>& corners, std::size_t left_out);

@@ -1025,36 +1025,33 @@ void expand_simplex(const Subspace& s, Simplex& sx, const Vector& centroid, cons
         sx.replace_worst(f_reflected, reflected);
 }
 
-// One move of the simplex: the worst corner reflected through the centroid of the others,
-// then expanded when that is lower than the best corner, or contracted (towards the
-// centroid from the worst corner, the reflection if it took that place) when it would still
-// be the worst. False when the contraction is higher still: the simplex must be built again.
-bool move_simplex(const Subspace& s, Simplex& sx) {
-    const std::size_t n = sx.corners.size() - 1;
-    const Vector centroid = centroid_without(sx.corners, sx.worst);
+}  // namespace
+
+bool Simplex::move(const std::function<double(const Vector&)>& value,
+                   const std::function<void(const Vector&, const Vector&, double)>& expand) {
+    const std::size_t n = corners.size() - 1;
+    const Vector centroid = centroid_without(corners, worst);
     Vector reflected(n);
-    const Vector& worst_corner = sx.corners[sx.worst];
+    const Vector& worst_corner = corners[worst];
     for (std::size_t i = 0; i < n; ++i) reflected[i] = (1.0 + reflect) * centroid[i] - reflect * worst_corner[i];
-    const double f_reflected = ranked(eval(s, reflected));
-    if (f_reflected < sx.lowest) {
-        expand_simplex(s, sx, centroid, reflected, f_reflected);
+    const double f_reflected = value(reflected);
+    if (f_reflected < lowest) {
+        expand(centroid, reflected, f_reflected);
         return true;
     }
-    if (f_reflected < sx.values[sx.worst]) {
-        const std::size_t before = sx.worst;
-        sx.replace_worst(f_reflected, reflected);
-        if (before != sx.worst) return true;
+    if (f_reflected < values[worst]) {
+        const std::size_t before = worst;
+        replace_worst(f_reflected, reflected);
+        if (before != worst) return true;
     }
     Vector contracted(n);
-    const Vector& worst_now = sx.corners[sx.worst];
+    const Vector& worst_now = corners[worst];
     for (std::size_t i = 0; i < n; ++i) contracted[i] = contract * worst_now[i] + (1.0 - contract) * centroid[i];
-    const double f_contracted = ranked(eval(s, contracted));
-    if (f_contracted > sx.values[sx.worst]) return false;
-    sx.replace_worst(f_contracted, contracted);
+    const double f_contracted = value(contracted);
+    if (f_contracted > values[worst]) return false;
+    replace_worst(f_contracted, contracted);
     return true;
 }
-
-}  // namespace
 
 // Built, moved until its values settle, and built again from the best corner where a
 // contraction fails; the himmel run's SIMPLEX settles so within 20 calls.
@@ -1105,7 +1102,11 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
             }
             spread_before = sx.spread;
             if (budget.used() > maxcalls) break;
-            if (!move_simplex(s, sx)) {
+            const auto value = [&](const Vector& x) { return ranked(eval(s, x)); };
+            const auto expand = [&](const Vector& centroid, const Vector& reflected, double f_reflected) {
+                expand_simplex(s, sx, centroid, reflected, f_reflected);
+            };
+            if (!sx.move(value, expand)) {
                 restart = true;
                 break;
             }

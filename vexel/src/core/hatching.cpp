@@ -164,6 +164,15 @@ struct Spacings {
             if (v + at(k) == v) return true;
         return false;
     }
+    // Whether 4-byte reals at the magnitude of v lie further apart than a sixty-fourth of a
+    // spacing: lines whose crossings and ends are rounded there stray from their places by
+    // enough to show as uneven spacings.
+    [[nodiscard]] bool coarse_at(float v) const {
+        const float apart = std::nextafter(std::abs(v), std::numeric_limits<float>::infinity()) - std::abs(v);
+        for (int k = 0; k < n; ++k)
+            if (apart > at(k) / 64.0f) return true;
+        return false;
+    }
 };
 
 // The angle of the lines and its sines and cosines, as hatch takes them.
@@ -182,13 +191,15 @@ float magnitude(const ScanFrame& f) {
 }
 
 // Whether a polygon of finite points reaches beyond the page so far that its 4-byte scan
-// lines cannot carry the pattern there: a spacing too small to move a scan line at its
-// farthest points, or points so far that turning them overflows.
+// lines cannot carry the pattern there: 4-byte reals at its farthest points too coarse for
+// the spacings (too coarse for a spacing to move a scan line at all, or coarse enough that
+// lines crossing its edges there stray from their places), or points so far that turning
+// them overflows.
 bool beyond_scan_reach(const ScanFrame& outline, const ScanFrame& turned, const Spacings& spacings,
                        const float* xpol, const float* ypol, int nvert) {
     if (!std::isfinite(magnitude(outline)) || within_page_reach(xpol, ypol, nvert)) return false;
     const float far = std::max(magnitude(outline), magnitude(turned));
-    return !std::isfinite(far) || spacings.stand_still_at(far);
+    return !std::isfinite(far) || spacings.coarse_at(far);
 }
 
 // The exact sum of the terms (8-byte reals that hold them exactly); false when one is not

@@ -51,14 +51,30 @@ bool few_pieces(double length, const std::array<double, 4>& len) {
     return length / cycle_of(len) * 4.0 <= max_pieces;
 }
 
+// The two strokes of a double line from (xp, yp) to (xe, ye), offset by (ox, oy) each way.
+void double_strokes(double xp, double yp, double xe, double ye, double ox, double oy) {
+    plot_r(static_cast<float>(xp - ox), static_cast<float>(yp + oy), 3);
+    plot_r(static_cast<float>(xe - ox), static_cast<float>(ye + oy), 2);
+    plot_r(static_cast<float>(xp + ox), static_cast<float>(yp - oy), 3);
+    plot_r(static_cast<float>(xe + ox), static_cast<float>(ye - oy), 2);
+}
+
 void double_line(float x, float y, double xp, double yp, double dx, double dy, double dist, double width) {
     const double h = width / 2.0;
     const double ox = h * (dy / dist);
     const double oy = h * (dx / dist);
-    plot_r(static_cast<float>(xp - ox), static_cast<float>(yp + oy), 3);
-    plot_r(static_cast<float>(x - ox), static_cast<float>(y + oy), 2);
-    plot_r(static_cast<float>(xp + ox), static_cast<float>(yp - oy), 3);
-    plot_r(static_cast<float>(x + ox), static_cast<float>(y - oy), 2);
+    // Ends so far out that 4-byte reals there lie more than a sixteenth of the offset apart
+    // would put both strokes on the middle line: the part of the segment within the page's
+    // reach, found exactly, is drawn double instead.
+    const double far = std::max({std::abs(xp), std::abs(yp), std::abs(double{x}), std::abs(double{y})});
+    const PageReach reach = page_reach(std::abs(h));
+    if (reach.known && std::ldexp(far, -23) > std::abs(h) / 16.0) {
+        const ExactClip part = clip_exactly(xp, yp, x, y, reach.xlo, reach.xhi, reach.ylo, reach.yhi);
+        if (part.ndraw == 1) double_strokes(xp, yp, part.x[0], part.y[0], ox, oy);
+        else if (part.ndraw == 2) double_strokes(part.x[0], part.y[0], part.x[1], part.y[1], ox, oy);
+    } else {
+        double_strokes(xp, yp, x, y, ox, oy);
+    }
     plot_r(x, y, 3);
 }
 

@@ -20,7 +20,8 @@ minimiser takes:
     (1e-6 UP for function values), or nearer the exact answer where one is stated; MNCONTOUR's
     points within the precision of its own minimisations (CONTOUR_PRECISION of the errors);
   - the marks of a line-printer plot one row or column away, where a point lies on a cell edge,
-    and so its dotted lines through the centre;
+    and so its dotted lines through the centre, and a point beside a SCAN's centre (X) that
+    shares its cell (&) in the other plot;
   - MIGRAD's progress blocks (at printout level 2 and 3: how many there are and what they
     show), which stand as their first, masked (only its words compared);
   - the minimisations inside one MINOS side (one at each trial point of its search), which
@@ -376,7 +377,10 @@ class Comparison:
             j += 1
         def near(p, s):
             return any(abs(p[0] - q[0]) <= 1 and abs(p[1] - q[1]) <= 1 for q in s)
-        if len(mo) != len(mr) or not all(near(p, mr) for p in mo) or not all(near(p, mo) for p in mr):
+        # A point beside the centre, a cell away, may share its cell in the other plot and be
+        # hidden by the overprint there: one mark more or less for each "&".
+        overprints = sum(ours[p[0] - first][p[1]] == "&" for p in mo) + sum(ref[p[0] - first][p[1]] == "&" for p in mr)
+        if abs(len(mo) - len(mr)) > overprints or not all(near(p, mr) for p in mo) or not all(near(p, mo) for p in mr):
             self.fail(first, "plot marks differ by more than a cell")
         return j
 
@@ -407,7 +411,7 @@ class Comparison:
             if r.startswith(" Y-AXIS: PARAMETER") and ":" not in r[18:24] or r.startswith("1SCAN OF"):
                 if o != r:
                     self.fail(i, "plot heading differs")
-                i = self.plot_block(i + 1, "X" if r.startswith(" Y-AXIS") else "*&")
+                i = self.plot_block(i + 1, "X" if r.startswith(" Y-AXIS") else "*&X")
                 continue
             if r.startswith(" EXTERNAL ERROR MATRIX."):
                 if o != r:

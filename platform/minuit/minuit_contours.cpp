@@ -159,6 +159,7 @@ struct Plane {
     Vector base;
     double fmin = 0.0;
     int inner = 0;
+    bool squeezed = false;  // a limit has stopped a point: said once, before the plot
 };
 
 // The profile's rise above the minimum at (u, v): the other free parameters minimised.
@@ -186,7 +187,7 @@ double room_along(const Plane& pl, double u, double v, double du, double dv) {
 // the spans' metric, pointing out of the contour). From inside the contour the line is
 // followed outwards, to a limit at most (where the point then stays); from outside, only a
 // tenth of the chord inwards.
-std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double chord) {
+std::optional<Point2> cross_line(Plane& pl, Point2 start, Point2 d, double chord) {
     const MinuitState& st = minuit_state;
     const double rise_at_start = rise_at(pl, start.x, start.y);
     if (!std::isfinite(rise_at_start)) return std::nullopt;
@@ -218,7 +219,7 @@ std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double
         if (c.kind == Crossing::Kind::Found) return at(c.a);
         if (c.kind == Crossing::Kind::AtLimit) {
             // The contour lies beyond a limit here: the point stays on the limit.
-            print_warning("MNContour ", "Contour squeezed by parameter limits.");
+            pl.squeezed = true;
             return at(c.a);
         }
         return std::nullopt;
@@ -309,7 +310,10 @@ void trace_contour(const MncontourRequest& r) {
                 st.edm = -1.0;
                 return;
             }
-            if (m.crossing.kind == Crossing::Kind::AtLimit) limit_warning = at_limit_warning(k, side);
+            if (m.crossing.kind == Crossing::Kind::AtLimit) {
+                limit_warning = at_limit_warning(k, side);
+                pl.squeezed = true;
+            }
             keep_minos_error(k, side, m);
             ends[slot(k, side)] = m;
         }
@@ -367,6 +371,7 @@ void trace_contour(const MncontourRequest& r) {
         points.insert(points.begin() + static_cast<std::ptrdiff_t>(widest + 1), *found);
     }
 
+    if (pl.squeezed) print_warning("MNContour ", "Contour squeezed by parameter limits.");
     std::vector<PlotPoint> marks;
     for (const Point2& p : points) marks.push_back({p.x, p.y, 'X'});
     const PlotPoint centre{pl.centre.x, pl.centre.y, ' '};

@@ -534,10 +534,15 @@ int run_hesse(const Line& line) {
     return 0;
 }
 
-// Forgets every parameter and what was found; the settings stay.
+// Forgets every parameter and what was found; the settings stay. A parameter left
+// undefined keeps its last value for the function.
 void clear_parameters() {
     MinuitState& st = minuit_state;
-    for (MinuitParameter& p : st.par) p = MinuitParameter{};
+    for (MinuitParameter& p : st.par) {
+        const double value = p.value;
+        p = MinuitParameter{};
+        p.value = value;
+    }
     st.npar = 0;
     st.fix_order.clear();
     st.has_matrix = false;

@@ -4,10 +4,12 @@
 // command loop (minuit_commands.cpp) and the printout (minuit_print.cpp).
 #include "platform/minuit/minuit_internal.h"
 
+#include "platform/int_conv.h"
 #include "platform/recio.h"
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace minuit {
 
@@ -98,7 +100,8 @@ void show_debug() {
 
 // ---- SET
 
-// One whole number argument within [low, high]; false after a refusal.
+// One whole number argument within [low, high] into value; false after a refusal (value
+// unchanged).
 bool one_count(std::span<const std::string> args, int low, int high, int& value) {
     int v = 0;
     if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high) {
@@ -213,7 +216,7 @@ void show_setting(Setting what) {
             write(std::string(" MINUIT WARNING MESSAGES ARE ") + (page.warnings ? "REPORTED  " : "SUPPRESSED"));
             break;
         case Setting::Random:
-            write(" MINUIT RNDM SEED IS CURRENTLY=" + integer_field(static_cast<int>(st.random_state), 10));
+            write(" MINUIT RNDM SEED IS CURRENTLY=" + integer_field(saturated_narrow<int>(st.random_state), 10));
             write("");
             break;
         case Setting::Title: write(" TITLE OF CURRENT TASK IS:" + padded(page.title, 50)); break;
@@ -254,16 +257,8 @@ int set_setting(Setting what, std::span<const std::string> args) {
             write(" THE FUNCTION COMPUTES NO DERIVATIVES: NOGRAD REMAINS SET.");
             return 0;
         case Setting::Input: return set_input(args);
-        case Setting::Width: {
-            int v = 0;
-            if (one_count(args, 40, 120, v)) page.width = v;
-            return 0;
-        }
-        case Setting::Lines: {
-            int v = 0;
-            if (one_count(args, 20, 200, v)) page.length = v;
-            return 0;
-        }
+        case Setting::Width: (void)one_count(args, 40, 120, page.width); return 0;
+        case Setting::Lines: (void)one_count(args, 20, 200, page.length); return 0;
         case Setting::Nowarnings:
             page.warnings = false;
             return 0;
@@ -282,11 +277,7 @@ int set_setting(Setting what, std::span<const std::string> args) {
             page.title = title;
             return 0;
         }
-        case Setting::Page: {
-            int v = 0;
-            if (one_count(args, 0, 9, v)) page.page_throw = v;
-            return 0;
-        }
+        case Setting::Page: (void)one_count(args, 0, 9, page.page_throw); return 0;
         case Setting::Eps: {
             double eps = 0.0;
             if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
@@ -328,7 +319,7 @@ int set_setting(Setting what, std::span<const std::string> args) {
 
 void hold_warning(std::string_view routine, std::string_view message) {
     MinuitPage& page = minuit_state.page;
-    ++page.held_count;
+    if (page.held_count < std::numeric_limits<int>::max()) ++page.held_count;
     std::string name(routine);
     name.erase(name.find_last_not_of(' ') + 1);
     page.held.push_back({minuit_state.total_calls, name, std::string(message)});
@@ -340,8 +331,8 @@ void list_held_warnings() {
     if (page.held_count == 0) return;
     say(0, "");
     say(0, integer_field(page.held_count, 6) + " MINUIT WARNING MESSAGES WERE SUPPRESSED.  ");
-    if (page.held_count > static_cast<int>(page.held.size()))
-        say(0, " ONLY THE LATEST" + integer_field(static_cast<int>(page.held.size()), 3) + " ARE LISTED.");
+    const int kept = saturated_narrow<int>(page.held.size());
+    if (page.held_count > kept) say(0, " ONLY THE LATEST" + integer_field(kept, 3) + " ARE LISTED.");
     say(0, "");
     say(0, "  CALLS  ORIGIN         MESSAGE");
     for (const HeldWarning& w : page.held)

@@ -64,16 +64,17 @@ void run(Script& r, const std::vector<double>& start, minuit::ContourPlotter plo
 }
 
 struct Outcome {
+    std::string name;
     double value = 0;
     double error = 0;
+    double lower = 0;
+    double upper = 0;
+    int internal = 0;
 };
 
 Outcome parameter(int k) {
-    std::string name;
     Outcome o;
-    double lo = 0, hi = 0;
-    int internal = 0;
-    minuit::mnpout(k, name, o.value, o.error, lo, hi, internal);
+    minuit::mnpout(k, o.name, o.value, o.error, o.lower, o.upper, o.internal);
     return o;
 }
 
@@ -507,14 +508,9 @@ TEST(Minuit, ClearAndNewDefinitions) {
     EXPECT_TRUE(printed(r, " **    4 **SHOW LIMITS "));  // PARAMETERS and the definitions are not numbered
     EXPECT_NEAR(value(1), 1.0, 1e-2);
     EXPECT_NEAR(error(1), 2.0, 1e-2);
-    std::string name;
-    double v = 0, e = 0, lo = 0, hi = 0;
-    int internal = 0;
-    minuit::mnpout(2, name, v, e, lo, hi, internal);
-    EXPECT_EQ(name, "B         ");
-    EXPECT_EQ(hi, 5.0);
-    minuit::mnpout(3, name, v, e, lo, hi, internal);
-    EXPECT_EQ(internal, -1);  // refused, so not defined
+    EXPECT_EQ(parameter(2).name, "B         ");
+    EXPECT_EQ(parameter(2).upper, 5.0);
+    EXPECT_EQ(parameter(3).internal, -1);  // refused, so not defined
 }
 
 TEST(Minuit, TheInterruptKeyEndsTheMinimiserAtTheBestPoint) {

@@ -159,7 +159,6 @@ struct Plane {
     Vector base;
     double fmin = 0.0;
     int inner = 0;
-    bool squeezed = false;  // a limit has stopped a point: said once, before the plot
 };
 
 // The profile's rise above the minimum at (u, v): the other free parameters minimised.
@@ -187,7 +186,7 @@ double room_along(const Plane& pl, double u, double v, double du, double dv) {
 // the spans' metric, pointing out of the contour). From inside the contour the line is
 // followed outwards, to a limit at most (where the point then stays); from outside, only a
 // tenth of the chord inwards.
-std::optional<Point2> cross_line(Plane& pl, Point2 start, Point2 d, double chord) {
+std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double chord) {
     const MinuitState& st = minuit_state;
     const double rise_at_start = rise_at(pl, start.x, start.y);
     if (!std::isfinite(rise_at_start)) return std::nullopt;
@@ -219,7 +218,7 @@ std::optional<Point2> cross_line(Plane& pl, Point2 start, Point2 d, double chord
         if (c.kind == Crossing::Kind::Found) return at(c.a);
         if (c.kind == Crossing::Kind::AtLimit) {
             // The contour lies beyond a limit here: the point stays on the limit.
-            pl.squeezed = true;
+            print_warning("MNContour ", "Contour squeezed by parameter limits.");
             return at(c.a);
         }
         return std::nullopt;
@@ -310,10 +309,7 @@ void trace_contour(const MncontourRequest& r) {
                 st.edm = -1.0;
                 return;
             }
-            if (m.crossing.kind == Crossing::Kind::AtLimit) {
-                limit_warning = at_limit_warning(k, side);
-                pl.squeezed = true;
-            }
+            if (m.crossing.kind == Crossing::Kind::AtLimit) limit_warning = at_limit_warning(k, side);
             keep_minos_error(k, side, m);
             ends[slot(k, side)] = m;
         }
@@ -371,7 +367,6 @@ void trace_contour(const MncontourRequest& r) {
         points.insert(points.begin() + static_cast<std::ptrdiff_t>(widest + 1), *found);
     }
 
-    if (pl.squeezed) print_warning("MNContour ", "Contour squeezed by parameter limits.");
     std::vector<PlotPoint> marks;
     for (const Point2& p : points) marks.push_back({p.x, p.y, 'X'});
     const PlotPoint centre{pl.centre.x, pl.centre.y, ' '};

@@ -368,7 +368,7 @@ int run_restore(const Line& line) {
     return 0;
 }
 
-int set_parameter(std::span<const std::string> args) {
+int set_parameter(const Line& line, std::span<const std::string> args) {
     int k = 0;
     double value = 0.0;
     if (args.size() != 3 || !to_count(args[1], k) || !defined_number(k) || !to_number(args[2], value))
@@ -376,6 +376,7 @@ int set_parameter(std::span<const std::string> args) {
     const MinuitParameter& p = parameter(k - 1);
     if (p.limited && (value < p.lower || value > p.upper))
         return refuse("value outside the limits of parameter " + std::to_string(k));
+    begin_command(line.echo);
     MinuitState& st = minuit_state;
     parameter(k - 1).value = value;
     st.fmin_known = false;
@@ -385,7 +386,7 @@ int set_parameter(std::span<const std::string> args) {
     return 0;
 }
 
-int set_limits(std::span<const std::string> args) {
+int set_limits(const Line& line, std::span<const std::string> args) {
     constexpr std::string_view usage = "expected: SET LIMITS [k [lower upper]] with lower < upper";
     int k = 0;
     double lower = 0.0;
@@ -394,6 +395,7 @@ int set_limits(std::span<const std::string> args) {
     if (args.size() >= 2 && (!to_count(args[1], k) || !defined_number(k))) return refuse(usage);
     if (args.size() == 4 && (!to_number(args[2], lower) || !to_number(args[3], upper) || !(lower < upper)))
         return refuse(usage);
+    begin_command(line.echo);
     MinuitState& st = minuit_state;
     for (int i = 1; i <= st.npar; ++i) {
         if (!defined_number(i) || (k != 0 && i != k)) continue;
@@ -411,7 +413,7 @@ int set_limits(std::span<const std::string> args) {
 }
 
 // SET STRATEGY, PRINTOUT: a whole number within [low, high]; false when refused.
-bool set_level(std::span<const std::string> args, int low, int high, int& level) {
+bool set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
     int v = 0;
     if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high) {
         (void)refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
@@ -419,6 +421,7 @@ bool set_level(std::span<const std::string> args, int low, int high, int& level)
     }
     // Set first: SET PRINTOUT -1 is itself not echoed.
     level = v;
+    begin_command(line.echo);
     return true;
 }
 
@@ -433,16 +436,16 @@ int run_set(const Line& line) {
     const SettingWord* what = args.empty() ? nullptr : find_setting(args[0]);
     if (what == nullptr) return refuse_setting("SET");
     switch (what->what) {
-        case Setting::Parameters: return set_parameter(args);
-        case Setting::Limits: return set_limits(args);
+        case Setting::Parameters: return set_parameter(line, args);
+        case Setting::Limits: return set_limits(line, args);
         case Setting::Strategy:
-            if (set_level(args, 0, 2, st.strategy)) {
+            if (set_level(line, args, 0, 2, st.strategy)) {
                 say(0, "");
                 say(0, strategy_line());
                 say(0, "");
             }
             return 0;
-        case Setting::Printout: (void)set_level(args, -1, 3, st.printout); return 0;
+        case Setting::Printout: (void)set_level(line, args, -1, 3, st.printout); return 0;
         case Setting::Errordef: {
             double up = 0.0;
             if (args.size() != 2 || !to_number(args[1], up) || up <= 0.0)

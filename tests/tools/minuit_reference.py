@@ -13,8 +13,8 @@ The session input names the reference printout (relative to the shared folder) w
 The run is as run_session.sh makes it (a fresh folder, the same environment). The printouts
 must agree line for line, apart from what the classic printout itself leaves to the path the
 minimiser takes:
-  - the first and last lines (each program's own), call counts, EDM values, the step and
-    derivative columns, internal step sizes;
+  - the first and last lines (each program's own), call counts (also those of the warnings
+    SET WARNINGS lists), EDM values, the step and derivative columns, internal step sizes;
   - rounding noise (values below 1e-10 of their scale) and the sign of a zero;
   - every other number equal to the reference's within 1e-3 of the parameter's parabolic error
     (1e-6 UP for function values), or nearer the exact answer where one is stated; MNCONTOUR's
@@ -439,6 +439,11 @@ class Comparison:
                 self.numbers_line(i, o, r, 0.0)
             elif re.match(r"^ +THE (POSITIVE|NEGATIVE) MINOS ERROR OF PARAMETER", r):
                 self.numbers_line(i, o, r, 1e-3 * self.error_of(r))
+            elif self.ref[i - 1] == "  CALLS  ORIGIN         MESSAGE" or re.match(r"^ {0,6}\d+ \S.{9} ", r) and \
+                    "  CALLS  ORIGIN         MESSAGE" in self.ref[max(i - 12, 0):i]:
+                # The warnings SET WARNINGS lists: the calls made by each are the path's.
+                if o[7:] != r[7:] or not re.fullmatch(r" *\d+", o[:7]):
+                    self.fail(i, "warning list row differs")
             elif r.startswith(" FUNCTION VALUES: F(I)="):
                 self.function_value(i, o[23:35], r[23:35])
                 if o[35:] != r[35:]:

@@ -516,7 +516,6 @@ int run_call(const Line& line) {
     return 0;
 }
 
-// Runs one command; 1 when it leaves the loop.
 int dispatch(const Line& line, Kind kind);
 
 // An old form run as the command it stands for: the words given after those of the new form.

@@ -362,7 +362,7 @@ void help() {
         " MIGRAD [calls [tol]]       variable metric minimisation, verified by HESSE",
         " MINIMIZE [calls [tol]]     MIGRAD, and SIMPLEX then MIGRAD when it fails",
         " SIMPLEX [calls [tol]]      the simplex method (no derivatives, no error matrix)",
-        " SEEK [calls [devs]]        a random walk (Metropolis) within devs errors",
+        " SEEK [fails [devs]]        a random walk (Metropolis) within devs errors",
         " IMPROVE [calls]            looks for another minimum around this one",
         " HESSE [calls]              the error matrix from second derivatives",
         " MINOS [calls [k ...]]      the errors where the profile rises by ERRDEF",

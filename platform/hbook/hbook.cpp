@@ -484,14 +484,20 @@ std::string real_text(float v) {
 // A header keeps beside an axis's bins and edges the bins a unit of x (or y), n / (upper -
 // lower) in 4-byte reals, as HBOOK works it out when the histogram is booked. Edges or a count
 // that disagree with it (a NaN, an edge moved onto or past the other, one bin more) are damage:
-// the object is skipped rather than read with such an axis. HBOOK leaves the word as booked
-// when HLABEL or HFC1 renumber an axis to run from 1 to n + 1, and 0 when it chooses an
-// automatic range (whose edges are then only asked to be numbers).
+// the object is skipped rather than read with such an axis. The two agree to a few units in
+// the last place of a 4-byte real (the reference files to the last bit; a machine that works
+// the word out in longer reals may round it otherwise). HBOOK leaves the word as booked when
+// HLABEL or HFC1 renumber an axis to run from 1 to n + 1, and 0 when it chooses an automatic
+// range (whose edges are then only asked to be numbers).
+constexpr double kPerUnitTolerance = 0x1p-21;  // 4 units in the last place of a 4-byte real
+
 Parsed axis_agrees(const Bank& top, const char* axis, int n, float lo, float hi, int word, bool automatic, Reasons& r) {
     const float per_unit = as_real(top.data(word));
     const auto count = static_cast<float>(n);
-    if (count / (hi - lo) == per_unit || (lo == 1 && hi == count + 1)) return Parsed::Ok;
-    if (automatic && per_unit == 0 && std::isfinite(lo) && std::isfinite(hi)) return Parsed::Ok;
+    const double ratio = static_cast<double>(n) / (static_cast<double>(hi) - static_cast<double>(lo));
+    const bool agrees = std::fabs(ratio - per_unit) <= kPerUnitTolerance * std::fabs(per_unit);
+    const bool renumbered = lo == 1 && hi == count + 1;
+    if (std::isfinite(lo) && std::isfinite(hi) && (agrees || renumbered || (automatic && per_unit == 0))) return Parsed::Ok;
     return damaged(r, bank_name(top.name) + axis + " of " + std::to_string(n) + " bins on [" + real_text(lo) + ", " +
                           real_text(hi) + "] where its word " + std::to_string(word) + " gives " + real_text(per_unit) +
                           " bins a unit");

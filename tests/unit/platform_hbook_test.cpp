@@ -1085,7 +1085,9 @@ TEST(HbookReader, DamagedBanksOfEveryKind) {
           "object 15: damaged bank (HID1 of 5 bins on [0, 4] where its word 6 gives 1 bins a unit): skipped",
           "object 22: damaged bank (HID2 y axis of 5 bins on [0, 4] where its word 10 gives 1 bins a unit): skipped",
           "object 52: damaged bank (HIDP of 6 bins on [-3, 4] where its word 6 gives 1 bins a unit): skipped"},
-         {2, 5, 7, 15, 22, 52}}});
+         {2, 5, 7, 15, 22, 52}},
+        {"a bins a unit one unit off in its last place, as a machine of longer reals may round it: read", 0,
+         {{100, 14, To::Value, 0x3F800001}, {22, 18, To::Value, 0x3F7FFFFF}}, {}, {}}});
 }
 
 // labels.hbook: label banks pass over, and so do the links that hold them, but the words read

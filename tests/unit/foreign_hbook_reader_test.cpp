@@ -227,8 +227,9 @@ const Case kCases[] = {{"one.hbook", false, 0},
                        {"kinds4096.hbook", false, 0, "/PACK", 16384, {}, true, true},
                        // Labelled histograms and the status bits HBOOK sets itself: every word of
                        // their banks, the label banks' too (their characters a label and counts),
-                       // at the extremes.
-                       {"labels.hbook", false, 0, "", 4096, {2, 3}, true, true}};
+                       // at the extremes; cut at every fourth byte as far as the end of the top
+                       // directory.
+                       {"labels.hbook", false, 0, "", 4096, {}, true, false, {}, 1, 500, 12288}};
 
 std::uint32_t word_at(const std::vector<char>& bytes, std::size_t w) {
     std::uint32_t u = 0;

@@ -17,7 +17,7 @@ import struct
 import sys
 import time
 
-from pty_support import PROMPT, TIMEOUT, fail, listed, measured_until_within, running, sanitized
+from pty_support import PROMPT, TIMEOUT, fail, listed, measured_until_within, running
 
 PROGRAM = os.path.realpath(sys.argv[1])
 
@@ -111,15 +111,18 @@ def typed_ahead_interrupts():
 # GAUSSJ's elimination, the eigen set-up and the polynomial recurrences must all look at the
 # flag. KEEP (41) must survive the commands aimed at it and Z must not be made.
 EARLY, MIDDLE = 0.05, 1.0
-# The CPU seconds a command may spend from the interrupt to the next prompt; a phase that
-# ignores the flag spends far more (the sanitizers' build runs its loops some times slower).
-CPU_LIMIT = 0.3 if sanitized(PROGRAM) else 0.1
+# The CPU seconds a command may spend from the interrupt to the next prompt: ten times the
+# most measured on a busy machine (0.19 s under the sanitizers, DET and GAUSSJ; 0.21 s
+# without them, the copy Z = BIGV, nearly all of it the kernel's work for the freed and
+# faulted pages). A phase that ignores the flag goes on for seconds to minutes.
+CPU_LIMIT = 2.5
 # A pass over gigabytes of fresh memory spends its time bringing in pages on every core: each
 # thread first ends the page fault it is in (a huge page, milliseconds, far more when the
 # kernel must compact a fragmented memory for it), which no look at the flag can cut short.
-# So it is judged by the most one thread spends: a thread that ignored the flag would go on
-# for seconds, however many threads share the work.
-FRESH_MEMORY_LIMIT = 0.4
+# So it is judged by the most one thread spends (at most 0.04 s measured on a busy machine,
+# under the sanitizers): a thread that ignored the flag would go on for seconds, however many
+# threads share the work.
+FRESH_MEMORY_LIMIT = 0.5
 # Each command, with its limit, whether the limit is on one thread (True) or on all, and what
 # it says when stopped. The minimiser reads its commands from MINUIT_FILE: a character map of
 # 10201 function values, each a pass over XV.

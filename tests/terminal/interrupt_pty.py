@@ -210,7 +210,7 @@ def ending_signals():
                 s.type("= LOOP(I,I,1:1e9)", wait=False)
                 time.sleep(0.5)
             s.proc.send_signal(signo)
-            s.proc.wait(timeout=30)
+            s.proc.wait(timeout=TIMEOUT)
             left = work_folders(s)
             if left:
                 fail("%s left %r holding %r" % (name, left, os.listdir(left[0])))

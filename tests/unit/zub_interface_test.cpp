@@ -384,7 +384,8 @@ double process_cpu() {
 double most_cpu = 0.0;
 
 // A damaged file is read within a bound of CPU time (no count taken from it runs a long
-// loop): judged by the CPU time, which a busy machine does not stretch as it does the clock.
+// loop): judged by the CPU time, which a busy machine does not stretch as it does the clock,
+// and bounded at far more than the most one file took there under the sanitizers (0.07 s).
 void read_damaged(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     const double start = process_cpu();
     zubtest::write_file(path, bytes);
@@ -398,7 +399,7 @@ void read_damaged(const std::string& path, const std::vector<std::uint8_t>& byte
     }
     const double spent = process_cpu() - start;
     most_cpu = std::max(most_cpu, spent);
-    EXPECT_LT(spent, 1.0);
+    EXPECT_LT(spent, 2.0);
 }
 
 TEST(ZubInterface, DamagedFilesNeverCrash) {

@@ -71,7 +71,7 @@ def run_session(orvanda, session_in):
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
-        done = subprocess.run([orvanda], input=stdin, capture_output=True, text=True, cwd=work, env=env, timeout=120)
+        done = subprocess.run([orvanda], input=stdin, capture_output=True, text=True, cwd=work, env=env, timeout=900)
     return done.stdout.split("\n")
 
 

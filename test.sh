@@ -10,11 +10,15 @@ cd "$(dirname "$0")"
 . tools/setup.sh
 orvanda_install_packages "${ORVANDA_RUN_PACKAGES[@]}" "${ORVANDA_TEST_PACKAGES[@]}"
 jobs=$(orvanda_jobs)
+# The test builds keep line tables only: sanitizer reports and backtraces still name the file
+# and line, and each build takes about a third less time than with full debugging information.
+lines_only=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 status=0
 failed_variants=()
 for variant in plain asan; do
   dir=build/test-$variant
-  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  opts=("${lines_only[@]}")
   [ "$variant" = asan ] && opts+=(-DORVANDA_SANITIZE=ON)
   echo "=== $variant build"
   orvanda_configure "$dir" "${opts[@]}"
@@ -25,7 +29,7 @@ for variant in plain asan; do
 done
 echo "=== thread build"
 dir=build/test-thread
-orvanda_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDA_SANITIZE_THREAD=ON
+orvanda_configure "$dir" "${lines_only[@]}" -DORVANDA_SANITIZE_THREAD=ON
 orvanda_build "$dir" unit_tests
 echo "=== thread tests"
 (cd "$dir" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./unit_tests \

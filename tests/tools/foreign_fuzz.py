@@ -7,7 +7,11 @@ sound fixtures are restored first; after every damaged RESTORE, SHOW lists the v
 a RESTORE that printed a message (the readers print nothing else without LIST) must leave
 them exactly as the previous SHOW listed them.
 
-    foreign_fuzz.py ORVANDA [FIXTURE_ROOT]
+    foreign_fuzz.py ORVANDA [FORMAT[:K/N] ...] [--root FIXTURE_ROOT]
+
+Each format named (all of them when none is) is one run of the program, so that the formats
+can be run side by side as tests of their own; FORMAT:K/N restores only the K-th of every N
+damaged files (the sound ones all), so that a large format's files can be shared out too.
 """
 import os
 import pathlib
@@ -48,12 +52,29 @@ def kept_after_failures(out):
     return None, checked
 
 
+def shard(arg):
+    """(format, K, N) of FORMAT or FORMAT:K/N, or None."""
+    test, _, part = arg.partition(':')
+    k, _, n = part.partition('/') if part else ('1', '', '1')
+    if test not in FORMATS or not (k.isdigit() and n.isdigit()) or not 1 <= int(k) <= int(n):
+        return None
+    return test, int(k), int(n)
+
+
 def main():
-    program = sys.argv[1]
-    root = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else
-                        pathlib.Path(__file__).resolve().parents[1] / 'session' / 'foreign')
+    args = sys.argv[1:]
+    root = pathlib.Path(__file__).resolve().parents[1] / 'session' / 'foreign'
+    if '--root' in args:
+        k = args.index('--root')
+        root = pathlib.Path(args[k + 1])
+        del args[k:k + 2]
+    program, tests = os.path.abspath(args[0]), [shard(t) for t in args[1:] or list(FORMATS)]
+    if None in tests:
+        print('usage: foreign_fuzz.py ORVANDA [FORMAT[:K/N] ...] (formats: %s)' % ' '.join(FORMATS))
+        return 2
     failed = 0
-    for test, fmt in FORMATS.items():
+    for test, part, parts in tests:
+        fmt = FORMATS[test]
         fixtures = sorted((root / (test + '.fix')).glob('*'))
         with tempfile.TemporaryDirectory() as work:
             lines = ['SENTINEL = 42']
@@ -63,7 +84,9 @@ def main():
             lines.append('SHOW')
             count = 0
             for f in fixtures:
-                for v in variants(f.read_bytes()):
+                for n, v in enumerate(variants(f.read_bytes())):
+                    if n % parts != part - 1:
+                        continue
                     name = 'f%d' % count
                     pathlib.Path(work, name).write_bytes(v)
                     lines += ['RESTORE\\%s %s' % (fmt, name), 'SHOW']

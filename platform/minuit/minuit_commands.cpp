@@ -153,29 +153,29 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         int good = 0;
         int bad = 0;
         bool new_minimum = false;
-        std::string limit_warning;  // the last side stopped by a limit, said once at the end
         Vector errors;  // the errors before a new minimum, shown beside it
         for (int k = 0; k < st.npar; ++k) errors.push_back(external_error(k));
+        st.routine = "MINOs   ";
         for (const int k : numbers) {
             if (parameter(k - 1).fixed) continue;
+            double last_trial = parameter(k - 1).value;
             for (const int side : {1, -1}) {
                 const MinosSide m = minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum);
                 if (new_minimum) break;
                 switch (m.crossing.kind) {
                     case Crossing::Kind::Found: ++good; break;
-                    case Crossing::Kind::AtLimit:
-                        ++(side > 0 ? bad : good);
-                        limit_warning = at_limit_warning(k - 1, side);
-                        break;
+                    case Crossing::Kind::AtLimit: ++(side > 0 ? bad : good); break;
                     case Crossing::Kind::NotFound: ++bad; break;
                 }
                 keep_minos_error(k - 1, side, m);
+                if (!std::isnan(m.last_trial)) last_trial = m.last_trial;
             }
             if (new_minimum) break;
+            // Letting the parameter go from its last trial value: what stands at a limit.
+            warn_at_limits(k - 1, last_trial);
             print_restored(k - 1, 2);
         }
         if (!new_minimum) {
-            if (!limit_warning.empty()) print_warning("MIGRAD  ", limit_warning);
             if (good == 0 && bad == 0) {
                 write(" THERE ARE NO MINOS ERRORS TO CALCULATE.");
                 return;
@@ -241,16 +241,22 @@ void set_errdef(double up) {
     clear_minos();
 }
 
-// Limits of parameter k (0-based): the error keeps its size in the parameter's units, a
-// value outside moves to the middle, and the error matrix and MINOS errors are dropped.
+// Limits of parameter k (0-based), said in a line: the error keeps its size in the
+// parameter's units, a value at or beyond a limit is put just inside it (the limset run
+// starts from the limit), and the error matrix and MINOS errors are dropped.
 void apply_limits(int k, bool limited, double lower, double upper) {
     MinuitParameter& p = parameter(k);
     const double error = external_error(k);
     p.limited = limited;
     p.lower = limited ? lower : 0.0;
     p.upper = limited ? upper : 0.0;
-    if (limited && (p.value < lower || p.value > upper)) {
-        p.value = 0.5 * (lower + upper);
+    if (limited)
+        say(0, " PARAMETER" + integer_field(k + 1, 3) + " LIMITS SET TO" + real_field(lower, 'G', 15, 5) +
+                   real_field(upper, 'G', 15, 5));
+    else
+        say(0, " LIMITS REMOVED FROM PARAMETER" + integer_field(k + 1, 3));
+    minuit_state.routine = "SET LIM ";
+    if (limited && bring_inside_limits(k, minuit_state.routine)) {
         minuit_state.fmin_known = false;
         minuit_state.minimised = false;
     }
@@ -395,17 +401,23 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
     double value = 0.0;
     if (args.size() != 3 || !to_count(args[1], k) || !defined_number(k) || !to_number(args[2], value))
         return refuse("expected: SET PARAMETER k value");
-    const MinuitParameter& p = parameter(k - 1);
-    if (p.limited && (value < p.lower || value > p.upper))
-        return refuse("value outside the limits of parameter " + std::to_string(k));
     begin_command(line.echo);
     MinuitState& st = minuit_state;
     parameter(k - 1).value = value;
+    // Every value is taken into the transformation again: one at or beyond a limit is put
+    // just inside it, with a warning from the routine that ran last (limset: MIGRAD).
+    for (int i = 0; i < st.npar; ++i)
+        if (parameter(i).defined && !parameter(i).fixed) (void)bring_inside_limits(i, st.routine);
+    st.routine = "SET PARM";
     st.fmin_known = false;
     st.minimised = false;
     st.edm = -1.0;
+    // The error matrix is kept as a guess for the next minimisation.
+    if (st.has_matrix && !st.matrix_forced) {
+        st.matrix_approximate = true;
+        st.uncertainty = 100.0;
+    }
     clear_minos();
-    print_parameters(0);
     return 0;
 }
 
@@ -423,11 +435,6 @@ int set_limits(const Line& line, std::span<const std::string> args) {
     for (int i = 1; i <= st.npar; ++i) {
         if (!defined_number(i) || (k != 0 && i != k)) continue;
         apply_limits(i - 1, args.size() == 4, lower, upper);
-        if (args.size() == 4)
-            say(0, " PARAMETER" + integer_field(i, 3) + " LIMITS SET TO" + real_field(lower, 'G', 15, 5) +
-                       real_field(upper, 'G', 15, 5));
-        else
-            say(0, " LIMITS REMOVED FROM PARAMETER" + integer_field(i, 3));
     }
     st.has_matrix = false;
     st.edm = -1.0;
@@ -716,10 +723,6 @@ void keep_minos_error(int k, int side, const MinosSide& m) {
     (side > 0 ? p.plus_at_limit : p.minus_at_limit) = at_limit;
 }
 
-std::string at_limit_warning(int k, int side) {
-    return "VARIABLE" + integer_field(k + 1, 4) + " IS AT ITS " + (side > 0 ? "UPPER" : "LOWER") + " ALLOWED LIMIT";
-}
-
 void print_restored(int k, int level) {
     say(level, std::string(20, ' ') + "PARAMETER" + integer_field(k + 1, 4) + ", " + parameter(k).name +
                    " RESTORED TO VARIABLE.");
@@ -735,6 +738,24 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
     MinosSide m = minos_side(k, side, maxcalls, tol);
+    if (m.crossing.kind != Crossing::Kind::Found && m.crossing.rise < -0.01 * st.up &&
+        m.point.x.size() == static_cast<std::size_t>(st.npar)) {
+        // The search ended lower than the minimum (at a limit, or where it gave up): that is
+        // the new minimum.
+        found_new_minimum = true;
+        // Said when the parameter is let go from there, and again when its value is put just
+        // inside the limit (newminlim).
+        warn_at_limits(k, m.last_trial);
+        for (int i = 0; i < st.npar; ++i) parameter(i).value = m.point.x[static_cast<std::size_t>(i)];
+        for (int i = 0; i < st.npar; ++i)
+            if (parameter(i).defined && !parameter(i).fixed) (void)bring_inside_limits(i, st.routine);
+        st.fmin = m.point.f;
+        st.fmin_known = true;
+        st.has_matrix = false;
+        st.minimised = false;
+        st.edm = -1.0;
+        return m;
+    }
     switch (m.crossing.kind) {
         case Crossing::Kind::Found:
             say(2, "");
@@ -742,19 +763,6 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
                        real_field(m.error, 'E', 12, 4));
             break;
         case Crossing::Kind::AtLimit:
-            if (m.crossing.rise < -0.01 * st.up && m.point.x.size() == static_cast<std::size_t>(st.npar)) {
-                // The limit lies below the minimum: it is the new minimum.
-                found_new_minimum = true;
-                print_warning("MIGRAD  ", at_limit_warning(k, side));
-                print_warning("MIGRAD  ", at_limit_warning(k, side));
-                for (int i = 0; i < st.npar; ++i) parameter(i).value = m.point.x[static_cast<std::size_t>(i)];
-                st.fmin = m.point.f;
-                st.fmin_known = true;
-                st.has_matrix = false;
-                st.minimised = false;
-                st.edm = -1.0;
-                return m;
-            }
             say(0, "     THE " + which + " MINOS ERROR OF PARAMETER" + number + ", " + p.name + ", EXCEEDS ITS LIMIT.");
             say(0, "");
             break;
@@ -848,6 +856,8 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
         if (blank_first) say(0, "");
         say(0, " FUNCTION MUST BE MINIMIZED BEFORE CALLING " + std::string(caller));
         (void)migrad_command(0, tol);
+        // The caller's own calls are counted from here (the minos3 and nomigr runs).
+        st.command_calls = 0;
     }
     if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());
 }
@@ -961,9 +971,11 @@ bool migrad_command(int maxcalls_given, double tol) {
             break;
         }
         if (r.end == MigradEnd::Failed) break;
-        if (r.end == MigradEnd::NoImprovement && !(r.edm < edm_limit)) {
+        // A distance not yet known (no step taken from a start without a matrix) is large.
+        const bool near = r.edm >= 0.0 && r.edm < edm_limit;
+        if (r.end == MigradEnd::NoImprovement && !near) {
             say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
-            if (r.edm < std::abs(2.0 * std::sqrt(st.eps) * r.f)) {
+            if (r.edm >= 0.0 && r.edm < std::abs(2.0 * std::sqrt(st.eps) * r.f)) {
                 say(0, " MACHINE ACCURACY LIMITS FURTHER IMPROVEMENT.");
             } else {
                 if (st.strategy < 1) {

@@ -53,6 +53,7 @@ struct MinuitState {
     double eps = 0x1p-50;  // the relative accuracy of a function value (about 8.9e-16)
     std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
     std::string last_method = "NONE";
+    std::string routine = "INPUT   ";  // the routine that ran last, as its warnings name it
     std::string last_status;
     int last_calls = 0;
     std::uint64_t random_state = 0;
@@ -114,6 +115,21 @@ struct Subspace {
 double to_external(int k, double internal);
 double to_internal(int k, double external);
 double external_slope(int k, double internal);
+// Where value u of limited parameter k lies: within its limits, at one (within the accuracy
+// of the transformation), or beyond one; Inside for a parameter without limits.
+enum class LimitPlace { Inside, AtLower, AtUpper, BelowLower, AboveUpper };
+LimitPlace limit_place(int k, double u);
+// "VARIABLE  k IS AT ITS LOWER ALLOWED LIMIT", "... BROUGHT BACK INSIDE LIMITS.": what is said
+// of a value at or beyond a limit (empty for one inside).
+std::string limit_message(int k, LimitPlace place);
+// A value of parameter k at or beyond a limit put just inside it (the internal value
+// +-(pi/2 - 8 sqrt(2 sqrt(eps)))), with the warning from routine; true when it moved.
+bool bring_inside_limits(int k, std::string_view routine);
+// The warnings for every free limited parameter whose value stands at a limit, the value of
+// parameter k taken as given (what MINOS says when it lets a parameter go again).
+void warn_at_limits(int k, double value_of_k);
+// Whether free parameter k stands at a limit as the tables show it.
+bool shown_at_limit(int k);
 // The error of parameter k in its own units, from its internal error.
 double external_error(int k);
 // That error, or the start step when it is not positive (0-based k).
@@ -298,6 +314,7 @@ struct MinosSide {
     Crossing crossing;
     double error = 0.0;
     ProfilePoint point;
+    double last_trial = std::numeric_limits<double>::quiet_NaN();  // k's value at the last trial point
 };
 MinosSide minos_side(int k, int side, int maxcalls, double tol);
 
@@ -379,8 +396,6 @@ void print_restored(int k, int level);
 // The profile is minimised to tol; the first side of a parameter (the positive one) starts
 // its printout afresh.
 MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum);
-// "VARIABLE  k IS AT ITS UPPER (LOWER) ALLOWED LIMIT": said once, after the sides.
-std::string at_limit_warning(int k, int side);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
 struct Showing {
     bool before = minuit_state.showing;

@@ -141,6 +141,7 @@ void print_banner(std::string_view command) {
 void print_status(std::string_view method, std::string_view status) {
     MinuitState& st = minuit_state;
     st.last_method = method;
+    st.routine = padded(method, 8);
     st.last_status = status;
     st.last_calls = st.command_calls;
     print_last_status();
@@ -228,9 +229,12 @@ void print_parameters(int kind, const Vector* errors) {
             row += real_field(uk < st.shown_step.size() ? st.shown_step[uk] : 0.0, 'G', 14, 5) +
                    real_field(to_internal(k, p.value), 'G', 14, 5);
         } else if (uk < st.shown_step.size()) {
-            row += real_field(st.shown_step[uk], 'G', 14, 5) + real_field(st.shown_derivative[uk], 'G', 14, 5);
+            row += real_field(st.shown_step[uk], 'G', 14, 5) +
+                   (shown_at_limit(k) ? std::string("** at limit **") : real_field(st.shown_derivative[uk], 'G', 14, 5));
         }
         say(0, row);
+        // A parameter at a limit: its derivative column says so, the other tables a line.
+        if (kind != 1 && shown_at_limit(k)) say(0, std::string(33, ' ') + "WARNING -   - ABOVE PARAMETER IS AT LIMIT.");
     }
     if (st.up != 1.0) say(0, std::string(31, ' ') + "ERR DEF=" + real_field(st.up, 'G', 10, 3));
 }
@@ -246,8 +250,12 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     if (level < 0 || p.space.index.empty() || p.last.x.empty()) return;
     const MinuitState saved = st;
     st.printout = level;
-    st.strategy = 0;
-    for (const int k : held) parameter(k).fixed = true;
+    st.strategy = std::max(saved.strategy - 1, 0);
+    // The held parameters stand at their trial values.
+    for (const int k : held) {
+        parameter(k).fixed = true;
+        if (static_cast<std::size_t>(k) < p.x.size()) parameter(k).value = p.x[static_cast<std::size_t>(k)];
+    }
     // The state at one end of the minimisation, its matrix shown as MIGRAD's.
     auto show = [&](const MigradResult& r, int calls) {
         const std::size_t n = p.space.index.size();

@@ -212,6 +212,11 @@ void fix(int k) {
     for (int i = 0; i < n; ++i) c(i, k) = c(k, i) = 0.0;
     for (int i = 0; i < n; ++i)
         if (c(i, i) > 0.0) parameter(i).error = std::sqrt(c(i, i));
+    // What is left is a guess for the others: MIGRAD verifies it (fixmig).
+    if (!st.matrix_forced) {
+        st.matrix_approximate = true;
+        st.uncertainty = std::max(st.uncertainty, 50.0);
+    }
 }
 
 void release(int k) {
@@ -734,7 +739,7 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
     const std::string which = side > 0 ? "POSITIVE" : "NEGATIVE";
     const std::string number = integer_field(k + 1, 3);
     found_new_minimum = false;
-    if (side > 0) st.inner_fresh = true;
+    st.inner_fresh = true;
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
     MinosSide m = minos_side(k, side, maxcalls, tol);
@@ -856,10 +861,10 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
         if (blank_first) say(0, "");
         say(0, " FUNCTION MUST BE MINIMIZED BEFORE CALLING " + std::string(caller));
         (void)migrad_command(0, tol);
-        // The caller's own calls are counted from here (the minos3 and nomigr runs).
-        st.command_calls = 0;
     }
     if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());
+    // The caller's own calls are counted from here (the minos3, nomigr and strat0 runs).
+    st.command_calls = 0;
 }
 
 namespace {
@@ -1044,7 +1049,11 @@ double threshold(double tol) { return 0.001 * tol * minuit_state.up; }
 void commit_point(const Subspace& s, const Vector& x, double f, const Derivatives& d, const Vector& steps) {
     MinuitState& st = minuit_state;
     const auto np = static_cast<std::size_t>(st.npar);
-    for (std::size_t i = 0; i < s.index.size(); ++i) parameter(s.index[i]).value = to_external(s.index[i], x[i]);
+    for (std::size_t i = 0; i < s.index.size(); ++i) {
+        MinuitParameter& p = parameter(s.index[i]);
+        p.value = to_external(s.index[i], x[i]);
+        p.internal = x[i];
+    }
     st.fmin = f;
     st.fmin_known = true;
     keep_derivatives(s, d);

@@ -19,6 +19,9 @@ namespace minuit {
 struct MinuitParameter {
     std::string name;          // blank padded to name_length
     double value = 0.0;
+    // The internal value a minimisation left, kept while value is still its image: near a
+    // limit the sine loses what the angle says (its square rounds away).
+    double internal = std::numeric_limits<double>::quiet_NaN();
     double start_step = 0.1;
     double error = 0.1;        // the latest error estimate in internal units (theta when limited)
     bool defined = false;
@@ -280,6 +283,8 @@ struct ProfilePoint {
     MigradResult last;       // and its end
     int first_calls = 0;     // the calls made by the start, and by the whole
     int calls = 0;
+    int first_total = 0;     // the calls since start-up then
+    int total = 0;
     double tol = 0.0;
 };
 // MINOS minimises to tolerance 0.05, MNCONTOUR to 0.025 (see threshold).

@@ -538,6 +538,7 @@ double to_external(int k, double internal) {
 double to_internal(int k, double external) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     if (!p.limited) return external;
+    if (!std::isnan(p.internal) && external == p.value && to_external(k, p.internal) == external) return p.internal;
     return std::asin(std::clamp(2.0 * (external - p.lower) / (p.upper - p.lower) - 1.0, -1.0, 1.0));
 }
 
@@ -584,6 +585,7 @@ bool bring_inside_limits(int k, std::string_view routine) {
     const bool low = place == LimitPlace::AtLower || place == LimitPlace::BelowLower;
     const double theta = low ? -(std::numbers::pi / 2.0 - margin) : std::numbers::pi / 2.0 - margin;
     p.value = to_external(k, theta);
+    p.internal = theta;
     print_warning(routine, limit_message(k, place));
     return true;
 }

@@ -124,6 +124,7 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
     const MigradWatch announce = [&](const MigradResult& r) {
         out.first = r;
         out.first_calls = minuit_state.command_calls - first_call;
+        out.first_total = minuit_state.total_calls;
     };
     {
         // The minimisation says what it meets two printout levels below the command.
@@ -137,6 +138,7 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
         out.last = migrad_run(others, m, maxcalls, tol, announce);
     }
     out.calls = minuit_state.command_calls - first_call;
+    out.total = minuit_state.total_calls;
     out.f = out.last.f;
     out.x = others.point(out.last.x);
     out.edm = out.last.edm;
@@ -470,7 +472,9 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
         ProfilePoint point;
         point.tol = tol;
         others.base = full;
-        const int call_before = st.command_calls;
+        // The minimisation's own calls, as its printout counts them, follow the call at its
+        // start point.
+        const int call_before = st.command_calls + 1;
         if (m == 0) {
             point.f = call_fcn(full);
             point.x = full;
@@ -486,12 +490,14 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
             const MigradWatch announce = [&](const MigradResult& r) {
                 point.first = r;
                 point.first_calls = st.command_calls - call_before;
+                point.first_total = st.total_calls;
             };
             {
                 const InnerSettings inner;
                 point.last = migrad_run(others, std::move(start), left - 1, tol, announce);
             }
             point.calls = st.command_calls - call_before;
+            point.total = st.total_calls;
             point.f = point.last.f;
             point.x = others.point(point.last.x);
             point.edm = point.last.edm;
@@ -504,6 +510,11 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
             change = point.last.metric_change;
             derivatives = point.last.derivatives;
             steps = point.last.steps;
+            // The others keep the derivative steps and the last steps their minimisation
+            // found: the next side's start and HESSE after MINOS take them (strat0, minos_p3).
+            keep_derivatives(others, derivatives);
+            for (std::size_t i = 0; i < m && i < steps.size(); ++i)
+                st.shown_step[static_cast<std::size_t>(others.index[i])] = steps[i];
             print_inner_migrad(point, {k});
         }
         last = point;

@@ -257,7 +257,7 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
         if (static_cast<std::size_t>(k) < p.x.size()) parameter(k).value = p.x[static_cast<std::size_t>(k)];
     }
     // The state at one end of the minimisation, its matrix shown as MIGRAD's.
-    auto show = [&](const MigradResult& r, int calls) {
+    auto show = [&](const MigradResult& r, int calls, int total) {
         const std::size_t n = p.space.index.size();
         if (r.x.size() == n && r.derivatives.first.size() == n)
             commit_point(p.space, r.x, r.f, r.derivatives, r.steps);
@@ -270,19 +270,21 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
             st.edm = -1.0;
         }
         st.command_calls = calls;
+        st.total_calls = total;
     };
     if (!p.first.x.empty()) {
-        say(1, " START MIGRAD MINIMIZATION.  STRATEGY 0.  CONVERGENCE WHEN EDM .LT." +
+        say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
                    real_field(threshold(p.tol), 'E', 9, 2));
         if (level >= 1) {
-            show(p.first, p.first_calls);
+            show(p.first, p.first_calls, p.first_total);
             st.matrix_updated = !saved.inner_fresh;
             st.uncertainty = saved.inner_uncertainty;
             print_status("MIGRAD", "INITIATE");
             print_parameters(1);
         }
     }
-    show(p.last, p.calls);
+    if (p.last.end == MigradEnd::NoImprovement) say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
+    show(p.last, p.calls, p.total);
     st.matrix_updated = true;
     st.uncertainty = 100.0 * p.last.metric_change;
     const bool converged = p.last.end == MigradEnd::Converged || p.last.end == MigradEnd::NoImprovement;

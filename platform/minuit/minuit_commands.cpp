@@ -1082,7 +1082,9 @@ void commit_matrix(const Subspace& s, const Matrix& metric, MatrixKind kind, dou
     st.has_matrix = true;
     st.matrix_forced = kind == MatrixKind::Forced;
     st.matrix_approximate = kind == MatrixKind::Approximate;
-    st.matrix_updated = false;
+    // MIGRAD's updates of an accurate matrix leave it accurate, its last change shown
+    // (simplex2's last MIGRAD); HESSE's matrix has none.
+    st.matrix_updated = metric_change > 0.0;
     st.uncertainty = 100.0 * metric_change;
     for (std::size_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(s.index[i]);

@@ -225,7 +225,7 @@ HesseResult hesse_run(const Subspace& s, const Vector& x, Derivatives d, std::st
 // zero diagonal element it adds to the diagonal; when the smallest eigenvalue of the matrix
 // scaled to a unit diagonal is not clearly positive it scales the diagonal up. Prints the
 // eigenvalues (at printout 2, or when one is not positive) and a warning naming routine.
-// True when it changed the matrix.
+// True when it had to scale the diagonal (the matrix is then not a good one).
 bool make_positive(Matrix& a, int n, std::string_view routine);
 
 enum class SimplexEnd { Converged, CallLimit, Failed };

@@ -818,7 +818,7 @@ bool make_positive(Matrix& a, int n, std::string_view routine) {
     const MinuitState& st = minuit_state;
     const double tolerance = std::max(1e-6, relative_step());
     const auto size = static_cast<std::size_t>(n);
-    const double shift = lift_diagonal(a, size, tolerance, routine);
+    (void)lift_diagonal(a, size, tolerance, routine);
     const Vector e = symmetric_eigenvalues(unit_diagonal(a, size), n);
     const double smallest = e.empty() ? 1.0 : e.front();
     double largest = e.empty() ? 1.0 : e.back();
@@ -827,7 +827,8 @@ bool make_positive(Matrix& a, int n, std::string_view routine) {
         write(" EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
         for (const std::string& row : eigenvalue_rows(e)) write(row);
     }
-    if (smallest > tolerance * largest) return shift > 0.0;
+    // A lifted diagonal alone leaves the matrix good (simpimp2: HESSE still succeeds).
+    if (smallest > tolerance * largest) return false;
     // The diagonal scaled up so that the smallest eigenvalue of the scaled matrix becomes a
     // thousandth of the largest (the flat run's singular matrix is forced so).
     double scale_up = 1e-3 * largest - smallest;
@@ -1015,8 +1016,9 @@ constexpr double expanded_at = reflected_at + reflect * expand;
 
 // The simplex around x (value f_start): corner i from a search along parameter i, from the
 // point the earlier searches reached, its step tripled after each lower value (six at most)
-// and reversed to 0.4 of itself after each higher one (three at most); the last corner is x
-// itself. x ends at the corner of the last search.
+// and reversed to 0.4 of itself after each higher one; after three higher ones and no lower,
+// the corner is the last point tried. The last corner is x itself. x ends at the corner of
+// the last search.
 void build_simplex(const Subspace& s, Vector& x, double f_start, Vector& steps, Simplex& sx) {
     const std::size_t n = x.size();
     const Vector start = x;
@@ -1040,8 +1042,14 @@ void build_simplex(const Subspace& s, Vector& x, double f_start, Vector& steps, 
                 break;
             }
             if (found_lower) break;
-            if (++failures >= 3) break;
             steps[i] *= -0.4;
+            if (++failures >= 3) {
+                // Three failures: the corner is the last point tried (impminos's IMPROVE).
+                best_coordinate = x[i];
+                steps[i] *= 3.0;
+                lowest_along = f;
+                break;
+            }
         }
         sx.values[i] = lowest_along;
         if (lowest_along < lowest) {
@@ -1156,7 +1164,7 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
         if (progress) progress(r);
         // Converged when the spread of the values has stayed below the tolerance for two
         // moves running.
-        double spread_before = sx.spread;
+        double spread_before = infinity;
         int cycle = 0;
         bool restart = false;
         bool converged = false;
@@ -1165,7 +1173,7 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
                 converged = true;
                 break;
             }
-            spread_before = sx.spread;
+            spread_before = cycle > 0 ? sx.spread : infinity;
             if (budget.used() > maxcalls) break;
             const auto value = [&](const Vector& x) { return ranked(eval(s, x)); };
             const auto expand = [&](const Vector& centroid, const Vector& reflected, double f_reflected) {

@@ -109,8 +109,9 @@ void first_call_uncounted() {
 
 bool simplex(const Limits& limits) {
     MinuitState& st = minuit_state;
-    first_call_uncounted();
     const Subspace s = free_subspace();
+    if (s.size() == 0) return false;  // nothing to vary: nothing said (as MIGRAD)
+    first_call_uncounted();
     const int maxcalls = limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(s.size());
     const SimplexEnd end = simplex_command(s, maxcalls, limits.tol * st.up, "UNCHANGED");
     const bool converged = end == SimplexEnd::Converged;
@@ -119,6 +120,8 @@ bool simplex(const Limits& limits) {
 }
 
 void hesse() {
+    // Nothing to vary: no matrix, and no status that would call it good.
+    if (free_subspace().size() == 0) return;
     first_call_uncounted();
     const HesseResult h = take_hesse(free_subspace());
     print_status("HESSE", h.kind == MatrixKind::Approximate ? "FAILED"
@@ -915,8 +918,11 @@ MigradStart migrad_start(const Subspace& s, bool derivatives_known) {
 // limit it stops where it stands, without a matrix when it had none (the calllim run).
 bool migrad_command(int maxcalls_given, double tol) {
     MinuitState& st = minuit_state;
-    first_call_uncounted();
+    // With every parameter fixed there is nothing to minimise, and nothing is said: neither a
+    // first call nor a status that would claim convergence for a value never minimised.
     const Subspace s = free_subspace();
+    if (s.size() == 0) return false;
+    first_call_uncounted();
     const int maxcalls = maxcalls_given > 0 ? maxcalls_given : default_maxcalls(s.size());
     const double edm_limit = threshold(tol);
     say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
@@ -951,7 +957,7 @@ bool migrad_command(int maxcalls_given, double tol) {
     int passes = 0;
     std::string status = "FAILED";
     bool converged = false;
-    while (s.size() > 0) {
+    for (;;) {
         if (need_hesse) {
             if (passes > st.strategy) break;
             (void)hesse_in_migrad();
@@ -1010,10 +1016,6 @@ bool migrad_command(int maxcalls_given, double tol) {
         converged = true;
         status = "CONVERGED";
         break;
-    }
-    if (s.size() == 0) {
-        converged = true;
-        status = "CONVERGED";
     }
     if (!converged) {
         say(0, " MIGRAD TERMINATED WITHOUT CONVERGENCE.");

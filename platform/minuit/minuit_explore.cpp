@@ -418,9 +418,10 @@ int run_seek(std::string_view text, std::span<const std::string> args) {
         return refuse("expected: SEEK [failures [devs]]");
     begin_command(text);
     MinuitState& st = minuit_state;
-    ensure_fmin();
     SeekWalk w;
     w.s = free_subspace();
+    if (w.s.index.empty()) return 0;  // nothing to vary: nothing said (as MIGRAD)
+    ensure_fmin();
     const std::size_t n = w.s.index.size();
     if (max_failures <= 0) max_failures = 100 + 20 * static_cast<int>(n);
     if (!(alpha > 0.0)) alpha = 3.0;
@@ -454,6 +455,7 @@ int run_improve(std::string_view text, std::span<const std::string> args) {
     if (args.size() > 1 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)))
         return refuse("expected: IMPROVE [maxcalls]");
     begin_command(text);
+    if (free_subspace().index.empty()) return 0;  // nothing to vary: nothing said (as MIGRAD)
     ensure_fmin();
     // The search needs an error matrix that can be trusted: HESSE makes one first.
     if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());

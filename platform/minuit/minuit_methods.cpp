@@ -856,8 +856,8 @@ HesseRounds hesse_rounds() {
 }
 
 // The half sum of the differences either side of x[i] from f, with those values. Where the
-// function does not change the step grows tenfold, up to five times, and for a limited
-// parameter to just over half a radian at most.
+// function does not curve (the sag within the rounding of the values) the step grows
+// tenfold, up to five times, and for a limited parameter to just over half a radian at most.
 struct Sag {
     double sag = 0.0;
     EitherSide v{0.0, 0.0};
@@ -868,7 +868,11 @@ Sag sag_at(const Subspace& s, Vector& x, std::size_t i, double f, double& step) 
     for (int grow = 0; grow < 5; ++grow) {
         g.v = values_either_side(s, x, i, step);
         g.sag = 0.5 * (g.v.plus + g.v.minus - 2.0 * f);
-        if (g.sag != 0.0) break;
+        // A sag within the rounding of the three values is none: a function linear in the
+        // parameter has no second derivative to find, however large its values.
+        const double rounding = value_accuracy() * (std::abs(g.v.plus) + std::abs(g.v.minus) + 2.0 * std::abs(f));
+        if (!(std::abs(g.sag) <= rounding)) break;
+        g.sag = 0.0;
         if (limited(s, i)) {
             if (step >= 0.5) break;
             step = std::min(10.0 * step, 0.51);

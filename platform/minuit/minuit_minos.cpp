@@ -200,7 +200,8 @@ struct SearchPoint {
 // the crossing, within [-0.5, 1]; then straight lines through two points whose values rise
 // with a (stepping on by 0.2, 0.4, ... from the last while they fall); then parabolas through
 // three points with the aim between them, each new point kept within the window the points
-// below and above the aim leave. It has converged when a point lies within 0.01 UP of the aim
+// below and above the aim leave. A point without a value ends that search for a bracketing
+// one. It has converged when a point lies within 0.01 UP of the aim
 // and the next step would move by less than 0.01 (0.01 |a| beyond 1); thirteen points at
 // most (the minimum and the aim, at a = -1 and 0, count as the first two of fifteen). A step
 // beyond a_limit is taken at a_limit; a value there still not above the aim ends the search
@@ -243,11 +244,39 @@ private:
         p = {a, value_(a)};
         last_ = p;
         ++points_;
+        if (!std::isfinite(p.f)) {
+            end_ = without_value(a);
+            return false;
+        }
+        taken_.push_back(p);
         if (at_limit && !(p.f > aim_)) {
             end_ = {Crossing::Kind::AtLimit, a, p.f - fmin_};
             return false;
         }
         return true;
+    }
+
+    // A point without a value lies beyond the crossing: it is searched, halving where a value
+    // is missing and by false position where there is one, between the farthest point below
+    // the aim (the minimum at least) and the nearest point above it or without a value.
+    Crossing without_value(double a_missing) {
+        SearchPoint below{-1.0, fmin_};
+        for (const SearchPoint& p : taken_)
+            if (p.f < aim_ && p.a > below.a && p.a < a_missing) below = p;
+        double above = a_missing;
+        double excess_above = std::numeric_limits<double>::quiet_NaN();
+        for (const SearchPoint& p : taken_)
+            if (!(p.f < aim_) && p.a > below.a && p.a < above) {
+                above = p.a;
+                excess_above = p.f - aim_;
+            }
+        LineSearch s;
+        s.aim = up_;
+        s.rise = [&](double a) {
+            last_ = {a, value_(a)};
+            return last_.f - fmin_;
+        };
+        return refine_crossing(s, below.a, below.f - aim_, above, excess_above);
     }
 
     // From buffer_[1] on, steps growing by 0.2 until the value rises; false when it never
@@ -368,6 +397,7 @@ private:
     double f_tolerance_;
     double a_limit_;
     std::array<SearchPoint, 3> buffer_{};
+    std::vector<SearchPoint> taken_;  // the points with a value
     SearchPoint last_{};
     int points_ = 0;
     Crossing end_{};

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""MINUIT fits with MINOS on 5,000 points, whole processes: 4, 6 and 8 parameters.
+
+Usage: fits.py [--runs N] PROGRAM [PROGRAM ...]
+
+Each case is one orvanda process that makes its data (a Gaussian peak, or two, on a
+background, with a deterministic ripple for noise), fits it with MINUIT's MIGRAD and MINOS as
+a weighted chi-square, and prints the values, errors and MINOS errors. The programs given
+(before and after a change) run in paired rounds, in turn, so that all see the same load;
+the report gives each one's median and fastest wall time per case, its MINOS calls and the
+ratio to the first program, and says ANSWERS DIFFER when the values or MINOS errors of a
+program differ from the first one's by more than 1e-3 of the error.
+"""
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+DATA = """X = [1:5000]/500
+W = X*0+400
+"""
+CASES = {
+    4: ("Y = 5*EXP(-0.5*((X-4)/0.7)**2)+1+0.05*SIN(X*1234.5)",
+        {"A": 4, "M": 3.8, "S": 0.8, "B": 0.8},
+        "A*EXP(-0.5*((X-M)/S)**2)+B"),
+    6: ("Y = 5*EXP(-0.5*((X-4)/0.7)**2)+1+0.2*X-0.01*X**2+0.05*SIN(X*1234.5)",
+        {"A": 4, "M": 3.8, "S": 0.8, "B": 0.8, "C": 0.1, "D": 0},
+        "A*EXP(-0.5*((X-M)/S)**2)+B+C*X+D*X**2"),
+    8: ("Y = 5*EXP(-0.5*((X-3)/0.5)**2)+3*EXP(-0.5*((X-6.5)/0.8)**2)+1+0.1*X+0.05*SIN(X*1234.5)",
+        {"A1": 4.5, "M1": 3.1, "S1": 0.6, "A2": 2.5, "M2": 6.3, "S2": 0.9, "B": 0.8, "C": 0.12},
+        "A1*EXP(-0.5*((X-M1)/S1)**2)+A2*EXP(-0.5*((X-M2)/S2)**2)+B+C*X"),
+}
+
+
+def script(n):
+    data, start, model = CASES[n]
+    lines = [DATA + data]
+    lines += ["%s = %s" % (k, v) for k, v in start.items()]
+    lines.append("SCALAR\\VARY " + " ".join(start))
+    lines.append("MINUIT\\WEIGHTS\\ERROR\\MINOSERROR W Y = " + model)
+    lines += ["MIGRAD", "MINOS", "RETURN"]
+    lines += ["=FIT$ERROR", "=FIT$MINOSERR"] + ["=%s" % k for k in start]
+    lines.append("EXIT")
+    return "\n".join(lines) + "\n"
+
+
+def run(program, text):
+    with tempfile.TemporaryDirectory(prefix="minuit-fits.") as work:
+        for d in ("home", "orvanda_dir"):
+            os.makedirs(os.path.join(work, d))
+        env = {"HOME": os.path.join(work, "home"), "USER": "tester", "KELVOR_TERMINAL_TYPE": "NONGRAPHICS",
+               "ORVANDA_DIR": os.path.join(work, "orvanda_dir"), "TERM": "dumb", "LANG": "C", "LC_ALL": "C",
+               "PATH": os.environ.get("PATH", "")}
+        start = time.perf_counter()
+        done = subprocess.run([program], input=text, capture_output=True, text=True, cwd=work, env=env, timeout=600)
+        return time.perf_counter() - start, done.stdout
+
+
+def answers(out):
+    """The MINOS calls and the numbers printed after the minimiser (errors, MINOS errors, values)."""
+    calls = [int(c) for c in re.findall(r"FROM MINOS +STATUS=.{10}\s*(\d+) CALLS", out)]
+    tail = out.split("END OF MINIMISER COMMAND INPUT")[-1]
+    numbers = [float(v) for v in re.findall(r"^\s+(-?\d\S*)\s*$", tail, re.M)]
+    return (calls[-1] if calls else 0), numbers
+
+
+def main():
+    args = sys.argv[1:]
+    runs = 5
+    if args[:1] == ["--runs"]:
+        runs = int(args[1])
+        args = args[2:]
+    programs = [os.path.realpath(p) for p in args]
+    for n in CASES:
+        text = script(n)
+        times = {p: [] for p in programs}
+        got = {}
+        for _ in range(runs + 1):  # the first round warms up
+            for p in programs:
+                t, out = run(p, text)
+                times[p].append(t)
+                got[p] = answers(out)
+        first = programs[0]
+        calls0, numbers0 = got[first]
+        median0 = statistics.median(times[first][1:])
+        for p in programs:
+            calls, numbers = got[p]
+            median = statistics.median(times[p][1:])
+            differ = len(numbers) != len(numbers0) or any(
+                abs(a - b) > 1e-3 * abs(e) + 1e-12 for a, b, e in zip(numbers, numbers0, numbers0[:n] * 4))
+            print("%d parameters  %-50s median %6.3f s  fastest %6.3f s  MINOS calls %5d  ratio %.2f%s" % (
+                n, p[-50:], median, min(times[p][1:]), calls, median / median0, "  ANSWERS DIFFER" if differ else ""))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

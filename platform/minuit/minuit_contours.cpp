@@ -194,7 +194,6 @@ std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double
     s.rise = [&](double a) { return rise_at(pl, start.x + a * d.x, start.y + a * d.y); };
     s.aim = st.up;
     s.rise_at_start = rise_at_start;
-    s.from_minimum = false;
     auto at = [&](double a) { return Point2{start.x + a * d.x, start.y + a * d.y}; };
     if (rise_at_start < st.up) {
         s.limit = room_along(pl, start.x, start.y, d.x, d.y);

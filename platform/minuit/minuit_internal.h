@@ -298,7 +298,6 @@ struct LineSearch {
     double limit = std::numeric_limits<double>::infinity();
     double first = 1.0;          // the first trial step
     double rise_at_start = 0.0;  // the rise at a = 0
-    bool from_minimum = true;    // a = 0 is the minimum itself (MINOS)
     double max_step = 2.0;
     double max_a = 100.0;
 };
@@ -313,8 +312,12 @@ Crossing find_crossing(const LineSearch& s);
 Crossing refine_crossing(const LineSearch& s, double a_below, double excess_below, double a_above,
                          double excess_above);
 
-// One side (+1 or -1) of external parameter k: the crossing, the signed error in the
-// parameter's units, and the profile's point there (empty when none was met).
+// One side (+1 or -1) of external parameter k: the crossing (a is counted from the first
+// trial point, one error out, the minimum at -1), the signed error in the parameter's units,
+// and the profile's point there (the last trial's, the others moved by their linear response
+// to the crossing; empty when none was met). Each trial is a MIGRAD of the others from where
+// the last one ended, at one strategy lower and within maxcalls for the side; printed at
+// printout 2 and above.
 struct MinosSide {
     Crossing crossing;
     double error = 0.0;
@@ -396,10 +399,10 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
 // 2 after MINOS has held it.
 void print_restored(int k, int level);
 // One MINOS side of external parameter k with its printout: the crossing, the message when a
-// limit stops it. found_new_minimum is set when the limit lies more than 0.01 UP below the
-// minimum; the state then holds that point.
-// The profile is minimised to tol; the first side of a parameter (the positive one) starts
-// its printout afresh.
+// limit stops it. found_new_minimum is set when the search ends (at a limit, or giving up)
+// more than 0.01 UP below the minimum; the state then holds that point, put just inside a
+// limit it stands on. The profile is minimised to tol; each side starts its printout
+// afresh.
 MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
 struct Showing {

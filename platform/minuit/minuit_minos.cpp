@@ -1,8 +1,9 @@
 // Profiles of the function and their crossings: with some parameters held, the others
-// re-minimised from where the error matrix puts them; the step along a line at which such a
-// profile has risen by UP, found as MINOS does it (past humps and wells, stopped by limits).
-// MINOS errors are those steps along one parameter; MNCONTOUR (minuit_contours.cpp) walks
-// lines in the plane of two. Called after an error matrix exists.
+// re-minimised; the step along a line at which such a profile has risen by UP. MINOS's side
+// of one parameter searches it as the classic library does (a MIGRAD of the others at each
+// trial point, the crossing by lines and parabolas through the points taken, stopped by
+// limits); MNCONTOUR (minuit_contours.cpp) walks lines in the plane of two with the general
+// search. Called after an error matrix exists.
 #include "platform/minuit/minuit_internal.h"
 
 #include <algorithm>
@@ -166,13 +167,11 @@ Crossing find_crossing(const LineSearch& s) {
         if (usable(excess) && std::abs(excess) <= 1e-5 * s.aim) return {Crossing::Kind::Found, a, rise};
         if (!usable(excess) || excess > 0.0) return refine(s, previous, {a, excess});
         if (at_limit) return {Crossing::Kind::AtLimit, a, rise};
-        // Below the aim: the parabola through the minimum, or the line through the last two
-        // points, says how far on; where the rise falls (a hump passed, a well below), steps
-        // growing by a fifth each time carry the search on.
+        // Below the aim: the line through the last two points says how far on; where the rise
+        // falls (a hump passed, a well below), steps growing by a fifth each time carry the
+        // search on.
         double next = std::numeric_limits<double>::quiet_NaN();
-        if (s.from_minimum && previous.a == 0.0 && rise > 0.0)
-            next = a * std::sqrt(s.aim / rise);
-        else if (excess > previous.excess && usable(previous.excess))
+        if (excess > previous.excess && usable(previous.excess))
             next = a + (s.aim - rise) * (a - previous.a) / (excess - previous.excess);
         const double step = next > a ? next - a : 0.2 * ++growth;
         previous = {a, excess};

@@ -285,7 +285,8 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     }
     if (p.last.end == MigradEnd::NoImprovement) say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
     show(p.last, p.calls, p.total);
-    st.matrix_updated = true;
+    // A side's first minimisation that needed no update leaves HESSE's matrix accurate.
+    st.matrix_updated = !(saved.inner_fresh && p.last.metric_change == 0.0);
     st.uncertainty = 100.0 * p.last.metric_change;
     const bool converged = p.last.end == MigradEnd::Converged || p.last.end == MigradEnd::NoImprovement;
     say(0, "");

@@ -15,6 +15,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
@@ -53,14 +54,22 @@ def session_of(reference):
 
 def run(orvanda, session):
     text = "\n".join(l for l in open(session).read().split("\n") if not l.startswith("#! "))
-    with tempfile.TemporaryDirectory(prefix="minos-calls.") as work:
+    _, out = run_input(orvanda, text)
+    return [l[len(" MINUIT >> "):] if l.startswith(" MINUIT >> ") else l for l in out.split("\n")]
+
+
+def run_input(program, text):
+    """One whole process of program on text as its input, in a fresh folder and environment:
+    its wall time and standard output."""
+    with tempfile.TemporaryDirectory(prefix="minuit-bench.") as work:
         for d in ("home", "orvanda_dir"):
             os.makedirs(os.path.join(work, d))
         env = {"HOME": os.path.join(work, "home"), "USER": "tester", "KELVOR_TERMINAL_TYPE": "NONGRAPHICS",
                "ORVANDA_DIR": os.path.join(work, "orvanda_dir"), "TERM": "dumb", "LANG": "C", "LC_ALL": "C",
                "PATH": os.environ.get("PATH", "")}
-        done = subprocess.run([orvanda], input=text, capture_output=True, text=True, cwd=work, env=env, timeout=300)
-    return [l[len(" MINUIT >> "):] if l.startswith(" MINUIT >> ") else l for l in done.stdout.split("\n")]
+        start = time.perf_counter()
+        done = subprocess.run([program], input=text, capture_output=True, text=True, cwd=work, env=env, timeout=600)
+        return time.perf_counter() - start, done.stdout
 
 
 def main():

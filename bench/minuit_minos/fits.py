@@ -15,10 +15,9 @@ errors).
 import os
 import re
 import statistics
-import subprocess
 import sys
-import tempfile
-import time
+
+from calls import run_input
 
 DATA = """X = [1:5000]/500
 W = X*0+25
@@ -48,18 +47,6 @@ def script(n):
     lines += ["=FIT$ERROR", "=FIT$MINOSERR"] + ["=%s" % k for k in start]
     lines.append("EXIT")
     return "\n".join(lines) + "\n"
-
-
-def run(program, text):
-    with tempfile.TemporaryDirectory(prefix="minuit-fits.") as work:
-        for d in ("home", "orvanda_dir"):
-            os.makedirs(os.path.join(work, d))
-        env = {"HOME": os.path.join(work, "home"), "USER": "tester", "KELVOR_TERMINAL_TYPE": "NONGRAPHICS",
-               "ORVANDA_DIR": os.path.join(work, "orvanda_dir"), "TERM": "dumb", "LANG": "C", "LC_ALL": "C",
-               "PATH": os.environ.get("PATH", "")}
-        start = time.perf_counter()
-        done = subprocess.run([program], input=text, capture_output=True, text=True, cwd=work, env=env, timeout=600)
-        return time.perf_counter() - start, done.stdout
 
 
 def answers(out):
@@ -93,7 +80,7 @@ def main():
         got = {}
         for _ in range(runs + 1):  # the first round warms up
             for p in programs:
-                t, out = run(p, text)
+                t, out = run_input(p, text)
                 times[p].append(t)
                 got[p] = answers(out)
         first = programs[0]

@@ -86,6 +86,55 @@ Crossing refine(const LineSearch& s, Trial lo, Trial hi) {
     return {Crossing::Kind::NotFound, lo.a, lo.excess + s.aim};
 }
 
+// The printout level, and for MINOS the strategy, of a minimisation inside MINOS or MNCONTOUR
+// while it runs: two printout levels below the command's, one strategy lower.
+class InnerSettings {
+public:
+    explicit InnerSettings(bool lower_strategy)
+        : strategy_(minuit_state.strategy), printout_(minuit_state.printout) {
+        if (lower_strategy) minuit_state.strategy = std::max(strategy_ - 1, 0);
+        minuit_state.printout = printout_ - 2;
+    }
+    ~InnerSettings() {
+        minuit_state.strategy = strategy_;
+        minuit_state.printout = printout_;
+    }
+    InnerSettings(const InnerSettings&) = delete;
+    InnerSettings& operator=(const InnerSettings&) = delete;
+
+private:
+    int strategy_;
+    int printout_;
+};
+
+// The others minimised from start (its value already taken): the profile point reached, the
+// minimisation's start and end, its calls and the total calls at both.
+ProfilePoint minimise_others(const Subspace& others, MigradStart start, int maxcalls, double tol,
+                             bool lower_strategy) {
+    MinuitState& st = minuit_state;
+    ProfilePoint point;
+    point.tol = tol;
+    const int call_before = st.command_calls;
+    const MigradWatch announce = [&](const MigradResult& r) {
+        point.first = r;
+        point.first_calls = st.command_calls - call_before;
+        point.first_total = st.total_calls;
+    };
+    {
+        const InnerSettings inner(lower_strategy);
+        point.last = migrad_run(others, std::move(start), maxcalls, tol, announce);
+    }
+    point.calls = st.command_calls - call_before;
+    point.total = st.total_calls;
+    point.f = point.last.f;
+    point.x = others.point(point.last.x);
+    point.edm = point.last.edm;
+    point.uncertainty = 100.0 * point.last.metric_change;
+    point.minimised = true;
+    point.space = others;
+    return point;
+}
+
 }  // namespace
 
 ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int maxcalls, double tol) {
@@ -119,35 +168,8 @@ ProfilePoint profile_at(const Vector& full, const std::vector<int>& fixed, int m
     m.metric = metric;
     m.kind = metric.empty() ? MatrixKind::None : MatrixKind::Approximate;
     m.metric_change = 0.0;
-    ProfilePoint out;
-    const int first_call = minuit_state.command_calls;
     m.f = call_fcn(others.point(start));
-    const MigradWatch announce = [&](const MigradResult& r) {
-        out.first = r;
-        out.first_calls = minuit_state.command_calls - first_call;
-        out.first_total = minuit_state.total_calls;
-    };
-    {
-        // The minimisation says what it meets two printout levels below the command.
-        struct Lower {
-            int saved = minuit_state.printout;
-            Lower() { minuit_state.printout = saved - 2; }
-            ~Lower() { minuit_state.printout = saved; }
-            Lower(const Lower&) = delete;
-            Lower& operator=(const Lower&) = delete;
-        } const lower;
-        out.last = migrad_run(others, m, maxcalls, tol, announce);
-    }
-    out.calls = minuit_state.command_calls - first_call;
-    out.total = minuit_state.total_calls;
-    out.f = out.last.f;
-    out.x = others.point(out.last.x);
-    out.edm = out.last.edm;
-    out.uncertainty = 100.0 * out.last.metric_change;
-    out.minimised = true;
-    out.space = std::move(others);
-    out.tol = tol;
-    return out;
+    return minimise_others(others, std::move(m), maxcalls, tol, false);
 }
 
 Crossing refine_crossing(const LineSearch& s, double a_below, double excess_below, double a_above,
@@ -402,26 +424,6 @@ private:
     Crossing end_{};
 };
 
-// The printout strategy and level of MINOS's minimisations while they run: one strategy
-// lower than the command's, two printout levels below it.
-class InnerSettings {
-public:
-    InnerSettings()
-        : strategy_(minuit_state.strategy), printout_(minuit_state.printout) {
-        minuit_state.strategy = std::max(strategy_ - 1, 0);
-        minuit_state.printout = printout_ - 2;
-    }
-    ~InnerSettings() {
-        minuit_state.strategy = strategy_;
-        minuit_state.printout = printout_;
-    }
-    InnerSettings(const InnerSettings&) = delete;
-    InnerSettings& operator=(const InnerSettings&) = delete;
-
-private:
-    int strategy_;
-    int printout_;
-};
 
 }  // namespace
 
@@ -499,11 +501,7 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
             started = true;
         }
         ProfilePoint point;
-        point.tol = tol;
         others.base = full;
-        // The minimisation's own calls, as its printout counts them, follow the call at its
-        // start point.
-        const int call_before = st.command_calls + 1;
         if (m == 0) {
             point.f = call_fcn(full);
             point.x = full;
@@ -516,23 +514,7 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
             start.metric = metric;
             start.kind = kind;
             start.metric_change = change;
-            const MigradWatch announce = [&](const MigradResult& r) {
-                point.first = r;
-                point.first_calls = st.command_calls - call_before;
-                point.first_total = st.total_calls;
-            };
-            {
-                const InnerSettings inner;
-                point.last = migrad_run(others, std::move(start), left - 1, tol, announce);
-            }
-            point.calls = st.command_calls - call_before;
-            point.total = st.total_calls;
-            point.f = point.last.f;
-            point.x = others.point(point.last.x);
-            point.edm = point.last.edm;
-            point.uncertainty = 100.0 * point.last.metric_change;
-            point.minimised = true;
-            point.space = others;
+            point = minimise_others(others, std::move(start), left - 1, tol, true);
             x = point.last.x;
             if (point.last.metric.size() == m * m) metric = point.last.metric;
             kind = point.last.kind == MatrixKind::None ? MatrixKind::Approximate : point.last.kind;

@@ -282,7 +282,7 @@ void help() {
         " CONTOUR k1 k2 [devs [ngrid]]    character map of the function around the minimum",
         " SCAN [k [n [from to]]]          the function along one parameter",
         " IMPROVE [maxcalls]              MIGRAD from points around the minimum",
-        " SEEK [failures [devs]]          a random walk within devs errors, at the best point",
+        " SEEK [maxcalls [devs]]          random points within devs errors",
         " FIX k ...  RELEASE k ...        hold parameters still, let them vary again",
         " RESTORE [0|1]                   release all fixed, or the last fixed",
         " SET PARAMETER k value  SET LIMITS [k [lower upper]]  SET ERRDEF up",

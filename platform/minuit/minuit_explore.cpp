@@ -379,7 +379,7 @@ struct SeekWalk {
 };
 
 void seek_walk(SeekWalk& w, int max_failures) {
-    const MinuitState& st = minuit_state;
+    MinuitState& st = minuit_state;
     const std::size_t n = w.s.index.size();
     Vector middle = w.best;
     double last_f = w.best_f;
@@ -398,6 +398,12 @@ void seek_walk(SeekWalk& w, int max_failures) {
                 w.best = x;
                 w.failures = 0;
                 w.improved = true;
+                // From printout 2 each new best is shown.
+                if (st.printout >= 2) {
+                    take_point(w.s.point(x), f);
+                    print_status("SEEk", "IMPROVEMNT");
+                    print_parameters(3);
+                }
             }
         } else {
             ++w.failures;
@@ -429,6 +435,11 @@ int run_seek(std::string_view text, std::span<const std::string> args) {
     say(1, " TO STOP AFTER" + integer_field(max_failures, 6) + " SUCCESSIVE FAILURES, OR" +
                integer_field(saturated_int(10.0 * max_failures), 7) + " STEPS");
     say(1, " MAXIMUM STEP SIZE IS" + real_field(alpha, 'F', 9, 3) + " ERROR BARS.");
+    st.routine = "SEEk    ";
+    if (st.printout >= 2) {
+        print_status("SEEk", "INITIAL");
+        print_parameters(3);
+    }
     w.best = w.s.varied(w.s.base);
     w.best_f = ranked(st.fmin);
     for (std::size_t i = 0; i < n; ++i) {
@@ -439,12 +450,11 @@ int run_seek(std::string_view text, std::span<const std::string> args) {
         if (parameter(k).limited) width = std::min(width, 2.0 * std::numbers::pi);
         w.steps.push_back(width);
     }
+    // The widths walked are the steps shown, and MIGRAD's first.
+    for (std::size_t i = 0; i < n; ++i) st.shown_step[static_cast<std::size_t>(w.s.index[i])] = w.steps[i];
     seek_walk(w, max_failures);
     say(2, " MNSEEK:" + integer_field(w.failures, 5) + " SUCCESSIVE UNSUCCESSFUL TRIALS.");
     if (w.improved) take_point(w.s.point(w.best), w.best_f);
-    // The widths walked are the steps shown, and MIGRAD's first.
-    for (std::size_t i = 0; i < n; ++i) st.shown_step[static_cast<std::size_t>(w.s.index[i])] = w.steps[i];
-    st.routine = "SEEk    ";
     print_status("SEEk", w.improved ? "IMPROVEMNT" : "UNCHANGED");
     print_parameters(3);
     return 0;

@@ -333,9 +333,11 @@ int run_minos(const Line& line) {
     return 0;
 }
 
-void after_fix_release() {
+// FIX keeps the distance to the minimum its status block shows (names_p2); RELEASE and
+// RESTORE, which drop the matrix, leave it unknown.
+void after_fix_release(bool releasing) {
     clear_minos();
-    minuit_state.edm = -1.0;
+    if (releasing) minuit_state.edm = -1.0;
 }
 
 int run_fix_release(const Line& line, bool releasing) {
@@ -350,7 +352,7 @@ int run_fix_release(const Line& line, bool releasing) {
             fix(k - 1);
         }
     }
-    after_fix_release();
+    after_fix_release(releasing);
     if (!releasing) {
         // FIX leaves its status, shown with the table from printout level 2.
         MinuitState& st = minuit_state;
@@ -378,7 +380,7 @@ int run_restore(const Line& line) {
         release(k);
         print_restored(k, 0);
     } while (which == 0 && !order.empty());
-    after_fix_release();
+    after_fix_release(true);
     return 0;
 }
 
@@ -933,7 +935,14 @@ void show_migrad(const Subspace& s, const MigradResult& r, std::string_view meth
     st.edm = r.edm;
     print_status(method, status);
     print_parameters(1);
-    if (status != "PROGRESS" && st.printout >= 2) print_matrices();
+    // From printout 2 the start block is followed by the matrix it starts from: only its
+    // correlations, or the line saying there is none (names_p2).
+    if (status != "PROGRESS" && st.printout >= 2) {
+        if (st.has_matrix)
+            print_correlations();
+        else
+            print_covariance();
+    }
     const std::string method_shown = st.last_method;
     const std::string status_shown = st.last_status;
     const int calls_shown = st.last_calls;

@@ -107,8 +107,9 @@ void first_call_uncounted() {
 
 bool simplex(const Limits& limits) {
     MinuitState& st = minuit_state;
-    first_call_uncounted();
     const Subspace s = free_subspace();
+    if (s.size() == 0) return false;  // nothing to vary: nothing said (as MIGRAD)
+    first_call_uncounted();
     const int maxcalls = limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(s.size());
     const SimplexEnd end = simplex_command(s, maxcalls, limits.tol * st.up, "UNCHANGED");
     const bool converged = end == SimplexEnd::Converged;
@@ -117,6 +118,8 @@ bool simplex(const Limits& limits) {
 }
 
 void hesse() {
+    // Nothing to vary: no matrix, and no status that would call it good.
+    if (free_subspace().size() == 0) return;
     first_call_uncounted();
     const HesseResult h = take_hesse(free_subspace());
     print_status("HESSE", h.kind == MatrixKind::Approximate ? "FAILED"
@@ -151,29 +154,29 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         int good = 0;
         int bad = 0;
         bool new_minimum = false;
-        std::string limit_warning;  // the last side stopped by a limit, said once at the end
         Vector errors;  // the errors before a new minimum, shown beside it
         for (int k = 0; k < st.npar; ++k) errors.push_back(external_error(k));
+        st.routine = "MINOs   ";
         for (const int k : numbers) {
             if (parameter(k - 1).fixed) continue;
+            double last_trial = parameter(k - 1).value;
             for (const int side : {1, -1}) {
                 const MinosSide m = minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum);
                 if (new_minimum) break;
                 switch (m.crossing.kind) {
                     case Crossing::Kind::Found: ++good; break;
-                    case Crossing::Kind::AtLimit:
-                        ++(side > 0 ? bad : good);
-                        limit_warning = at_limit_warning(k - 1, side);
-                        break;
+                    case Crossing::Kind::AtLimit: ++(side > 0 ? bad : good); break;
                     case Crossing::Kind::NotFound: ++bad; break;
                 }
                 keep_minos_error(k - 1, side, m);
+                if (!std::isnan(m.last_trial)) last_trial = m.last_trial;
             }
             if (new_minimum) break;
+            // Letting the parameter go from its last trial value: what stands at a limit.
+            warn_at_limits(k - 1, last_trial);
             print_restored(k - 1, 2);
         }
         if (!new_minimum) {
-            if (!limit_warning.empty()) print_warning("MIGRAD  ", limit_warning);
             if (good == 0 && bad == 0) {
                 write(" THERE ARE NO MINOS ERRORS TO CALCULATE.");
                 return;
@@ -210,6 +213,11 @@ void fix(int k) {
     for (int i = 0; i < n; ++i) c(i, k) = c(k, i) = 0.0;
     for (int i = 0; i < n; ++i)
         if (c(i, i) > 0.0) parameter(i).error = std::sqrt(c(i, i));
+    // What is left is a guess for the others: MIGRAD verifies it (fixmig).
+    if (!st.matrix_forced) {
+        st.matrix_approximate = true;
+        st.uncertainty = std::max(st.uncertainty, 50.0);
+    }
 }
 
 void release(int k) {
@@ -239,16 +247,22 @@ void set_errdef(double up) {
     clear_minos();
 }
 
-// Limits of parameter k (0-based): the error keeps its size in the parameter's units, a
-// value outside moves to the middle, and the error matrix and MINOS errors are dropped.
+// Limits of parameter k (0-based), said in a line: the error keeps its size in the
+// parameter's units, a value at or beyond a limit is put just inside it (the limset run
+// starts from the limit), and the error matrix and MINOS errors are dropped.
 void apply_limits(int k, bool limited, double lower, double upper) {
     MinuitParameter& p = parameter(k);
     const double error = external_error(k);
     p.limited = limited;
     p.lower = limited ? lower : 0.0;
     p.upper = limited ? upper : 0.0;
-    if (limited && (p.value < lower || p.value > upper)) {
-        p.value = 0.5 * (lower + upper);
+    if (limited)
+        say(0, " PARAMETER" + integer_field(k + 1, 3) + " LIMITS SET TO" + real_field(lower, 'G', 15, 5) +
+                   real_field(upper, 'G', 15, 5));
+    else
+        say(0, " LIMITS REMOVED FROM PARAMETER" + integer_field(k + 1, 3));
+    minuit_state.routine = "SET LIM ";
+    if (limited && bring_inside_limits(k, minuit_state.routine)) {
         minuit_state.fmin_known = false;
         minuit_state.minimised = false;
     }
@@ -319,9 +333,11 @@ int run_minos(const Line& line) {
     return 0;
 }
 
-void after_fix_release() {
+// FIX keeps the distance to the minimum its status block shows (names_p2); RELEASE and
+// RESTORE, which drop the matrix, leave it unknown.
+void after_fix_release(bool releasing) {
     clear_minos();
-    minuit_state.edm = -1.0;
+    if (releasing) minuit_state.edm = -1.0;
 }
 
 int run_fix_release(const Line& line, bool releasing) {
@@ -336,7 +352,7 @@ int run_fix_release(const Line& line, bool releasing) {
             fix(k - 1);
         }
     }
-    after_fix_release();
+    after_fix_release(releasing);
     if (!releasing) {
         // FIX leaves its status, shown with the table from printout level 2.
         MinuitState& st = minuit_state;
@@ -364,7 +380,7 @@ int run_restore(const Line& line) {
         release(k);
         print_restored(k, 0);
     } while (which == 0 && !order.empty());
-    after_fix_release();
+    after_fix_release(true);
     return 0;
 }
 
@@ -373,15 +389,22 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
     double value = 0.0;
     if (args.size() != 3 || !to_count(args[1], k) || !defined_number(k) || !to_number(args[2], value))
         return refuse("expected: SET PARAMETER k value");
-    const MinuitParameter& p = parameter(k - 1);
-    if (p.limited && (value < p.lower || value > p.upper))
-        return refuse("value outside the limits of parameter " + std::to_string(k));
     begin_command(line.echo);
     MinuitState& st = minuit_state;
     parameter(k - 1).value = value;
+    // Every value is taken into the transformation again: one at or beyond a limit is put
+    // just inside it, with a warning from the routine that ran last (limset: MIGRAD).
+    for (int i = 0; i < st.npar; ++i)
+        if (parameter(i).defined && !parameter(i).fixed) (void)bring_inside_limits(i, st.routine);
+    st.routine = "SET PARM";
     st.fmin_known = false;
     st.minimised = false;
     st.edm = -1.0;
+    // The error matrix is kept as a guess for the next minimisation.
+    if (st.has_matrix && !st.matrix_forced) {
+        st.matrix_approximate = true;
+        st.uncertainty = 100.0;
+    }
     clear_minos();
     return 0;
 }
@@ -400,11 +423,6 @@ int set_limits(const Line& line, std::span<const std::string> args) {
     for (int i = 1; i <= st.npar; ++i) {
         if (!defined_number(i) || (k != 0 && i != k)) continue;
         apply_limits(i - 1, args.size() == 4, lower, upper);
-        if (args.size() == 4)
-            say(0, " PARAMETER" + integer_field(i, 3) + " LIMITS SET TO" + real_field(lower, 'G', 15, 5) +
-                       real_field(upper, 'G', 15, 5));
-        else
-            say(0, " LIMITS REMOVED FROM PARAMETER" + integer_field(i, 3));
     }
     st.has_matrix = false;
     st.edm = -1.0;
@@ -766,10 +784,6 @@ void keep_minos_error(int k, int side, const MinosSide& m) {
     (side > 0 ? p.plus_at_limit : p.minus_at_limit) = at_limit;
 }
 
-std::string at_limit_warning(int k, int side) {
-    return "VARIABLE" + integer_field(k + 1, 4) + " IS AT ITS " + (side > 0 ? "UPPER" : "LOWER") + " ALLOWED LIMIT";
-}
-
 void print_restored(int k, int level) {
     say(level, std::string(20, ' ') + "PARAMETER" + integer_field(k + 1, 4) + ", " + parameter(k).name +
                    " RESTORED TO VARIABLE.");
@@ -781,10 +795,28 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
     const std::string which = side > 0 ? "POSITIVE" : "NEGATIVE";
     const std::string number = integer_field(k + 1, 3);
     found_new_minimum = false;
-    if (side > 0) st.inner_fresh = true;
+    st.inner_fresh = true;
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
     MinosSide m = minos_side(k, side, maxcalls, tol);
+    if (m.crossing.kind != Crossing::Kind::Found && m.crossing.rise < -0.01 * st.up &&
+        m.point.x.size() == static_cast<std::size_t>(st.npar)) {
+        // The search ended lower than the minimum (at a limit, or where it gave up): that is
+        // the new minimum.
+        found_new_minimum = true;
+        // Said when the parameter is let go from there, and again when its value is put just
+        // inside the limit (newminlim).
+        warn_at_limits(k, m.last_trial);
+        for (int i = 0; i < st.npar; ++i) parameter(i).value = m.point.x[static_cast<std::size_t>(i)];
+        for (int i = 0; i < st.npar; ++i)
+            if (parameter(i).defined && !parameter(i).fixed) (void)bring_inside_limits(i, st.routine);
+        st.fmin = m.point.f;
+        st.fmin_known = true;
+        st.has_matrix = false;
+        st.minimised = false;
+        st.edm = -1.0;
+        return m;
+    }
     switch (m.crossing.kind) {
         case Crossing::Kind::Found:
             say(2, "");
@@ -792,19 +824,6 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
                        real_field(m.error, 'E', 12, 4));
             break;
         case Crossing::Kind::AtLimit:
-            if (m.crossing.rise < -0.01 * st.up && m.point.x.size() == static_cast<std::size_t>(st.npar)) {
-                // The limit lies below the minimum: it is the new minimum.
-                found_new_minimum = true;
-                print_warning("MIGRAD  ", at_limit_warning(k, side));
-                print_warning("MIGRAD  ", at_limit_warning(k, side));
-                for (int i = 0; i < st.npar; ++i) parameter(i).value = m.point.x[static_cast<std::size_t>(i)];
-                st.fmin = m.point.f;
-                st.fmin_known = true;
-                st.has_matrix = false;
-                st.minimised = false;
-                st.edm = -1.0;
-                return m;
-            }
             say(0, "     THE " + which + " MINOS ERROR OF PARAMETER" + number + ", " + p.name + ", EXCEEDS ITS LIMIT.");
             say(0, "");
             break;
@@ -900,6 +919,8 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
         (void)migrad_command(0, tol);
     }
     if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());
+    // The caller's own calls are counted from here (the minos3, nomigr and strat0 runs).
+    st.command_calls = 0;
 }
 
 namespace {
@@ -914,7 +935,14 @@ void show_migrad(const Subspace& s, const MigradResult& r, std::string_view meth
     st.edm = r.edm;
     print_status(method, status);
     print_parameters(1);
-    if (status != "PROGRESS" && st.printout >= 2) print_matrices();
+    // From printout 2 the start block is followed by the matrix it starts from: only its
+    // correlations, or the line saying there is none (names_p2).
+    if (status != "PROGRESS" && st.printout >= 2) {
+        if (st.has_matrix)
+            print_correlations();
+        else
+            print_covariance();
+    }
     const std::string method_shown = st.last_method;
     const std::string status_shown = st.last_status;
     const int calls_shown = st.last_calls;
@@ -950,8 +978,11 @@ MigradStart migrad_start(const Subspace& s, bool derivatives_known) {
 // limit it stops where it stands, without a matrix when it had none (the calllim run).
 bool migrad_command(int maxcalls_given, double tol) {
     MinuitState& st = minuit_state;
-    first_call_uncounted();
+    // With every parameter fixed there is nothing to minimise, and nothing is said: neither a
+    // first call nor a status that would claim convergence for a value never minimised.
     const Subspace s = free_subspace();
+    if (s.size() == 0) return false;
+    first_call_uncounted();
     const int maxcalls = maxcalls_given > 0 ? maxcalls_given : default_maxcalls(s.size());
     const double edm_limit = threshold(tol);
     say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
@@ -986,7 +1017,7 @@ bool migrad_command(int maxcalls_given, double tol) {
     int passes = 0;
     std::string status = "FAILED";
     bool converged = false;
-    while (s.size() > 0) {
+    for (;;) {
         if (need_hesse) {
             if (passes > st.strategy) break;
             (void)hesse_in_migrad();
@@ -1011,9 +1042,11 @@ bool migrad_command(int maxcalls_given, double tol) {
             break;
         }
         if (r.end == MigradEnd::Failed) break;
-        if (r.end == MigradEnd::NoImprovement && !(r.edm < edm_limit)) {
+        // A distance not yet known (no step taken from a start without a matrix) is large.
+        const bool near = r.edm >= 0.0 && r.edm < edm_limit;
+        if (r.end == MigradEnd::NoImprovement && !near) {
             say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
-            if (r.edm < std::abs(2.0 * std::sqrt(st.eps) * r.f)) {
+            if (r.edm >= 0.0 && r.edm < std::abs(2.0 * std::sqrt(st.eps) * r.f)) {
                 say(0, " MACHINE ACCURACY LIMITS FURTHER IMPROVEMENT.");
             } else {
                 if (st.strategy < 1) {
@@ -1043,10 +1076,6 @@ bool migrad_command(int maxcalls_given, double tol) {
         converged = true;
         status = "CONVERGED";
         break;
-    }
-    if (s.size() == 0) {
-        converged = true;
-        status = "CONVERGED";
     }
     if (!converged) {
         say(0, " MIGRAD TERMINATED WITHOUT CONVERGENCE.");
@@ -1082,7 +1111,11 @@ double threshold(double tol) { return 0.001 * tol * minuit_state.up; }
 void commit_point(const Subspace& s, const Vector& x, double f, const Derivatives& d, const Vector& steps) {
     MinuitState& st = minuit_state;
     const auto np = static_cast<std::size_t>(st.npar);
-    for (std::size_t i = 0; i < s.index.size(); ++i) parameter(s.index[i]).value = to_external(s.index[i], x[i]);
+    for (std::size_t i = 0; i < s.index.size(); ++i) {
+        MinuitParameter& p = parameter(s.index[i]);
+        p.value = to_external(s.index[i], x[i]);
+        p.internal = x[i];
+    }
     st.fmin = f;
     st.fmin_known = true;
     keep_derivatives(s, d);
@@ -1111,7 +1144,9 @@ void commit_matrix(const Subspace& s, const Matrix& metric, MatrixKind kind, dou
     st.has_matrix = true;
     st.matrix_forced = kind == MatrixKind::Forced;
     st.matrix_approximate = kind == MatrixKind::Approximate;
-    st.matrix_updated = false;
+    // MIGRAD's updates of an accurate matrix leave it accurate, its last change shown
+    // (simplex2's last MIGRAD); HESSE's matrix has none.
+    st.matrix_updated = metric_change > 0.0;
     st.uncertainty = 100.0 * metric_change;
     for (std::size_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(s.index[i]);

@@ -194,7 +194,6 @@ std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double
     s.rise = [&](double a) { return rise_at(pl, start.x + a * d.x, start.y + a * d.y); };
     s.aim = st.up;
     s.rise_at_start = rise_at_start;
-    s.from_minimum = false;
     auto at = [&](double a) { return Point2{start.x + a * d.x, start.y + a * d.y}; };
     if (rise_at_start < st.up) {
         s.limit = room_along(pl, start.x, start.y, d.x, d.y);
@@ -216,11 +215,8 @@ std::optional<Point2> cross_line(const Plane& pl, Point2 start, Point2 d, double
         }
         const Crossing c = find_crossing(s);
         if (c.kind == Crossing::Kind::Found) return at(c.a);
-        if (c.kind == Crossing::Kind::AtLimit) {
-            // The contour lies beyond a limit here: the point stays on the limit.
-            print_warning("MNContour ", "Contour squeezed by parameter limits.");
-            return at(c.a);
-        }
+        // The contour lies beyond a limit here: the point stays on the limit.
+        if (c.kind == Crossing::Kind::AtLimit) return at(c.a);
         return std::nullopt;
     }
     // Outside: steps of a sixteenth of the reach inwards until the rise falls below UP.
@@ -292,9 +288,10 @@ void trace_contour(const MncontourRequest& r) {
     // errors of the two parameters.
     const int per_side = 4 * default_maxcalls(free);
     std::array<MinosSide, 4> ends;
+    bool squeezed = false;
     auto slot = [&](int k, int side) { return static_cast<std::size_t>((k == pl.k2 ? 1 : 0) + (side > 0 ? 2 : 0)); };
-    std::string limit_warning;
     for (const int k : {pl.k1, pl.k2}) {
+        double last_trial = parameter(k).value;
         for (const int side : {1, -1}) {
             bool new_minimum = false;
             MinosSide m = minos_with_printout(k, side, per_side, contour_tolerance, new_minimum);
@@ -309,13 +306,16 @@ void trace_contour(const MncontourRequest& r) {
                 st.edm = -1.0;
                 return;
             }
-            if (m.crossing.kind == Crossing::Kind::AtLimit) limit_warning = at_limit_warning(k, side);
             keep_minos_error(k, side, m);
             ends[slot(k, side)] = m;
+            squeezed = squeezed || m.crossing.kind == Crossing::Kind::AtLimit;
+            if (!std::isnan(m.last_trial)) last_trial = m.last_trial;
         }
+        warn_at_limits(k, last_trial);
         print_restored(k, 2);
     }
-    if (!limit_warning.empty()) print_warning("MIGRAD  ", limit_warning);
+    // Said once, when a limit cuts the contour at one of its extremes (contlim, contlim13).
+    if (squeezed) print_warning("MNContour ", "Contour squeezed by parameter limits.");
     std::vector<Point2> points;
     for (const MinosSide& m : ends)
         points.push_back({m.point.x[static_cast<std::size_t>(pl.k1)], m.point.x[static_cast<std::size_t>(pl.k2)]});

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace minuit {
 
@@ -21,12 +22,6 @@ std::vector<int> free_parameters() {
     for (int i = 1; i <= minuit_state.npar; ++i)
         if (defined_number(i) && !parameter(i - 1).fixed) k.push_back(i - 1);
     return k;
-}
-
-// x kept within the limits of parameter k.
-double within_limits(int k, double x) {
-    const MinuitParameter& p = parameter(k);
-    return p.limited ? std::clamp(x, p.lower, p.upper) : x;
 }
 
 // Takes a lower point met by SCAN or SEEK: the old MINOS errors no longer hold, and the
@@ -253,22 +248,26 @@ void put_parameters(const ImproveSearch& z, const Vector& x) {
         parameter(z.s.index[i]).value = full[static_cast<std::size_t>(z.s.index[i])];
 }
 
+// Where following an attempt leads: nowhere (the point lies near the minimum), to a truly
+// new minimum, or, by SIMPLEX, somewhere no lower.
+enum class Followed { Not, NewMinimum, Back };
+
 // A point an attempt has reached (lower, or settled): taken, and where it lies away from the
-// minimum SIMPLEX goes on from it. True when that ends lower than the minimum and away from
-// it: a truly new minimum (the himmel run), whose matrix is then only a guess.
-bool follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
+// minimum SIMPLEX goes on from it. A truly new minimum when that ends lower than the minimum
+// and away from it (the himmel run), whose matrix is then only a guess.
+Followed follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
     MinuitState& st = minuit_state;
     if (a == Attempt::Lower) say(0, " AN IMPROVEMENT ON THE PREVIOUS MINIMUM HAS BEEN FOUND");
     const double f = call_fcn(z.s.point(x));
     put_parameters(z, x);
     st.fmin = f;
     st.fmin_known = true;
-    if (!away(z, x, a == Attempt::Lower ? 0.1 : 2.0)) return false;
+    if (!away(z, x, a == Attempt::Lower ? 0.1 : 2.0)) return Followed::Not;
     const Subspace from = free_subspace();
     st.command_calls = 0;
     (void)simplex_command(from, z.maxcalls - (st.command_calls - z.first_call), 0.1 * st.up, "UNCHANGED");
     const Vector reached = from.varied(current_point());
-    if (!(st.fmin < z.f_minimum && away(z, reached, 0.1))) return false;
+    if (!(st.fmin < z.f_minimum && away(z, reached, 0.1))) return Followed::Back;
     st.matrix_forced = false;
     st.matrix_approximate = true;
     st.uncertainty = std::max(st.uncertainty, 50.0);
@@ -276,7 +275,21 @@ bool follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
     say(0, " IMPROVE HAS FOUND A TRULY NEW MINIMUM");
     say(0, " " + std::string(37, '*'));
     say(0, "");
-    return true;
+    return Followed::NewMinimum;
+}
+
+// After SIMPLEX has gone elsewhere and IMPROVE is back at the old minimum: its matrix is
+// kept as a guess and its steps are a hundredth of the errors (impminos, simpimp2).
+void reset_after_simplex(const ImproveSearch& z) {
+    MinuitState& st = minuit_state;
+    if (st.has_matrix && !st.matrix_forced) {
+        st.matrix_approximate = true;
+        st.uncertainty = std::max(st.uncertainty, 50.0);
+    }
+    for (const int k : z.s.index)
+        st.shown_step[static_cast<std::size_t>(k)] = 0.01 * internal_error(k, external_error(k));
+    print_status("SIMPLEX", "RESET");
+    print_parameters(5);
 }
 
 // IMPROVE's attempts (as many as the parameters and four more): true when one has found a
@@ -315,12 +328,10 @@ bool improve(int maxcalls) {
             say(1, "");
             say(1, " COVARIANCE MATRIX WAS NOT POSITIVE-DEFINITE");
         }
-        bool lower = false;
-        if (a == Attempt::Lower || a == Attempt::Settled) {
-            if (follow_attempt(z, x, a)) return true;
-            lower = st.fmin < z.f_minimum;
-        }
-        if (!lower) {
+        Followed followed = Followed::Not;
+        if (a == Attempt::Lower || a == Attempt::Settled) followed = follow_attempt(z, x, a);
+        if (followed == Followed::NewMinimum) return true;
+        if (!(st.fmin < z.f_minimum) || followed == Followed::Back) {
             // Back to the old minimum.
             put_parameters(z, z.minimum);
             st.fmin = z.f_minimum;
@@ -328,6 +339,11 @@ bool improve(int maxcalls) {
         }
         say(1, " IMPROVE HAS RETURNED TO REGION OF ORIGINAL MINIMUM");
         clear_minos();
+        // SIMPLEX's detour ends the command.
+        if (followed == Followed::Back) {
+            reset_after_simplex(z);
+            return false;
+        }
         if (a == Attempt::CallLimit || a == Attempt::NoMatrix || st.matrix_approximate) break;
     }
     print_status("IMPROVE", "UNCHANGED");
@@ -349,36 +365,103 @@ int run_scan(std::string_view /*text: echoed by the loop*/, std::span<const std:
     return 0;
 }
 
+namespace {
+
+// SEEK's walk: a Metropolis search over random points around the last point it accepted,
+// each parameter drawn uniformly (the sum of two draws, so the middle is likelier) within
+// alpha errors either side (at most 2 pi in the angle of a limited parameter). A lower value
+// than the last accepted point is accepted, and a new best sets the failures back to 0;
+// otherwise the failures grow and the point is still accepted when (best - F)/UP >= ln r.
+// It stops after max_failures failures in a row or ten times as many steps, at the best
+// point (the seek2 run's walk, from the generator IMPROVE shares).
+struct SeekWalk {
+    Subspace s;
+    Vector steps;  // the full widths, internal units
+    Vector best;
+    double best_f = 0.0;
+    int failures = 0;
+    bool improved = false;
+};
+
+void seek_walk(SeekWalk& w, int max_failures) {
+    MinuitState& st = minuit_state;
+    const std::size_t n = w.s.index.size();
+    Vector middle = w.best;
+    double last_f = w.best_f;
+    const int max_steps = saturated_int(10.0 * max_failures);
+    for (int step = 0; step < max_steps && w.failures < max_failures; ++step) {
+        Vector x(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r1 = uniform_draw();
+            const double r2 = uniform_draw();
+            x[i] = middle[i] + 0.5 * (r1 + r2 - 1.0) * w.steps[i];
+        }
+        const double f = ranked(call_fcn(w.s.point(x)));
+        if (f < last_f) {
+            if (f < w.best_f) {
+                w.best_f = f;
+                w.best = x;
+                w.failures = 0;
+                w.improved = true;
+                // From printout 2 each new best is shown.
+                if (st.printout >= 2) {
+                    take_point(w.s.point(x), f);
+                    print_status("SEEk", "IMPROVEMNT");
+                    print_parameters(3);
+                }
+            }
+        } else {
+            ++w.failures;
+            if ((w.best_f - f) / st.up < std::log(uniform_draw())) continue;
+        }
+        middle = x;
+        last_f = f;
+    }
+}
+
+}  // namespace
+
 int run_seek(std::string_view text, std::span<const std::string> args) {
-    int maxcalls = 0;
-    double devs = 3.0;
-    if (args.size() > 2 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)) ||
-        (args.size() == 2 && (!to_number(args[1], devs) || !(devs > 0.0))))
-        return refuse("expected: SEEK [maxcalls [devs]], devs > 0");
+    int max_failures = 0;
+    double alpha = 3.0;
+    if (args.size() > 2 || (!args.empty() && !to_count(args[0], max_failures)) ||
+        (args.size() == 2 && !to_number(args[1], alpha)))
+        return refuse("expected: SEEK [failures [devs]]");
     begin_command(text);
     MinuitState& st = minuit_state;
+    SeekWalk w;
+    w.s = free_subspace();
+    if (w.s.index.empty()) return 0;  // nothing to vary: nothing said (as MIGRAD)
     ensure_fmin();
-    const std::vector<int> free = free_parameters();
-    if (maxcalls == 0) maxcalls = default_maxcalls(static_cast<int>(free.size()));
-    const Vector centre = current_point();
-    Vector best = centre;
-    double best_f = st.fmin;
-    for (int draw = 0; draw < maxcalls && !free.empty(); ++draw) {
-        Vector x = centre;
-        for (const int k : free) {
-            const auto uk = static_cast<std::size_t>(k);
-            x[uk] = within_limits(k, centre[uk] + devs * working_error(k) * (2.0 * uniform_draw() - 1.0));
-        }
-        const double f = call_fcn(x);
-        if (is_finite(f) && f < best_f) {
-            best = x;
-            best_f = f;
-        }
+    const std::size_t n = w.s.index.size();
+    if (max_failures <= 0) max_failures = 100 + 20 * static_cast<int>(n);
+    if (!(alpha > 0.0)) alpha = 3.0;
+    say(1, " MNSEEK: MONTE CARLO MINIMIZATION USING METROPOLIS ALGORITHM");
+    say(1, " TO STOP AFTER" + integer_field(max_failures, 6) + " SUCCESSIVE FAILURES, OR" +
+               integer_field(saturated_int(10.0 * max_failures), 7) + " STEPS");
+    say(1, " MAXIMUM STEP SIZE IS" + real_field(alpha, 'F', 9, 3) + " ERROR BARS.");
+    st.routine = "SEEk    ";
+    if (st.printout >= 2) {
+        print_status("SEEk", "INITIAL");
+        print_parameters(3);
     }
-    const bool improved = best_f < st.fmin;
-    if (improved) take_point(best, best_f);
-    print_status("SEEK", improved ? "IMPROVED" : "OK");
-    print_parameters(0);
+    w.best = w.s.varied(w.s.base);
+    w.best_f = ranked(st.fmin);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int k = w.s.index[i];
+        double slope = external_slope(k, w.best[i]);
+        if (slope == 0.0) slope = 1.0;
+        double width = 2.0 * alpha * working_error(k) / std::abs(slope);
+        if (parameter(k).limited) width = std::min(width, 2.0 * std::numbers::pi);
+        w.steps.push_back(width);
+    }
+    // The widths walked are the steps shown, and MIGRAD's first.
+    for (std::size_t i = 0; i < n; ++i) st.shown_step[static_cast<std::size_t>(w.s.index[i])] = w.steps[i];
+    seek_walk(w, max_failures);
+    say(2, " MNSEEK:" + integer_field(w.failures, 5) + " SUCCESSIVE UNSUCCESSFUL TRIALS.");
+    if (w.improved) take_point(w.s.point(w.best), w.best_f);
+    print_status("SEEk", w.improved ? "IMPROVEMNT" : "UNCHANGED");
+    print_parameters(3);
     return 0;
 }
 
@@ -386,9 +469,11 @@ int run_improve(std::string_view text, std::span<const std::string> args) {
     int maxcalls = 0;
     if (args.size() > 1 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)))
         return refuse("expected: IMPROVE [maxcalls]");
-    if (!minuit_state.has_matrix) return refuse("IMPROVE needs an error matrix: run MIGRAD or HESSE first");
     begin_command(text);
+    if (free_subspace().index.empty()) return 0;  // nothing to vary: nothing said (as MIGRAD)
     ensure_fmin();
+    // The search needs an error matrix that can be trusted: HESSE makes one first.
+    if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());
     // A new minimum is then minimised from its own point, with the old matrix as a guess.
     if (improve(maxcalls)) {
         minuit_state.command_calls = 0;

@@ -20,6 +20,9 @@ namespace minuit {
 struct MinuitParameter {
     std::string name;          // blank padded to name_length
     double value = 0.0;
+    // The internal value a minimisation left, kept while value is still its image: near a
+    // limit the sine loses what the angle says (its square rounds away).
+    double internal = std::numeric_limits<double>::quiet_NaN();
     double start_step = 0.1;
     double error = 0.1;        // the latest error estimate in internal units (theta when limited)
     bool defined = false;
@@ -84,6 +87,7 @@ struct MinuitState {
     double eps = 0x1p-50;  // the relative accuracy of a function value (about 8.9e-16)
     std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
     std::string last_method = "NONE";
+    std::string routine = "INPUT   ";  // the routine that ran last, as its warnings name it
     std::string last_status;
     int last_calls = 0;
     std::uint64_t random_state = 0;
@@ -150,6 +154,21 @@ struct Subspace {
 double to_external(int k, double internal);
 double to_internal(int k, double external);
 double external_slope(int k, double internal);
+// Where value u of limited parameter k lies: within its limits, at one (within the accuracy
+// of the transformation), or beyond one; Inside for a parameter without limits.
+enum class LimitPlace { Inside, AtLower, AtUpper, BelowLower, AboveUpper };
+LimitPlace limit_place(int k, double u);
+// "VARIABLE  k IS AT ITS LOWER ALLOWED LIMIT", "... BROUGHT BACK INSIDE LIMITS.": what is said
+// of a value at or beyond a limit (empty for one inside).
+std::string limit_message(int k, LimitPlace place);
+// A value of parameter k at or beyond a limit put just inside it (the internal value
+// +-(pi/2 - 8 sqrt(2 sqrt(eps)))), with the warning from routine; true when it moved.
+bool bring_inside_limits(int k, std::string_view routine);
+// The warnings for every free limited parameter whose value stands at a limit, the value of
+// parameter k taken as given (what MINOS says when it lets a parameter go again).
+void warn_at_limits(int k, double value_of_k);
+// Whether free parameter k stands at a limit as the tables show it.
+bool shown_at_limit(int k);
 // The error of parameter k in its own units, from its internal error.
 double external_error(int k);
 // That error, or the start step when it is not positive (0-based k).
@@ -242,7 +261,7 @@ HesseResult hesse_run(const Subspace& s, const Vector& x, Derivatives d, std::st
 // zero diagonal element it adds to the diagonal; when the smallest eigenvalue of the matrix
 // scaled to a unit diagonal is not clearly positive it scales the diagonal up. Prints the
 // eigenvalues (at printout 2, or when one is not positive) and a warning naming routine.
-// True when it changed the matrix.
+// True when it had to scale the diagonal (the matrix is then not a good one).
 bool make_positive(Matrix& a, int n, std::string_view routine);
 
 enum class SimplexEnd { Converged, CallLimit, Failed };
@@ -300,6 +319,8 @@ struct ProfilePoint {
     MigradResult last;       // and its end
     int first_calls = 0;     // the calls made by the start, and by the whole
     int calls = 0;
+    int first_total = 0;     // the calls since start-up then
+    int total = 0;
     double tol = 0.0;
 };
 // MINOS minimises to tolerance 0.05, MNCONTOUR to 0.025 (see threshold).
@@ -313,7 +334,6 @@ struct LineSearch {
     double limit = std::numeric_limits<double>::infinity();
     double first = 1.0;          // the first trial step
     double rise_at_start = 0.0;  // the rise at a = 0
-    bool from_minimum = true;    // a = 0 is the minimum itself (MINOS)
     double max_step = 2.0;
     double max_a = 100.0;
 };
@@ -328,12 +348,17 @@ Crossing find_crossing(const LineSearch& s);
 Crossing refine_crossing(const LineSearch& s, double a_below, double excess_below, double a_above,
                          double excess_above);
 
-// One side (+1 or -1) of external parameter k: the crossing, the signed error in the
-// parameter's units, and the profile's point there (empty when none was met).
+// One side (+1 or -1) of external parameter k: the crossing (a is counted from the first
+// trial point, one error out, the minimum at -1), the signed error in the parameter's units,
+// and the profile's point there (the last trial's, the others moved by their linear response
+// to the crossing; empty when none was met). Each trial is a MIGRAD of the others from where
+// the last one ended, at one strategy lower and within maxcalls for the side; printed at
+// printout 2 and above.
 struct MinosSide {
     Crossing crossing;
     double error = 0.0;
     ProfilePoint point;
+    double last_trial = std::numeric_limits<double>::quiet_NaN();  // k's value at the last trial point
 };
 MinosSide minos_side(int k, int side, int maxcalls, double tol);
 
@@ -413,13 +438,11 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
 // 2 after MINOS has held it.
 void print_restored(int k, int level);
 // One MINOS side of external parameter k with its printout: the crossing, the message when a
-// limit stops it. found_new_minimum is set when the limit lies more than 0.01 UP below the
-// minimum; the state then holds that point.
-// The profile is minimised to tol; the first side of a parameter (the positive one) starts
-// its printout afresh.
+// limit stops it. found_new_minimum is set when the search ends (at a limit, or giving up)
+// more than 0.01 UP below the minimum; the state then holds that point, put just inside a
+// limit it stands on. The profile is minimised to tol; each side starts its printout
+// afresh.
 MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum);
-// "VARIABLE  k IS AT ITS UPPER (LOWER) ALLOWED LIMIT": said once, after the sides.
-std::string at_limit_warning(int k, int side);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
 struct Showing {
     bool before = minuit_state.showing;

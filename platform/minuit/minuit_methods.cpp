@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 
 namespace minuit {
@@ -432,10 +433,12 @@ std::size_t first_not_curving_up(const Derivatives& d, std::size_t n) {
     return i;
 }
 
-// A line search along parameter i alone, downhill by its derivative step.
+// A line search along parameter i alone, downhill by its derivative step; where the first
+// derivative is 0, to the lower side.
 void search_along_parameter(const Subspace& s, MigradResult& r, std::size_t i) {
     Vector step(s.index.size(), 0.0);
-    step[i] = -std::copysign(r.derivatives.step[i], r.derivatives.first[i]);
+    const double size = std::abs(r.derivatives.step[i]);
+    step[i] = r.derivatives.first[i] < 0.0 ? size : -size;
     const LineEnd e = line_search(s, r.x, r.f, step, step[i] * r.derivatives.first[i], line_tolerance);
     r.x = e.x;
     r.f = e.f;
@@ -443,34 +446,35 @@ void search_along_parameter(const Subspace& s, MigradResult& r, std::size_t i) {
 }
 
 // Makes the metric MIGRAD starts from. The derivatives are measured at the point (unless
-// HESSE has just done it); without a metric, a line search runs along each parameter where
-// the function does not curve up, until all do, and their second derivatives make a diagonal
-// metric (the himmel and limits runs start so). A metric that predicts a negative distance
-// is dropped and built again. False at the call limit.
-bool prepare_metric(const Subspace& s, MigradResult& r, bool derivatives_known, int maxcalls,
-                    const CallBudget& budget) {
+// HESSE has just done it); without a metric, a line search runs along the first parameter
+// whose second derivative is not positive (0 included: a function that does not depend on
+// a parameter at the start still gets going, the zero3 run), downhill or, with a zero first
+// derivative, to the lower side, and the derivatives are measured again, while those
+// measurements number fewer than (strategy + 1) times the parameters; the second derivatives then make a diagonal
+// metric, 1 standing for one still not positive (the himmel and limits runs start so). A
+// metric that predicts a negative distance is dropped and built again. The call limit is
+// not looked at here: the first stage runs to its end (the callz3 run).
+void prepare_metric(const Subspace& s, MigradResult& r, bool derivatives_known) {
+    const std::size_t n = s.index.size();
+    const std::size_t most_searches = static_cast<std::size_t>(minuit_state.strategy + 1) * n;
+    std::size_t searches = 0;
     for (;;) {
         for (;;) {
             if (!derivatives_known) first_derivatives(s, r.x, r.f, r.derivatives);
             derivatives_known = false;
             if (!r.metric.empty()) break;
-            const std::size_t n = s.index.size();
             const std::size_t down = first_not_curving_up(r.derivatives, n);
-            if (down == n) {
+            if (down == n || searches + 1 >= most_searches) {
                 r.metric = diagonal_metric(r.derivatives);
                 r.metric_change = 1.0;
                 r.kind = MatrixKind::None;
                 break;
             }
             search_along_parameter(s, r, down);
-            if (budget.used() >= maxcalls) {
-                r.metric.clear();
-                r.end = MigradEnd::CallLimit;
-                return false;
-            }
+            ++searches;
         }
         r.edm = estimated_distance(r.metric, r.derivatives.first, r.metric_change);
-        if (!(r.edm < 0.0)) return true;
+        if (!(r.edm < 0.0)) return;
         print_warning("MIGRAD  ", "STARTING MATRIX NOT POS-DEF.");
         r.metric.clear();
         r.kind = MatrixKind::None;
@@ -534,12 +538,72 @@ double to_external(int k, double internal) {
 double to_internal(int k, double external) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     if (!p.limited) return external;
+    if (!std::isnan(p.internal) && external == p.value && to_external(k, p.internal) == external) return p.internal;
     return std::asin(std::clamp(2.0 * (external - p.lower) / (p.upper - p.lower) - 1.0, -1.0, 1.0));
 }
 
 double external_slope(int k, double internal) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     return p.limited ? (p.upper - p.lower) / 2.0 * std::cos(internal) : 1.0;
+}
+
+namespace {
+
+// 2 yy - 1 of a value u between the limits of parameter k: -1 and 1 at the limits.
+double limit_coordinate(const MinuitParameter& p, double u) { return 2.0 * (u - p.lower) / (p.upper - p.lower) - 1.0; }
+
+}  // namespace
+
+LimitPlace limit_place(int k, double u) {
+    const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    if (!p.limited) return LimitPlace::Inside;
+    const double y = limit_coordinate(p, u);
+    // Within the accuracy of the sine: sin^2 within 2 sqrt(eps) of 1.
+    if (y * y < 1.0 - 2.0 * std::sqrt(minuit_state.eps)) return LimitPlace::Inside;
+    if (y < 0.0) return y < -1.0 ? LimitPlace::BelowLower : LimitPlace::AtLower;
+    return y > 1.0 ? LimitPlace::AboveUpper : LimitPlace::AtUpper;
+}
+
+std::string limit_message(int k, LimitPlace place) {
+    const std::string variable = "VARIABLE" + integer_field(k + 1, 4);
+    switch (place) {
+        case LimitPlace::Inside: return {};
+        case LimitPlace::AtLower: return variable + " IS AT ITS LOWER ALLOWED LIMIT";
+        case LimitPlace::AtUpper: return variable + " IS AT ITS UPPER ALLOWED LIMIT";
+        case LimitPlace::BelowLower:
+        case LimitPlace::AboveUpper: return variable + " BROUGHT BACK INSIDE LIMITS.  ";
+    }
+    return {};
+}
+
+bool bring_inside_limits(int k, std::string_view routine) {
+    MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    const LimitPlace place = limit_place(k, p.value);
+    if (place == LimitPlace::Inside) return false;
+    // Just inside: at the limit itself the sine's slope is 0 and nothing would move it.
+    const double margin = 8.0 * std::sqrt(2.0 * std::sqrt(minuit_state.eps));
+    const bool low = place == LimitPlace::AtLower || place == LimitPlace::BelowLower;
+    const double theta = low ? -(std::numbers::pi / 2.0 - margin) : std::numbers::pi / 2.0 - margin;
+    p.value = to_external(k, theta);
+    p.internal = theta;
+    print_warning(routine, limit_message(k, place));
+    return true;
+}
+
+void warn_at_limits(int k, double value_of_k) {
+    const MinuitState& st = minuit_state;
+    for (int j = 0; j < st.npar; ++j) {
+        const MinuitParameter& p = st.par[static_cast<std::size_t>(j)];
+        if (!p.defined || !p.limited) continue;
+        if (p.fixed && j != k) continue;
+        const std::string message = limit_message(j, limit_place(j, j == k ? value_of_k : p.value));
+        if (!message.empty()) print_warning(st.routine, message);
+    }
+}
+
+bool shown_at_limit(int k) {
+    const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    return p.limited && std::abs(std::cos(to_internal(k, p.value))) < 1e-3;
 }
 
 double external_error(int k) {
@@ -643,18 +707,17 @@ MigradResult migrad_run(const Subspace& s, MigradStart start, int maxcalls, doub
         r.edm = 0.0;
         return r;
     }
+    minuit_state.routine = "MIGRAD  ";
     // No descent starts from a point without a value.
     if (!is_finite(r.f)) {
         r.end = MigradEnd::Failed;
         return r;
     }
     const double edm_limit = threshold(tol);
-    if (!prepare_metric(s, r, derivatives_known, maxcalls, budget)) return r;
-    if (announce) {
-        MigradResult shown = r;
-        if (r.kind == MatrixKind::None) shown.edm = -1.0;
-        announce(shown);
-    }
+    prepare_metric(s, r, derivatives_known);
+    // Without a matrix the distance is not known before the first step.
+    if (r.kind == MatrixKind::None) r.edm = -1.0;
+    if (announce) announce(r);
     // Each iteration: the Newton step, a line search along it, the derivatives there, and the
     // metric updated from the change of gradient.
     Vector gradient_before = r.derivatives.first;
@@ -755,7 +818,7 @@ bool make_positive(Matrix& a, int n, std::string_view routine) {
     const MinuitState& st = minuit_state;
     const double tolerance = std::max(1e-6, relative_step());
     const auto size = static_cast<std::size_t>(n);
-    const double shift = lift_diagonal(a, size, tolerance, routine);
+    (void)lift_diagonal(a, size, tolerance, routine);
     const Vector e = symmetric_eigenvalues(unit_diagonal(a, size), n);
     const double smallest = e.empty() ? 1.0 : e.front();
     double largest = e.empty() ? 1.0 : e.back();
@@ -766,7 +829,8 @@ bool make_positive(Matrix& a, int n, std::string_view routine) {
         write(" EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
         for (const std::string& row : eigenvalue_rows(e)) write(row);
     }
-    if (smallest > tolerance * largest) return shift > 0.0;
+    // A lifted diagonal alone leaves the matrix good (simpimp2: HESSE still succeeds).
+    if (smallest > tolerance * largest) return false;
     // The diagonal scaled up so that the smallest eigenvalue of the scaled matrix becomes a
     // thousandth of the largest (the flat run's singular matrix is forced so).
     double scale_up = 1e-3 * largest - smallest;
@@ -794,8 +858,8 @@ HesseRounds hesse_rounds() {
 }
 
 // The half sum of the differences either side of x[i] from f, with those values. Where the
-// function does not change the step grows tenfold, up to five times, and for a limited
-// parameter to just over half a radian at most.
+// function does not curve (the sag within the rounding of the values) the step grows
+// tenfold, up to five times, and for a limited parameter to just over half a radian at most.
 struct Sag {
     double sag = 0.0;
     EitherSide v{0.0, 0.0};
@@ -806,7 +870,11 @@ Sag sag_at(const Subspace& s, Vector& x, std::size_t i, double f, double& step) 
     for (int grow = 0; grow < 5; ++grow) {
         g.v = values_either_side(s, x, i, step);
         g.sag = 0.5 * (g.v.plus + g.v.minus - 2.0 * f);
-        if (g.sag != 0.0) break;
+        // A sag within the rounding of the three values is none: a function linear in the
+        // parameter has no second derivative to find, however large its values.
+        const double rounding = value_accuracy() * (std::abs(g.v.plus) + std::abs(g.v.minus) + 2.0 * std::abs(f));
+        if (!(std::abs(g.sag) <= rounding)) break;
+        g.sag = 0.0;
         if (limited(s, i)) {
             if (step >= 0.5) break;
             step = std::min(10.0 * step, 0.51);
@@ -869,6 +937,7 @@ HesseResult hesse_run(const Subspace& s, const Vector& start, Derivatives d, std
     const MinuitState& st = minuit_state;
     const std::size_t n = start.size();
     const HesseRounds rounds = hesse_rounds();
+    minuit_state.routine = "HESSE   ";
     say(2, "   START COVARIANCE MATRIX CALCULATION.");
     Vector x = start;
     HesseResult r;
@@ -953,8 +1022,9 @@ constexpr double expanded_at = reflected_at + reflect * expand;
 
 // The simplex around x (value f_start): corner i from a search along parameter i, from the
 // point the earlier searches reached, its step tripled after each lower value (six at most)
-// and reversed to 0.4 of itself after each higher one (three at most); the last corner is x
-// itself. x ends at the corner of the last search.
+// and reversed to 0.4 of itself after each higher one; after three higher ones and no lower,
+// the corner is the last point tried. The last corner is x itself. x ends at the corner of
+// the last search.
 void build_simplex(const Subspace& s, Vector& x, double f_start, Vector& steps, Simplex& sx) {
     const std::size_t n = x.size();
     const Vector start = x;
@@ -978,8 +1048,14 @@ void build_simplex(const Subspace& s, Vector& x, double f_start, Vector& steps, 
                 break;
             }
             if (found_lower) break;
-            if (++failures >= 3) break;
             steps[i] *= -0.4;
+            if (++failures >= 3) {
+                // Three failures: the corner is the last point tried (impminos's IMPROVE).
+                best_coordinate = x[i];
+                steps[i] *= 3.0;
+                lowest_along = f;
+                break;
+            }
         }
         sx.values[i] = lowest_along;
         if (lowest_along < lowest) {
@@ -1062,6 +1138,7 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
     const MinuitState& st = minuit_state;
     const CallBudget budget;
     const std::size_t n = x.size();
+    minuit_state.routine = "SIMPLEX ";
     SimplexResult r;
     r.x = x;
     r.f = f;
@@ -1093,7 +1170,7 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
         if (progress) progress(r);
         // Converged when the spread of the values has stayed below the tolerance for two
         // moves running.
-        double spread_before = sx.spread;
+        double spread_before = infinity;
         int cycle = 0;
         bool restart = false;
         bool converged = false;
@@ -1102,7 +1179,7 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
                 converged = true;
                 break;
             }
-            spread_before = sx.spread;
+            spread_before = cycle > 0 ? sx.spread : infinity;
             if (budget.used() > maxcalls) break;
             const auto value = [&](const Vector& x) { return ranked(eval(s, x)); };
             const auto expand = [&](const Vector& centroid, const Vector& reflected, double f_reflected) {

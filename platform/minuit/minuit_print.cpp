@@ -147,6 +147,7 @@ void say(int level, std::string_view line) {
 void print_status(std::string_view method, std::string_view status) {
     MinuitState& st = minuit_state;
     st.last_method = method;
+    st.routine = padded(method, 8);
     st.last_status = status;
     st.last_calls = st.command_calls;
     print_last_status();
@@ -235,9 +236,12 @@ void print_parameters(int kind, const Vector* errors) {
             row += real_field(uk < st.shown_step.size() ? st.shown_step[uk] : 0.0, 'G', 14, 5) +
                    real_field(to_internal(k, p.value), 'G', 14, 5);
         } else if (uk < st.shown_step.size()) {
-            row += real_field(st.shown_step[uk], 'G', 14, 5) + real_field(st.shown_derivative[uk], 'G', 14, 5);
+            row += real_field(st.shown_step[uk], 'G', 14, 5) +
+                   (shown_at_limit(k) ? std::string("** at limit **") : real_field(st.shown_derivative[uk], 'G', 14, 5));
         }
         say(0, row);
+        // A parameter at a limit: its derivative column says so, the other tables a line.
+        if (kind != 1 && shown_at_limit(k)) say(0, std::string(33, ' ') + "WARNING -   - ABOVE PARAMETER IS AT LIMIT.");
     }
     if (st.up != 1.0) say(0, std::string(31, ' ') + "ERR DEF=" + real_field(st.up, 'G', 10, 3));
 }
@@ -254,10 +258,14 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
     if (level < 0 || p.space.index.empty() || p.last.x.empty()) return;
     const MinuitState saved = st;
     st.printout = level;
-    st.strategy = 0;
-    for (const int k : held) parameter(k).fixed = true;
+    st.strategy = std::max(saved.strategy - 1, 0);
+    // The held parameters stand at their trial values.
+    for (const int k : held) {
+        parameter(k).fixed = true;
+        if (static_cast<std::size_t>(k) < p.x.size()) parameter(k).value = p.x[static_cast<std::size_t>(k)];
+    }
     // The state at one end of the minimisation, its matrix shown as MIGRAD's.
-    auto show = [&](const MigradResult& r, int calls) {
+    auto show = [&](const MigradResult& r, int calls, int total) {
         const std::size_t n = p.space.index.size();
         if (r.x.size() == n && r.derivatives.first.size() == n)
             commit_point(p.space, r.x, r.f, r.derivatives, r.steps);
@@ -270,20 +278,23 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
             st.edm = -1.0;
         }
         st.command_calls = calls;
+        st.total_calls = total;
     };
     if (!p.first.x.empty()) {
-        say(1, " START MIGRAD MINIMIZATION.  STRATEGY 0.  CONVERGENCE WHEN EDM .LT." +
+        say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +
                    real_field(threshold(p.tol), 'E', 9, 2));
         if (level >= 1) {
-            show(p.first, p.first_calls);
+            show(p.first, p.first_calls, p.first_total);
             st.matrix_updated = !saved.inner_fresh;
             st.uncertainty = saved.inner_uncertainty;
             print_status("MIGRAD", "INITIATE");
             print_parameters(1);
         }
     }
-    show(p.last, p.calls);
-    st.matrix_updated = true;
+    if (p.last.end == MigradEnd::NoImprovement) say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
+    show(p.last, p.calls, p.total);
+    // A side's first minimisation that needed no update leaves HESSE's matrix accurate.
+    st.matrix_updated = !(saved.inner_fresh && p.last.metric_change == 0.0);
     st.uncertainty = 100.0 * p.last.metric_change;
     const bool converged = p.last.end == MigradEnd::Converged || p.last.end == MigradEnd::NoImprovement;
     say(0, "");

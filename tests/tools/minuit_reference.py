@@ -25,7 +25,8 @@ minimiser takes:
   - MIGRAD's progress blocks (at printout level 2 and 3: how many there are and what they
     show), which stand as their first, masked (only its words compared);
   - the minimisations inside one MINOS side (one at each trial point of its search), which
-    stand as the last, masked;
+    stand as the last, masked (without its "MIGRAD FAILS TO FIND IMPROVEMENT", which a line
+    search from a point already at the minimum says or not as the rounding falls);
   - the change of MIGRAD's own error matrix in the EDM line, and where MIGRAD's own matrix is
     the error matrix (the status says UNCERTAINTY; the matrix listing is marked APPROXIMATE)
     its errors, matrix and correlations; the numbers of MINOS's trial line and of the errors
@@ -96,7 +97,8 @@ def mask(line):
         return " EDM= #"
     if line.startswith("  EXT PARAMETER"):
         line = line[:30] + "#" + line[43:]  # CURRENT GUESS, APPROXIMATE or blank: how far it got
-    return re.sub(r"\s+", " ", re.sub(NUMBER, "#", line)).rstrip()
+    # Numbers side by side stay apart whatever their signs (a noise element of a matrix row).
+    return re.sub(r"\s+", " ", re.sub(NUMBER, " #", line)).rstrip()
 
 
 def progress_block_end(lines, i):
@@ -145,7 +147,10 @@ def path_free(lines):
         starts = [k for k in range(i + 1, j) if lines[k].startswith(" START MIGRAD MINIMIZATION.")]
         starts = starts or [k for k in range(i + 1, j) if convergence(k)]
         if starts:
-            out += [(mask(lines[k]), k) for k in range(starts[-1], j)]
+            # Whether its first line search lowered a function already at its minimum by a
+            # rounding is the path too (printout level 3).
+            out += [(mask(lines[k]), k) for k in range(starts[-1], j)
+                    if lines[k] != " MIGRAD FAILS TO FIND IMPROVEMENT"]
         i = j
     return out
 

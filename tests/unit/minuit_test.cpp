@@ -200,7 +200,7 @@ TEST(Minuit, MinosAtALimitAndAcrossAWell) {
     EXPECT_TRUE(printed(lower, " NEW MINIMUM FOUND.  GO BACK TO MINIMIZATION STEP."));
     EXPECT_NEAR(value(1), -1.0355787140888542, 2e-4);
     minuit::mnerrs(1, plus, minus, parab, glob);
-    EXPECT_NEAR(plus, 0.7052484541362091, 1e-4);
+    EXPECT_NEAR(plus, 0.70540, 2e-5);  // the classic value
     EXPECT_EQ(minus, 0.0);
 }
 

@@ -4,9 +4,9 @@
 // after a stop and continue (SIGCONT) in the modes wanted at that moment.
 #include "interp/read_key.h"
 
+#include "interp/key_wait.h"
 #include "platform/interrupt.h"
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -85,34 +86,40 @@ void set_modes(const TerminalModes& m, bool purge) {
     else (void)tcseta(STDIN_FILENO, m);
 }
 
-// One byte of input: from the terminal descriptor, or from the stdio stream that reads
-// the command lines when the input is not a terminal, where a line end stands for the
-// Return key. -1 at end of input, on an error, or when the interrupt key ends the wait
-// (also when it was pressed before the wait began).
-int next_byte(bool terminal) {
-    if (interrupt_pending()) return -1;
-    if (terminal) {
-        unsigned char c = 0;
-        for (;;) {
-            // poll, unlike a read under SA_RESTART, returns when the interrupt key is pressed.
-            struct pollfd p {STDIN_FILENO, POLLIN, 0};
-            if (::poll(&p, 1, -1) < 0) {
-                if (errno == EINTR && ctrlc.ctrlc_called == 0) continue;
-                return -1;
-            }
-            const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-            if (n == 1) return c;
-            if (n < 0 && (errno == EINTR || errno == EAGAIN) && ctrlc.ctrlc_called == 0) continue;
-            return -1;
+// What next_byte gives when there is no byte: the input ended or failed, or the interrupt
+// key ended the wait (also when it was pressed before the wait began).
+constexpr int no_byte = -1;
+constexpr int interrupted = -2;
+
+int no_byte_or_interrupted() { return interrupt_pending() ? interrupted : no_byte; }
+
+// One key from the terminal, through the wait the interrupt key always ends at once.
+int next_terminal_byte(const KeyReader& reader) {
+    for (;;) {
+        if (interrupt_pending()) return interrupted;
+        unsigned char key = 0;
+        switch (await_key(reader, key, false)) {
+            case KeyRead::Key: return key;
+            case KeyRead::Signal: continue;  // looked at above
+            case KeyRead::End:
+            case KeyRead::Failed: return no_byte_or_interrupted();
         }
     }
+}
+
+// One byte of input: from the terminal (reader set), or from the stdio stream that reads
+// the command lines when the input is not a terminal, where a line end stands for the
+// Return key. no_byte or interrupted when there is none.
+int next_byte(const KeyReader* reader) {
+    if (interrupt_pending()) return interrupted;
+    if (reader != nullptr) return next_terminal_byte(*reader);
     std::fflush(stdout);
     const int c = std::getc(stdin);
     if (c == EOF) {
         // A wait the interrupt key ended leaves the stream's error mark, which the next
         // line read would take for a failing input.
         if (std::ferror(stdin) != 0 && errno == EINTR) std::clearerr(stdin);
-        return -1;
+        return no_byte_or_interrupted();
     }
     return c == '\n' ? '\r' : c;
 }
@@ -135,13 +142,16 @@ Options scan_options(std::string_view options) {
     return o;
 }
 
-// Decodes what follows an ESC into altkey; returns the key's result character.
-char decode_escape(bool terminal, char& altkey) {
-    const int second = next_byte(terminal);
+// Decodes what follows an ESC into altkey; returns the key's result character, or
+// interrupted when the interrupt key came before the sequence was whole.
+int decode_escape(const KeyReader* reader, char& altkey) {
+    const int second = next_byte(reader);
+    if (second == interrupted) return interrupted;
     if (second < 0) return esc;
     altkey = static_cast<char>(second);
     if (second == '[') {
-        const int third = next_byte(terminal);
+        const int third = next_byte(reader);
+        if (third == interrupted) return interrupted;
         if (third < 0) return esc;
         switch (third) {
             case 'A': altkey = '^'; return '\0';
@@ -152,7 +162,8 @@ char decode_escape(bool terminal, char& altkey) {
         }
     }
     if (second == 'O') {
-        const int third = next_byte(terminal);
+        const int third = next_byte(reader);
+        if (third == interrupted) return interrupted;
         if (third < 0) return esc;
         altkey = static_cast<char>(third);
         if (third >= 'p' && third <= 'y') { altkey = static_cast<char>(third - 64); return '\0'; }
@@ -165,6 +176,14 @@ char decode_escape(bool terminal, char& altkey) {
     }
     altkey = '\0';
     return esc;
+}
+
+// One key, decoded: its result character, or no_byte / interrupted when there is none.
+int decoded_key(const KeyReader* reader, bool upper_case, char& altkey) {
+    int key = next_byte(reader);
+    if (key < 0) return key;
+    if (upper_case && key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    return key == esc ? decode_escape(reader, altkey) : key;
 }
 
 void first_call(bool terminal) {
@@ -241,14 +260,18 @@ char read_key(std::string_view options, std::string_view prompt, char& altkey, i
     if (o.prompt) std::fwrite(prompt.data(), 1, prompt.size(), stdout);
     std::fflush(stdout);
 
+    // The terminal's keys come through a non-blocking opening of its own (see key_wait.h).
+    std::optional<KeyReader> reader;
+    if (terminal) reader.emplace(STDIN_FILENO);
     char result = '\0';
-    const int c = next_byte(terminal);
-    if (c < 0) {
+    const int key = decoded_key(reader ? &*reader : nullptr, o.lc, altkey);
+    // No key, or the interrupt key in the middle of one (a cursor key half read): the key is
+    // abandoned, as at the wait.
+    if (key < 0) {
         s.end_of_input = true;
+        altkey = '\0';
     } else {
-        result = static_cast<char>(c);
-        if (o.lc && result >= 'a' && result <= 'z') result = static_cast<char>(result - 'a' + 'A');
-        if (result == esc) result = decode_escape(terminal, altkey);
+        result = static_cast<char>(key);
     }
     if (terminal && !o.fast) set_modes(s.saved, o.purge);
     return result;

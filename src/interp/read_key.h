@@ -36,8 +36,9 @@ int tcsetaf(int fd, const TerminalModes& record);
 // One keystroke. options (substrings): EC echo, K / NOK keypad modes, LC upper case, PU
 // discard type-ahead, FAST stay raw, RESET restore and return a blank, PR write prompt.
 // Cursor keys give NUL with altkey "^", "v", ">" or "<"; keypad keys NUL with the key.
-// At end of input, on a read error or when the interrupt key ends the wait, the result is
-// NUL and read_key_ioctl.end_of_input is set.
+// At end of input, on a read error or when the interrupt key ends the wait (at once, also
+// with a key typed after it, which is left unread) or comes in the middle of a key (a cursor
+// key half read), the result and altkey are NUL and read_key_ioctl.end_of_input is set.
 char read_key(std::string_view options, std::string_view prompt, char& altkey, int timeout);
 
 // Installs the continue-signal handler that puts the terminal back into the modes the

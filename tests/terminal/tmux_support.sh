@@ -36,16 +36,17 @@ wait_busy() {
     sleep 0.02
   done
 }
-# wait_single_key PID: waits until the process sleeps in its wait for a single key (a poll
-# of the terminal in non-canonical mode, after the modes are set and what was typed before
-# is thrown away): the next key typed reaches it.
+# wait_single_key PID: waits until the process sleeps in its wait for a single key (a ppoll
+# of the terminal in non-canonical mode that keeps the Return key's translation, which the
+# line editor turns off; after the modes are set and what was typed before is thrown away):
+# the next key typed reaches it.
 wait_single_key() {
-  local end=$((SECONDS + hang_guard)) call tty
+  local end=$((SECONDS + hang_guard)) call tty modes
   tty=$(tmux -S "$sock" display -p -t "$session" '#{pane_tty}')
   while [ "$SECONDS" -lt "$end" ]; do
     read -r call _ < "/proc/$1/syscall" 2>/dev/null
-    if [ "$call" = 7 ] && [ "$(awk '{print $3}' "/proc/$1/stat")" = S ] &&
-       stty -F "$tty" -a | grep -qw -- -icanon; then
+    if [ "$call" = 271 ] && [ "$(awk '{print $3}' "/proc/$1/stat")" = S ] &&
+       modes=$(stty -F "$tty" -a) && grep -qw -- -icanon <<<"$modes" && grep -qw -- icrnl <<<"$modes"; then
       return 0
     fi
     sleep 0.05

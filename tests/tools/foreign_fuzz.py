@@ -11,6 +11,7 @@ them exactly as the previous SHOW listed them.
 """
 import os
 import pathlib
+import re
 import struct
 import subprocess
 import sys
@@ -29,9 +30,15 @@ def variants(data):
             yield data[:i] + struct.pack('<i', v) + data[i + 4:]
 
 
+# Warnings of a RESTORE that goes on (broken over lines at the screen width): a zub histogram
+# whose data hold fewer bins than its header counts, the rest made 0.
+WARNINGS = re.compile(r'histogram\s+\d+\s+"[^"]*":\s+the\s+data\s+hold\s+\d+\s+of\s+its\s+\d+\s+bins,'
+                      r'\s+the\s+rest\s+are\s+0')
+
+
 def kept_after_failures(out):
     """(the first damaged file whose failed RESTORE changed what SHOW lists, or None; the
-    number of failed restores checked)."""
+    number of failed restores checked). A RESTORE that printed only warnings did not fail."""
     chunks = out.split('ORVANDA:')
     listed, checked = None, 0
     for i, chunk in enumerate(chunks):
@@ -39,7 +46,7 @@ def kept_after_failures(out):
             continue
         before = chunks[i - 1]
         if before.startswith('RESTORE') and ' f' in before.split('\n', 1)[0]:
-            printed = before.split('\n', 1)[1].strip() if '\n' in before else ''
+            printed = WARNINGS.sub('', before.split('\n', 1)[1]).strip() if '\n' in before else ''
             if printed and listed is not None:
                 checked += 1
                 if chunk != listed:

@@ -48,32 +48,17 @@ def grow_name(case):
     return "grow%s%d" % ("" if way == "up" else way, n)
 
 
-def grow_script(case):
+def grow_lines(case):
+    """The loop of the script, the lines that make the variable whole before the loop runs
+    over it, and the check of every element."""
     way, n = GROW_CASES[case]
     if way == "rows":
-        return f"DO I = [1:{n}]\nM[I,1] = I\nM[I,2] = -I\nENDDO\n"
+        return (f"DO I = [1:{n}]\nM[I,1] = I\nM[I,2] = -I\nENDDO\n", (f"MATRIX M {n} 2",),
+                f"=SSUM(ABS(M[*,1]-[1:{n}]))+SSUM(ABS(M[*,2]+[1:{n}]))+VLEN(M)[1]")
     if way == "down":
-        return f"DO I = [0:-{n - 1}:-1]\nV[I] = I\nENDDO\n"
-    return f"DO I = [1:{n}]\nV[I] = I\nENDDO\n"
-
-
-def grow_made_first(case):
-    """The lines that make the variable whole before the loop runs over it."""
-    way, n = GROW_CASES[case]
-    if way == "rows":
-        return (f"MATRIX M {n} 2",)
-    if way == "down":
-        return (f"V[-{n - 1}] = 0", "V[0] = 0")
-    return (f"V=[1:{n}]*0",)
-
-
-def grow_check(case):
-    way, n = GROW_CASES[case]
-    if way == "rows":
-        return f"=SSUM(ABS(M[*,1]-[1:{n}]))+SSUM(ABS(M[*,2]+[1:{n}]))+VLEN(M)[1]"
-    if way == "down":
-        return f"=SSUM(ABS(V-[-{n - 1}:0]))+VLEN(V)"
-    return f"=SSUM(ABS(V-[1:{n}]))+VLEN(V)"
+        return (f"DO I = [0:-{n - 1}:-1]\nV[I] = I\nENDDO\n", (f"V[-{n - 1}] = 0", "V[0] = 0"),
+                f"=SSUM(ABS(V-[-{n - 1}:0]))+VLEN(V)")
+    return f"DO I = [1:{n}]\nV[I] = I\nENDDO\n", (f"V=[1:{n}]*0",), f"=SSUM(ABS(V-[1:{n}]))+VLEN(V)"
 
 
 def grow_python(case, numpy_append):
@@ -175,9 +160,10 @@ def contenders(case, orvanda, floor, work="."):
     if case in GROW_CASES:
         way, n = GROW_CASES[case]
         name = grow_name(case)
+        _, made_first, check = grow_lines(case)
         group = [
-            ("orvanda growing", [orvanda], orvanda_lines(f"@{name}", grow_check(case))),
-            ("orvanda made first", [orvanda], orvanda_lines(*grow_made_first(case), f"@{name}", grow_check(case))),
+            ("orvanda growing", [orvanda], orvanda_lines(f"@{name}", check)),
+            ("orvanda made first", [orvanda], orvanda_lines(*made_first, f"@{name}", check)),
             ("python list append", [py, "-c", grow_python(case, False)], ""),
         ]
         if way == "up":
@@ -262,7 +248,7 @@ def main():
         for case in cases:
             if case in GROW_CASES:
                 with open(os.path.join(work, grow_name(case) + ".ocm"), "w") as f:
-                    f.write(grow_script(case))
+                    f.write(grow_lines(case)[0])
         for case in cases:
             group = contenders(case, orvanda, floor, work)
             if args.baseline:

@@ -412,6 +412,14 @@ void pack_bins(std::uint32_t num, int inBinSize, const std::uint8_t* in, PackOut
     }
 }
 
+// The count bins of one run (size bytes each at bins, none when size is 0: zeros) into out.
+void put_run(const std::uint8_t* bins, int size, std::uint32_t count, int outSize, std::uint8_t* out) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t v = size == 0 ? 0 : get_bin(bins + std::size_t{i} * static_cast<std::size_t>(size), size);
+        put_bin(out + std::size_t{i} * static_cast<std::size_t>(outSize), outSize, v);
+    }
+}
+
 // Unpacks the runs at the front of `in` into out, at most num bins, a run that reaches past
 // num cut there; stops at the first run that is cut short or malformed. The bins written.
 std::uint32_t unpack_front(std::uint32_t num, std::span<const std::uint8_t> in, int outSize, std::uint8_t* out) {
@@ -425,10 +433,7 @@ std::uint32_t unpack_front(std::uint32_t num, std::span<const std::uint8_t> in, 
         if (in.size() - pos - 3 < bytes) break;
         pos += 3;
         const std::uint32_t taken = std::min(count, num - done);
-        for (std::uint32_t i = 0; i < taken; ++i) {
-            const std::uint32_t v = size == 0 ? 0 : get_bin(in.data() + pos + std::size_t{i} * static_cast<std::size_t>(size), size);
-            put_bin(out + (std::size_t{done} + i) * static_cast<std::size_t>(outSize), outSize, v);
-        }
+        put_run(in.data() + pos, size, taken, outSize, out + std::size_t{done} * static_cast<std::size_t>(outSize));
         pos += bytes;
         done += taken;
     }
@@ -447,10 +452,7 @@ bool unpack_bins(std::uint32_t num, std::span<const std::uint8_t> in, int outSiz
         if (count == 0 || count > num - done || (size != 0 && !valid_size(size))) return false;
         const std::size_t bytes = std::size_t{count} * static_cast<std::size_t>(size);
         if (in.size() - pos < bytes) return false;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t v = size == 0 ? 0 : get_bin(in.data() + pos + std::size_t{i} * static_cast<std::size_t>(size), size);
-            put_bin(out + (std::size_t{done} + i) * static_cast<std::size_t>(outSize), outSize, v);
-        }
+        put_run(in.data() + pos, size, count, outSize, out + std::size_t{done} * static_cast<std::size_t>(outSize));
         pos += bytes;
         done += count;
     }

@@ -4,8 +4,9 @@ output differs listed.
 
 Every session test input (tests/session/**/NAME.in, with its NAME.fix/ files and #! env
 and #! shared directives) and a corpus of generated sessions (expressions, fits, histograms
-and histogram styles, long curves, axes crossing zero and axes far from zero, each page
-written as EPS or PNG) are run on build A and build B, each in a fresh folder. A session
+and histogram styles, long curves, axes crossing zero and axes far from zero, lines from on
+the axes to far beyond the page, filled figures from small to far larger than the page, each
+page written as EPS or PNG) are run on build A and build B, each in a fresh folder. A session
 differs when its standard output, standard error, exit status or any file it leaves in its
 folder is not the same byte for byte (after the test's own #! filter lines). A session
 that differs is run once more on build A: what differs between two runs of the same build
@@ -86,7 +87,25 @@ def expression(rng):
     return [f"v = {f}([1:7]*({number(rng, 3)}))", "LIST v", "= SUM(v)", f"= MOD({number(rng, 1e4)},{number(rng, 100)})"]
 
 
-DRAWINGS = [crossing_curve, fixed_scales, histogram, long_curve]
+def far_line(rng):
+    # A line on fixed axes whose ends lie from on the axes to far beyond them and the page.
+    lo, hi = -10 ** rng.uniform(-0.5, rng.choice([1, 4, 8, 21])), 10 ** rng.uniform(-0.5, rng.choice([1, 4, 8, 21]))
+    y0, y1 = rng.uniform(-1, 2) * rng.choice([1, lo]), rng.uniform(-1, 2) * rng.choice([1, hi])
+    return ["AUTOSCALE OFF", "SCALES 0 1 0 1", f"SET CLIP {rng.choice([0, 1])}", f"SET LINTYP {rng.randint(1, 10)}",
+            f"GRAPH [{lo:.6g};{hi:.6g}] [{y0:.6g};{y1:.6g}]", "SET CLIP 1", "SET LINTYP 1", "AUTOSCALE ON"]
+
+
+def figure(rng):
+    # A filled figure from well inside the page to far larger than it.
+    size = 10 ** rng.uniform(-1, rng.choice([2, 4, 7]))
+    shape = rng.choice([f"CIRCLE {size:.6g} {number(rng, 10)} {number(rng, 10)}",
+                        f"BOX {-size:.6g} {-size / 2:.6g} {size:.6g} {size:.6g}",
+                        f"ELLIPSE {size:.6g} {size / 3:.6g} {number(rng, 10)} {number(rng, 10)} {rng.randint(0, 90)}"])
+    return [f"SET FILL {rng.choice([rng.randint(1, 10), 0, 23])}", f"SET LINTYP {rng.randint(1, 10)}",
+            f"FIGURE\\NOCONFIRM\\WORLD {shape}", "SET FILL 0", "SET LINTYP 1"]
+
+
+DRAWINGS = [crossing_curve, fixed_scales, histogram, long_curve, far_line, figure]
 OTHERS = [fit, expression]
 
 

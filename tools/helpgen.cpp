@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t max_name = 20;
 constexpr std::size_t max_line = 80;
 constexpr std::size_t max_keyword = 20;
-constexpr std::size_t max_keywords = 1600;  // the browser's table holds no more
+constexpr std::size_t max_keywords = 2000;  // the browser's table holds no more
 
 struct Topic {
     int level = 0;

@@ -109,8 +109,22 @@ struct HbookState {
     std::map<int, Histogram> histograms;
     std::map<int, Ntuple> ntuples;
     std::vector<std::string> warnings;
+    std::map<int, std::size_t> skipped;  // the warning of each identifier whose object is skipped
+    std::string failure;                 // why the last call that failed did so
 };
 HbookState g_hbook;
+
+// Warns that the object of identifier id is skipped, for the reason given.
+void warn_skipped(int id, const std::string& warning) {
+    g_hbook.skipped.try_emplace(id, g_hbook.warnings.size());
+    g_hbook.warnings.push_back(warning);
+}
+
+// Fails a call for the reason the RZ layer gives, or the one given.
+int fail_with(int status, std::string why = rz::failure()) {
+    g_hbook.failure = std::move(why);
+    return status;
+}
 
 std::string upper_case(std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -246,35 +260,47 @@ constexpr std::uint32_t kVariableBins = status_bit(6);    // HBOOKB: the edges i
 constexpr std::uint32_t kFillSums = status_bit(7);        // HIDOPT 'STAT'
 constexpr std::uint32_t kSideBanks = status_bit(8);       // projections, slices or bands
 constexpr std::uint32_t kStoredErrors = status_bit(9);    // HBARX, HOPERA 'E'
-constexpr std::uint32_t kFunction = status_bit(12);       // HFUNC: HFUN on HCO1 link 1: passed over
+constexpr std::uint32_t kFunction = status_bit(12);       // HFUNC: HFUN on the contents bank's link 1: passed over
+constexpr std::uint32_t kNormalised = status_bit(18);     // HNORMA: its factor in HID1 d 9, not applied
+constexpr std::uint32_t kMaximum = status_bit(20);        // HMAXIM: its value in a word of the header
+constexpr std::uint32_t kMinimum = status_bit(21);        // HMINIM: likewise
+// The options HIDOPT keeps for drawing and printing, which change nothing read: 'ERRO' (11),
+// 'ROTA' (13), 'PFUN' (14), 'NPLO' (15), 'NPHI' (16), 'INTE' (22), '2PAG' (23), '1EVL' (24),
+// 'NPST' (25), 'LOGY' (26), 'BLAC' (27), 'STAR' (28, which HBFUN1 sets too), 'NPCH' (29),
+// 'NPCO' (30), 'PERR' (31).
+constexpr std::uint32_t kDisplayBits = status_bit(11) | status_bit(13) | status_bit(14) | status_bit(15) | status_bit(16) |
+                                       status_bit(22) | status_bit(23) | status_bit(24) | status_bit(25) | status_bit(26) |
+                                       status_bit(27) | status_bit(28) | status_bit(29) | status_bit(30) | status_bit(31);
 
 struct HeaderBits {
     const char* kind;
-    std::uint32_t own;      // the kind bits that must all be set
+    std::uint32_t all;      // kind bits that must all be set
+    std::uint32_t any;      // kind bits of which one at least must be set (0: none asked for)
     std::uint32_t foreign;  // kind bits of other kinds, which must not
     std::uint32_t known;
 };
-// 1-D: 'ERRO' (11), HMAXIM (20), HMINIM (21), 'INTE' (22), 'LOGY' (26) change nothing read.
-constexpr HeaderBits kOneDBits{"1-D histogram", status_bit(1), status_bit(2) | status_bit(3),
-                               status_bit(1) | kAutomaticRange | kVariableBins | kFillSums | kStoredErrors |
-                                   status_bit(11) | kFunction | status_bit(20) | status_bit(21) | status_bit(22) |
-                                   status_bit(26)};
-// A profile (HIDP) always has bits 1, 8 and 9.
-constexpr HeaderBits kProfileBits{"profile", status_bit(1) | kSideBanks | kStoredErrors, status_bit(2) | status_bit(3),
-                                  status_bit(1) | kSideBanks | kStoredErrors};
-// 2-D: projections, slices or bands (8) are passed over, HOPERA 'E' (10) marks stored errors
-// beside bit 9, HMAXIM (20) and HMINIM (21) values take HID2 words 6 and 10, which are not read.
-constexpr HeaderBits kTwoDBits{"2-D histogram", status_bit(2), status_bit(1),
-                               status_bit(2) | kSideBanks | kStoredErrors | status_bit(10) | status_bit(20) |
-                                   status_bit(21)};
-constexpr HeaderBits kRowWiseBits{"row-wise ntuple", status_bit(4), status_bit(1) | status_bit(2) | status_bit(3),
+constexpr HeaderBits kOneDBits{"1-D histogram", status_bit(1), 0, status_bit(2) | status_bit(3),
+                               status_bit(1) | kAutomaticRange | kVariableBins | kFillSums | kStoredErrors | kFunction |
+                                   kNormalised | kMaximum | kMinimum | kDisplayBits};
+// A profile (HIDP) always has bits 1, 8 and 9; HMAXIM and HMINIM write their values over its y
+// limits (HIDP d 8 and 7), which are not read.
+constexpr HeaderBits kProfileBits{"profile", status_bit(1) | kSideBanks | kStoredErrors, 0, status_bit(2) | status_bit(3),
+                                  status_bit(1) | kFillSums | kSideBanks | kStoredErrors | kNormalised | kMaximum |
+                                      kMinimum | kDisplayBits};
+// 2-D: bit 2, or bit 3 alone ('TABL', which clears bit 2); projections, slices or bands (8)
+// are passed over, HOPERA 'E' (10) marks stored errors beside bit 9, 'STAT' (7) keeps no sums
+// on a 2-D, HMAXIM (20) and HMINIM (21) values take HID2 words 10 and 6.
+constexpr HeaderBits kTwoDBits{"2-D histogram", 0, status_bit(2) | status_bit(3), status_bit(1),
+                               status_bit(2) | status_bit(3) | kFillSums | kSideBanks | kStoredErrors | status_bit(10) |
+                                   kFunction | kMaximum | kMinimum | kDisplayBits};
+constexpr HeaderBits kRowWiseBits{"row-wise ntuple", status_bit(4), 0, status_bit(1) | status_bit(2) | status_bit(3),
                                   status_bit(4)};
 
 // The status word of a header (which has a data word 1), when its kind bits name the header's
 // kind; the bits not known go into the reasons.
 std::optional<std::uint32_t> header_status(const Bank& top, const HeaderBits& bits, Reasons& r) {
     const auto status = static_cast<std::uint32_t>(top.data(1));
-    if ((status & bits.own) != bits.own || (status & bits.foreign) != 0) {
+    if ((status & bits.all) != bits.all || (bits.any != 0 && (status & bits.any) == 0) || (status & bits.foreign) != 0) {
         (void)damaged(r, "status word " + hex(status) + " is not a " + bits.kind + "'s");
         return std::nullopt;
     }
@@ -336,7 +362,9 @@ Parsed expect_length(const Bank& b, std::int64_t nd, Reasons& r) {
 }
 
 // The bits a channel of a contents bank (its data word 1), when they are 32 or, where packed
-// channels may be, 1 to 16, and the bank holds its header words and count channels.
+// channels may be, 1 to 16, and the bank holds its header words and count channels. HFC1
+// leaves room for more bins after the channels (the bank then runs on in words of 0), so the
+// bins the header gives are the bank's, not the bins its length would hold.
 std::optional<Word> contents_channels(const Bank& cont, int header, std::int64_t count, bool packed, Reasons& r) {
     if (cont.nd < 2) {
         (void)expect_length(cont, header, r);
@@ -347,7 +375,12 @@ std::optional<Word> contents_channels(const Bank& cont, int header, std::int64_t
         (void)damaged(r, bank_name(cont.name) + " of " + std::to_string(bits) + " bits a channel");
         return std::nullopt;
     }
-    if (expect_length(cont, header + channel_words(count, bits), r) != Parsed::Ok) return std::nullopt;
+    const std::int64_t used = header + channel_words(count, bits);
+    const Word* words = cont.data_words();
+    if (cont.nd < used || std::any_of(words + used, words + cont.nd, [](Word w) { return w != 0; })) {
+        (void)expect_length(cont, used, r);
+        return std::nullopt;
+    }
     return bits;
 }
 
@@ -400,7 +433,8 @@ void set_mean_and_width(Histogram& h, double sw, double swx, double swx2) {
 
 // The mean and standard deviation of HSTATI, from the contents at the bin centres: the first
 // centre in 4-byte reals, the width then added in 8-byte reals. Variable bins have them at
-// the equal-width centres too.
+// the equal-width centres too. Where every bin is 0 HSTATI gives 0 for all three cases, the
+// equivalent events too (a profile whose means are all 0 shows it).
 void set_moments(Histogram& h) {
     const int nx = h.axes.nx;
     const float width = (h.axes.xmax - h.axes.xmin) / static_cast<float>(nx);
@@ -415,6 +449,7 @@ void set_moments(Histogram& h) {
         swx += c * x;
         swx2 += c * x * x;
     }
+    if (sw == 0) h.equiv = 0;
     set_mean_and_width(h, sw, swx, swx2);
 }
 
@@ -440,16 +475,44 @@ void set_fill_sum_moments(const Bank& cont, Histogram& h) {
 // channels a packed bank holds can bring a count near the largest int within a file's length).
 bool bin_count_usable(int n) { return n >= 1 && n <= std::numeric_limits<int>::max() - 2; }
 
+std::string real_text(float v) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.9g", static_cast<double>(v));
+    return text.data();
+}
+
+// A header keeps beside an axis's bins and edges the bins a unit of x (or y), n / (upper -
+// lower) in 4-byte reals, as HBOOK works it out when the histogram is booked. Edges or a count
+// that disagree with it (a NaN, an edge moved onto or past the other, one bin more) are damage:
+// the object is skipped rather than read with such an axis. The two agree to a few units in
+// the last place of a 4-byte real (the reference files to the last bit; a machine that works
+// the word out in longer reals may round it otherwise). HBOOK leaves the word as booked when
+// HLABEL or HFC1 renumber an axis to run from 1 to n + 1, and 0 when it chooses an automatic
+// range (whose edges are then only asked to be numbers).
+constexpr double kPerUnitTolerance = 0x1p-21;  // 4 units in the last place of a 4-byte real
+
+Parsed axis_agrees(const Bank& top, const char* axis, int n, float lo, float hi, int word, bool automatic, Reasons& r) {
+    const float per_unit = as_real(top.data(word));
+    const auto count = static_cast<float>(n);
+    const double ratio = static_cast<double>(n) / (static_cast<double>(hi) - static_cast<double>(lo));
+    const bool agrees = std::fabs(ratio - per_unit) <= kPerUnitTolerance * std::fabs(per_unit);
+    const bool renumbered = lo == 1 && hi == count + 1;
+    if (std::isfinite(lo) && std::isfinite(hi) && (agrees || renumbered || (automatic && per_unit == 0))) return Parsed::Ok;
+    return damaged(r, bank_name(top.name) + axis + " of " + std::to_string(n) + " bins on [" + real_text(lo) + ", " +
+                          real_text(hi) + "] where its word " + std::to_string(word) + " gives " + real_text(per_unit) +
+                          " bins a unit");
+}
+
 // The axis and title words HID1 and HIDP share: d 3 the bins, 4 and 5 the edges (with
-// variable bins the first and the last), the title from d 10.
-Parsed one_d_axes(const Bank& top, Histogram& h, Reasons& r) {
+// variable bins the first and the last), d 6 their check, the title from d 10.
+Parsed one_d_axes(const Bank& top, std::uint32_t status, Histogram& h, Reasons& r) {
     h.dim = 1;
     h.axes.nx = top.data(3);
     h.axes.xmin = as_real(top.data(4));
     h.axes.xmax = as_real(top.data(5));
     h.axes.title = bank_text(top, 10, top.nd);
     if (!bin_count_usable(h.axes.nx)) return damaged(r, bank_name(top.name) + " of " + std::to_string(h.axes.nx) + " bins");
-    return Parsed::Ok;
+    return axis_agrees(top, "", h.axes.nx, h.axes.xmin, h.axes.xmax, 6, (status & kAutomaticRange) != 0, r);
 }
 
 // A 1-D histogram: HID1 (one link, to HCO1; with variable bins a second, to HBIN, the nx + 1
@@ -460,8 +523,8 @@ Parsed parse_1d(const Bank& top, Histogram& h, Reasons& r) {
     const auto status = header_status(top, kOneDBits, r);
     if (!status) return Parsed::Skip;
     const bool variable = (*status & kVariableBins) != 0;
-    if (top.nl != (variable ? 2 : 1)) return damaged(r, "HID1 of " + std::to_string(top.nl) + " links");
-    if (one_d_axes(top, h, r) != Parsed::Ok) return Parsed::Skip;
+    if (top.nl < (variable ? 2 : 1)) return damaged(r, "HID1 of " + std::to_string(top.nl) + " links");
+    if (one_d_axes(top, *status, h, r) != Parsed::Ok) return Parsed::Skip;
     const std::int64_t nx = h.axes.nx;
     if (variable && !bare_bank(top, 2, kHbin, nx + 1, r)) return Parsed::Skip;
     const auto cont = contents_bank(top, {kHid1, 1}, kHco1, r);
@@ -476,37 +539,53 @@ Parsed parse_1d(const Bank& top, Histogram& h, Reasons& r) {
     return Parsed::Ok;
 }
 
-// A profile's option, in the status word of its HI1E bank: ' ', 'S' or 'I'.
-enum class ProfileOption { Blank = 0, Spread = 1, Integer = 2 };
-constexpr std::uint32_t kOptionBits = 3;
+// A profile's option, in the status word of its HI1E bank: ' ', 'S', 'I' or 'P'. Under 'P'
+// HI1E holds the sums of |w| times the squared deviations from the running mean instead of
+// the sums of |w| y**2.
+enum class ProfileOption { Blank = 0, Spread = 1, Integer = 2, Deviations = 4 };
+constexpr std::uint32_t kOptionBits = 7;
 
-// The mean and the error of one profile bin from its sums: c of |w| y, s of |w| y**2, w of
-// w. HUNPAK gives the mean c/w; HUNPKE the spread sqrt(|s/N - (c/N)**2|), N = |w|, with option
-// 'S', and the error on the mean, the spread over sqrt(N), otherwise. A spread of 0 over
-// N >= 1 becomes 1/sqrt(12) with option 'I' and sqrt(|c|) otherwise. An empty bin gives 0
-// and 0.
-std::pair<float, float> profile_bin(float c, float s, float w, ProfileOption option) {
-    if (w == 0) return {0.0f, 0.0f};
-    const float n = std::fabs(w);
-    const double mean = static_cast<double>(c) / n;
-    auto spread = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(s) / n - mean * mean)));
-    if (spread == 0 && n >= 1) {
-        const double fallback = option == ProfileOption::Integer ? 1 / std::sqrt(12.0) : std::sqrt(std::fabs(double{c}));
-        spread = static_cast<float>(fallback);
+std::optional<ProfileOption> profile_option(Word bank_status) {
+    switch (static_cast<std::uint32_t>(bank_status) & kOptionBits) {
+        case 0: return ProfileOption::Blank;
+        case 1: return ProfileOption::Spread;
+        case 2: return ProfileOption::Integer;
+        case 4: return ProfileOption::Deviations;
+        default: return std::nullopt;
     }
-    return {c / w, option == ProfileOption::Spread ? spread : spread / std::sqrt(n)};
 }
 
-// A profile: HIDP (one link, to HCOP; its axes and title as HID1's), HCOP (the HCO1 layout,
-// 4-byte reals: the sums of |w| y of the channels), then on the next links HI1E (the sums of
-// |w| y**2 a bin, its bank status word the option) and HI1N (the sums of w a bin). HI of
-// underflow and overflow is 0. A bin whose fills weigh 0 in all, but which holds sums of
-// them, is refused: what HBOOK gives for it is not known here.
+// The mean and the error of one profile bin from its sums: c of |w| y, s of |w| y**2 (or
+// under 'P' of the squared deviations), w of w. HUNPAK gives the mean c/w; HUNPKE the spread
+// sqrt(|s/N - (c/N)**2|) (under 'P' sqrt(|s/N|)), N = |w|, with option 'S', and the error on
+// the mean, the spread over sqrt(N), otherwise: the spread in 8-byte reals, divided by the
+// 4-byte sqrt(N), rounded once. A spread of 0 over N >= 1 becomes 1/sqrt(12) with option 'I'
+// and sqrt(|c|) otherwise, both in 4-byte reals. A bin whose weights sum to 0 gives c itself
+// and error 0 (an empty bin 0 and 0).
+std::pair<float, float> profile_bin(float c, float s, float w, ProfileOption option) {
+    if (w == 0) return {c, 0.0f};
+    const float n = std::fabs(w);
+    const float root_n = std::sqrt(n);
+    const double mean = static_cast<double>(c) / n;
+    const double variance = option == ProfileOption::Deviations ? static_cast<double>(s) / n : static_cast<double>(s) / n - mean * mean;
+    const double spread = std::sqrt(std::fabs(variance));
+    if (static_cast<float>(spread) == 0 && n >= 1) {
+        const auto fallback = static_cast<float>(option == ProfileOption::Integer ? 1 / std::sqrt(12.0) : std::sqrt(std::fabs(double{c})));
+        return {c / w, option == ProfileOption::Spread ? fallback : fallback / root_n};
+    }
+    return {c / w, static_cast<float>(option == ProfileOption::Spread ? spread : spread / root_n)};
+}
+
+// A profile: HIDP (its first link to HCOP; its axes and title as HID1's), HCOP (the HCO1
+// layout, 4-byte reals: the sums of |w| y of the channels, and under 'STAT' the fill sums),
+// then on the next links HI1E (the sums of |w| y**2 a bin, its bank status word the option)
+// and HI1N (the sums of w a bin). HI of underflow and overflow is 0.
 Parsed parse_profile(const Bank& top, Histogram& h, Reasons& r) {
     if (top.nd < 9) return damaged(r, "HIDP of " + std::to_string(top.nd) + " data words");
-    if (!header_status(top, kProfileBits, r)) return Parsed::Skip;
-    if (top.nl != 1) return damaged(r, "HIDP of " + std::to_string(top.nl) + " links");
-    if (one_d_axes(top, h, r) != Parsed::Ok) return Parsed::Skip;
+    const auto status = header_status(top, kProfileBits, r);
+    if (!status) return Parsed::Skip;
+    if (top.nl < 1) return damaged(r, "HIDP of " + std::to_string(top.nl) + " links");
+    if (one_d_axes(top, *status, h, r) != Parsed::Ok) return Parsed::Skip;
     const std::int64_t nx = h.axes.nx;
     const auto cont = contents_bank(top, {kHidp, 1}, kHcop, r);
     if (!cont || !contents_channels(*cont, 8, nx + 2, false, r)) return Parsed::Skip;
@@ -514,8 +593,9 @@ Parsed parse_profile(const Bank& top, Histogram& h, Reasons& r) {
     if (!squares) return Parsed::Skip;
     const auto weights = bare_bank(*squares, 0, kHi1n, nx, r);
     if (!weights) return Parsed::Skip;
-    const std::uint32_t option = static_cast<std::uint32_t>(squares->status) & kOptionBits;
-    if (option == kOptionBits) return damaged(r, "HI1E of profile option " + std::to_string(option));
+    const auto option = profile_option(squares->status);
+    if (!option)
+        return damaged(r, "HI1E of profile option " + std::to_string(static_cast<std::uint32_t>(squares->status) & kOptionBits));
     h.entries = cont->data(2);
     h.equiv = static_cast<float>(h.entries);
     h.channels.assign(static_cast<std::size_t>(nx) + 2, 0.0f);
@@ -525,12 +605,9 @@ Parsed parse_profile(const Bank& top, Histogram& h, Reasons& r) {
         const float c = as_real(sums[k]);
         const float s = as_real(squares->data_words()[k]);
         const float w = as_real(weights->data_words()[k]);
-        if (w == 0 && (c != 0 || s != 0)) {
-            r.why = "profile bin " + std::to_string(k + 1) + " holds fills whose weights sum to 0, not read";
-            return Parsed::Skip;
-        }
-        std::tie(h.channels[k + 1], h.errors[k]) = profile_bin(c, s, w, static_cast<ProfileOption>(option));
+        std::tie(h.channels[k + 1], h.errors[k]) = profile_bin(c, s, w, *option);
     }
+    if ((*status & kFillSums) != 0) set_fill_sum_moments(*cont, h);
     return Parsed::Ok;
 }
 
@@ -613,7 +690,7 @@ Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     if (top.nd < 11) return damaged(r, "HID2 of " + std::to_string(top.nd) + " data words");
     const auto status = header_status(top, kTwoDBits, r);
     if (!status) return Parsed::Skip;
-    if (top.nl != kHid2Links) return damaged(r, "HID2 of " + std::to_string(top.nl) + " links");
+    if (top.nl < kHid2Links) return damaged(r, "HID2 of " + std::to_string(top.nl) + " links");
     h.axes.nx = top.data(3);
     h.axes.xmin = as_real(top.data(4));
     h.axes.xmax = as_real(top.data(5));
@@ -625,6 +702,11 @@ Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     const std::int64_t ny = h.axes.ny;
     if (!bin_count_usable(h.axes.nx) || !bin_count_usable(h.axes.ny))
         return damaged(r, "HID2 of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
+    // HMINIM's value takes the place of the x check, HMAXIM's that of the y check.
+    if ((*status & kMinimum) == 0 && axis_agrees(top, " x axis", h.axes.nx, h.axes.xmin, h.axes.xmax, 6, false, r) != Parsed::Ok)
+        return Parsed::Skip;
+    if ((*status & kMaximum) == 0 && axis_agrees(top, " y axis", h.axes.ny, h.axes.ymin, h.axes.ymax, 10, false, r) != Parsed::Ok)
+        return Parsed::Skip;
     const auto cont = contents_bank(top, {kHid2, 1}, kHco2, r);
     if (!cont) return Parsed::Skip;
     const std::int64_t cells = (nx + 2) * (ny + 2);
@@ -868,8 +950,7 @@ bool read_object(const Key& key, const std::vector<Key>& keys, Listed* listed, s
     } else if (!top) {
         (void)damaged(r, "no bank where the object begins");
     } else if (!listed && known_header(top->name) && top->id != key.id) {
-        g_hbook.warnings.push_back("key " + std::to_string(key.id) + " holds object " + std::to_string(top->id) +
-                                   ": skipped");
+        warn_skipped(key.id, "key " + std::to_string(key.id) + " holds object " + std::to_string(top->id) + ": skipped");
         return true;
     } else if (named && !named->insert(key.id).second) {
         g_hbook.warnings.push_back(object + ": a second key names it: skipped");
@@ -886,11 +967,8 @@ bool read_object(const Key& key, const std::vector<Key>& keys, Listed* listed, s
         if (!r.unknown.empty()) g_hbook.warnings.push_back(object + ": " + r.unknown + "; contents read");
         return false;
     }
-    if (result == Parsed::Kind) {
-        g_hbook.warnings.push_back(object + " is of a kind not read: skipped");
-    } else {
-        g_hbook.warnings.push_back(object + ": " + (r.unknown.empty() ? "" : r.unknown + "; ") + r.why + ": skipped");
-    }
+    if (result == Parsed::Kind) warn_skipped(key.id, object + " is of a kind not read: skipped");
+    else warn_skipped(key.id, object + ": " + (r.unknown.empty() ? "" : r.unknown + "; ") + r.why + ": skipped");
     return true;
 }
 
@@ -976,6 +1054,7 @@ void hlimit(int) {
     g_hbook.histograms.clear();
     g_hbook.ntuples.clear();
     g_hbook.warnings.clear();
+    g_hbook.skipped.clear();
 }
 
 int rzopen(int unit, const std::string& file, int& lrecl) { return rz::probe(unit, file, lrecl); }
@@ -987,7 +1066,7 @@ int hropen(int unit, const std::string& file, int lrecl) {
     if (rz::open_file(unit, file, lrecl) != 0) return 1;
     if (rz::read_top_directory(g_hbook.dir) != 0) {
         hrend();
-        return 2;
+        return fail_with(2);
     }
     return 0;
 }
@@ -1005,16 +1084,16 @@ int hcdir(const std::string& path) {
         at = end + 1;
     }
     rz::Directory dir;
-    if (rz::read_top_directory(dir) != 0) return 2;
+    if (rz::read_top_directory(dir) != 0) return fail_with(2);
     for (const std::string& name : names) {
         std::vector<rz::Subdirectory> below;
-        if (rz::subdirectories(dir, below) != 0) return 2;
+        if (rz::subdirectories(dir, below) != 0) return fail_with(2);
         std::array<Word, rz::kNameWords> wanted{};
         if (rz::encode_name(name, wanted) != 0) return 1;
         const auto it = std::find_if(below.begin(), below.end(), [&](const rz::Subdirectory& s) { return s.code == wanted; });
         if (it == below.end()) return 1;
         rz::Directory next;
-        if (rz::open_subdirectory(dir, *it, next) != 0) return 2;
+        if (rz::open_subdirectory(dir, *it, next) != 0) return fail_with(2);
         next.path = dir.path + "/" + name;
         dir = std::move(next);
     }
@@ -1030,12 +1109,14 @@ int hldir(const LineWriter& write) {
     while (!pending.empty()) {
         const rz::Directory dir = std::move(pending.back());
         pending.pop_back();
-        if (list_directory(dir, write) != 0) return 1;
+        if (list_directory(dir, write) != 0) return fail_with(1);
         std::vector<rz::Subdirectory> below;
-        if (rz::subdirectories(dir, below) != 0) return 1;
+        if (rz::subdirectories(dir, below) != 0) return fail_with(1);
         for (auto it = below.rbegin(); it != below.rend(); ++it) {
             rz::Directory sub;
-            if (!seen.insert(it->record).second || rz::open_subdirectory(dir, *it, sub) != 0) return 1;
+            if (!seen.insert(it->record).second)
+                return fail_with(1, "the directory in record " + std::to_string(it->record) + " is met twice in the tree");
+            if (rz::open_subdirectory(dir, *it, sub) != 0) return fail_with(1);
             sub.path = dir.path + "/" + it->name;
             pending.push_back(std::move(sub));
         }
@@ -1045,7 +1126,7 @@ int hldir(const LineWriter& write) {
 
 int hrin() {
     std::vector<Key> in_order;
-    if (rz::directory_keys(g_hbook.dir, in_order) != 0) return 1;
+    if (rz::directory_keys(g_hbook.dir, in_order) != 0) return fail_with(1);
     const std::vector<Key> keys = keys_by_identifier(std::move(in_order));
     std::set<int> named;
     std::set<int> skipped;
@@ -1056,6 +1137,14 @@ int hrin() {
 }
 
 const std::vector<std::string>& warnings() { return g_hbook.warnings; }
+
+const std::string& failure() { return g_hbook.failure; }
+
+std::optional<std::size_t> skip_warning(int id) {
+    const auto it = g_hbook.skipped.find(id);
+    if (it == g_hbook.skipped.end()) return std::nullopt;
+    return it->second;
+}
 
 void hrend() {
     rz::close_file();

@@ -7,7 +7,9 @@
 // together, is skipped with a warning naming its identifier, never read as numbers.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +48,12 @@ int hrin();
 // Warnings since the last hlimit, one a line, naming the identifiers of skipped objects
 // (the rows of an ntuple's skipped buffers are warned of as they are read).
 const std::vector<std::string>& warnings();
+// The place in warnings() of the one that says why the object of identifier id was skipped,
+// when hrin skipped one.
+std::optional<std::size_t> skip_warning(int id);
+// Why the last of hropen, hcdir, hldir and hrin that failed for a file that does not hold
+// together did so: the directory, and which of its words.
+const std::string& failure();
 // Releases the file: the unit is closed. Nothing happens when no file is open.
 void hrend();
 

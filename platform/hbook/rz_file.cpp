@@ -55,6 +55,18 @@ struct RzFile {
 };
 RzFile g_file;
 
+// Why the last read that failed did so.
+std::string g_failure;
+
+int failed(std::string why) {
+    g_failure = std::move(why);
+    return 1;
+}
+
+std::string word_is(int n, const char* what, std::int64_t v) {
+    return "word " + std::to_string(n) + " (" + what + ") is " + std::to_string(v);
+}
+
 // Record rec of the open file (lrecl words), or nullptr when it cannot be read. The words
 // stay valid until the next call.
 const Word* record(int rec) {
@@ -153,23 +165,27 @@ constexpr std::size_t kLayoutWord = 15;
 // LD: their count, then their numbers, the first being first_record itself), joined in that
 // order. No record may be named twice, so a directory is never larger than the file.
 int read_directory(int first_record, Directory& dir) {
+    const std::string which = "the directory in record " + std::to_string(first_record) + ": ";
     const Word* first = record(first_record);
-    if (!first) return 1;
+    if (!first) return failed(which + "no such record");
     const int lrecl = g_file.lrecl;
     const Word ld = first[23];
-    if (ld < 1 || ld >= lrecl) return 1;
+    if (ld < 1 || ld >= lrecl) return failed(which + word_is(24, "where its record list is", ld));
     const Word nrec = first[ld - 1];
-    if (nrec < 1 || nrec > lrecl - ld) return 1;
+    if (nrec < 1 || nrec > lrecl - ld) return failed(which + "its record list counts " + std::to_string(nrec) + " records");
     const std::vector<Word> records(first + ld, first + ld + nrec);
     const Word layout = first[kLayoutWord];
-    if (records.front() != first_record || (layout != 0 && layout != 1)) return 1;
+    if (records.front() != first_record)
+        return failed(which + "its record list begins with record " + std::to_string(records.front()) + ", not its own");
+    if (layout != 0 && layout != 1) return failed(which + word_is(16, "its layout", layout));
     std::vector<Word> sorted = records;
     std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return 1;
+    if (const auto twice = std::adjacent_find(sorted.begin(), sorted.end()); twice != sorted.end())
+        return failed(which + "its record list names record " + std::to_string(*twice) + " twice");
     dir.words.clear();
     for (const Word r : records) {
         const Word* w = record(r);
-        if (!w) return 1;
+        if (!w) return failed(which + "record " + std::to_string(r) + " of its record list is not in the file");
         dir.words.insert(dir.words.end(), w, w + lrecl);
     }
     dir.first_record = first_record;
@@ -314,6 +330,8 @@ bool length_agrees(const Key& key, std::int64_t length) {
 
 float as_real(Word w) { return std::bit_cast<float>(w); }
 
+const std::string& failure() { return g_failure; }
+
 std::string words_text(std::span<const Word> words) {
     std::string s;
     for (Word w : words) {
@@ -386,29 +404,37 @@ int read_top_directory(Directory& dir) {
 
 int subdirectories(const Directory& dir, std::vector<Subdirectory>& out) {
     out.clear();
+    const std::string which = "the directory " + dir.path + " in record " + std::to_string(dir.first_record) + ": ";
     const auto nsd = dir.word(23);
     const auto ls = dir.word(26);
-    if (!nsd || !ls || *nsd < 0) return 1;
+    if (!nsd || !ls || *nsd < 0) return failed(which + word_is(23, "its subdirectories", nsd.value_or(0)));
     if (*nsd == 0) return 0;
     if (*ls < 1 || *ls + std::int64_t{*nsd} * kSubdirectoryWords - 1 > static_cast<std::int64_t>(dir.words.size()))
-        return 1;
+        return failed(which + "its list of " + std::to_string(*nsd) + " subdirectories from word " + std::to_string(*ls) +
+                      " runs past its records");
     for (Word k = 0; k < *nsd; ++k) {
         const std::int64_t at = *ls + std::int64_t{k} * kSubdirectoryWords;
+        const std::string entry = which + "subdirectory " + std::to_string(k + 1) + ": ";
         Subdirectory s;
         for (int w = 0; w < kNameWords; ++w) s.code[static_cast<std::size_t>(w)] = *dir.word(at + w);
         const Word length = *dir.word(at + kNameWords);
-        if (length < 1 || length > static_cast<Word>(kMaxNameLength) || decode_name(s.code, length, s.name) != 0) return 1;
+        if (length < 1 || length > static_cast<Word>(kMaxNameLength))
+            return failed(entry + "a name of " + std::to_string(length) + " characters");
+        if (decode_name(s.code, length, s.name) != 0) return failed(entry + "its name is not in ZEBRA's character code");
         s.record = entry_record(dir.layout, *dir.word(at + 5));
-        if (s.record == 0) return 1;
+        if (s.record == 0) return failed(entry + "its record word is " + std::to_string(*dir.word(at + 5)));
         out.push_back(std::move(s));
     }
     return 0;
 }
 
 int open_subdirectory(const Directory& parent, const Subdirectory& s, Directory& out) {
-    if (s.record < 2 || read_directory(s.record, out) != 0) return 1;
-    if (!std::equal(s.code.begin(), s.code.end(), out.words.begin())) return 1;
-    if (out.words[4] != parent.first_record || out.layout != parent.layout) return 1;
+    const std::string which = "the subdirectory " + s.name + " of " + parent.path + " in record " + std::to_string(s.record) + ": ";
+    if (s.record < 2) return failed(which + "no such directory");
+    if (read_directory(s.record, out) != 0) return 1;
+    if (!std::equal(s.code.begin(), s.code.end(), out.words.begin())) return failed(which + "it names another");
+    if (out.words[4] != parent.first_record) return failed(which + "it names another parent");
+    if (out.layout != parent.layout) return failed(which + "its layout is not its parent's");
     return 0;
 }
 
@@ -437,13 +463,18 @@ int encode_name(const std::string& name, std::array<Word, kNameWords>& code) {
 
 int directory_keys(const Directory& dir, std::vector<Key>& keys) {
     keys.clear();
+    const std::string which = "the directory " + dir.path + " in record " + std::to_string(dir.first_record) + ": ";
     const auto start = dir.word(27);
     const auto count = dir.word(31);
     const auto nwkey = dir.word(32);
-    if (!start || !count || !nwkey) return 1;
-    if (*nwkey != kKeyWords || *count < 0 || *start < 1) return 1;
+    if (!start || !count || !nwkey) return failed(which + "its key words lie past its records");
+    if (*nwkey != kKeyWords) return failed(which + word_is(32, "words a key", *nwkey));
+    if (*count < 0) return failed(which + word_is(31, "its keys", *count));
+    if (*start < 1) return failed(which + word_is(27, "where its keys are", *start));
     const std::int64_t stride = std::int64_t{*nwkey} + 1;
-    if (*start + std::int64_t{*count} * stride - 1 > static_cast<std::int64_t>(dir.words.size())) return 1;
+    if (*start + std::int64_t{*count} * stride - 1 > static_cast<std::int64_t>(dir.words.size()))
+        return failed(which + "its " + std::to_string(*count) + " keys from word " + std::to_string(*start) +
+                      " run past its records");
     const std::int64_t written = words_written(dir);
     keys.reserve(static_cast<std::size_t>(*count));
     for (Word k = 0; k < *count; ++k) {

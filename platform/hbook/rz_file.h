@@ -90,7 +90,8 @@ bool file_open();
 // The open file's size in words.
 std::int64_t file_words();
 
-// Each of these is 0, or 1 when what it reads does not hold together.
+// Each of these is 0, or 1 when what it reads does not hold together; failure() then says
+// which directory and which of its words.
 int read_top_directory(Directory& dir);
 int subdirectories(const Directory& dir, std::vector<Subdirectory>& out);
 // The subdirectory s of parent, which must name itself and parent as the entry and parent do.
@@ -101,6 +102,8 @@ int encode_name(const std::string& name, std::array<Word, kNameWords>& code);
 // The keys of a directory in the order of its key area: 1 when the key area does not hold
 // together. A key whose cycle does not is kept, marked, and leads to no object.
 int directory_keys(const Directory& dir, std::vector<Key>& keys);
+// Why the last of the calls above that failed did so.
+const std::string& failure();
 
 enum class ImageRead { Ok, Bad, HeaderAlone };
 // Reads the object of key: Ok with its image; HeaderAlone for a bank written without its

@@ -27,13 +27,23 @@ using LineWriter = std::function<void(std::string_view line)>;
 using ContourPlotter = std::function<void(const std::vector<double>& x, const std::vector<double>& y,
                                           std::string_view name_x, std::string_view name_y)>;
 
+// Where the command lines come from and the printout goes, as SHOW INPUT and SHOW OUTPUT
+// tell it: the units, the command file's name (empty for the terminal) and whether the
+// commands are typed.
+struct Dialogue {
+    int input_unit = 5;
+    std::string input_name;
+    bool interactive = true;
+    int output_unit = 6;
+};
+
 inline constexpr int max_parameters = 50;
 inline constexpr int name_length = 10;
 
 // Resets the one minimiser state, seeds its random generator and prints its first line.
 // SAVE with a file name writes through the save unit; MNCONTOUR hands its curve to plotter
 // (which may be empty).
-void mninit(LineReader reader, LineWriter writer, int save_unit, ContourPlotter plotter = {});
+void mninit(LineReader reader, LineWriter writer, int save_unit, ContourPlotter plotter = {}, Dialogue dialogue = {});
 
 // Defines parameter k (1-based) with a start value and step, between lower < upper, or
 // unbounded when both are 0. Other limits, or a step of 0 or less: ierflg becomes 1 and the

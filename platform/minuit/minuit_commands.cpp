@@ -19,37 +19,35 @@ namespace {
 constexpr double minos_tolerance = 0.05;
 
 enum class Kind {
-    Migrad, Minimize, Minos, Simplex, Hesse, Improve, Seek, Scan, Contour, Mncontour, Save,
-    Fix, Release, Restore, Set, Show, Call, Help, Leave
+    Minimize, Seek, Simplex, Migrad, Minos, Set, Show, Top, Fix, Restore, Release, Scan, Contour, Hesse, Save,
+    Improve, Call, Standard, Leave, Clear, Help, Mncontour, Jump, Parameters,
+    // The old forms: SHOW COVARIANCE, SET PRINTOUT, SET GRADIENT, SET ERRDEF, SET LIMITS, SAVE.
+    OldCovariance, OldPrintout, OldGradient, OldErrordef, OldLimits, OldPunch
 };
 
 struct Keyword {
     std::string_view name;
+    std::size_t shortest;  // the fewest letters that name it
     Kind kind;
 };
 
-// In this order a three-letter "MIN" is MINIMIZE.
+// Every command the minimiser knows, as the classic library knows it.
 constexpr Keyword commands[] = {
-    {"MIGRAD", Kind::Migrad},   {"MINIMIZE", Kind::Minimize}, {"MINOS", Kind::Minos},     {"SIMPLEX", Kind::Simplex},
-    {"HESSE", Kind::Hesse},     {"IMPROVE", Kind::Improve},   {"SEEK", Kind::Seek},       {"SCAN", Kind::Scan},
-    {"CONTOUR", Kind::Contour}, {"MNCONTOUR", Kind::Mncontour}, {"SAVE", Kind::Save},     {"FIX", Kind::Fix},
-    {"RELEASE", Kind::Release},
-    {"RESTORE", Kind::Restore}, {"SET", Kind::Set},           {"SHOW", Kind::Show},       {"CALL", Kind::Call},
-    {"HELP", Kind::Help},       {"RETURN", Kind::Leave},      {"END", Kind::Leave},       {"EXIT", Kind::Leave},
-    {"STOP", Kind::Leave},
+    {"MINIMIZE", 4, Kind::Minimize},     {"SEEK", 3, Kind::Seek},         {"SIMPLEX", 3, Kind::Simplex},
+    {"MIGRAD", 3, Kind::Migrad},         {"MINOS", 4, Kind::Minos},       {"SET", 3, Kind::Set},
+    {"SHOW", 3, Kind::Show},             {"TOP", 3, Kind::Top},           {"FIX", 3, Kind::Fix},
+    {"RESTORE", 3, Kind::Restore},       {"RELEASE", 3, Kind::Release},   {"SCAN", 3, Kind::Scan},
+    {"CONTOUR", 3, Kind::Contour},       {"HESSE", 3, Kind::Hesse},       {"SAVE", 3, Kind::Save},
+    {"IMPROVE", 3, Kind::Improve},       {"CALL", 3, Kind::Call},         {"STANDARD", 3, Kind::Standard},
+    {"END", 3, Kind::Leave},             {"EXIT", 3, Kind::Leave},        {"RETURN", 3, Kind::Leave},
+    {"CLEAR", 3, Kind::Clear},           {"HELP", 4, Kind::Help},         {"MNCONTOUR", 3, Kind::Mncontour},
+    {"STOP", 3, Kind::Leave},            {"JUMP", 3, Kind::Jump},         {"PARAMETERS", 3, Kind::Parameters},
+    {"COVARIANCE", 10, Kind::OldCovariance}, {"PRINTOUT", 8, Kind::OldPrintout}, {"GRADIENT", 8, Kind::OldGradient},
+    {"MATOUT", 6, Kind::OldCovariance},  {"ERROR", 5, Kind::OldErrordef}, {"LIMITS", 6, Kind::OldLimits},
+    {"PUNCH", 5, Kind::OldPunch},
 };
 
-std::string upper(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Any leading part of at least three letters, in any case.
-bool abbreviates(std::string_view typed, std::string_view keyword) {
-    if (typed.size() < 3 || typed.size() > keyword.size()) return false;
-    return upper(typed) == keyword.substr(0, typed.size());
-}
+std::string upper(std::string_view text) { return upper_word(text); }
 
 std::vector<std::string> split(std::string_view line) {
     std::vector<std::string> words;
@@ -257,36 +255,9 @@ void apply_limits(int k, bool limited, double lower, double upper) {
     set_first_steps(k, error);
 }
 
-void help() {
-    constexpr std::string_view lines[] = {
-        " MIGRAD [maxcalls [tolerance]]   variable metric minimisation, then HESSE",
-        " SIMPLEX [maxcalls [tolerance]]  Nelder-Mead minimisation",
-        " MINIMIZE [maxcalls [tolerance]] MIGRAD, falling back to SIMPLEX and MIGRAD",
-        " HESSE                           error matrix from second derivatives",
-        " MINOS [maxcalls [k ...]]        errors where the profile rises by ERRDEF",
-        " MNCONTOUR k1 k2 [n]             n points where the profile of two rises by ERRDEF",
-        " CONTOUR k1 k2 [devs [ngrid]]    character map of the function around the minimum",
-        " SCAN [k [n [from to]]]          the function along one parameter",
-        " IMPROVE [maxcalls]              MIGRAD from points around the minimum",
-        " SEEK [maxcalls [devs]]          random points within devs errors",
-        " FIX k ...  RELEASE k ...        hold parameters still, let them vary again",
-        " RESTORE [0|1]                   release all fixed, or the last fixed",
-        " SET PARAMETER k value  SET LIMITS [k [lower upper]]  SET ERRDEF up",
-        " SET STRATEGY 0-2  SET PRINTOUT -1-3  SET EPS accuracy",
-        " SHOW PARAMETERS | COVARIANCE | CORRELATIONS | LIMITS | FCN | EIGENVALUES",
-        "      | ERRDEF | STRATEGY | PRINTOUT | EPS",
-        " SAVE [file]                     the commands that set up this point again",
-        " CALL FCN iflag                  one call of the function",
-        " RETURN, END, EXIT, STOP         leave the minimiser",
-        " Commands may be cut to three letters or more.",
-    };
-    const Showing showing;
-    for (const std::string_view l : lines) write(l);
-}
-
 const Keyword* find_command(const std::string& word) {
     for (const Keyword& k : commands)
-        if (abbreviates(word, k.name)) return &k;
+        if (abbreviates(word, k.name, k.shortest)) return &k;
     return nullptr;
 }
 
@@ -324,7 +295,6 @@ std::string echo_text(const std::vector<std::string>& words, std::string_view te
 int run_limits_command(const Line& line, Kind kind) {
     Limits limits;
     if (!read_limits(line.args(), limits)) return refuse("expected: [maxcalls [tolerance]]");
-    begin_command(line.echo);
     if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol);
     if (kind == Kind::Simplex) (void)simplex(limits);
     if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol)) {
@@ -345,7 +315,6 @@ int run_minos(const Line& line) {
     if (numbers.empty())
         for (int k = 1; k <= minuit_state.npar; ++k)
             if (defined_number(k) && !parameter(k - 1).fixed) numbers.push_back(k);
-    begin_command(line.echo);
     minos(maxcalls, numbers);
     return 0;
 }
@@ -359,7 +328,6 @@ int run_fix_release(const Line& line, bool releasing) {
     std::vector<int> numbers;
     if (!read_numbers(line.args(), releasing, numbers))
         return refuse(releasing ? "expected: numbers of fixed parameters" : "expected: numbers of free parameters");
-    begin_command(line.echo);
     for (const int k : numbers) {
         if (releasing) {
             release(k - 1);
@@ -369,6 +337,17 @@ int run_fix_release(const Line& line, bool releasing) {
         }
     }
     after_fix_release();
+    if (!releasing) {
+        // FIX leaves its status, shown with the table from printout level 2.
+        MinuitState& st = minuit_state;
+        st.last_method = "FIX";
+        st.last_status = "RESET";
+        st.last_calls = 0;
+        if (st.printout >= 2) {
+            print_last_status();
+            print_parameters(5);
+        }
+    }
     return 0;
 }
 
@@ -379,7 +358,6 @@ int run_restore(const Line& line) {
     if (args.size() > 1 || (!args.empty() && (!to_count(args[0], which) || which < 0 || which > 1)))
         return refuse("expected: RESTORE [0|1]");
     if (minuit_state.fix_order.empty()) return refuse("no parameter is fixed");
-    begin_command(line.echo);
     std::vector<int>& order = minuit_state.fix_order;
     do {
         const int k = order.back();
@@ -405,7 +383,6 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
     st.minimised = false;
     st.edm = -1.0;
     clear_minos();
-    print_parameters(0);
     return 0;
 }
 
@@ -448,96 +425,45 @@ bool set_level(const Line& line, std::span<const std::string> args, int low, int
     return true;
 }
 
-// What each strategy is for, in the words SET STRATEGY and SHOW STRATEGY use.
-std::string strategy_line() {
-    constexpr std::string_view aims[] = {
-        "MINIMIZE THE NUMBER OF CALLS TO FUNCTION",
-        "TRY TO BALANCE SPEED AGAINST RELIABILITY",
-        "MAKE SURE MINIMUM TRUE, ERRORS CORRECT  ",
-    };
-    const int s = minuit_state.strategy;
-    return " NOW USING STRATEGY" + integer_field(s, 3) + ": " + std::string(aims[std::clamp(s, 0, 2)]);
+// A refusal naming every SET or SHOW keyword.
+int refuse_setting(std::string_view command) {
+    return refuse("expected: " + std::string(command) + " and one of " + std::string(setting_list()));
 }
 
 int run_set(const Line& line) {
     const auto args = line.args();
     MinuitState& st = minuit_state;
-    if (args.empty()) return refuse("expected: SET PARAMETER, LIMITS, ERRDEF, STRATEGY, PRINTOUT or EPS");
-    const std::string& what = args[0];
-    if (abbreviates(what, "PARAMETER")) return set_parameter(line, args);
-    if (abbreviates(what, "LIMITS")) return set_limits(line, args);
-    if (abbreviates(what, "STRATEGY")) {
-        if (set_level(line, args, 0, 2, st.strategy)) {
-            say(0, "");
-            say(0, strategy_line());
-            say(0, "");
+    const SettingWord* what = args.empty() ? nullptr : find_setting(args[0]);
+    if (what == nullptr) return refuse_setting("SET");
+    switch (what->what) {
+        case Setting::Parameters: return set_parameter(line, args);
+        case Setting::Limits: return set_limits(line, args);
+        case Setting::Strategy:
+            if (set_level(line, args, 0, 2, st.strategy)) {
+                say(0, "");
+                say(0, strategy_line());
+                say(0, "");
+            }
+            return 0;
+        case Setting::Printout: (void)set_level(line, args, -1, 3, st.printout); return 0;
+        case Setting::Errordef: {
+            double up = 0.0;
+            if (args.size() != 2 || !to_number(args[1], up) || up <= 0.0)
+                return refuse("expected: SET ERRDEF up (up > 0)");
+            set_errdef(up);
+            return 0;
         }
-        return 0;
-    }
-    if (abbreviates(what, "PRINTOUT")) {
-        (void)set_level(line, args, -1, 3, st.printout);
-        return 0;
-    }
-    if (abbreviates(what, "EPS")) {
-        double eps = 0.0;
-        if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
-            return refuse("expected: SET EPS accuracy (0 < accuracy < 0.1)");
-        begin_command(line.echo);
-        st.eps = eps;
-        return 0;
-    }
-    if (abbreviates(what, "ERRDEF") || abbreviates(what, "ERRORDEF")) {
-        double up = 0.0;
-        if (args.size() != 2 || !to_number(args[1], up) || up <= 0.0) return refuse("expected: SET ERRDEF up (up > 0)");
-        begin_command(line.echo);
-        set_errdef(up);
-        return 0;
-    }
-    return refuse("expected: SET PARAMETER, LIMITS, ERRDEF, STRATEGY, PRINTOUT or EPS");
-}
-
-enum class ShowWhat { Parameters, Covariance, Correlations, Limits, Fcn, Eigenvalues, Errdef, Strategy, Printout, Eps };
-
-constexpr std::pair<std::string_view, ShowWhat> show_words[] = {
-    {"PARAMETERS", ShowWhat::Parameters}, {"COVARIANCE", ShowWhat::Covariance}, {"CORRELATIONS", ShowWhat::Correlations},
-    {"LIMITS", ShowWhat::Limits},         {"FCN", ShowWhat::Fcn},               {"EIGENVALUES", ShowWhat::Eigenvalues},
-    {"ERRDEF", ShowWhat::Errdef},         {"STRATEGY", ShowWhat::Strategy},     {"PRINTOUT", ShowWhat::Printout},
-    {"EPS", ShowWhat::Eps},
-};
-
-void show(ShowWhat what) {
-    const MinuitState& st = minuit_state;
-    switch (what) {
-        case ShowWhat::Parameters:
-            print_last_status();
-            print_parameters(0);
-            break;
-        case ShowWhat::Covariance: print_matrices(); break;
-        case ShowWhat::Correlations: print_correlations(); break;
-        case ShowWhat::Limits: print_definitions(); break;
-        case ShowWhat::Fcn: print_last_status(); break;
-        case ShowWhat::Eigenvalues: print_eigenvalues(); break;
-        case ShowWhat::Errdef: write(" ERRORS CORRESPOND TO FUNCTION CHANGE OF" + real_field(st.up, 'G', 14, 5)); break;
-        case ShowWhat::Strategy: write(strategy_line()); break;
-        case ShowWhat::Printout: write(" PRINTOUT LEVEL IS" + integer_field(st.printout, 3)); break;
-        case ShowWhat::Eps: write(" FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 11, 3)); break;
+        default: return set_setting(what->what, args);
     }
 }
 
 int run_show(const Line& line) {
     const auto args = line.args();
-    if (args.size() == 1) {
-        for (const auto& [word, what] : show_words) {
-            if (abbreviates(args[0], word)) {
-                begin_command(line.echo);
-                const Showing showing;
-                show(what);
-                return 0;
-            }
-        }
-    }
-    return refuse("expected: SHOW PARAMETERS, COVARIANCE, CORRELATIONS, LIMITS, FCN, EIGENVALUES, ERRDEF, STRATEGY, "
-                  "PRINTOUT or EPS");
+    const SettingWord* what = args.size() == 1 ? find_setting(args[0]) : nullptr;
+    if (what == nullptr) return refuse_setting("SHOW");
+    const Showing showing;
+    show_setting(what->what);
+    return 0;
 }
 
 // The commands that set up the present point again: to the printout, or to a new file.
@@ -563,14 +489,12 @@ int run_save(const Line& line) {
         lines.push_back(fixed);
     }
     if (args.empty()) {
-        begin_command(line.echo);
         const Showing showing;
         for (const std::string& l : lines) write(" " + l);
         return 0;
     }
     if (recio::open_unit(st.save_unit, args[0], recio::Status::New, recio::Form::Formatted) != 0)
         return refuse("SAVE cannot create the file: " + args[0]);
-    begin_command(line.echo);
     bool written = true;
     for (const std::string& l : lines) written = written && recio::write_record(st.save_unit, l) == 0;
     recio::close_unit(st.save_unit);
@@ -580,16 +504,61 @@ int run_save(const Line& line) {
 }
 
 int run_call(const Line& line) {
-    const auto args = line.args();
+    // The word FCN may be left out.
+    auto args = line.args();
+    if (!args.empty() && abbreviates(args[0], "FCN", 3)) args = args.subspan(1);
     int iflag = 0;
-    if (args.size() != 2 || !abbreviates(args[0], "FCN") || !to_count(args[1], iflag))
-        return refuse("expected: CALL FCN iflag");
-    begin_command(line.echo);
+    if (args.size() != 1 || !to_count(args[0], iflag)) return refuse("expected: CALL FCN iflag");
     MinuitState& st = minuit_state;
     st.fmin = call_fcn(current_point(), iflag);
     st.fmin_known = true;
     say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7));
     return 0;
+}
+
+int dispatch(const Line& line, Kind kind);
+
+// An old form run as the command it stands for: the words given after those of the new form.
+int dispatch_as(const Line& line, Kind kind, std::vector<std::string> first_words, std::size_t skip) {
+    Line as = line;
+    as.words = std::move(first_words);
+    for (std::size_t i = skip; i < line.words.size(); ++i) as.words.push_back(line.words[i]);
+    return dispatch(as, kind);
+}
+
+// HESSE [calls]: its own calls are few and fixed, and it always runs to its end.
+int run_hesse(const Line& line) {
+    const auto args = line.args();
+    int maxcalls = 0;
+    if (args.size() > 1 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)))
+        return refuse("expected: HESSE [maxcalls]");
+    hesse();
+    return 0;
+}
+
+// Forgets every parameter and what was found; the settings stay. A parameter left
+// undefined keeps its last value for the function.
+void clear_parameters() {
+    MinuitState& st = minuit_state;
+    for (MinuitParameter& p : st.par) {
+        const double value = p.value;
+        p = MinuitParameter{};
+        p.value = value;
+    }
+    st.npar = 0;
+    st.fix_order.clear();
+    st.has_matrix = false;
+    st.cov.clear();
+    st.shown_derivative.clear();
+    st.shown_step.clear();
+    st.fmin_known = false;
+    st.minimised = false;
+    st.edm = -1.0;
+    st.total_calls = 0;
+    st.last_method = "NONE";
+    st.last_status.clear();
+    st.last_calls = 0;
+    say(0, " MINUIT MEMORY CLEARED. NO PARAMETERS NOW DEFINED.");
 }
 
 // Runs one command; 1 when it leaves the loop.
@@ -599,11 +568,7 @@ int dispatch(const Line& line, Kind kind) {
         case Kind::Minimize:
         case Kind::Simplex: return run_limits_command(line, kind);
         case Kind::Minos: return run_minos(line);
-        case Kind::Hesse:
-            if (!line.args().empty()) return refuse("expected: HESSE");
-            begin_command(line.echo);
-            hesse();
-            return 0;
+        case Kind::Hesse: return run_hesse(line);
         case Kind::Improve: return run_improve(line.echo, line.args());
         case Kind::Seek: return run_seek(line.echo, line.args());
         case Kind::Scan: return run_scan(line.echo, line.args());
@@ -616,13 +581,75 @@ int dispatch(const Line& line, Kind kind) {
         case Kind::Set: return run_set(line);
         case Kind::Show: return run_show(line);
         case Kind::Call: return run_call(line);
-        case Kind::Help:
-            begin_command(line.echo);
+        case Kind::Help: {
+            const Showing showing;
             help();
             return 0;
-        case Kind::Leave: begin_command(line.echo); return 1;
+        }
+        case Kind::Top: say(0, integer_field(minuit_state.page.page_throw, 1)); return 0;
+        case Kind::Standard: return 0;  // the user's own set-up routine, which here has nothing to do
+        case Kind::Jump: say(0, " JUMP HAS NOTHING TO DO HERE."); return 0;
+        case Kind::Clear: clear_parameters(); return 0;
+        case Kind::Parameters: return 0;  // read by the loop
+        case Kind::Leave: return 1;
+        case Kind::OldCovariance: return dispatch_as(line, Kind::Show, {"SHOW", "COVARIANCE"}, 1);
+        case Kind::OldPrintout: return dispatch_as(line, Kind::Set, {"SET", "PRINTOUT"}, 1);
+        case Kind::OldGradient: return dispatch_as(line, Kind::Set, {"SET", "GRADIENT"}, 1);
+        case Kind::OldLimits: return dispatch_as(line, Kind::Set, {"SET", "LIMITS"}, 1);
+        case Kind::OldPunch: return dispatch_as(line, Kind::Save, {"SAVE"}, 1);
+        case Kind::OldErrordef: {
+            // ERROR DEF up, the second word optional.
+            const bool def = line.words.size() > 1 && abbreviates(line.words[1], "DEFINITION", 3);
+            return dispatch_as(line, Kind::Set, {"SET", "ERRDEF"}, def ? 2 : 1);
+        }
     }
     return 0;
+}
+
+// One definition line after PARAMETERS: "k 'name' value step [low high]" (the name may stand
+// without quotes, the fields apart by blanks or commas).
+void define_from(const std::string& text) {
+    constexpr std::string_view usage = "expected: k 'name' value step [low high]";
+    std::size_t at = text.find_first_not_of(" \t,");
+    std::size_t end = text.find_first_of(" \t,'\"", at);
+    int k = 0;
+    if (at == std::string::npos || !to_count(text.substr(at, end - at), k)) return (void)refuse(usage);
+    at = text.find_first_not_of(" \t,", end);
+    if (at == std::string::npos) return (void)refuse(usage);
+    std::string name;
+    if (text[at] == '\'' || text[at] == '"') {
+        end = text.find(text[at], at + 1);
+        if (end == std::string::npos) return (void)refuse(usage);
+        name = text.substr(at + 1, end - at - 1);
+        ++end;
+    } else {
+        end = text.find_first_of(" \t,", at);
+        name = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    const std::vector<std::string> numbers = split(end == std::string::npos ? std::string() : text.substr(end));
+    std::vector<double> v;
+    for (const std::string& n : numbers) {
+        double x = 0.0;
+        if (!to_number(n, x)) return (void)refuse(usage);
+        v.push_back(x);
+    }
+    if (v.size() != 2 && v.size() != 4) return (void)refuse(usage);
+    int ierflg = 0;
+    mnparm(k, name, v[0], v[1], v.size() == 4 ? v[2] : 0.0, v.size() == 4 ? v[3] : 0.0, ierflg);
+}
+
+// PARAMETERS: the definitions that follow, up to a blank line (a row of stars) or the end
+// of input; false at the end of input.
+bool read_definitions() {
+    std::string text;
+    while (next_command_line(text)) {
+        if (split(text).empty()) {
+            say(1, "    " + std::string(75, '*'));
+            return true;
+        }
+        define_from(text);
+    }
+    return false;
 }
 
 // A failed function call abandons the command; the lowest point met is kept.
@@ -671,9 +698,29 @@ bool to_count(const std::string& text, int& value) {
     return true;
 }
 
-// One line saying what was wrong, at every printout level; the loop goes on.
+// What was wrong, at every printout level, in lines of at most 80 columns broken after a
+// comma (else between words); the loop goes on.
 int refuse(std::string_view text) {
-    write(" " + std::string(text));
+    constexpr std::size_t width = 79;  // after the leading blank
+    std::string_view rest = text;
+    std::string indent;
+    while (!rest.empty()) {
+        const std::size_t room = width - indent.size();
+        std::size_t cut = rest.size();
+        if (cut > room) {
+            cut = rest.rfind(", ", room - 1);
+            if (cut == std::string_view::npos || cut < room / 2) {
+                cut = rest.rfind(' ', room);
+            } else {
+                ++cut;
+            }
+            if (cut == std::string_view::npos || cut == 0) cut = room;
+        }
+        write(" " + indent + std::string(rest.substr(0, cut)));
+        rest.remove_prefix(cut);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        indent = "  ";
+    }
     return 0;
 }
 
@@ -694,12 +741,15 @@ void ensure_fmin() {
 
 void begin_command(std::string_view text) {
     MinuitState& st = minuit_state;
+    if (st.command_begun) return;
+    st.command_begun = true;
     ++st.command_number;
     st.command_calls = 0;
     st.best_known = st.fmin_known;
     st.best_f = st.fmin;
     st.best_x = current_point();
-    print_banner(text);
+    st.banner = text;
+    st.banner_pending = true;
 }
 
 void clear_minos() {
@@ -1087,8 +1137,9 @@ Matrix start_metric(const Subspace& s) {
 
 // ---- entry points
 
-void mninit(LineReader reader, LineWriter writer, int save_unit, ContourPlotter plotter) {
+void mninit(LineReader reader, LineWriter writer, int save_unit, ContourPlotter plotter, Dialogue dialogue) {
     minuit_state = MinuitState{};
+    minuit_state.page.dialogue = std::move(dialogue);
     minuit_state.reader = std::move(reader);
     minuit_state.writer = std::move(writer);
     minuit_state.plotter = std::move(plotter);
@@ -1133,25 +1184,35 @@ void mnintr(Fcn fcn, void* futil) {
     st.futil = futil;
     for (;;) {
         Line line;
-        if (!st.reader || st.reader(line.text) != 0) break;
+        if (!next_command_line(line.text)) break;
         line.words = split(line.text);
         if (line.words.empty()) continue;
         line.echo = echo_text(line.words, line.text);
         const Keyword* command = find_command(line.words[0]);
-        if (command == nullptr) {
-            begin_command(line.echo);
-            write("           UNKNOWN COMMAND IGNORED:" + line.echo);
+        // PARAMETERS is not a command of its own: it switches to reading definitions.
+        if (command != nullptr && command->kind == Kind::Parameters) {
+            if (!read_definitions()) break;
             continue;
         }
+        // Every other line is numbered, and echoed before its first line of printout.
+        st.command_begun = false;
+        begin_command(line.echo);
+        bool leaving = false;
         try {
-            if (dispatch(line, command->kind) != 0) break;
+            if (command == nullptr)
+                write("           UNKNOWN COMMAND IGNORED:" + line.echo);
+            else
+                leaving = dispatch(line, command->kind) != 0;
         } catch (const FcnFailed&) {
             abandon();
         } catch (const Interrupted&) {
             // The key ends the minimiser as the end of input does, at the lowest point met.
             abandon(" interrupted");
-            break;
+            leaving = true;
         }
+        flush_banner();
+        st.command_begun = false;
+        if (leaving) break;
     }
     leave();
 }

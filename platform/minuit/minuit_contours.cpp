@@ -391,21 +391,19 @@ void trace_contour(const MncontourRequest& r) {
 
 }  // namespace
 
-int run_contour(std::string_view text, std::span<const std::string> args) {
+int run_contour(std::string_view /*text: echoed by the loop*/, std::span<const std::string> args) {
     MapRequest r;
     if (!read_map(args, r))
         return refuse("expected: CONTOUR k1 k2 [devs [ngrid]], two different free parameters, devs > 0, "
                       "4 <= ngrid <= 100");
-    begin_command(text);
     contour_map(r);
     return 0;
 }
 
-int run_mncontour(std::string_view text, std::span<const std::string> args) {
+int run_mncontour(std::string_view /*text: echoed by the loop*/, std::span<const std::string> args) {
     MncontourRequest r;
     if (!read_mncontour(args, r))
         return refuse("expected: MNCONTOUR k1 k2 [n], two different free parameters, 4 <= n <= 100");
-    begin_command(text);
     trace_contour(r);
     return 0;
 }

@@ -90,15 +90,19 @@ bool scan_parameter(int k, const ScanRequest& r, bool& improved) {
         first = low;
         step = (high - low) / (points - 1);
     } else {
-        const Bins b = round_bins(p.value - working_error(k), p.value + working_error(k), points - 1);
+        // Round bins over the error either side, the width at most half of that span (SCAN k 3
+        // takes as many bins as SCAN k 4).
+        const Bins b = round_bins(p.value - working_error(k), p.value + working_error(k), std::max(points - 1, 3));
         first = b.low;
         step = b.width;
         points = std::min(b.count + 1, 101);
     }
     const Vector base = current_point();
-    // The minimum sits at the centre, taken as the plot takes it, in four-byte reals.
-    const PlotPoint centre{four_byte(p.value), four_byte(st.fmin), '*'};
-    std::vector<PlotPoint> marks{centre};
+    // The minimum before the scan sits at the centre, marked X, taken as the plot takes it, in
+    // four-byte reals; the best point after it is marked * (so a scan that finds nothing
+    // lower shows & there).
+    const PlotPoint centre{four_byte(p.value), four_byte(st.fmin), 'X'};
+    std::vector<PlotPoint> marks;
     double best_x = p.value;
     double best_f = st.fmin;
     double x = first;
@@ -113,7 +117,9 @@ bool scan_parameter(int k, const ScanRequest& r, bool& improved) {
             best_x = x;
         }
     }
-    say(0, "1SCAN OF PARAMETER NO." + integer_field(k + 1, 3) + ",  " + p.name);
+    marks.push_back(best_f < st.fmin ? PlotPoint{best_x, best_f, '*'} : PlotPoint{centre.x, centre.y, '*'});
+    // The heading starts a new page: its first column is the carriage control.
+    say(0, integer_field(st.page.page_throw, 1) + "SCAN OF PARAMETER NO." + integer_field(k + 1, 3) + ",  " + p.name);
     for (const std::string& line : line_printer_plot(marks, centre)) say(0, line);
     Vector full = base;
     if (best_f < st.fmin) {
@@ -331,10 +337,9 @@ bool improve(int maxcalls) {
 
 }  // namespace
 
-int run_scan(std::string_view text, std::span<const std::string> args) {
+int run_scan(std::string_view /*text: echoed by the loop*/, std::span<const std::string> args) {
     ScanRequest r;
     if (!read_scan(args, r)) return refuse("expected: SCAN [k [n [from to]]], k a parameter, 2 <= n <= 100");
-    begin_command(text);
     ensure_fmin();
     bool improved = false;
     const std::vector<int> scanned = r.k == 0 ? free_parameters() : std::vector<int>{r.k - 1};

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <span>
@@ -38,6 +39,35 @@ struct MinuitParameter {
     double derivative_step = 0.0;
 };
 
+// A warning held back while SET NOWARNINGS is in force: the calls made by then, the routine
+// that gave it and its text.
+struct HeldWarning {
+    int calls = 0;
+    std::string routine;
+    std::string message;
+};
+
+// What SET and SHOW keep beside the minimisation's own settings (minuit_settings.cpp): the
+// page, the warnings, the title, where the commands come from and where the printout goes.
+struct MinuitPage {
+    int width = 120;       // SET WIDTH: a plot is 21 columns narrower
+    int length = 56;       // SET LINES: a plot's rows follow it
+    int page_throw = 1;    // SET PAGE: the carriage control that starts a new page
+    bool warnings = true;  // SET WARNINGS / NOWARNINGS
+    int held_count = 0;    // warnings held back since the last SET WARNINGS
+    std::vector<HeldWarning> held;  // the latest of them
+    std::string title = ")UNDEFINED";
+    bool batch = false;    // SET BATCH / INTERACTIVE
+    Dialogue dialogue;
+    // The lines of the files SET INPUT has read, still to come: each with true when it stands
+    // for the end of its file (its text then empty). Those files, the innermost last, and the
+    // unit SHOW INPUT names for them.
+    std::deque<std::pair<std::string, bool>> queued;
+    std::vector<std::string> input_files;
+    int input_unit = 0;
+    std::vector<int> debug;  // SET DEBUG options in force
+};
+
 struct MinuitState {
     LineReader reader;
     LineWriter writer;
@@ -50,6 +80,7 @@ struct MinuitState {
     double up = 1.0;  // ERRDEF: the function change that defines one standard error
     int strategy = 1;
     int printout = 1;
+    MinuitPage page;
     double eps = 0x1p-50;  // the relative accuracy of a function value (about 8.9e-16)
     std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
     std::string last_method = "NONE";
@@ -76,6 +107,11 @@ struct MinuitState {
     int total_calls = 0;
     int command_calls = 0;
     int command_number = 0;
+    // The echo of the command being run, printed before its first line (or at its end);
+    // begun: the loop has numbered it.
+    std::string banner;
+    bool banner_pending = false;
+    bool command_begun = false;
     // The lowest value met during the running command, kept when the command is abandoned.
     double best_f = 0.0;
     std::vector<double> best_x;
@@ -340,17 +376,19 @@ struct PlotPoint {
     char c = '*';
 };
 // The line-printer plot of the points with dotted lines through the centre (itself drawn
-// with its own character); two marks in one place show "&". Empty when a value is not
-// finite. snap: the points come from searches, and one within a millionth of a cell of a
-// cell's edge is put as if on it.
+// with its own character), its axes in about the page width less 21 and the page length
+// less 1 round widths (SET WIDTH, SET LINES); marks of two kinds in one place show "&", and
+// only then does the last line say so. Empty when a value is not finite. snap: the points
+// come from searches, and one within a millionth of a cell of a cell's edge is put as if on
+// it.
 std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points, const PlotPoint& centre,
                                            bool snap = false);
 
 // ---- exploring commands (minuit_explore.cpp, minuit_contours.cpp): SCAN, SEEK, IMPROVE,
 // CONTOUR (the character map) and MNCONTOUR (points around the minimum)
 
-// Each checks its arguments (refusing bad ones in one line), then begins the command with
-// the line's text and runs it.
+// Each checks its arguments (refusing bad ones), then runs the command; the loop has already
+// numbered the line and holds its echo (text).
 int run_scan(std::string_view text, std::span<const std::string> args);
 int run_contour(std::string_view text, std::span<const std::string> args);
 int run_mncontour(std::string_view text, std::span<const std::string> args);
@@ -358,8 +396,9 @@ int run_seek(std::string_view text, std::span<const std::string> args);
 int run_improve(std::string_view text, std::span<const std::string> args);
 // The next uniform draw in [0, 1) of the minimiser's own generator.
 double uniform_draw();
-// What the commands share (minuit_commands.cpp): the banner and counters of a new command,
-// the argument readers, the one-line refusal.
+// What the commands share (minuit_commands.cpp): the number, echo and counters of a new
+// command (once for each line read: a second call for the same line does nothing), the
+// argument readers, the refusal.
 void begin_command(std::string_view text);
 void ensure_fmin();
 // Forgets the MINOS errors (a new point or a new ERRDEF).
@@ -395,6 +434,41 @@ int refuse(std::string_view text);
 bool defined_number(int k);
 MinuitParameter& parameter(int k);  // 0-based
 
+// ---- SET and SHOW (minuit_settings.cpp)
+
+enum class Setting {
+    Fcn, Parameters, Limits, Covariance, Correlations, Printout, Nogradient, Gradient, Errordef, Input, Width,
+    Lines, Nowarnings, Warnings, Random, Title, Strategy, Eigenvalues, Page, Minos, Eps, Output, Batch,
+    Interactive, Version, Nodebug, Debug
+};
+// A keyword and the fewest of its letters that name it.
+struct SettingWord {
+    std::string_view name;
+    std::size_t shortest = 3;
+    Setting what = Setting::Fcn;
+};
+std::string upper_word(std::string_view text);
+// typed names keyword: at least its shortest form, at most the whole, any case.
+bool abbreviates(std::string_view typed, std::string_view keyword, std::size_t shortest);
+// The SET or SHOW keyword typed, or null.
+const SettingWord* find_setting(std::string_view typed);
+// Every keyword, for a refusal.
+std::string_view setting_list();
+// What the current strategy is for, as SET STRATEGY and SHOW STRATEGY say it.
+std::string strategy_line();
+// SHOW of each keyword, printed whatever the printout level.
+void show_setting(Setting what);
+// SET of the keywords that touch no parameter (args[0] the keyword as typed).
+int set_setting(Setting what, std::span<const std::string> args);
+// A warning while SET NOWARNINGS is in force, and the list SET WARNINGS prints of them.
+void hold_warning(std::string_view routine, std::string_view message);
+void list_held_warnings();
+// The next command line: from the files of SET INPUT first, then from the reader. False at
+// the end of input.
+bool next_command_line(std::string& line);
+// The minimiser's HELP.
+void help();
+
 // ---- state updates (minuit_commands.cpp)
 
 // The default call limit for n varied parameters.
@@ -419,7 +493,8 @@ Matrix start_metric(const Subspace& s);
 // ---- printout (minuit_print.cpp)
 
 void write(std::string_view line);
-void print_banner(std::string_view command);
+// The pending echo of the command, at printout level 0 and above.
+void flush_banner();
 // Lines written at printout level at least level (SHOW, SCAN, ... and refusals use -1).
 void say(int level, std::string_view line);
 void print_status(std::string_view method, std::string_view status);

@@ -12,6 +12,10 @@
 namespace minuit {
 
 namespace {
+// The divisions of a plot's axes: about its page width less the row labels and the frame,
+// and its page length less one.
+double plot_columns() { return minuit_state.page.width - 21.0; }
+double plot_rows() { return minuit_state.page.length - 1.0; }
 
 // A bound within this share of a bin of a bin edge counts as just below the edge, so that
 // rounding noise in the last digits never moves a range by a bin.
@@ -102,16 +106,17 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
         ymin = std::min(ymin, p.y);
         ymax = std::max(ymax, p.y);
     }
-    // The ranges widened by a thousandth either way, in about 99 columns and 50 rows of round
-    // widths; the first column lies below the smallest x, the first row above the largest y.
+    // The ranges widened by a thousandth either way, in about 99 columns and 55 rows of round
+    // widths (a page of 120 by 56); the first column lies below the smallest x, the first row
+    // above the largest y.
     const double x_widening = 0.001 * (xmax - xmin);
     const double y_widening = 0.001 * (ymax - ymin);
     xmin -= x_widening;
     xmax += x_widening;
     ymin -= y_widening;
     ymax += y_widening;
-    const double dx = round_width(xmax > xmin ? (xmax - xmin) / 99.0 : std::max(std::abs(xmin), 1.0) * 0.01);
-    const double dy = round_width(ymax > ymin ? (ymax - ymin) / 50.0 : std::max(std::abs(ymin), 1.0) * 0.01);
+    const double dx = round_width(xmax > xmin ? (xmax - xmin) / plot_columns() : std::max(std::abs(xmin), 1.0) * 0.01);
+    const double dy = round_width(ymax > ymin ? (ymax - ymin) / plot_rows() : std::max(std::abs(ymin), 1.0) * 0.01);
     // Snapped, a position within a millionth of a cell of its edge counts as on the edge.
     auto whole = [snap](double v) {
         const double nearest = std::nearbyint(v);
@@ -153,8 +158,10 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
             at(centre_column) = '.';
             for (const auto& [where, marks] : cells) {
                 if (where.first != r) continue;
-                overprint = overprint || marks.size() > 1;
-                at(where.second) = marks.size() > 1 ? '&' : marks[0];
+                // Marks of one kind in one cell show as one; of two kinds, as the overprint.
+                const bool mixed = marks.find_first_not_of(marks[0]) != std::string::npos;
+                overprint = overprint || mixed;
+                at(where.second) = mixed ? '&' : marks[0];
             }
         }
         lines.push_back(line);

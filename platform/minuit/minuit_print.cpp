@@ -67,11 +67,12 @@ std::string minos_field(double error, bool at_limit) {
 }
 
 // The blanks before every name in the tables: half the fewest trailing blanks of any
-// variable parameter's name, and one more.
+// defined parameter's name (fixed ones too), and one more.
 std::size_t name_indent() {
     std::size_t trailing = name_length;
-    for (const int k : free_numbers()) {
-        const std::string& name = minuit_state.par[static_cast<std::size_t>(k)].name;
+    for (const MinuitParameter& p : minuit_state.par) {
+        if (!p.defined) continue;
+        const std::string& name = p.name;
         const std::size_t last = name.find_last_not_of(' ');
         trailing = std::min(trailing, last == std::string::npos ? name.size() : name.size() - last - 1);
     }
@@ -125,17 +126,22 @@ std::string real_field(double x, char letter, int w, int d) {
 }
 
 void write(std::string_view line) {
+    flush_banner();
     if (minuit_state.writer) minuit_state.writer(line);
+}
+
+void flush_banner() {
+    MinuitState& st = minuit_state;
+    if (!st.banner_pending) return;
+    st.banner_pending = false;
+    if (st.printout < 0 || !st.writer) return;
+    st.writer(" **********");
+    st.writer(" **" + integer_field(st.command_number, 5) + " **" + st.banner);
+    st.writer(" **********");
 }
 
 void say(int level, std::string_view line) {
     if (minuit_state.showing || minuit_state.printout >= level) write(line);
-}
-
-void print_banner(std::string_view command) {
-    say(0, " **********");
-    say(0, " **" + integer_field(minuit_state.command_number, 5) + " **" + std::string(command));
-    say(0, " **********");
 }
 
 void print_status(std::string_view method, std::string_view status) {
@@ -154,7 +160,8 @@ void print_last_status() {
         std::string c = integer_field(n, w);
         return c.front() == ' ' ? c : " " + c;
     };
-    say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7) + " FROM " + padded(st.last_method, 8) + "  STATUS=" +
+    const std::string fcn = st.fmin_known ? real_field(st.fmin, 'G', 15, 7) : std::string(" unknown       ");
+    say(0, " FCN=" + fcn + " FROM " + padded(st.last_method, 8) + "  STATUS=" +
                padded(st.last_status, 10) + count(st.last_calls, 6) + " CALLS" + count(st.total_calls, 9) + " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
     const std::string matrix = matrix_status();
@@ -236,6 +243,7 @@ void print_parameters(int kind, const Vector* errors) {
 }
 
 void print_warning(std::string_view routine, std::string_view message) {
+    if (!minuit_state.page.warnings) return hold_warning(routine, message);
     say(0, " MINUIT WARNING IN " + std::string(routine));
     say(0, " ============== " + std::string(message));
 }

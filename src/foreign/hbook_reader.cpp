@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,11 +53,16 @@ int fail(std::string_view name, const std::string& text) {
     return 1;
 }
 
-// Writes the layer's warnings after the first shown of them, which then counts them all.
-void show_warnings(std::size_t& shown) {
+// Writes the layer's warnings after the first shown of them, which then counts them all; the
+// one a failure's message tells (folded) is left out.
+void show_warnings(std::size_t& shown, std::optional<std::size_t> folded = std::nullopt) {
     const std::vector<std::string>& warnings = hbook::warnings();
-    for (; shown < warnings.size(); ++shown) warning_message(routine, warnings[shown]);
+    for (; shown < warnings.size(); ++shown)
+        if (shown != folded) warning_message(routine, warnings[shown]);
 }
+
+// The message of a file whose directories do not hold together, with the layer's reason.
+int unreadable(const std::string& file) { return fail(routine, "error reading file: " + file + ": " + hbook::failure()); }
 
 // Stages the numeric variable name (kind 0 scalar, 1 vector, 2 matrix of rows by columns)
 // from 4-byte integers or 4-byte reals, each converted exactly.
@@ -244,11 +250,16 @@ std::string trimmed_tag(std::string tag) {
 // Whether name (upper case) is one a new variable can take and every command can reach.
 bool valid_name(const std::string& name) { return name.size() <= 32 && new_name_error(name) == 0; }
 
+// The ntuple asked for: an object of that identifier skipped as damaged is said in the
+// message that it is not found, in place of a warning of its own.
 int stage_ntuple(StagedVariables& s, std::string_view file, bool vectors, int id, std::size_t& shown) {
     std::vector<std::string> tags;
     const int nvar = hbook::hgiven(id, max_columns, tags);
+    const auto folded = nvar <= 0 ? hbook::skip_warning(id) : std::nullopt;
+    show_warnings(shown, folded);
     if (nvar <= 0)
-        return fail(rwn_routine, "RWN identifier " + integer_to_char(id) + " not found in " + std::string(file));
+        return fail(rwn_routine, "RWN identifier " + integer_to_char(id) + " not found in " + std::string(file) +
+                                     (folded ? ": " + hbook::warnings()[*folded] : std::string()));
     char type = ' ';
     int nx = 0;
     int nev = 0;
@@ -311,20 +322,20 @@ int open_and_read(int unit, std::string_view file_name, bool directory_flag, std
     if (probed != 0) return fail(routine, "RZOPEN error while opening file: " + file);
     const int opened = hbook::hropen(unit, file, lrecl);
     if (opened == 1) return fail(routine, "error opening file: " + file);
-    if (opened != 0) return fail(routine, "error reading file: " + file);
+    if (opened != 0) return unreadable(file);
     if (directory_flag) {
         const std::string path = "//TOP" + std::string(directory);
         rite("restoring directory: " + path);
         const int changed = hbook::hcdir(path);
         if (changed == 1) return fail("RESTORE\\HBOOK\\DIR", "unknown directory: " + path);
-        if (changed != 0) return fail(routine, "error reading file: " + file);
+        if (changed != 0) return unreadable(file);
     }
     if (list) {
         listed = true;
         const int status = hbook::hldir([](const std::string& line) { (void)recio::write_record(recio::kStdout, line); });
-        return status == 0 ? 0 : fail(routine, "error reading file: " + file);
+        return status == 0 ? 0 : unreadable(file);
     }
-    if (hbook::hrin() != 0) return fail(routine, "error reading file: " + file);
+    if (hbook::hrin() != 0) return unreadable(file);
     return 0;
 }
 
@@ -343,7 +354,7 @@ int restore_hbook(int unit, std::string_view file_name, bool directory_flag, std
         if (open_and_read(unit, file_name, directory_flag, directory, list, listed) != 0) return 1;
         if (listed) return 0;
         std::size_t shown = 0;
-        show_warnings(shown);
+        if (!row_wise || column_wise) show_warnings(shown);  // an ntuple's are shown once it is looked for
         if (column_wise) return fail("RESTORE\\HBOOK\\CWN", "CWN type ntuples not supported yet");
         if (row_wise ? stage_ntuple(staged, file, vectors, ntuple_id, shown) : stage_histograms(staged, file)) return 1;
     }

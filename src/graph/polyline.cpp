@@ -10,6 +10,7 @@
 
 #include "core/attributes.h"
 #include "core/dashed_lines.h"
+#include "core/exact_clip.h"
 #include "core/nice_scales.h"
 #include "core/pen.h"
 #include "core/pen_run.h"
@@ -117,6 +118,18 @@ PlotPoint to_plot(const Polyline<double>& c, double x, double y) {
     return {static_cast<float>(u * c.cx + c.xlaxis + v * c.cy), static_cast<float>(u * c.sx + c.ylaxis + v * c.sy)};
 }
 
+bool finite(PlotPoint at) { return std::isfinite(at.x) && std::isfinite(at.y); }
+
+// Whether a point at plot position at takes part in the line: one with a plot position, and
+// with clipping on also one whose mapped value the 4-byte range holds although its plot
+// position lies beyond it: the line to it is clipped to the axis range, where it is drawn.
+template <typename Real>
+bool placed(const Polyline<Real>& c, Real x, Real y, PlotPoint at) {
+    if (!c.usable) return false;
+    if (finite(at)) return true;
+    return state.clip >= 1 && std::isfinite(static_cast<float>(x)) && std::isfinite(static_cast<float>(y));
+}
+
 template <typename Real>
 bool in_range(const Polyline<Real>& c, Real x, Real y) {
     return (x - c.xmin) * (c.xmax - x) >= Real{0} && (y - c.ymin) * (c.ymax - y) >= Real{0};
@@ -177,6 +190,18 @@ bool in_window(const Polyline<Real>& c, Real x, Real y) {
     return !(x < c.xlow || x > c.xhigh || y < c.ylow || y > c.yhigh);
 }
 
+// The clipped part of a segment in 8-byte reals, to the pen.
+template <typename Sink>
+void draw_clip_result(const Polyline<double>& c, const ExactClip& clipped, bool last, const Sink& sink) {
+    const auto point = [&](std::size_t i) { return to_plot(c, clipped.x[i], clipped.y[i]); };
+    if (clipped.ndraw == 1) {
+        sink.draw(point(0), last);
+    } else if (clipped.ndraw == 2) {
+        sink.move(point(0));
+        sink.draw(point(1), last);
+    }
+}
+
 // The segment from the previous point to (x, y), at plot position at, clipped to the axis
 // range. Most segments of a curve lie inside, and for them the clipping would only hand
 // back the point itself. In 8-byte reals the clipping sees the points measured from the
@@ -196,6 +221,15 @@ void draw_clipped(const Polyline<Real>& c, const Previous<Real>& prev, Real x, R
     int ndraw = 0;
     window_clip(dx(prev.x), dy(prev.y), dx(x), dy(y), dx(c.xmin), dx(c.xmax), dy(c.ymin), dy(c.ymax), xd, yd, ndraw);
     const auto back = [&](std::size_t i) { return to_plot(c, static_cast<Real>(xd[i]) + x0, static_cast<Real>(yd[i]) + y0); };
+    if constexpr (std::is_same_v<Real, double>) {
+        // The points measured from the range's lower ends were rounded to 4 bytes: a segment
+        // far longer than the range is clipped from its own 8-byte ends where that strays.
+        if (clip_may_stray(prev.x, prev.y, x, y, c.xmin, c.xmax, c.ymin, c.ymax)) {
+            const ExactClip exact = clip_exactly(prev.x, prev.y, x, y, c.xmin, c.xmax, c.ymin, c.ymax);
+            if (!clip_agrees(exact, ndraw, xd, yd, x0, y0, dx(c.xmin), dx(c.xmax), dy(c.ymin), dy(c.ymax)))
+                return draw_clip_result(c, exact, last, sink);
+        }
+    }
     if (ndraw == 1) {
         sink.draw(back(0), last);
     } else if (ndraw == 2) {
@@ -213,12 +247,12 @@ int polyline_point(const Polyline<Real>& c, Previous<Real>& prev, bool starting,
     const Real y = mapped(yi, c.ybase, c.ln_ybase);
     const PlotPoint at = to_plot(c, x, y);
     // A point that cannot be placed is outside whatever CLIP says and never reaches the pen.
-    const bool placeable = c.usable && std::isfinite(at.x) && std::isfinite(at.y);
+    const bool placeable = placed(c, x, y, at);
     const bool outside = !placeable || (state.clip >= 1 && !in_range(c, x, y));
     if (starting) prev = {x, y, placeable};
     const int kind = ipen < 0 ? -ipen : ipen;
     if (ipen == pen_convert) {
-        if (placeable) {
+        if (placeable && finite(at)) {
             xi = at.x;
             yi = at.y;
         }
@@ -246,8 +280,7 @@ template <typename Real>
 Previous<Real> previous_of(const Polyline<Real>& c, Real xi, Real yi) {
     const Real x = mapped(xi, c.xbase, c.ln_xbase);
     const Real y = mapped(yi, c.ybase, c.ln_ybase);
-    const PlotPoint at = to_plot(c, x, y);
-    return {x, y, c.usable && std::isfinite(at.x) && std::isfinite(at.y)};
+    return {x, y, placed(c, x, y, to_plot(c, x, y))};
 }
 
 template <typename Real>

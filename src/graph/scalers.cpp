@@ -22,6 +22,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -175,17 +176,27 @@ Extremes extremes(const double* v, const double* w, int npt, bool within, float 
 
 bool beyond_four_bytes(double v) { return std::isfinite(v) && !std::isfinite(static_cast<float>(v)); }
 
-// The values of a curve that are finite but beyond the 4-byte range the axes and the
-// drawing keep their values in: how many, and the least and the largest of them.
+// The values of a curve that the axes and the drawing cannot take: those finite but beyond
+// the 4-byte range they keep their values in (how many, the least and the largest of them),
+// and those not finite at all (how many, and which of -Inf, Inf and NaN are among them).
 struct BeyondRange {
     std::int64_t count = 0;
     double least = std::numeric_limits<double>::infinity(), most = -std::numeric_limits<double>::infinity();
+    std::int64_t not_finite = 0;
+    bool minus_inf = false, plus_inf = false, nan = false;
 };
 
 BeyondRange beyond_range(const double* v, int npt) {
     const std::vector<BeyondRange> parts = scanned_in_blocks<BeyondRange>(npt, [v](std::int64_t from, std::int64_t to) {
         BeyondRange r;
         for (std::int64_t i = from; i < to; ++i) {
+            if (!std::isfinite(v[i])) {
+                ++r.not_finite;
+                r.nan = r.nan || std::isnan(v[i]);
+                r.minus_inf = r.minus_inf || v[i] < 0.0;
+                r.plus_inf = r.plus_inf || v[i] > 0.0;
+                continue;
+            }
             if (!beyond_four_bytes(v[i])) continue;
             ++r.count;
             r.least = std::min(r.least, v[i]);
@@ -198,8 +209,27 @@ BeyondRange beyond_range(const double* v, int npt) {
         all.count += part.count;
         all.least = std::min(all.least, part.least);
         all.most = std::max(all.most, part.most);
+        all.not_finite += part.not_finite;
+        all.minus_inf = all.minus_inf || part.minus_inf;
+        all.plus_inf = all.plus_inf || part.plus_inf;
+        all.nan = all.nan || part.nan;
     }
     return all;
+}
+
+std::string points_left_out(std::int64_t n) {
+    return ", so " + std::to_string(n) + (n == 1 ? " point" : " points") + " left out";
+}
+
+// "-Inf, Inf, NaN" as far as they are among the values.
+std::string non_finite_kinds(const BeyondRange& r) {
+    std::string kinds;
+    for (const auto& [seen, name] : {std::pair{r.minus_inf, "-Inf"}, std::pair{r.plus_inf, "Inf"}, std::pair{r.nan, "NaN"}}) {
+        if (!seen) continue;
+        if (!kinds.empty()) kinds += ", ";
+        kinds += name;
+    }
+    return kinds;
 }
 
 // The limits of an axis over the data least..most where the nice ones would lie beyond the
@@ -418,12 +448,17 @@ void warn_data_beyond_range(std::int32_t initx, std::int32_t inity, std::int32_t
     if (npt < 1) return;
     const auto warn = [npt](const double* v, std::string_view axis) {
         const BeyondRange r = beyond_range(v, npt);
-        if (r.count == 0) return;
-        const std::string values =
-            r.least == r.most ? real8_to_exact_char(r.least) : real8_to_exact_char(r.least) + " to " + real8_to_exact_char(r.most);
-        warning_message("autoscaling", std::string(axis) + " data " + values + ": beyond the 4-byte range, so " +
-                                           std::to_string(r.count) + (r.count == 1 ? " point" : " points") +
-                                           " left out");
+        if (r.count > 0) {
+            const std::string values = r.least == r.most ? real8_to_exact_char(r.least)
+                                                         : real8_to_exact_char(r.least) + " to " + real8_to_exact_char(r.most);
+            warning_message("autoscaling",
+                            std::string(axis) + " data " + values + ": beyond the 4-byte range" + points_left_out(r.count));
+        }
+        if (r.not_finite > 0) {
+            warning_message("autoscaling", std::string(axis) + " data " + non_finite_kinds(r) +
+                                               (r.not_finite == 1 ? ": not a finite number" : ": not finite numbers") +
+                                               points_left_out(r.not_finite));
+        }
     };
     warn(pool_array(initx), "x");
     warn(pool_array(inity), "y");

@@ -28,9 +28,10 @@ void scale1d(double& xmin, double& xmax, int n, double& xminp, double& xmaxp, do
 // and SET.
 void warn_unusable_limits(std::string_view routine, std::string_view axis, double lo, double hi);
 
-// Points of a curve with a coordinate that is finite but beyond the 4-byte range cannot be
-// scaled or drawn: warned of ("autoscaling"), for each axis with the values and the count
-// left out. The interrupt key ends the look. Called by the data-drawing entry.
+// Points of a curve with a coordinate that is finite but beyond the 4-byte range, or not
+// finite at all (Inf, NaN), cannot be scaled or drawn: warned of ("autoscaling"), for each
+// axis with the values (the kinds of those not finite) and the count left out. The interrupt
+// key ends the look. Called by the data-drawing entry.
 void warn_data_beyond_range(std::int32_t initx, std::int32_t inity, std::int32_t npt);
 
 // Fits XMIN, XMAX, NLXINC, XVMIN, XVMAX, NXDIG (and the same for y) to the npt points at

@@ -1,7 +1,10 @@
 // KEYWORD: a browser of short keyword descriptions with its own one-line editor on the raw
 // terminal (completion with TAB, descriptions with Return, the keywords a word begins listed
-// with either, "*" wildcards at either end). A line of several words is looked up as a
-// phrase (the file joins a phrase's words with "_"), and failing that word by word.
+// with either, "*" wildcards at either end). A line of several words (parted by blanks,
+// hyphens or slashes) is looked up as a phrase, whose words the file joins with "_", and
+// failing that word by word: a word of three letters or more, not one of the small words,
+// answers only under a keyword that is the word itself or one of its plural, -ed or -ing
+// forms. After a listing called up with Return the line starts empty.
 // The keyword file is loaded into the dynamic array space on the first KEYWORD of a run.
 // Called by the dispatcher's KEYWORD branch.
 #include <algorithm>
@@ -24,7 +27,7 @@
 namespace {
 
 constexpr std::string_view routine = "KEY";
-constexpr int max_keywords = 1600;
+constexpr int max_keywords = 2000;
 constexpr std::size_t keyword_width = 20;
 constexpr std::size_t max_word = 19;   // one word of the typed line
 constexpr std::size_t max_line = 40;   // the typed line, a phrase of several words
@@ -36,6 +39,7 @@ constexpr char bell = 7;
 struct KeywordTables {
     bool loaded = false;  // set at the first KEYWORD, whether loading succeeds or not
     std::vector<std::string> names;
+    std::vector<std::string> keys;  // the names as a typed line is compared with them
     std::int32_t index = 0;       // pool address of the 4-byte index
     std::int64_t index_size = 0;  // integers
     std::int32_t text = 0;        // pool address of the description bytes
@@ -74,6 +78,7 @@ void free_tables() {
         warning_message(routine, "error de-allocating dynamic array space");
     t.index_size = t.text_size = t.text_used = 0;
     t.names.clear();
+    t.keys.clear();
 }
 
 bool grow_index() {
@@ -100,6 +105,17 @@ std::int32_t& index_entry(std::size_t keyword, int member) {
 }
 
 std::string significant(const std::string& record) { return record.substr(0, static_cast<std::size_t>(lensig(record))); }
+
+// Blanks, hyphens, slashes and underscores alike part the words of a phrase.
+bool is_separator(char c) { return c == ' ' || c == '-' || c == '/' || c == '_'; }
+
+// A keyword as typed lines are compared with it: its separators as "_", its length kept, so
+// that what a typed key lacks of it is its own tail.
+std::string name_key(std::string name) {
+    for (char& c : name)
+        if (is_separator(c)) c = '_';
+    return name;
+}
 
 bool ends_continued(const std::string& sig) { return !sig.empty() && sig.back() == '&'; }
 
@@ -139,7 +155,8 @@ bool load_file(int unit) {
         }
         if (sig.empty()) continue;
         if (static_cast<int>(t.names.size()) >= max_keywords) {
-            if (!warned) warning_message(routine, "more than 1600 keywords: the rest are ignored");
+            if (!warned)
+                warning_message(routine, "more than " + std::to_string(max_keywords) + " keywords: the rest are ignored");
             warned = true;
             dropping = true;
             continued = ends_continued(sig);
@@ -154,6 +171,7 @@ bool load_file(int unit) {
             return false;
         }
         t.names.push_back(name);
+        t.keys.push_back(name_key(name));
         const std::size_t k = t.names.size() - 1;
         index_entry(k, 0) = static_cast<std::int32_t>(t.text_used + 1);
         index_entry(k, 2) = static_cast<std::int32_t>(name.size());
@@ -277,14 +295,14 @@ void show_description(std::size_t k) {
     write_filled(description_of(k));
 }
 
-// The key a typed line is looked up by: the blanks at either end dropped and its words
-// joined with "_", as the file joins the words of a phrase. With keep_gap a blank typed at
-// the end stays (as "_"), so that TAB goes on to the next word of a phrase.
+// The key a typed line is looked up by: the separators at either end dropped and its words
+// joined with "_", as the file joins the words of a phrase. With keep_gap a separator typed
+// at the end stays (as "_"), so that TAB goes on to the next word of a phrase.
 std::string lookup_key(const std::string& typed, bool keep_gap) {
     std::string key;
     bool gap = false;
     for (const char c : typed) {
-        if (c == ' ') {
+        if (is_separator(c)) {
             gap = !key.empty();
             continue;
         }
@@ -298,11 +316,14 @@ std::string lookup_key(const std::string& typed, bool keep_gap) {
 
 std::vector<std::string> words_of(const std::string& typed) {
     std::vector<std::string> words;
-    std::size_t at = 0;
-    while ((at = typed.find_first_not_of(' ', at)) != std::string::npos) {
-        const std::size_t end = std::min(typed.find(' ', at), typed.size());
-        words.push_back(typed.substr(at, end - at));
-        at = end;
+    std::string word;
+    for (const char c : typed + ' ') {
+        if (!is_separator(c)) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
     }
     return words;
 }
@@ -313,61 +334,84 @@ bool wildcard_match(const std::string& name, const std::string& word, bool leadi
     return name.size() >= word.size() && name.compare(name.size() - word.size(), word.size(), word) == 0;
 }
 
-void wildcard_lookup(Editor& e) {
+void wildcard_lookup(Editor& e, bool with_return) {
     std::string bare;
     for (char c : e.word)
         if (c != '*') bare += c;
     const std::string key = lookup_key(bare, false);
     std::vector<std::string> found;
-    for (const std::string& name : tables.names)
-        if (wildcard_match(name, key, e.leading, e.trailing)) found.push_back(name);
+    for (std::size_t k = 0; k < tables.names.size(); ++k)
+        if (wildcard_match(tables.keys[k], key, e.leading, e.trailing)) found.push_back(tables.names[k]);
     if (found.empty()) {
         refuse();
         put("\r\x1b[2K");
     } else {
         write_word_list(found);
+        // Return asked for the list: the next word typed is a new look-up.
+        if (with_return) bare.clear();
     }
     new_prompt(e, bare);
 }
 
-std::size_t common_prefix(const std::string& a, const std::string& b) {
-    std::size_t n = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
-    return n;
+// The keywords that begin with a key, in file order (one run of the sorted file); none for
+// an empty key (a line of separators alone).
+std::vector<std::size_t> beginning_with(const std::string& key) {
+    std::vector<std::size_t> found;
+    if (key.empty()) return found;
+    for (std::size_t k = 0; k < tables.keys.size(); ++k)
+        if (tables.keys[k].compare(0, key.size(), key) == 0 && tables.keys[k].size() >= key.size()) found.push_back(k);
+    return found;
 }
 
-// The run of keywords that begin with word in the sorted list: [first, end).
-std::pair<std::size_t, std::size_t> matching_run(const std::string& word) {
-    const std::vector<std::string>& names = tables.names;
-    std::size_t best = 0;
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        const bool matches = names[k].size() >= word.size() && names[k].compare(0, word.size(), word) == 0;
-        if (matches) {
-            std::size_t end = k + 1;
-            while (end < names.size() && names[end].size() >= word.size() && names[end].compare(0, word.size(), word) == 0) ++end;
-            return {k, end};
-        }
-        const std::size_t m = common_prefix(names[k], word);
-        if (m < best) break;
-        best = m;
+// True when one word is the other or its plural, -ed or -ing form: line and lines, box and
+// boxes, entry and entries, square and squared, fit and fitted, scale and scaling.
+bool same_word(std::string_view a, std::string_view b) {
+    if (a.size() > b.size()) std::swap(a, b);
+    if (a == b) return true;
+    if (a.empty()) return false;
+    const std::string_view stem = a.substr(0, a.size() - 1);
+    const char last = a.back();
+    if (b.compare(0, a.size(), a) != 0) {
+        const std::string_view end = b.compare(0, stem.size(), stem) == 0 ? b.substr(stem.size()) : std::string_view();
+        return (last == 'y' && end == "ies") || (last == 'e' && end == "ing");
     }
-    return {0, 0};
+    const std::string_view end = b.substr(a.size());
+    if (end == "s" || end == "es" || end == "ed" || end == "ing") return true;
+    if (end == "d") return last == 'e';
+    return end.size() > 2 && end[0] == last && (end.substr(1) == "ed" || end.substr(1) == "ing");
 }
 
-// The keyword a single word finds with Return: itself, or the one keyword it begins.
-std::optional<std::size_t> found_by(const std::string& word) {
-    const auto [first, end] = matching_run(word);
-    if (end == first || (end - first > 1 && tables.names[first] != word)) return std::nullopt;
-    return first;
+// The first keyword that is the key in another form (chi squared finds chi_square).
+std::optional<std::size_t> form_of(const std::string& key) {
+    for (std::size_t k = 0; k < tables.keys.size(); ++k)
+        if (same_word(key, tables.keys[k])) return k;
+    return std::nullopt;
 }
 
-// A phrase that no entry has: the entries its words find, each shown with its keyword;
-// false when none of them is found.
+// A word of a phrase is looked up alone unless it is short or one of the small words.
+bool looked_up_alone(const std::string& word) {
+    static constexpr std::string_view small[] = {"the", "for", "with", "and"};
+    return word.size() > 2 && std::find(std::begin(small), std::end(small), word) == std::end(small);
+}
+
+// The keywords a word of a phrase names: the word itself, else its other forms.
+std::vector<std::size_t> named_by(const std::string& word) {
+    std::vector<std::size_t> found;
+    for (std::size_t k = 0; k < tables.keys.size(); ++k)
+        if (tables.keys[k] == word) return {k};
+    for (std::size_t k = 0; k < tables.keys.size(); ++k)
+        if (same_word(word, tables.keys[k])) found.push_back(k);
+    return found;
+}
+
+// A phrase that no keyword has: the keywords its words name, each shown with its name;
+// false when they name none.
 bool show_entries_of_words(const std::string& typed) {
     std::vector<std::size_t> found;
     for (const std::string& w : words_of(typed)) {
-        const std::optional<std::size_t> k = found_by(w);
-        if (k && std::find(found.begin(), found.end(), *k) == found.end()) found.push_back(*k);
+        if (!looked_up_alone(w)) continue;
+        for (const std::size_t k : named_by(w))
+            if (std::find(found.begin(), found.end(), k) == found.end()) found.push_back(k);
     }
     if (found.empty()) return false;
     put("\n");
@@ -375,42 +419,48 @@ bool show_entries_of_words(const std::string& typed) {
     return true;
 }
 
-void plain_lookup(Editor& e, bool with_return) {
-    const std::string key = lookup_key(e.word, !with_return);
-    const auto [first, end] = matching_run(key);
-    const std::size_t count = end - first;
-    const std::vector<std::string>& names = tables.names;
-    if (with_return && count > 0 && names[first] == key) {
-        show_description(first);
-        new_prompt(e, "");
-        return;
-    }
-    if (count == 0) {
-        if (!with_return) return refuse();
-        if (words_of(e.word).size() < 2 || !show_entries_of_words(e.word)) put("  keyword not found\n");
-        new_prompt(e, "");
-        return;
-    }
-    // A leading part of several keywords lists them, with Return as with TAB, and the word
-    // stays to be typed on.
-    if (count > 1) {
+// Return: the keyword the whole line is, or the one it begins, or else a form of it; a
+// line that begins several keywords lists them; a phrase found none of these ways is
+// looked up word by word.
+void return_lookup(Editor& e) {
+    const std::string key = lookup_key(e.word, false);
+    const std::vector<std::size_t> run = beginning_with(key);
+    const auto exact = std::find_if(run.begin(), run.end(), [&](std::size_t k) { return tables.keys[k] == key; });
+    if (exact != run.end() || run.size() == 1) {
+        show_description(exact != run.end() ? *exact : run.front());
+    } else if (run.size() > 1) {
+        std::vector<std::string> names;
+        for (const std::size_t k : run) names.push_back(tables.names[k]);
         put("\n");
-        write_word_list(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(first),
-                                                 names.begin() + static_cast<std::ptrdiff_t>(end)));
+        write_word_list(names);
+    } else if (const std::optional<std::size_t> form = form_of(key)) {
+        show_description(*form);
+    } else if (words_of(e.word).size() < 2 || !show_entries_of_words(e.word)) {
+        put("  keyword not found\n");
+    }
+    new_prompt(e, "");
+}
+
+// TAB: the word completed to the one keyword it begins, or the keywords it begins listed
+// with the word kept to be typed on.
+void tab_lookup(Editor& e) {
+    const std::string key = lookup_key(e.word, true);
+    const std::vector<std::size_t> run = beginning_with(key);
+    if (run.empty()) return refuse();
+    if (run.size() > 1) {
+        std::vector<std::string> names;
+        for (const std::size_t k : run) names.push_back(tables.names[k]);
+        put("\n");
+        write_word_list(names);
         new_prompt(e, e.word);
         return;
     }
-    if (!with_return) {
-        // Completed to the keyword: what the typed key lacks is written after the word.
-        three_digit_move(e.word.size() + 1 - e.cursor, 'C');
-        const std::string rest = names[first].substr(key.size());
-        put(rest);
-        e.word += rest;
-        e.cursor = e.word.size() + 1;
-        return;
-    }
-    show_description(first);
-    new_prompt(e, "");
+    // Completed to the keyword: what the typed key lacks is written after the word.
+    three_digit_move(e.word.size() + 1 - e.cursor, 'C');
+    const std::string rest = tables.names[run.front()].substr(key.size());
+    put(rest);
+    e.word += rest;
+    e.cursor = e.word.size() + 1;
 }
 
 // Look-up on TAB or Return; false when KEYWORD ends (Return or TAB on an empty word).
@@ -421,8 +471,9 @@ bool lookup(Editor& e, bool with_return) {
     }
     for (char& c : e.word)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (e.leading || e.trailing) wildcard_lookup(e);
-    else plain_lookup(e, with_return);
+    if (e.leading || e.trailing) wildcard_lookup(e, with_return);
+    else if (with_return) return_lookup(e);
+    else tab_lookup(e);
     return true;
 }
 
@@ -431,7 +482,7 @@ bool fits(const std::string& line) {
     if (line.size() > max_line) return false;
     std::size_t run = 0;
     for (const char c : line) {
-        run = c == ' ' ? 0 : run + 1;
+        run = is_separator(c) ? 0 : run + 1;
         if (run > max_word) return false;
     }
     return true;

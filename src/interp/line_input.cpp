@@ -22,14 +22,20 @@
 #include "platform/recio.h"
 #include "store/temp_space.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <readline/history.h>
 #include <readline/readline.h>
@@ -77,9 +83,6 @@ void serve_window_while_waiting(int unit) {
     xvst_wait_for_input(STDIN_FILENO);
 }
 
-// Set when the interrupt key abandons the line being edited; the editor then ends its line.
-bool edited_line_abandoned = false;
-
 // Whether the interrupt key was pressed: a signal the line editor caught is passed on to
 // our handler first.
 bool interrupt_pressed() {
@@ -87,28 +90,115 @@ bool interrupt_pressed() {
     return ctrlc.ctrlc_called != 0;
 }
 
-// Waits until the terminal has a key, serving the window meanwhile; false when a signal
-// ended the wait.
-bool wait_for_key(int fd) {
-    if (plotmonitor.imonitor == x11_window_code) {
-        xvst_wait_for_input(fd);
-        if (interrupt_pressed()) return false;
+// The signals the line editor catches while it reads (it hands them on to the program once
+// it looks at them): held back while a key is awaited and read, everywhere but in the wait
+// itself, so that one coming after the last look at them ends the wait instead of being
+// missed by it, and one coming with a key is seen before the key is taken.
+class EditorSignalsHeld {
+public:
+    EditorSignalsHeld() {
+        sigemptyset(&held_);
+        for (const int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGALRM, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH})
+            sigaddset(&held_, signo);
+        (void)pthread_sigmask(SIG_BLOCK, &held_, &before_);
     }
-    pollfd waiting{fd, POLLIN, 0};
-    return ::poll(&waiting, 1, -1) >= 0 || errno != EINTR;
+    ~EditorSignalsHeld() { (void)pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    EditorSignalsHeld(const EditorSignalsHeld&) = delete;
+    EditorSignalsHeld& operator=(const EditorSignalsHeld&) = delete;
+    // The mask of the wait itself: the one from before.
+    [[nodiscard]] const sigset_t& during_wait() const { return before_; }
+    // Whether a signal came, or one held back waits to be delivered.
+    [[nodiscard]] bool signalled() const {
+        if (rl_pending_signal() != 0 || ctrlc.ctrlc_called != 0) return true;
+        sigset_t pending;
+        if (sigpending(&pending) != 0) return false;
+        for (int signo = 1; signo < NSIG; ++signo)
+            if (sigismember(&held_, signo) == 1 && sigismember(&pending, signo) == 1) return true;
+        return false;
+    }
+
+private:
+    sigset_t held_{};
+    sigset_t before_{};
+};
+
+// The terminal opened a second time, for reads that never wait: the interrupt key makes the
+// terminal throw away what was typed ahead, so a key the wait saw may be gone when it is
+// read, and a read that waited then would hold the line until the next key. Our own opening,
+// so that the shell's (shared with standard input) keeps its modes. Without it (no /proc),
+// standard input is read once it holds a key.
+class KeyReader {
+public:
+    explicit KeyReader(int fd)
+        : own_(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
+          given_(fd) {}
+    ~KeyReader() {
+        if (own_ >= 0) (void)::close(own_);
+    }
+    KeyReader(const KeyReader&) = delete;
+    KeyReader& operator=(const KeyReader&) = delete;
+    [[nodiscard]] int fd() const { return own_ >= 0 ? own_ : given_; }
+    // Whether a read now would not wait (a key is there, or the terminal is gone).
+    [[nodiscard]] bool read_returns_now(short events) const {
+        if (own_ >= 0 || (events & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+        int queued = 0;
+        return ::ioctl(given_, FIONREAD, &queued) == 0 && queued > 0;
+    }
+
+private:
+    int own_;
+    int given_;
+};
+
+// What waiting for a key gave.
+enum class KeyRead { Key, Signal, End, Failed };
+
+// Waits for one key, serving the window meanwhile, and reads it; a signal that came first
+// (or had come since the last look) is reported instead, the key left for later.
+KeyRead await_key(const KeyReader& reader, unsigned char& key) {
+    const EditorSignalsHeld held;
+    const int fd = reader.fd();
+    for (;;) {
+        if (held.signalled()) return KeyRead::Signal;
+        if (plotmonitor.imonitor == x11_window_code) {
+            xvst_wait_for_input(fd, &held.during_wait());
+            if (held.signalled()) return KeyRead::Signal;
+        }
+        pollfd waiting{fd, POLLIN, 0};
+        if (::ppoll(&waiting, 1, nullptr, &held.during_wait()) < 0) return errno == EINTR ? KeyRead::Signal : KeyRead::Failed;
+        if (held.signalled()) return KeyRead::Signal;
+        if (!reader.read_returns_now(waiting.revents)) continue;
+        const ssize_t got = ::read(fd, &key, 1);
+        if (got == 1) return KeyRead::Key;
+        if (got == 0) return KeyRead::End;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return KeyRead::Failed;
+    }
 }
 
-// The line editor's key reader. The interrupt key abandons the line being typed, as a
-// shell does: the editor is told the input has ended (a read error while it waits for a
-// command key), and the caller learns from edited_line_abandoned that it was the key.
+// Set when the interrupt key abandons the line being edited; the editor then ends its line.
+bool edited_line_abandoned = false;
+// The reader of the line being edited (set while readline_wrapper runs).
+const KeyReader* key_reader = nullptr;
+
+// The line editor's key reader. The interrupt key abandons the line being typed, whole or in
+// part, as a shell does: the editor is told the input has ended (a read error while it waits
+// for a command key), and the caller learns from edited_line_abandoned that it was the key.
 int line_editor_getc(std::FILE* stream) {
-    const int fd = fileno(stream);
+    std::optional<KeyReader> own;
+    if (key_reader == nullptr) own.emplace(fileno(stream));
+    const KeyReader& reader = key_reader != nullptr ? *key_reader : *own;
     while (!edited_line_abandoned) {
         if (interrupt_pressed()) {
             edited_line_abandoned = true;
             break;
         }
-        if (wait_for_key(fd)) return rl_getc(stream);
+        unsigned char key = 0;
+        switch (await_key(reader, key)) {
+            case KeyRead::Key: return key;
+            case KeyRead::Signal: continue;  // looked at above
+            case KeyRead::End: return EOF;
+            case KeyRead::Failed: return RL_ISSTATE(RL_STATE_READCMD) ? READERR : EOF;
+        }
     }
     return RL_ISSTATE(RL_STATE_READCMD) ? READERR : EOF;
 }
@@ -301,7 +391,10 @@ int readline_wrapper(const std::string& prompt, std::string& line) {
     std::fflush(stdout);
     rl_getc_function = line_editor_getc;
     edited_line_abandoned = false;
+    const KeyReader reader(fileno(rl_instream != nullptr ? rl_instream : stdin));
+    key_reader = &reader;
     const std::unique_ptr<char, decltype(&std::free)> raw(readline(prompt.c_str()), &std::free);
+    key_reader = nullptr;
     if (edited_line_abandoned) {  // the editor has ended the screen line itself
         line.clear();
         return 1;

@@ -31,6 +31,8 @@
 #include "store/pool.h"
 #include "store/temp_space.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -194,7 +196,12 @@ void start_minimiser(const MinuitFiles& files) {
     }
     const int out = files.out != 0 ? files.out : recio::kStdout;
     minuit::LineWriter writer = [out](std::string_view line) { (void)recio::write_record(out, line); };
-    minuit::mninit(std::move(reader), std::move(writer), files.save, draw_contour);
+    minuit::Dialogue dialogue;
+    dialogue.input_unit = files.in != 0 ? files.in : recio::kStdin;
+    dialogue.input_name = files.in != 0 ? recio::unit_file_name(files.in) : std::string();
+    dialogue.interactive = files.in == 0 && ::isatty(STDIN_FILENO) != 0;
+    dialogue.output_unit = out;
+    minuit::mninit(std::move(reader), std::move(writer), files.save, draw_contour, std::move(dialogue));
 }
 
 // ---- the fields
@@ -269,11 +276,12 @@ int chi_square(const numeric::EvaluatedValue& v, double& chisq) {
     return 0;
 }
 
-int orvanda_fcn(int /*npar: the count is nparam*/, double* /*grad: never written*/, double& fval, const double* xval,
+int orvanda_fcn(int npar, double* /*grad: never written*/, double& fval, const double* xval,
                 int /*iflag*/, void* futil) {
     const auto& model = *static_cast<const numeric::CompiledExpression*>(futil);
     if (miscellaneous.trap) (void)lok_e_trap();
-    for (int i = 0; i < fitcm1.nparam; ++i) numeric::set_scalar_variable(parameter_slot(i), xval[i]);
+    // The minimiser may hold fewer parameters than the expression names (after its CLEAR).
+    for (int i = 0; i < std::min(npar, fitcm1.nparam); ++i) numeric::set_scalar_variable(parameter_slot(i), xval[i]);
     numeric::EvaluatedValue v;
     if (model.evaluate(v) != 0) {
         numeric::report_evaluation_failure(routine, ": ORVANDA_FCN routine", "");

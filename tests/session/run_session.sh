@@ -36,7 +36,9 @@ while IFS= read -r line; do
 done < "$input"
 grep -v '^#! ' "$input" > "$work/stdin.txt"
 
-(cd "$work" && env -i "${envs[@]}" timeout 120 "$bin" < stdin.txt > stdout.txt 2> stderr.txt)
+# The time limit only guards against a hang: the longest session has taken 40 s on a busy
+# machine without the sanitizers, and they make it some times slower.
+(cd "$work" && env -i "${envs[@]}" timeout 900 "$bin" < stdin.txt > stdout.txt 2> stderr.txt)
 status=$?
 
 normalize() {  # apply the test's filters to a file, in place

@@ -19,7 +19,8 @@ import termios
 import time
 
 PROGRAM = os.path.realpath(sys.argv[1])
-TIMEOUT = 20.0
+# A hang guard on the clock, not a judge of speed: a busy machine stretches every wait.
+TIMEOUT = 120.0
 
 ESC, GS, SUB = b"\x1b", b"\x1d", b"\x1a"
 
@@ -164,7 +165,7 @@ def piped_window(terminal_type, first, second):
     try:
         commands = b"WINDOW\\NOCONFIRM 13\n" + first + b"\n" + second + b"\nWINDOW\nEXIT\n"
         result = subprocess.run([PROGRAM], input=commands, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                cwd=work, env=environment(work, terminal_type), timeout=60)
+                                cwd=work, env=environment(work, terminal_type), timeout=TIMEOUT)
         return window_line(result.stdout, 13)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -18,9 +18,12 @@ PROGRAM = os.path.realpath(sys.argv[1])
 
 
 # The most processor time allowed from the key to the prompt, and for a whole filled figure
-# of the page's size that ends before the key.
-LIMIT = 0.3 if sanitized(PROGRAM) else 0.1
-PAGE_LIMIT = 1.5 if sanitized(PROGRAM) else 0.5
+# of the page's size that ends before the key: ten times the most measured on a busy machine
+# (after the key 0.09 s, under the sanitizers; a whole dotted page 0.58 s under them, 0.24 s
+# without). A phase that ignores the key, or a figure drawn at its own size rather than the
+# page's, goes on for seconds to hours.
+LIMIT = 1.0
+PAGE_LIMIT = 6.0 if sanitized(PROGRAM) else 2.5
 
 
 def prompt_back(s):

@@ -12,8 +12,10 @@ moving_average the mean of a window that moves along.
 KEYS
 
 start_program 80 24
+program=$(pgrep -P "$(tmux -S "$sock" display -p -t "$session" '#{pane_pid}')")
 keys KEYWORD Enter
 wait_for 'keyword >'
+wait_single_key "$program"
 keys g r i Tab
 wait_for 'keyword > grid'
 keys Enter
@@ -21,9 +23,16 @@ wait_for 'interpolates points onto a grid.'
 keys C-z
 wait_for 'Stopped'
 keys 'fg' Enter
-# The first key after the return to raw mode may be discarded with the type-ahead, as
-# the browser asks for: send keys one by one until they show.
-for _ in $(seq 50); do keys g; sleep 0.2; screen | grep -q 'keyword > g' && break; done
+# Back in raw mode the browser throws away what was typed ahead of its next key wait: each
+# key is typed once it waits, the first after fg and the one after it.
+wait_single_key "$program"
+keys g
+end=$((SECONDS + hang_guard))
+until [ "$(screen | grep -v '^$' | tail -n 1)" = g ]; do   # shown where fg left the cursor
+  [ "$SECONDS" -lt "$end" ] || { echo "g did not show after fg"; screen; exit 1; }
+  sleep 0.1
+done
+wait_single_key "$program"
 keys r a Tab   # completion without Return: the terminal is raw again
 wait_for 'graph graphics'
 keys C-u m o v i n g Space a v Tab   # a phrase: the blank is a key of the line

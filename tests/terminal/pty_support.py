@@ -14,7 +14,10 @@ import tempfile
 import termios
 import time
 
-TIMEOUT = 30.0
+# How long a wait for output may last on the clock before the program is taken for hung: only
+# a guard, since a busy machine stretches the clock (a sanitized command of seconds of CPU
+# has taken half a minute there).
+TIMEOUT = 120.0
 PROMPT = b"ORVANDA:"
 # How long a command may take on the clock before it is taken for hung: only a guard, since
 # a loaded machine stretches the clock; the tests judge the CPU time spent.

@@ -16,9 +16,41 @@ screen() {
   else tmux -S "$sock" capture-pane -p -t "$session"; fi
 }
 keys() { tmux -S "$sock" send-keys -t "$session" "$@"; }
-wait_for() {  # wait until the screen shows the text (fixed string), up to 20 s
-  for _ in $(seq 200); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
+# How long a wait may last on the clock before the program is taken for hung: only a guard,
+# since a busy machine stretches every wait.
+hang_guard=120
+wait_for() {  # wait until the screen shows the text (fixed string)
+  local end=$((SECONDS + hang_guard))
+  while [ "$SECONDS" -lt "$end" ]; do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
   echo "timed out waiting for: $1"; screen; exit 1
+}
+# cpu_ticks PID: the processor time the process has used so far, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# wait_busy PID TICKS: waits until the process has used TICKS more clock ticks: the command
+# just typed is running.
+wait_busy() {
+  local start end=$((SECONDS + hang_guard))
+  start=$(cpu_ticks "$1")
+  while [ $(($(cpu_ticks "$1") - start)) -lt "$2" ]; do
+    [ "$SECONDS" -lt "$end" ] || { echo "the command did not run"; screen; exit 1; }
+    sleep 0.02
+  done
+}
+# wait_single_key PID: waits until the process sleeps in its wait for a single key (a poll
+# of the terminal in non-canonical mode, after the modes are set and what was typed before
+# is thrown away): the next key typed reaches it.
+wait_single_key() {
+  local end=$((SECONDS + hang_guard)) call tty
+  tty=$(tmux -S "$sock" display -p -t "$session" '#{pane_tty}')
+  while [ "$SECONDS" -lt "$end" ]; do
+    read -r call _ < "/proc/$1/syscall" 2>/dev/null
+    if [ "$call" = 7 ] && [ "$(awk '{print $3}' "/proc/$1/stat")" = S ] &&
+       stty -F "$tty" -a | grep -qw -- -icanon; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "the program never waited for a key"; screen; exit 1
 }
 
 # start_program WIDTH HEIGHT: a clean shell in the pane, its modes noted, then the program.

@@ -79,7 +79,7 @@ def main():
             env = dict(os.environ, KELVOR_TERMINAL_TYPE='NONGRAPHICS', HOME=work, ORVANDA_DIR=work)
             try:
                 r = subprocess.run([program], input='\n'.join(lines) + '\n', cwd=work, env=env,
-                                   capture_output=True, text=True, errors='replace', timeout=1200)
+                                   capture_output=True, text=True, errors='replace', timeout=2400)
             except subprocess.TimeoutExpired:
                 print(test, ': hang')
                 failed = 1

@@ -13,14 +13,15 @@ The session input names the reference printout (relative to the shared folder) w
 The run is as run_session.sh makes it (a fresh folder, the same environment). The printouts
 must agree line for line, apart from what the classic printout itself leaves to the path the
 minimiser takes:
-  - the first and last lines (each program's own), call counts, EDM values, the step and
-    derivative columns, internal step sizes;
+  - the first and last lines (each program's own), call counts (also those of the warnings
+    SET WARNINGS lists), EDM values, the step and derivative columns, internal step sizes;
   - rounding noise (values below 1e-10 of their scale) and the sign of a zero;
   - every other number equal to the reference's within 1e-3 of the parameter's parabolic error
     (1e-6 UP for function values), or nearer the exact answer where one is stated; MNCONTOUR's
     points within the precision of its own minimisations (CONTOUR_PRECISION of the errors);
   - the marks of a line-printer plot one row or column away, where a point lies on a cell edge,
-    and so its dotted lines through the centre;
+    and so its dotted lines through the centre, and a point beside a SCAN's centre (X) that
+    shares its cell (&) in the other plot;
   - MIGRAD's progress blocks (at printout level 2 and 3: how many there are and what they
     show), which stand as their first, masked (only its words compared);
   - the minimisations inside one MINOS side (one at each trial point of its search), which
@@ -70,7 +71,7 @@ def run_session(orvanda, session_in):
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
-        done = subprocess.run([orvanda], input=stdin, capture_output=True, text=True, cwd=work, env=env, timeout=120)
+        done = subprocess.run([orvanda], input=stdin, capture_output=True, text=True, cwd=work, env=env, timeout=900)
     return done.stdout.split("\n")
 
 
@@ -376,7 +377,10 @@ class Comparison:
             j += 1
         def near(p, s):
             return any(abs(p[0] - q[0]) <= 1 and abs(p[1] - q[1]) <= 1 for q in s)
-        if len(mo) != len(mr) or not all(near(p, mr) for p in mo) or not all(near(p, mo) for p in mr):
+        # A point beside the centre, a cell away, may share its cell in the other plot and be
+        # hidden by the overprint there: one mark more or less for each "&".
+        overprints = sum(ours[p[0] - first][p[1]] == "&" for p in mo) + sum(ref[p[0] - first][p[1]] == "&" for p in mr)
+        if abs(len(mo) - len(mr)) > overprints or not all(near(p, mr) for p in mo) or not all(near(p, mo) for p in mr):
             self.fail(first, "plot marks differ by more than a cell")
         return j
 
@@ -407,7 +411,7 @@ class Comparison:
             if r.startswith(" Y-AXIS: PARAMETER") and ":" not in r[18:24] or r.startswith("1SCAN OF"):
                 if o != r:
                     self.fail(i, "plot heading differs")
-                i = self.plot_block(i + 1, "X" if r.startswith(" Y-AXIS") else "*&")
+                i = self.plot_block(i + 1, "X" if r.startswith(" Y-AXIS") else "*&X")
                 continue
             if r.startswith(" EXTERNAL ERROR MATRIX."):
                 if o != r:
@@ -435,6 +439,11 @@ class Comparison:
                 self.numbers_line(i, o, r, 0.0)
             elif re.match(r"^ +THE (POSITIVE|NEGATIVE) MINOS ERROR OF PARAMETER", r):
                 self.numbers_line(i, o, r, 1e-3 * self.error_of(r))
+            elif self.ref[i - 1] == "  CALLS  ORIGIN         MESSAGE" or re.match(r"^ {0,6}\d+ \S.{9} ", r) and \
+                    "  CALLS  ORIGIN         MESSAGE" in self.ref[max(i - 12, 0):i]:
+                # The warnings SET WARNINGS lists: the calls made by each are the path's.
+                if o[7:] != r[7:] or not re.fullmatch(r" *\d+", o[:7]):
+                    self.fail(i, "warning list row differs")
             elif r.startswith(" FUNCTION VALUES: F(I)="):
                 self.function_value(i, o[23:35], r[23:35])
                 if o[35:] != r[35:]:

@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -367,11 +368,14 @@ TEST_F(EvalEngine, RepeatedEvaluationReusesItsWorkSpace) {
             break;
         }
     }
-    // Fresh pages would fault at least once a run; a few are left for the kernel's own moves
-    // of pages on a busy machine. A sanitizer's allocator hands out fresh memory by design.
+    // Fresh pages would fault at least once a run: 900 times in the runs after the warm-up,
+    // 100 in it. The kernel's own moves of pages on a busy machine (reclaimed, compacted or
+    // merged memory faulted back) come now and then: a tenth of that is left for them. A
+    // sanitizer's allocator hands out fresh memory by design.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LE(faults() - after_warm_up, 8);
-    EXPECT_LE(after_warm_up - before, 16);
+    std::printf("page faults: %ld in the warm-up, %ld after it\n", after_warm_up - before, faults() - after_warm_up);
+    EXPECT_LE(faults() - after_warm_up, 90);
+    EXPECT_LE(after_warm_up - before, 50);
 #else
     (void)before;
     (void)after_warm_up;

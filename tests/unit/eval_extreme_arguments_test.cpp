@@ -77,6 +77,9 @@ public:
         changed_.notify_all();
         thread_.join();
         sigaction(SIGINT, &before_, nullptr);
+        // What the bounds above rest on, for the record of a run on a busy machine.
+        std::printf("CPU seconds at most: %.3f for a call on its own (%s), %.3f after the key (%s)\n", most_alone_,
+                    most_alone_what_.c_str(), most_after_key_, most_after_key_what_.c_str());
     }
 
     template <class F>
@@ -105,6 +108,14 @@ public:
         changed_.notify_all();
         ctrlc.ctrlc_called = 0;
         s.total = end - start;
+        if (!s.key && s.total > most_alone_) {
+            most_alone_ = s.total;
+            most_alone_what_ = what;
+        }
+        if (s.key && s.after_key > most_after_key_) {
+            most_after_key_ = s.after_key;
+            most_after_key_what_ = what;
+        }
         return s;
     }
 
@@ -136,6 +147,10 @@ private:
     std::uint64_t serial_ = 0;
     bool quit_ = false;
     double key_cpu_ = -1.0;
+    double most_alone_ = 0.0;
+    std::string most_alone_what_;
+    double most_after_key_ = 0.0;
+    std::string most_after_key_what_;
     std::thread thread_;
 };
 
@@ -352,9 +367,12 @@ TEST_F(ExtremeArrays, IteratingArrayFunctionsEnd) {
     }
 }
 
-// A degree, order or count that is not finite or does not fit a 4-byte integer is refused at
-// once, by the one rule, naming the function and the argument: scalar functions (also when
-// the elements of a long vector run on several threads) and whole-array functions alike.
+// A degree, order or count that is not finite or does not fit a 4-byte integer is refused,
+// by the one rule, naming the function and the argument: scalar functions (also when the
+// elements of a long vector run on several threads) and whole-array functions alike. Not
+// refused, such a count would run a recurrence 2^31 steps long for the element, which only
+// the key would end: the key, pressed after a minute, must not be needed, and the message is
+// the refusal's. The time the two million elements take is no concern here (bench/).
 TEST_F(ExtremeArrays, DegreesAndCountsThatDoNotFitAreRefusedByName) {
     make_arrays(1.0);
     std::vector<double> degrees(2'000'000, 2.0);
@@ -384,14 +402,14 @@ TEST_F(ExtremeArrays, DegreesAndCountsThatDoNotFitAreRefusedByName) {
     for (const Case& c : cases) {
         Spent spent;
         std::string said;
-        EXPECT_EQ(evaluate(watch, c.expr, 10s, spent, said), 1) << c.expr;
-        EXPECT_LE(spent.total, 0.5 * slowdown) << c.expr;
+        EXPECT_EQ(evaluate(watch, c.expr, 60s, spent, said), 1) << c.expr;
+        EXPECT_FALSE(spent.key) << c.expr;
         EXPECT_EQ(said, c.said) << c.expr;
     }
     eval_test::Value v;
     Spent spent;
     std::string said;
-    ASSERT_EQ(evaluate(watch, "CHEBY(2147483647.9-2147483644,0.5)", 10s, spent, said, &v), 0) << said;
+    ASSERT_EQ(evaluate(watch, "CHEBY(2147483647.9-2147483644,0.5)", 60s, spent, said, &v), 0) << said;
     EXPECT_DOUBLE_EQ(v.scalar, -1.0);  // the degree truncated to 3
 }
 

@@ -224,7 +224,12 @@ const Case kCases[] = {{"one.hbook", false, 0},
                        // at the extremes, in both directories and at both record lengths.
                        {"kinds.hbook", false, 0, "", 4096, {2, 3}, true, true},
                        {"kinds.hbook", false, 0, "/PACK", 4096, {6}, true, true},
-                       {"kinds4096.hbook", false, 0, "/PACK", 16384, {}, true, true}};
+                       {"kinds4096.hbook", false, 0, "/PACK", 16384, {}, true, true},
+                       // Labelled histograms and the status bits HBOOK sets itself: every word of
+                       // their banks, the label banks' too (their characters a label and counts),
+                       // at the extremes; cut at every fourth byte as far as the end of the top
+                       // directory.
+                       {"labels.hbook", false, 0, "", 4096, {}, true, false, {}, 1, 500, 12288}};
 
 std::uint32_t word_at(const std::vector<char>& bytes, std::size_t w) {
     std::uint32_t u = 0;
@@ -250,14 +255,14 @@ std::vector<std::size_t> cycle_words(const std::vector<char>& bytes, std::size_t
 }
 
 // The words (file word numbers from 0) of every histogram and ntuple header bank, and of the
-// contents banks and those of profiles and variable bins, links to data, found by their names
-// where a bank's counts are plausible.
+// contents banks and those of profiles, variable bins and labels, links to data, found by their
+// names where a bank's counts are plausible.
 std::vector<std::size_t> header_bank_words(const std::vector<char>& bytes) {
     const auto word = [&](std::size_t w) { return word_at(bytes, w); };
     const std::uint32_t names[] = {0x4849444Eu, 0x48494431u, 0x48494432u,   // HIDN, HID1, HID2
                                    0x48494450u, 0x48434F50u, 0x48493145u,   // HIDP, HCOP, HI1E
                                    0x4849314Eu, 0x4842494Eu, 0x48434F31u,   // HI1N, HBIN, HCO1
-                                   0x48434F32u};                             // HCO2
+                                   0x48434F32u, 0x484C4358u, 0x484C4359u};  // HCO2, HLCX, HLCY
     std::vector<std::size_t> out;
     const std::size_t count = bytes.size() / 4;
     for (std::size_t w = 16; w + 4 < count; ++w) {

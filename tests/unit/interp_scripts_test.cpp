@@ -188,16 +188,18 @@ TEST_F(ScriptsQuestion, ScriptLineAnswersAndFallsBackToTheTerminal) {
     EXPECT_NE(output_.find(" Delete? (YES or NO) MAYBE\n"), std::string::npos);
 }
 
+// A pause is cut to whole seconds: 0.9 s is none and 1.7 s one. Each wrong length would
+// last at least as long as the bound, which leaves a busy machine all the time between.
 TEST(ScriptsPause, WholeSecondsOnly) {
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
     sleep2(0.9f);
-    EXPECT_LT(clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(clock::now() - start, std::chrono::milliseconds(900));
     start = clock::now();
     sleep2(1.7f);
     const auto slept = clock::now() - start;
     EXPECT_GE(slept, std::chrono::milliseconds(1000));
-    EXPECT_LT(slept, std::chrono::milliseconds(1600));
+    EXPECT_LT(slept, std::chrono::milliseconds(1700));
 }
 
 }  // namespace

@@ -64,16 +64,17 @@ void run(Script& r, const std::vector<double>& start, minuit::ContourPlotter plo
 }
 
 struct Outcome {
+    std::string name;
     double value = 0;
     double error = 0;
+    double lower = 0;
+    double upper = 0;
+    int internal = 0;
 };
 
 Outcome parameter(int k) {
-    std::string name;
     Outcome o;
-    double lo = 0, hi = 0;
-    int internal = 0;
-    minuit::mnpout(k, name, o.value, o.error, lo, hi, internal);
+    minuit::mnpout(k, o.name, o.value, o.error, o.lower, o.upper, o.internal);
     return o;
 }
 
@@ -282,8 +283,8 @@ TEST(Minuit, FixAndRelease) {
 }
 
 TEST(Minuit, TablesIndentNamesAndShowErrdefAsTheClassicLibrary) {
-    // A name stands after half the fewest trailing blanks of any variable parameter's
-    // ten-letter name, and one blank more; a fixed parameter's name does not count.
+    // A name stands after half the fewest trailing blanks of any parameter's ten-letter
+    // name, and one blank more; a fixed parameter's name counts too.
     struct Indent {
         std::vector<std::string> names;
         std::string command;
@@ -298,7 +299,8 @@ TEST(Minuit, TablesIndentNamesAndShowErrdefAsTheClassicLibrary) {
         {{"ABCDEFGHI"}, "SHOW PAR", "   1  ABCDEFGHI     1.0000"},
         {{"ABCDEFGHIJ"}, "SHOW PAR", "   1  ABCDEFGHIJ    1.0000"},
         {{"ABCDEFGHIJ", "X"}, "SHOW PAR", "   2  X             1.0000"},
-        {{"ABCDEFGHIJ", "X"}, "FIX 1", "   2      X         1.0000"},
+        {{"ABCDEFGHIJ", "X"}, "FIX 1", "   2  X             1.0000"},
+        {{"ABCDEFGHIJ", "X"}, "FIX 1", "   1  ABCDEFGHIJ    1.0000         fixed    "},
     };
     for (const Indent& c : indents) {
         Script r{{c.command, "SHOW PAR"}, [](const double* x) { return x[0] * x[0]; }};
@@ -387,32 +389,128 @@ TEST(Minuit, ValuesBeforeAnyMatrix) {
     EXPECT_EQ(r.last_x[0], 3.0);
 }
 
-TEST(Minuit, BadCommandsGiveOneLineAndTheLoopGoesOn) {
+TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
     const std::vector<std::string> bad = {"MIGRAD x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
                                           "SET ERRDEF -1", "SET FOO 1", "SHOW", "CALL FCN", "MINOS 10 3",
-                                          "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3"};
+                                          "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3",
+                                          "SHOW FOO", "SET WIDTH 7", "HESSE x"};
     for (const std::string& command : bad) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
         EXPECT_NEAR(value(1), 1.0, 1e-6) << command;
-        std::size_t banner = 0;
-        while (banner < r.output.size() && r.output[banner] != " **********") ++banner;
-        // The first line, a blank, the parameter definitions (two lines and one a parameter),
-        // then the one message.
-        EXPECT_EQ(banner, 7u) << command;
-        EXPECT_TRUE(printed(r, " **    1 **MIG ")) << command;
+        // Numbered and echoed, then the refusal, in lines of at most 80 columns.
+        EXPECT_TRUE(printed(r, " **    2 **MIG ")) << command;
+        std::size_t echo = 0;
+        while (echo < r.output.size() && r.output[echo].find(" **    1 **") != 0) ++echo;
+        ASSERT_LT(echo + 2, r.output.size()) << command;
+        EXPECT_NE(r.output[echo + 2], " **********") << command;
+        for (const std::string& l : r.output) EXPECT_LE(l.size(), 80u) << l;
     }
     // An unknown command is numbered and echoed like any other, then ignored.
-    for (const std::string command : {"FROB 1 2", "MI"}) {
+    for (const std::string command : {"FROB 1 2", "MI", "MIN", "HEL"}) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
         EXPECT_NEAR(value(1), 1.0, 1e-6) << command;
+        EXPECT_TRUE(printed(r, "UNKNOWN COMMAND IGNORED:")) << command;
         EXPECT_TRUE(printed(r, " **    2 **MIG ")) << command;
     }
     Script r{{"frob 1 2"}, quadratic};
     run(r, {0.0, 0.0});
     EXPECT_TRUE(printed(r, " **    1 **FROB    1.000       2.000    "));
     EXPECT_TRUE(printed(r, "           UNKNOWN COMMAND IGNORED:FROB    1.000       2.000    "));
+}
+
+TEST(Minuit, EveryCommandAndKeywordByItsShortestForm) {
+    // Each command and each SET and SHOW keyword by its fewest letters (and a command by its
+    // whole word in lower case) is known, numbered and echoed; HESSE then finds the matrix.
+    const std::vector<std::string> commands = {
+        "MINI",  "SEE",   "SIM",    "MIG",     "MINO 0 1", "HES 5",      "SHO FCN", "TOP",    "FIX 1",
+        "REL 1", "FIX 2", "RES",    "SCA 1",   "CON 1 2",  "SAV",        "IMP",     "CAL 4",  "STA",  "MNC 1 2 4",
+        "JUM",   "HELP",  "PRINTOUT 1", "GRADIENT", "COVARIANCE", "MATOUT", "ERROR DEF 1", "LIMITS",
+        "PUNCH", "hesse"};
+    std::vector<std::string> lines = commands;
+    for (const std::string keyword :
+         {"FCN", "PAR", "LIM", "COV", "COR", "PRI", "NOG", "GRA", "ERR", "INP", "WID", "LIN", "NOW", "WAR", "RAN",
+          "TIT", "STR", "EIG", "PAG", "MIN", "EPS", "OUT", "BAT", "INT", "VER", "NOD", "DEB"})
+        lines.push_back("SHOW " + keyword);
+    lines.push_back("CALL FCN 4");
+    Script r{lines, quadratic};
+    run(r, {0.0, 0.0});
+    EXPECT_FALSE(printed(r, "UNKNOWN COMMAND"));
+    EXPECT_FALSE(printed(r, "expected"));
+    EXPECT_TRUE(printed(r, " **   57 **CALL FCN    4.000    "));
+    EXPECT_TRUE(printed(r, " **   29 **HESSE "));
+    EXPECT_NEAR(value(1), 1.0, 1e-4);
+    EXPECT_NEAR(error(1), 1.0, 1e-4);
+    // What some of them print, as the classic library prints it.
+    for (const std::string_view line :
+         {" NOGRAD IS SET.  DERIVATIVES NOT COMPUTED IN FCN.", "          PAGE WIDTH IS SET TO 120 COLUMNS",
+          "          PAGE LENGTH IS SET TO  56 LINES", " MINUIT WARNING MESSAGES ARE REPORTED  ",
+          " PAGE THROW CARRIAGE CONTROL =  1", " THIS IS MINUIT VERSION:96.03 ", "  MINUIT PRIMARY OUTPUT TO UNIT   6",
+          " ERRORS CORRESPOND TO FUNCTION CHANGE OF   1.0000    ",
+          " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO   0.888E-15", " CURRENT PRINTOUT LEVEL IS  1: NORMAL OUTPUT"})
+        EXPECT_TRUE(printed(r, line)) << line;
+}
+
+TEST(Minuit, SettingsChangeWhatShowAndThePlotsSay) {
+    Script r{{"SET WID 70", "SET LIN 30", "SET PAG 0", "SET RAN 777", "SET TITLE a fit", "SET NOW", "SET EPS 1E-12",
+              "SET BAT", "SET DEB 3", "SHOW WID", "SHOW LIN", "SHOW PAG", "SHOW RAN", "SHOW TIT", "SHOW WAR",
+              "SHOW INP", "SHOW DEB", "SHOW EPS", "MIGRAD", "SCAN 1"},
+             quadratic};
+    run(r, {0.0, 0.0});
+    for (const std::string_view line :
+         {"          PAGE WIDTH IS SET TO  70 COLUMNS", "          PAGE LENGTH IS SET TO  30 LINES",
+          " PAGE THROW CARRIAGE CONTROL =  0", " MINUIT RNDM SEED IS CURRENTLY=       777",
+          " TITLE OF CURRENT TASK IS:a fit", " MINUIT WARNING MESSAGES ARE SUPPRESSED",
+          " INPUT NOW BEING READ IN BATCH MODE       FROM UNIT NO.  5", " DEBUG OPTIONS SET:   3",
+          " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO   0.100E-11", "0SCAN OF PARAMETER NO.  1,  P1"})
+        EXPECT_TRUE(printed(r, line)) << line;
+    // The scan's plot fits the narrower, shorter page.
+    std::size_t first = 0;
+    while (first < r.output.size() && r.output[first].find("SCAN OF") != 1) ++first;
+    std::size_t last = first;
+    while (last < r.output.size() && r.output[last].find("ONE COLUMN") == std::string::npos) ++last;
+    ASSERT_LT(last, r.output.size());
+    EXPECT_LE(last - first, 31u);
+    EXPECT_GE(last - first, 20u);
+    for (std::size_t i = first; i < last; ++i) EXPECT_LE(r.output[i].size(), 70u) << r.output[i];
+}
+
+TEST(Minuit, WarningsHeldBackAndListed) {
+    // A flat direction: HESSE forces the matrix positive-definite, with a warning.
+    const auto flat = [](const double* x) { return (x[0] + x[1] - 1) * (x[0] + x[1] - 1); };
+    Script r{{"SET NOWARNINGS", "HESSE", "SET WARNINGS", "SET WARNINGS", "HESSE"}, flat};
+    run(r, {0.0, 0.0});
+    std::size_t listed = 0;
+    std::size_t shown = 0;
+    for (const std::string& l : r.output) {
+        if (l.find(" MINUIT WARNING MESSAGES WERE SUPPRESSED.") != std::string::npos) ++listed;
+        if (l == " MINUIT WARNING IN HESSE   ") ++shown;
+    }
+    EXPECT_EQ(listed, 1u);  // the second SET WARNINGS has nothing to list
+    EXPECT_EQ(shown, 1u);   // the second HESSE warns as it goes
+    EXPECT_TRUE(printed(r, "  CALLS  ORIGIN         MESSAGE"));
+    EXPECT_TRUE(printed(r, " HESSE      MATRIX FORCED POS-DEF BY ADDING"));
+}
+
+TEST(Minuit, ClearAndNewDefinitions) {
+    // CLEAR forgets the parameters and the calls; PARAMETERS reads definitions up to a blank
+    // line, refusing bad ones; ERRDEF stays.
+    Script r{{"SET ERR 4", "MIGRAD", "CLEAR", "PARAMETERS", "1 'A' 3.0 0.5", "2, B, 1, 0.2, -5, 5", "3 'C' x 1",
+              "", "SHOW LIMITS", "MIGRAD"},
+             quadratic};
+    run(r, {0.0, 0.0});
+    EXPECT_TRUE(printed(r, " MINUIT MEMORY CLEARED. NO PARAMETERS NOW DEFINED."));
+    EXPECT_TRUE(printed(r, "     1 'A         '    3.0000      0.50000         no limits"));
+    EXPECT_TRUE(printed(r, "     2 'B         '    1.0000      0.20000      -5.0000       5.0000    "));
+    EXPECT_TRUE(printed(r, " expected: k 'name' value step [low high]"));
+    EXPECT_TRUE(printed(r, "    " + std::string(75, '*')));
+    EXPECT_TRUE(printed(r, " **    4 **SHOW LIMITS "));  // PARAMETERS and the definitions are not numbered
+    EXPECT_NEAR(value(1), 1.0, 1e-2);
+    EXPECT_NEAR(error(1), 2.0, 1e-2);
+    EXPECT_EQ(parameter(2).name, "B         ");
+    EXPECT_EQ(parameter(2).upper, 5.0);
+    EXPECT_EQ(parameter(3).internal, -1);  // refused, so not defined
 }
 
 TEST(Minuit, TheInterruptKeyEndsTheMinimiserAtTheBestPoint) {

@@ -211,6 +211,7 @@ struct DescribedTwoD {
     float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     int entries = 0;
     std::vector<std::array<float, 3>> cells;     // i, j, HIJ
+    bool cells_cut = false;                      // rows of cells printed as asterisks left out
     std::vector<std::array<float, 5>> unpacked;  // k, i, j, content, error
     std::vector<float> outside;                  // the OUTSID rows printed
     std::optional<double> sum, sum2;
@@ -319,6 +320,11 @@ private:
             }
             case Table::Cells: {
                 if (!line.starts_with(" j=")) return false;
+                // A cell too wide for its field is printed as asterisks: that row is not compared.
+                if (line.find('*') != std::string::npos) {
+                    rb.two.back().cells_cut = true;
+                    return true;
+                }
                 const std::vector<float> cells = reals_after(line, line.find(':') + 1);
                 const float j = float(numbers_after(line.substr(0, line.find(':')), 3)[0]);
                 for (std::size_t i = 0; i < cells.size(); ++i) rb.two.back().cells.push_back({float(i), j, cells[i]});
@@ -360,7 +366,11 @@ private:
         const std::vector<double> nums = numbers_after(line, 0);
         if (starts("HCDIR('")) rb.dir = quoted(line);
         else if (starts("ntuple id")) rb.ntuples.emplace_back().id = static_cast<int>(nums[0]);
-        else if (starts("HGIVEN column count NVAR =")) rb.ntuples.back().nvar = static_cast<int>(nums[0]);
+        else if (starts("HGIVEN column count NVAR")) {
+            // Some descriptions give the count for room of 512 columns and then of 200 (RESTORE's).
+            const std::vector<double> in_200 = numbers_after(line, "(room for 200) =");
+            rb.ntuples.back().nvar = static_cast<int>(in_200.empty() ? numbers_after(line, "=")[0] : in_200[0]);
+        }
         else if (starts("tag ")) rb.ntuples.back().tags[int(nums[0])] = quoted(line);
         else if (starts("HLATTR type =")) {
             rb.ntuples.back().nx = static_cast<int>(numbers_after(line, "nx =")[0]);
@@ -524,7 +534,7 @@ void expect_histogram_1d(const DescribedOneD& d) {
 void expect_histogram_2d(const DescribedTwoD& d) {
     SCOPED_TRACE("2-D " + std::to_string(d.id));
     expect_axes(d.id, {d.title, d.nx, d.xmin, d.xmax, d.ny, d.ymin, d.ymax}, d.entries);
-    if (!d.cells.empty()) {
+    if (!d.cells.empty() && !d.cells_cut) {
         EXPECT_EQ(d.cells.size(), static_cast<std::size_t>((d.nx + 2) * (d.ny + 2)));
     }
     // The cells are printed with four decimals (and read back into 4-byte reals).
@@ -578,7 +588,8 @@ void expect_read_back(const std::string& path, const ReadBack& rb, const std::ve
     ASSERT_EQ(hbook::hropen(kUnit, path, lrecl), 0);
     ASSERT_EQ(hbook::hcdir(rb.dir), 0);
     std::vector<std::string> listing;
-    ASSERT_EQ(hbook::hldir([&](const std::string& s) { listing.push_back(s); }), 0);
+    // The descriptions' lines end at their last character shown (a blank title shows none).
+    ASSERT_EQ(hbook::hldir([&](const std::string& s) { listing.push_back(s.substr(0, s.find_last_not_of(' ') + 1)); }), 0);
     EXPECT_EQ(listing, rb.listing);
     ASSERT_EQ(hbook::hrin(), 0);
     EXPECT_EQ(hbook::warnings(), warnings);
@@ -613,7 +624,13 @@ TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
                           {"many", 10, 4, 681, 0, 951},       {"huge", 1, 0, 7, 0, 4},
                           {"options", 2, 0, 95, 990, 50},     {"options4096", 2, 0, 95, 990, 50},
                           {"wide", 1, 36, 37, 48, 14},        {"kinds", 2, 0, 231, 270, 61},
-                          {"kinds4096", 2, 0, 231, 270, 61}};
+                          {"kinds4096", 2, 0, 231, 270, 61},
+                          {"packed", 1, 0, 200, 582, 33},     {"packed8191", 1, 0, 200, 582, 33},
+                          {"profiles", 2, 0, 92, 60, 31},     {"profiles4096", 2, 0, 92, 60, 31},
+                          {"varbins", 1, 0, 62, 26, 18},      {"varbins8191", 1, 0, 62, 26, 18},
+                          {"mixed", 3, 30, 81, 206, 57},      {"mixed4096", 3, 30, 81, 206, 57},
+                          {"hrput", 2, 10, 18, 46, 20},       {"labels", 2, 0, 119, 466, 76},
+                          {"labels4096", 2, 0, 119, 466, 76}};
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
         const std::string name = std::string(f.name) + ".hbook";
@@ -838,19 +855,29 @@ std::uint32_t directory_word(const std::vector<char>& bytes, std::size_t lrecl, 
 }
 
 // An object of a directory as the file holds it: its key's identifier, the file word (from 0)
-// where its top bank's address lies, that address, and the first address past the object.
+// where its top bank's address lies, that address, one past its highest address, and its
+// segments of addresses (lowest, one past the highest, the file word of the lowest).
 struct Placed {
     int id = 0;
     std::size_t top = 0;
-    std::int64_t address = 0, low = 0, past = 0;
-    std::size_t byte(std::int64_t at) const { return 4 * static_cast<std::size_t>(static_cast<std::int64_t>(top) + at - address); }
-    bool holds(std::int64_t at) const { return at >= low && at < past; }
+    std::int64_t address = 0, past = 0;
+    std::vector<std::array<std::int64_t, 3>> segments;
+    // The file byte of address at (which must lie in a segment).
+    std::size_t byte(std::int64_t at) const {
+        for (const auto& [lo, hi, word] : segments)
+            if (at >= lo && at < hi) return 4 * static_cast<std::size_t>(word + at - lo);
+        ADD_FAILURE() << "address " << at << " outside object " << id;
+        return 0;
+    }
+    bool holds(std::int64_t at) const {
+        return std::any_of(segments.begin(), segments.end(), [&](const auto& s) { return at >= s[0] && at < s[1]; });
+    }
 };
 
 // The objects of the directory that begins in record first, in key order. Each object is
 // taken to run on in the record after its first, as those of options.hbook and two.hbook do;
-// its head is two address words, its length, its top bank, its lowest address and one past
-// its highest.
+// its head is its count of address words, its length, its top bank and pairs of lowest and
+// one past the highest address.
 std::vector<Placed> placed_objects(const std::vector<char>& bytes, std::size_t lrecl, std::size_t first) {
     const auto dir = [&](std::size_t n) { return directory_word(bytes, lrecl, first, n); };
     std::vector<Placed> out;
@@ -862,9 +889,16 @@ std::vector<Placed> placed_objects(const std::vector<char>& bytes, std::size_t l
         Placed p;
         p.id = static_cast<int>(dir(key + 1));
         p.address = word_of(bytes, start + 2);
-        p.low = word_of(bytes, start + 3);
-        p.past = word_of(bytes, start + 4);
-        p.top = start + 5 + static_cast<std::size_t>(p.address - word_of(bytes, start + 3));
+        const std::size_t pairs = word_of(bytes, start) / 2;
+        auto data = static_cast<std::int64_t>(start + 3 + 2 * pairs);
+        for (std::size_t s = 0; s < pairs; ++s) {
+            const std::int64_t lo = word_of(bytes, start + 3 + 2 * s);
+            const std::int64_t hi = word_of(bytes, start + 4 + 2 * s);
+            p.segments.push_back({lo, hi, data});
+            data += hi - lo;
+            p.past = std::max(p.past, hi);
+        }
+        p.top = p.byte(p.address) / 4;
         out.push_back(p);
     }
     return out;
@@ -922,8 +956,8 @@ TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
     };
     const Damage damages[] = {
         {"a bit not known on a 1-D",
-         {{101, kStatus, To::Set, 0x40000000}},
-         {"object 101: 1-D histogram: status bits 0x40000000 not known; contents read"},
+         {{101, kStatus, To::Set, 0x10000}},
+         {"object 101: 1-D histogram: status bits 0x10000 not known; contents read"},
          {}},
         {"display bits and extremes set on plain histograms",
          {{9, kStatus, To::Set, 0x2200400}, {19, kStatus, To::Set, 0x180080}},
@@ -939,8 +973,8 @@ TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
          {210}},
         {"slices past the object", {{212, -4, To::Past}}, {"object 212: damaged bank (HID2 link 4 leads to no SLIX bank of slices): skipped"}, {212}},
         {"a bit not known and bands linked to the header",
-         {{214, kStatus, To::Set, 0x800}, {214, -6, To::Itself}},
-         {"object 214: 2-D histogram: status bits 0x800 not known; damaged bank (HID2 link 6 leads to no BANX band): skipped"},
+         {{214, kStatus, To::Set, 0x10000}, {214, -6, To::Itself}},
+         {"object 214: 2-D histogram: status bits 0x10000 not known; damaged bank (HID2 link 6 leads to no BANX band): skipped"},
          {214}},
         {"no contents", {{8, -1, To::Value, 0}}, {"object 8: damaged bank (HID2 link 1 leads to no HCO2 bank): skipped"}, {8}},
         {"HBARX after a projection: bit 9 without HI2E, a bank on the projection's next link",
@@ -961,22 +995,45 @@ TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
     }
 }
 
+// A copy of a reference file (with //TOP and one subdirectory) with banks of its objects
+// damaged: every object reads as the description says, but those named, which are skipped or
+// read with the warnings given.
+struct DamagedCopy {
+    const char* what;
+    std::size_t dir;  // 0 //TOP, 1 the subdirectory
+    std::vector<Change> changes;
+    std::vector<std::string> warnings;
+    std::set<int> skipped;
+};
+
+void expect_damaged_copies(const std::string& name, std::size_t objects_in_both, const std::vector<DamagedCopy>& damages) {
+    const auto sound = file_bytes(shared_file(name + ".hbook"));
+    const std::size_t sub = directory_word(sound, 1024, 2, directory_word(sound, 1024, 2, 26) + 5) & 0x3FFFFu;
+    const std::vector<Placed> objects[] = {placed_objects(sound, 1024, 2), placed_objects(sound, 1024, sub)};
+    ASSERT_EQ(objects[0].size() + objects[1].size(), objects_in_both);
+    const auto described = read_description(shared_file(name + ".txt"));
+    ASSERT_EQ(described.size(), 2u);
+    ScratchFile f(name);
+    for (const DamagedCopy& d : damages) {
+        SCOPED_TRACE(d.what);
+        auto bytes = sound;
+        for (const Change& c : d.changes) ASSERT_TRUE(apply(bytes, objects[d.dir], c));
+        f.write(bytes);
+        for (std::size_t dir = 0; dir < 2; ++dir)
+            expect_read_back(f.path(), described[dir], dir == d.dir ? d.warnings : std::vector<std::string>{},
+                             dir == d.dir ? d.skipped : std::set<int>{});
+    }
+}
+
 // Copies of kinds.hbook with a bank of one object damaged, in //TOP or //TOP/PACK: packed
 // channels of bits a channel HBOOK never writes, or of a count that does not fit the bank;
 // variable bins without their edges; profiles without one of their three banks, of banks of
-// other lengths, of an option not known, with a bin whose weights sum to 0; and banks on the
-// links that are not followed, which change nothing. Every other object reads as the
-// description says.
+// other lengths, of options not known; axis words that disagree with the header's own bins a
+// unit; and banks on the links that are not followed, which change nothing. Every other
+// object reads as the description says.
 TEST(HbookReader, DamagedBanksOfEveryKind) {
     SKIP_WITHOUT_SHARED_DATA();
-    struct Damage {
-        const char* what;
-        std::size_t dir;  // 0 //TOP, 1 //TOP/PACK
-        std::vector<Change> changes;
-        std::vector<std::string> warnings;
-        std::set<int> skipped;
-    };
-    const Damage damages[] = {
+    expect_damaged_copies("kinds", 36, {
         {"bits a channel 0, 17, 31 and past 32",
          0,
          {{7, 9, To::Value, 0, {1}}, {127, 9, To::Value, 17, {1}}, {22, 9, To::Value, 31, {1}}, {65, 9, To::Value, 33, {1}}},
@@ -989,23 +1046,25 @@ TEST(HbookReader, DamagedBanksOfEveryKind) {
          {"object 15: damaged bank (HCO1 of 9 data words where 11 belong): skipped",
           "object 4095: damaged bank (HCO1 of 22 data words where 35 belong): skipped"},
          {15, 4095}},
-        {"variable bins: edges one short, no edges, the bit cleared",
+        {"variable bins: edges one short, no edges, no link for them",
          0,
-         {{61, 7, To::Value, 3, {2}}, {62, -2, To::Value, 0}, {64, kStatus, To::Clear, 0x20}},
+         {{61, 7, To::Value, 3, {2}}, {62, -2, To::Value, 0}, {64, 5, To::Value, 1}},
          {"object 61: damaged bank (HBIN of 3 data words where 4 belong): skipped",
-          "object 62: damaged bank (HID1 link 2 leads to no HBIN bank): skipped", "object 64: damaged bank (HID1 of 2 links): skipped"},
+          "object 62: damaged bank (HID1 link 2 leads to no HBIN bank): skipped", "object 64: damaged bank (HID1 of 1 links): skipped"},
          {61, 62, 64}},
+        {"variable bins' bit cleared: the edges on link 2 are passed over, as the contents give the same values", 0,
+         {{64, kStatus, To::Clear, 0x20}}, {}, {}},
         {"profiles: no HI1E, HI1E one short, a status without bit 8",
          0,
          {{51, 0, To::Value, 0, {1}}, {52, 7, To::Value, 5, {1, 0}}},
          {"object 51: damaged bank (HCOP next link leads to no HI1E bank): skipped",
           "object 52: damaged bank (HI1E of 5 data words where 6 belong): skipped"},
          {51, 52}},
-        {"profiles: HI1E linked to itself, an option not known, weights summing to 0, no HI1N",
+        {"profiles: HI1E linked to itself, options not known, no HI1N",
          1,
-         {{8, 0, To::Itself, 0, {1, 0}}, {7, 8, To::Value, 3, {1, 0}}, {6, 9, To::Value, 0, {1, 0, 0}}, {40, 0, To::Value, 0, {1, 0}}},
-         {"object 6: profile bin 1 holds fills whose weights sum to 0, not read: skipped",
-          "object 7: damaged bank (HI1E of profile option 3): skipped", "object 8: damaged bank (HI1E next link leads to no HI1N bank): skipped",
+         {{8, 0, To::Itself, 0, {1, 0}}, {7, 8, To::Value, 3, {1, 0}}, {6, 8, To::Value, 5, {1, 0}}, {40, 0, To::Value, 0, {1, 0}}},
+         {"object 6: damaged bank (HI1E of profile option 5): skipped", "object 7: damaged bank (HI1E of profile option 3): skipped",
+          "object 8: damaged bank (HI1E next link leads to no HI1N bank): skipped",
           "object 40: damaged bank (HI1E next link leads to no HI1N bank): skipped"},
          {6, 7, 8, 40}},
         {"a profile whose status lacks bit 8", 1, {{8, kStatus, To::Clear, 0x80}}, {"object 8: damaged bank (status word 0x101 is not a profile's): skipped"}, {8}},
@@ -1014,22 +1073,72 @@ TEST(HbookReader, DamagedBanksOfEveryKind) {
          {{20, -1, To::Itself, 0, {1}}, {20, -2, To::Value, 0xFFFFFFFF, {1}}, {20, kStatus, To::Set, 0x810}, {40, -2, To::Value, 12345, {1}},
           {50, 0, To::Itself, 0, {2}}, {6, 0, To::Itself, 0, {1, 0, 0}}, {23, 0, To::Itself, 0, {1, 0}}},
          {},
-         {}}};
-    const auto sound = file_bytes(shared_file("kinds.hbook"));
-    const std::size_t pack = directory_word(sound, 1024, 2, directory_word(sound, 1024, 2, 26) + 5) & 0x3FFFFu;
-    const std::vector<Placed> objects[] = {placed_objects(sound, 1024, 2), placed_objects(sound, 1024, pack)};
-    ASSERT_EQ(objects[0].size() + objects[1].size(), 36u);
-    const auto described = read_description(shared_file("kinds.txt"));
-    ASSERT_EQ(described.size(), 2u);
-    ScratchFile f("kinds");
+         {}},
+        {"axis words that disagree with the bins a unit (word 6): a NaN edge, an edge on the other, one past it, a bin more, "
+         "a profile's edge, a 2-D's y count",
+         0,
+         {{2, 12, To::Value, 0x7FC00000}, {5, 12, To::Value, 0x40400000}, {7, 12, To::Value, 0x42C80000}, {15, 11, To::Value, 5},
+          {52, 13, To::Value, 0x40800000}, {22, 15, To::Value, 5}},
+         {"object 2: damaged bank (HID1 of 7 bins on [nan, 0] where its word 6 gives 1 bins a unit): skipped",
+          "object 5: damaged bank (HID1 of 3 bins on [3, 3] where its word 6 gives 1 bins a unit): skipped",
+          "object 7: damaged bank (HID1 of 12 bins on [100, 12] where its word 6 gives 1 bins a unit): skipped",
+          "object 15: damaged bank (HID1 of 5 bins on [0, 4] where its word 6 gives 1 bins a unit): skipped",
+          "object 22: damaged bank (HID2 y axis of 5 bins on [0, 4] where its word 10 gives 1 bins a unit): skipped",
+          "object 52: damaged bank (HIDP of 6 bins on [-3, 4] where its word 6 gives 1 bins a unit): skipped"},
+         {2, 5, 7, 15, 22, 52}},
+        {"a bins a unit one unit off in its last place, as a machine of longer reals may round it: read", 0,
+         {{100, 14, To::Value, 0x3F800001}, {22, 18, To::Value, 0x3F7FFFFF}}, {}, {}}});
+}
+
+// labels.hbook: label banks pass over, and so do the links that hold them, but the words read
+// are checked as on any histogram: HFC1's contents bank, longer than its channels, must run on
+// in words of 0; a 'TABL' 2-D (status bit 3 alone) takes no bit of a 1-D; an axis HLABEL
+// renumbered runs from 1 to n + 1.
+TEST(HbookReader, DamagedLabelledHistograms) {
+    SKIP_WITHOUT_SHARED_DATA();
+    expect_damaged_copies(
+        "labels", 49,
+        {{"HFC1's room for more bins not 0; bit 1 beside 'TABL'; a relabelled axis one bin short; a label link past the object",
+          1,
+          {{31, 8 + 111, To::Value, 1, {1}}, {71, kStatus, To::Set, 0x1}, {44, 15, To::Value, 4}, {21, -8, To::Past}},
+          {"object 31: damaged bank (HCO1 of 111 data words where 13 belong): skipped",
+           "object 44: damaged bank (HID2 y axis of 4 bins on [1, 6] where its word 10 gives 5 bins a unit): skipped",
+           "object 71: damaged bank (status word 0x5 is not a 2-D histogram's): skipped"},
+          {31, 44, 71}}});
+}
+
+// A directory that does not hold together fails the call that reads it, and failure() says
+// which directory and which word: in two.hbook the top directory's layout (word 16) and its
+// words a key (word 32); in dirnames.hbook the length of //TOP's first subdirectory's name.
+TEST(HbookReader, DamagedDirectoriesSayWhichWord) {
+    SKIP_WITHOUT_SHARED_DATA();
+    struct Damage {
+        const char* file;
+        std::size_t byte;
+        std::uint32_t now;
+        int (*call)();
+        const char* why;
+    };
+    const Damage damages[] = {
+        {"two.hbook", 4 * (1024 + 15), 2, [] { return 0; }, "the directory in record 2: word 16 (its layout) is 2"},
+        {"two.hbook", 4 * (1024 + 31), 3, [] { return hbook::hrin(); }, "the directory //TOP in record 2: word 32 (words a key) is 3"},
+        {"dirnames.hbook", 0, 0, [] { return hbook::hcdir("//TOP/RUN1"); },
+         "the directory //TOP in record 2: subdirectory 1: a name of 0 characters"}};
+    ScratchFile f("directories");
     for (const Damage& d : damages) {
-        SCOPED_TRACE(d.what);
-        auto bytes = sound;
-        for (const Change& c : d.changes) ASSERT_TRUE(apply(bytes, objects[d.dir], c));
+        SCOPED_TRACE(d.why);
+        auto bytes = file_bytes(shared_file(d.file));
+        // dirnames: the name length of the first entry of //TOP's subdirectory list (word LS + 4).
+        const std::size_t byte = d.byte != 0 ? d.byte : 4 * (1024 + directory_word(bytes, 1024, 2, 26) + 3);
+        replace_word(bytes, byte, d.now);
         f.write(bytes);
-        for (std::size_t dir = 0; dir < 2; ++dir)
-            expect_read_back(f.path(), described[dir], dir == d.dir ? d.warnings : std::vector<std::string>{},
-                             dir == d.dir ? d.skipped : std::set<int>{});
+        hbook::hlimit(7500000);
+        int lrecl = 0;
+        ASSERT_EQ(hbook::rzopen(kUnit, f.path(), lrecl), 0);
+        const int opened = hbook::hropen(kUnit, f.path(), lrecl);
+        EXPECT_NE(opened == 0 ? d.call() : opened, 0);
+        EXPECT_EQ(hbook::failure(), d.why);
+        hbook::hrend();
     }
 }
 
@@ -1289,23 +1398,26 @@ std::vector<std::vector<int>> object_banks(const std::vector<char>& bytes, const
     return banks;
 }
 
-// Every histogram of options.hbook and kinds.hbook (both directories of each) with each bit of
-// its status word turned over in turn, and in every bank of it each link and next link set to
-// 0 (but where that is a sound file's), -1, past the object and to the bank itself, its name, link count and length to 0, -1 and
-// the largest word, and the bits a channel of every contents bank to 0, 17, 33 and -1: the
-// histogram reads as in the sound file, or a warning names it (and it is then read as in the
-// sound file or not at all); every other histogram reads as in the sound file. Bit 7 ('STAT')
-// changes where HSTATI takes its values from, and nothing else.
+// Every histogram of options.hbook, kinds.hbook and labels.hbook (both directories of each)
+// with each bit of its status word turned over in turn, and in every bank of it each link and
+// next link set to 0 (but where that is a sound file's), -1, past the object and to the bank
+// itself, its name, link count and length to 0, -1 and the largest word, the bits a channel of
+// every contents bank to 0, 17, 33 and -1, and the characters a label and the label count of
+// every label bank to values HLABEL never writes: the histogram reads as in the sound file, or
+// a warning names it (and it is then read as in the sound file or not at all); every other
+// histogram reads as in the sound file. Bit 7 ('STAT') changes where HSTATI takes its values
+// from, and nothing else.
 TEST(HbookReaderFuzz, StatusBitsLinksAndBankWordsOfEveryKind) {
     SKIP_WITHOUT_SHARED_DATA();
     ScratchFile f("kinds_fuzz");
     int wrong = 0;
-    for (const char* file : {"options.hbook", "kinds.hbook"}) {
+    const std::map<std::string, std::string> subdirectories{
+        {"options.hbook", "//TOP/OPTS"}, {"kinds.hbook", "//TOP/PACK"}, {"labels.hbook", "//TOP/LAB"}};
+    for (const auto& [file, sub] : subdirectories) {
         const auto sound = file_bytes(shared_file(file));
         const std::size_t below = directory_word(sound, 1024, 2, directory_word(sound, 1024, 2, 26) + 5) & 0x3FFFFu;
-        const std::string sub = file == std::string("kinds.hbook") ? "//TOP/PACK" : "//TOP/OPTS";
         for (const auto& [dir, first] : {std::pair<std::string, std::size_t>{"//TOP", 2}, {sub, below}}) {
-            SCOPED_TRACE(std::string(file) + " " + dir);
+            SCOPED_TRACE(file + " " + dir);
             const auto reference = directory_values(shared_file(file), dir);
             ASSERT_TRUE(reference);
             ASSERT_TRUE(reference->warnings.empty());
@@ -1330,6 +1442,13 @@ TEST(HbookReaderFuzz, StatusBitsLinksAndBankWordsOfEveryKind) {
                         for (const std::uint32_t v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) changes.push_back({p.id, word, To::Value, v, via});
                     if (!via.empty() && nl == 2 && word_of(sound, at + 7) >= 2)
                         for (const std::uint32_t v : {0u, 17u, 33u, 0xFFFFFFFFu}) changes.push_back({p.id, 9, To::Value, v, via});
+                    // The labels' banks, which are passed over: characters a label other than
+                    // 16, label counts beyond the bank.
+                    if (const std::uint32_t name = word_of(sound, at + 4); name == 0x484C4358u || name == 0x484C4359u) {  // HLCX, HLCY
+                        for (const std::uint32_t v : {0u, 17u, 0xFFFFFFFFu}) changes.push_back({p.id, 9, To::Value, v, via});
+                        for (const std::uint32_t v : {word_of(sound, at + 7), 0xFFFFFFFFu, 0x7FFFFFFFu})
+                            changes.push_back({p.id, 10, To::Value, v, via});
+                    }
                 }
                 for (const Change& c : changes) {
                     auto bytes = sound;

@@ -2,6 +2,7 @@
 // fan-out to both monitors and the bitmap, pen codes, end_plot, brushes, window_clip.
 #include "vexel_test_support.h"
 
+#include "core/exact_clip.h"
 #include "core/pen.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,53 @@ TEST(VexelClip, WindowClipCases) {
         if (ndraw == 2) {
             EXPECT_NEAR(xd[1], c.x2, 1e-5);
             EXPECT_NEAR(yd[1], c.y2, 1e-5);
+        }
+    }
+}
+
+// Segments far longer than the rectangle 0..1 by 0..1: every part inside is kept, at its
+// place, however far the ends lie (the 4-byte clipping loses the crossings from about 1E7 on).
+TEST(VexelClip, FarEndsAreClippedExactly) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double big = std::ldexp(1.0, 50);
+    struct Case { double xp, yp, x, y; int ndraw; double x1, y1, x2, y2; };
+    const Case cases[] = {
+        {-1e7, -1e7, 1e7, 1e7, 2, 0, 0, 1, 1},
+        {-1.7e7, -1.7e7, 1.7e7, 1.7e7, 2, 0, 0, 1, 1},
+        {-1e10, 0.5, 1e10, 0.5, 2, 0, 0.5, 1, 0.5},
+        {1e20, 1e20, -1e20, -1e20, 2, 1, 1, 0, 0},
+        {-1e38, -1e38, 1e38, 1e38, 2, 0, 0, 1, 1},
+        {-1e38, 1e38, 1e38, -1e38, 2, 0, 0, 0, 0},        // touches the corner (0, 0) only
+        {0.5, 0.5, 1e38, 1e38, 1, 1, 1, 0, 0},            // from inside
+        {-1e38, 0.25, 0.5, 0.25, 2, 0, 0.25, 0.5, 0.25},  // into the rectangle
+        {-big, -big, big, big + 1, 2, 0, 0.5, 0.5, 1},    // y = x + 1/2 near the rectangle
+        {-big, big + 3, big, 3 - big, 0, 0, 0, 0, 0},     // y = 3 - x passes it by
+        {0.5, 0.5, inf, 0.5, 0, 0, 0, 0, 0},
+        {-inf, -inf, inf, inf, 0, 0, 0, 0, 0},
+        {0.5, std::nan(""), 0.5, 0.5, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ExactClip e = clip_exactly(c.xp, c.yp, c.x, c.y, 1, 0, 0, 1);  // x given high to low
+        EXPECT_EQ(e.ndraw, c.ndraw) << c.xp << "," << c.yp << " " << c.x << "," << c.y;
+        if (e.ndraw >= 1) {
+            EXPECT_NEAR(e.x[0], c.x1, 1e-15);
+            EXPECT_NEAR(e.y[0], c.y1, 1e-15);
+        }
+        if (e.ndraw == 2) {
+            EXPECT_NEAR(e.x[1], c.x2, 1e-15);
+            EXPECT_NEAR(e.y[1], c.y2, 1e-15);
+        }
+        // window_clip keeps the same parts of the segments that 4-byte reals hold.
+        const auto fx = static_cast<float>(c.x), fy = static_cast<float>(c.y);
+        const auto fxp = static_cast<float>(c.xp), fyp = static_cast<float>(c.yp);
+        if (fx != c.x || fy != c.y || fxp != c.xp || fyp != c.yp) continue;
+        std::array<float, 2> xd{}, yd{};
+        int ndraw = -1;
+        window_clip(fxp, fyp, fx, fy, 1, 0, 0, 1, xd, yd, ndraw);
+        ASSERT_EQ(ndraw, e.ndraw) << c.xp << "," << c.yp;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(ndraw); ++i) {
+            EXPECT_EQ(xd[i], static_cast<float>(e.x[i]));
+            EXPECT_EQ(yd[i], static_cast<float>(e.y[i]));
         }
     }
 }

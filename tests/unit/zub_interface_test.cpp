@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <array>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "zub.h"
 #include "zub_test_support.h"
@@ -389,8 +389,20 @@ void exercise(int slot) {
     }
 }
 
+double process_cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The most CPU time one damaged file took, for the record of a run on a busy machine.
+double most_cpu = 0.0;
+
+// A damaged file is read within a bound of CPU time (no count taken from it runs a long
+// loop): judged by the CPU time, which a busy machine does not stretch as it does the clock,
+// and bounded at far more than the most one file took there under the sanitizers (0.07 s).
 void read_damaged(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = process_cpu();
     zubtest::write_file(path, bytes);
     std::uint32_t type = 0;
     const int slot = ZUB_openRead(path.c_str(), &type);
@@ -400,7 +412,9 @@ void read_damaged(const std::string& path, const std::vector<std::uint8_t>& byte
         exercise(slot);
         EXPECT_EQ(ZUB_closeRead(slot), 1);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    const double spent = process_cpu() - start;
+    most_cpu = std::max(most_cpu, spent);
+    EXPECT_LT(spent, 2.0);
 }
 
 TEST(ZubInterface, DamagedFilesNeverCrash) {
@@ -434,6 +448,7 @@ TEST(ZubInterface, DamagedFilesNeverCrash) {
             }
         }
     }
+    std::printf("CPU seconds at most for one damaged file: %.4f\n", most_cpu);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ for _ in $(seq 10); do
   xdotool mousemove "$(screen_x 110)" "$(screen_y 220)"
   sleep 0.2
   xdotool mousemove "$(screen_x 140)" "$(screen_y 245)" mouseup 1
-  sleep 0.5
-  geometry "Zoom Window" >/dev/null && break
+  # A drag that found the wait is given seconds to open the window before another is made.
+  for _ in $(seq 50); do geometry "Zoom Window" >/dev/null && break 2; sleep 0.1; done
 done
 wait_window "Zoom Window"
 [ "$("$xprobe" count "Zoom Window")" -gt 300 ] || fail "the zoom window does not show the axis enlarged"

@@ -17,16 +17,28 @@ send '3DPLOT COS(t)*t SIN(t)*t t*3 p c'
 wait_count 'Q  quit' 1
 # wait_change FROM: the window's hash once it differs from FROM.
 wait_change() {
-  local now
-  for _ in $(seq 100); do now=$("$xprobe" hash "Graphics Window"); [ "$now" != "$1" ] && break; sleep 0.1; done
+  local now end=$((SECONDS + hang_guard))
+  while [ "$SECONDS" -lt "$end" ]; do now=$("$xprobe" hash "Graphics Window"); [ "$now" != "$1" ] && break; sleep 0.1; done
   echo "$now"
 }
 wait_hash() {
-  for _ in $(seq 100); do [ "$("$xprobe" hash "Graphics Window")" = "$1" ] && return 0; sleep 0.1; done
+  local end=$((SECONDS + hang_guard))
+  while [ "$SECONDS" -lt "$end" ]; do [ "$("$xprobe" hash "Graphics Window")" = "$1" ] && return 0; sleep 0.1; done
   return 1
 }
-sleep 0.5
-start=$("$xprobe" hash "Graphics Window")
+# settled_hash: the window's hash once the drawing is done (the same twice, a moment apart).
+settled_hash() {
+  local before now end=$((SECONDS + hang_guard))
+  now=$("$xprobe" hash "Graphics Window")
+  while [ "$SECONDS" -lt "$end" ]; do
+    sleep 0.3
+    before=$now
+    now=$("$xprobe" hash "Graphics Window")
+    [ "$now" = "$before" ] && break
+  done
+  echo "$now"
+}
+start=$(settled_hash)
 drawn=$("$xprobe" inner "Graphics Window")
 [ "$drawn" -gt 500 ] || fail "3DPLOT drew only $drawn pixels"
 screenshot threedplot_start
@@ -37,8 +49,7 @@ send '<'
 wait_hash "$start" || fail "< after > did not bring back the starting view"
 send 'S'
 wait_count ' Done...' 1
-sleep 0.5
-[ "$("$xprobe" hash "Graphics Window")" = "$start" ] || fail "S changed the window"
+[ "$(settled_hash)" = "$start" ] || fail "S changed the window"
 send 'Q'
 wait_count 'ORVANDA:' 8
 [ "$("$xprobe" inner "Graphics Window")" -ge "$drawn" ] || fail "the picture did not stay after Q"

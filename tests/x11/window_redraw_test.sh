@@ -19,11 +19,11 @@ send 'GRAPH\NOAXES x x*x'
 wait_count 'ORVANDA:' 3
 picture=$("$xprobe" hash "Graphics Window")
 "$xprobe" expose "Graphics Window"
-for _ in $(seq 50); do [ "$("$xprobe" hash "Graphics Window")" = "$picture" ] && break; sleep 0.1; done
+end=$((SECONDS + hang_guard)); while [ "$SECONDS" -lt "$end" ]; do [ "$("$xprobe" hash "Graphics Window")" = "$picture" ] && break; sleep 0.1; done
 [ "$("$xprobe" hash "Graphics Window")" = "$picture" ] || fail "an exposure did not redraw the picture"
 screenshot exposed
 "$xprobe" resize "Graphics Window" 800 600
-for _ in $(seq 50); do [ "$("$xprobe" ink "Graphics Window" 640 0 160 600)" -gt 20 ] && break; sleep 0.1; done
+end=$((SECONDS + hang_guard)); while [ "$SECONDS" -lt "$end" ]; do [ "$("$xprobe" ink "Graphics Window" 640 0 160 600)" -gt 20 ] && break; sleep 0.1; done
 [ "$(geometry "Graphics Window" | cut -d' ' -f3-)" = "800 600" ] || fail "the window was not resized"
 wide=$("$xprobe" ink "Graphics Window" 640 0 160 600)
 [ "$wide" -gt 20 ] || fail "the picture was not redrawn at the new size ($wide pixels beyond the old width)"

@@ -26,7 +26,8 @@ fail() { echo "FAILED: $*"; [ -f "$work/out.txt" ] && { echo "--- output:"; cat 
 start_xvfb() {
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display.txt" 2>"$work/xvfb.log" &
   xvfb_pid=$!
-  for _ in $(seq 200); do [ -s "$work/display.txt" ] && break; sleep 0.05; done
+  local end=$((SECONDS + hang_guard))
+  while [ "$SECONDS" -lt "$end" ]; do [ -s "$work/display.txt" ] && break; sleep 0.05; done
   [ -s "$work/display.txt" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -n1 "$work/display.txt")"
 }
@@ -49,27 +50,37 @@ stop_app() {
   app_pid=''
 }
 
+# How long a wait may last on the clock before the program is taken for hung: only a guard,
+# since a busy machine stretches every wait.
+hang_guard=120
+
 # count_of TEXT: how often the output holds the text.
 count_of() { grep -cF -- "$1" "$work/out.txt" 2>/dev/null || true; }
-# wait_count TEXT N: waits (up to 30 s) until the text shows N times.
+# wait_count TEXT N: waits until the text shows N times.
 wait_count() {
-  for _ in $(seq 300); do [ "$(count_of "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+  local end=$((SECONDS + hang_guard))
+  while [ "$SECONDS" -lt "$end" ]; do [ "$(count_of "$1")" -ge "$2" ] && return 0; sleep 0.1; done
   fail "timed out waiting for '$1' x$2"
 }
-# type_until TEXT N ACTION...: repeats the xdotool action until TEXT shows N times (a cursor
-# wait discards what was queued before it began).
+# type_until TEXT N ACTION...: does the xdotool action, again if TEXT does not show N times
+# within seconds (a cursor wait discards what was queued before it began). Only an action
+# that found no wait is repeated: a slow answer is given its time first, so that an action
+# is not taken twice.
 type_until() {
-  local text=$1 n=$2; shift 2
-  for _ in $(seq 40); do
+  local text=$1 n=$2 end=$((SECONDS + hang_guard)); shift 2
+  while [ "$SECONDS" -lt "$end" ]; do
     xdotool "$@"
-    sleep 0.5
-    [ "$(count_of "$text")" -ge "$n" ] && return 0
+    for _ in $(seq 100); do
+      [ "$(count_of "$text")" -ge "$n" ] && return 0
+      sleep 0.1
+    done
   done
   fail "no answer '$text' x$n to: $*"
 }
 geometry() { "$xprobe" geometry "$1"; }
 wait_window() {
-  for _ in $(seq 200); do geometry "$1" >/dev/null && return 0; sleep 0.05; done
+  local end=$((SECONDS + hang_guard))
+  while [ "$SECONDS" -lt "$end" ]; do geometry "$1" >/dev/null && return 0; sleep 0.05; done
   fail "no window '$1'"
 }
 # The screen position of pixel (X, Y) of the graphics window.

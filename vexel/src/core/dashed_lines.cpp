@@ -6,6 +6,7 @@
 
 #include "core/cycled_sums.h"
 #include "core/device_ranges.h"
+#include "core/exact_clip.h"
 #include "core/exact_real.h"
 #include "core/pen.h"
 #include "devices/kirn_drawing.h"
@@ -50,14 +51,30 @@ bool few_pieces(double length, const std::array<double, 4>& len) {
     return length / cycle_of(len) * 4.0 <= max_pieces;
 }
 
+// The two strokes of a double line from (xp, yp) to (xe, ye), offset by (ox, oy) each way.
+void double_strokes(double xp, double yp, double xe, double ye, double ox, double oy) {
+    plot_r(static_cast<float>(xp - ox), static_cast<float>(yp + oy), 3);
+    plot_r(static_cast<float>(xe - ox), static_cast<float>(ye + oy), 2);
+    plot_r(static_cast<float>(xp + ox), static_cast<float>(yp - oy), 3);
+    plot_r(static_cast<float>(xe + ox), static_cast<float>(ye - oy), 2);
+}
+
 void double_line(float x, float y, double xp, double yp, double dx, double dy, double dist, double width) {
     const double h = width / 2.0;
     const double ox = h * (dy / dist);
     const double oy = h * (dx / dist);
-    plot_r(static_cast<float>(xp - ox), static_cast<float>(yp + oy), 3);
-    plot_r(static_cast<float>(x - ox), static_cast<float>(y + oy), 2);
-    plot_r(static_cast<float>(xp + ox), static_cast<float>(yp - oy), 3);
-    plot_r(static_cast<float>(x + ox), static_cast<float>(y - oy), 2);
+    // Ends so far out that 4-byte reals there lie more than a sixteenth of the offset apart
+    // would put both strokes on the middle line: the part of the segment within the page's
+    // reach, found exactly, is drawn double instead.
+    const double far = std::max({std::abs(xp), std::abs(yp), std::abs(double{x}), std::abs(double{y})});
+    const PageReach reach = page_reach(std::abs(h));
+    if (reach.known && std::ldexp(far, -23) > std::abs(h) / 16.0) {
+        const ExactClip part = clip_exactly(xp, yp, x, y, reach.xlo, reach.xhi, reach.ylo, reach.yhi);
+        if (part.ndraw == 1) double_strokes(xp, yp, part.x[0], part.y[0], ox, oy);
+        else if (part.ndraw == 2) double_strokes(part.x[0], part.y[0], part.x[1], part.y[1], ox, oy);
+    } else {
+        double_strokes(xp, yp, x, y, ox, oy);
+    }
     plot_r(x, y, 3);
 }
 
@@ -182,6 +199,28 @@ void dashes(const Segment& g, const std::array<double, 4>& len, const Stretch& s
     phase.carry = walk(g, w, start.d, start.next_element, skip_to, piece);
 }
 
+// A segment whose ends both lie so far beyond the page that no piece placed from either of
+// them would fall where it belongs: its part on the page, found exactly, is dashed as a line
+// between the ends of that part would be, the pattern starting afresh where it enters; the
+// pen then moves on to the segment's end. False while no page is set up (nothing drawn).
+bool page_dashes(const Segment& g, const std::array<double, 4>& len) {
+    const HardcopyRange& h = hardcopyrange;
+    if (!(h.xmaxhp > h.xminhp && h.ymaxhp > h.yminhp)) return false;
+    const ExactClip on_page = clip_exactly(g.xp, g.yp, g.x, g.y, h.xminhp, h.xmaxhp, h.yminhp, h.ymaxhp);
+    if (on_page.ndraw == 2) {
+        const double dx = on_page.x[1] - on_page.x[0], dy = on_page.y[1] - on_page.y[0];
+        const double dist = std::sqrt(dx * dx + dy * dy);
+        plot_r(static_cast<float>(on_page.x[0]), static_cast<float>(on_page.y[0]), 3);
+        const Segment part{static_cast<float>(on_page.x[1]), static_cast<float>(on_page.y[1]), g.type, 0,
+                           on_page.x[0], on_page.y[0], dist > 0.0 ? dx / dist : 0.0, dist > 0.0 ? dy / dist : 0.0, dist};
+        phase.line_type = 0;  // the pattern starts afresh
+        if (dist > 0.0 && few_pieces(dist, len)) dashes(part, len, {0.0, dist});
+        else plot_r(part.x, part.y, 2);
+    }
+    plot_r(g.x, g.y, 3);
+    return true;
+}
+
 // The same walk for a segment reaching too far beyond the page for 8-byte running sums to
 // carry the pattern there: the sums are taken exactly, and each piece is placed from the
 // end of the segment nearer the page (its ends, on the page, are as exact as the segment's
@@ -192,8 +231,9 @@ bool far_dashes(const Segment& g, const std::array<double, 4>& len) {
     const double rx = from_end ? g.x : g.xp, ry = from_end ? g.y : g.yp;
     const double ux = from_end ? -g.cosine : g.cosine, uy = from_end ? -g.sine : g.sine;
     const PageReach page = page_reach();
-    const double extent = std::abs(rx) + std::abs(ry) + std::abs(page.xlo) + std::abs(page.xhi) +
-                          std::abs(page.ylo) + std::abs(page.yhi);
+    const double reach = std::abs(page.xlo) + std::abs(page.xhi) + std::abs(page.ylo) + std::abs(page.yhi);
+    if (page.known && std::abs(rx) + std::abs(ry) > std::ldexp(reach, 32)) return page_dashes(g, len);
+    const double extent = std::abs(rx) + std::abs(ry) + reach;
     const Stretch near = shown_stretch(rx, ry, ux, uy, g.dist, std::ldexp(extent, -40));
     if (!few_pieces(near.length(g.dist), len)) return false;
     Walk<ExactReal> w{};

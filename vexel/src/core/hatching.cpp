@@ -164,6 +164,15 @@ struct Spacings {
             if (v + at(k) == v) return true;
         return false;
     }
+    // Whether 4-byte reals at the magnitude of v lie further apart than a sixteenth of a
+    // spacing: slanted lines whose crossings and ends are rounded there stray across their
+    // direction by enough to show as uneven spacings.
+    [[nodiscard]] bool coarse_at(float v) const {
+        const float apart = std::nextafter(std::abs(v), std::numeric_limits<float>::infinity()) - std::abs(v);
+        for (int k = 0; k < n; ++k)
+            if (apart > at(k) / 16.0f) return true;
+        return false;
+    }
 };
 
 // The angle of the lines and its sines and cosines, as hatch takes them.
@@ -183,12 +192,14 @@ float magnitude(const ScanFrame& f) {
 
 // Whether a polygon of finite points reaches beyond the page so far that its 4-byte scan
 // lines cannot carry the pattern there: a spacing too small to move a scan line at its
-// farthest points, or points so far that turning them overflows.
-bool beyond_scan_reach(const ScanFrame& outline, const ScanFrame& turned, const Spacings& spacings,
+// farthest points, or, for slanted lines, 4-byte reals there coarse enough that the lines
+// crossing its edges stray from their places (the ends of horizontal and vertical lines are
+// rounded along the lines), or points so far that turning them overflows.
+bool beyond_scan_reach(const ScanFrame& outline, const ScanFrame& turned, const Spacings& spacings, bool slanted,
                        const float* xpol, const float* ypol, int nvert) {
     if (!std::isfinite(magnitude(outline)) || within_page_reach(xpol, ypol, nvert)) return false;
     const float far = std::max(magnitude(outline), magnitude(turned));
-    return !std::isfinite(far) || spacings.stand_still_at(far);
+    return !std::isfinite(far) || spacings.stand_still_at(far) || (slanted && spacings.coarse_at(far));
 }
 
 // The exact sum of the terms (8-byte reals that hold them exactly); false when one is not
@@ -318,7 +329,8 @@ void hatch(const float* xpol, const float* ypol, int nvert, const float* space, 
     ScanFrame outline;
     work_bounds(outline);
     const ScanFrame whole = turn_work(angle, sm, cm);
-    if (beyond_scan_reach(outline, whole, spacings, xpol, ypol, nvert)) {
+    const bool slanted = std::abs(sp) > 1e-6f && std::abs(cp) > 1e-6f;
+    if (beyond_scan_reach(outline, whole, spacings, slanted, xpol, ypol, nvert)) {
         const Turn turn{angle, sp, cp, sm, cm};
         return hatch_carried(xpol, ypol, nvert, outline, spacings, turn);
     }

@@ -6,6 +6,7 @@
 
 #include "core/device_ranges.h"
 #include "core/dashed_lines.h"
+#include "core/exact_clip.h"
 #include "core/pen_run.h"
 #include "platform/interrupt.h"
 #include "devices/bitmap.h"
@@ -467,8 +468,11 @@ bool segment_cross(float x1, float y1, float x2, float y2, float x1p, float y1p,
     return true;
 }
 
-void window_clip(float xp, float yp, float x, float y, float xmin, float xmax, float ymin, float ymax,
-                 std::array<float, 2>& xdraw, std::array<float, 2>& ydraw, int& ndraw) {
+namespace {
+
+// The clipping in 4-byte reals, crossing by crossing.
+void clip_in_four_bytes(float xp, float yp, float x, float y, float xmin, float xmax, float ymin, float ymax,
+                        std::array<float, 2>& xdraw, std::array<float, 2>& ydraw, int& ndraw) {
     const float xminl = std::min(xmin, xmax), xmaxl = std::max(xmin, xmax);
     const float yminl = std::min(ymin, ymax), ymaxl = std::max(ymin, ymax);
     auto outside = [&](float px, float py) { return px < xminl || px > xmaxl || py < yminl || py > ymaxl; };
@@ -527,6 +531,25 @@ void window_clip(float xp, float yp, float x, float y, float xmin, float xmax, f
             xdraw[1] = x;
             ydraw[1] = y;
         }
+    }
+}
+
+}  // namespace
+
+// A segment far longer than the rectangle puts the crossings of the 4-byte clipping off by
+// up to its own length times the 4-byte rounding, or loses them: where they stray from the
+// exact ones, the exact ones are taken (each within the rectangle, and so as exact as 4-byte
+// reals hold it). Every other result is the 4-byte clipping's own.
+void window_clip(float xp, float yp, float x, float y, float xmin, float xmax, float ymin, float ymax,
+                 std::array<float, 2>& xdraw, std::array<float, 2>& ydraw, int& ndraw) {
+    clip_in_four_bytes(xp, yp, x, y, xmin, xmax, ymin, ymax, xdraw, ydraw, ndraw);
+    if (!clip_may_stray(xp, yp, x, y, xmin, xmax, ymin, ymax)) return;
+    const ExactClip exact = clip_exactly(xp, yp, x, y, xmin, xmax, ymin, ymax);
+    if (clip_agrees(exact, ndraw, xdraw, ydraw, 0.0, 0.0, xmin, xmax, ymin, ymax)) return;
+    ndraw = exact.ndraw;
+    for (std::size_t i = 0; i < 2; ++i) {
+        xdraw[i] = static_cast<float>(exact.x[i]);
+        ydraw[i] = static_cast<float>(exact.y[i]);
     }
 }
 

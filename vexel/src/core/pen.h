@@ -73,7 +73,9 @@ void plot_x(float xi, float yi);
 void end_plot();
 
 // Clips the segment (xp, yp)-(x, y) to the rectangle: ndraw 0 nothing inside, 1 draw to
-// (xdraw[0], ydraw[0]), 2 move to the first point and draw to the second.
+// (xdraw[0], ydraw[0]), 2 move to the first point and draw to the second. The crossings are
+// found in 4-byte reals; those of a segment far longer than the rectangle that stray from
+// the exact ones (exact_clip.h) are replaced by them, so no part inside is lost.
 void window_clip(float xp, float yp, float x, float y, float xmin, float xmax, float ymin, float ymax,
                  std::array<float, 2>& xdraw, std::array<float, 2>& ydraw, int& ndraw);
 // Whether segment 1 meets segment 2; where (xc, yc) and at which fraction sc of segment 1.

@@ -458,7 +458,7 @@ void xvst_serve_events() {
     xlib().XFlush(w.dpy);
 }
 
-void xvst_wait_for_input(int fd) {
+void xvst_wait_for_input(int fd, const sigset_t* during_wait) {
     XvstWindow& w = xvst_window;
     if (w.dpy == nullptr) return;
     xvst_serve_events();
@@ -466,7 +466,7 @@ void xvst_wait_for_input(int fd) {
     for (;;) {
         std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {connection, POLLIN, 0}}};
         // An interrupted wait, or a failed one, leaves the waiting to the read.
-        if (poll(fds.data(), fds.size(), -1) < 0) return;
+        if (ppoll(fds.data(), fds.size(), nullptr, during_wait) < 0) return;
         if (fds[0].revents != 0) return;
         if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
         if ((fds[1].revents & POLLIN) != 0) xvst_serve_events();

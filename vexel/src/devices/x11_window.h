@@ -3,6 +3,7 @@
 // graphics cursor, and the records other code reads. No Xlib type appears here.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 // 1 while drawing in the X11 window is recorded for replay (zoom, refresh).
@@ -36,8 +37,10 @@ void xvst_plot_mode(int level);
 // into the window only.
 void xvst_serve_events();
 // Waits until fd has input to read, serving the window's events meanwhile; returns at once
-// without a display.
-void xvst_wait_for_input(int fd);
+// without a display. With during_wait, the signal mask of the wait itself (the caller holds
+// back signals elsewhere, so that none comes unseen between its last look and the wait): a
+// signal ends it.
+void xvst_wait_for_input(int fd, const sigset_t* during_wait = nullptr);
 // RESIZE with a size; the window's size in pixels.
 void x_resize_window(int w, int h);
 void x_get_window_dimensions(int& w, int& h);

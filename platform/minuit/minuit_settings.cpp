@@ -1,0 +1,394 @@
+// The minimiser's SET and SHOW keywords beyond the minimisation's own (the page, warnings,
+// title, random seed, input and output, debug options), what each SHOW prints, the warnings
+// held back by SET NOWARNINGS, the command files of SET INPUT and the HELP list. Called by the
+// command loop (minuit_commands.cpp) and the printout (minuit_print.cpp).
+#include "platform/minuit/minuit_internal.h"
+
+#include "platform/int_conv.h"
+#include "platform/recio.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace minuit {
+
+namespace {
+
+// SET INPUT reads at most this many lines from a file, and files within files this deep.
+constexpr std::size_t max_input_lines = 100000;
+constexpr std::size_t max_input_depth = 10;
+// SET NOWARNINGS keeps this many of the latest warnings to list.
+constexpr std::size_t max_held = 10;
+
+constexpr SettingWord setting_words[] = {
+    {"FCN", 3, Setting::Fcn},
+    {"PARAMETERS", 3, Setting::Parameters},
+    {"LIMITS", 3, Setting::Limits},
+    {"COVARIANCE", 3, Setting::Covariance},
+    {"CORRELATIONS", 3, Setting::Correlations},
+    {"PRINTOUT", 3, Setting::Printout},
+    {"NOGRADIENT", 3, Setting::Nogradient},
+    {"GRADIENT", 3, Setting::Gradient},
+    {"ERRORDEF", 3, Setting::Errordef},
+    {"ERRDEF", 3, Setting::Errordef},
+    {"INPUT", 3, Setting::Input},
+    {"WIDTH", 3, Setting::Width},
+    {"LINES", 3, Setting::Lines},
+    {"NOWARNINGS", 3, Setting::Nowarnings},
+    {"WARNINGS", 3, Setting::Warnings},
+    {"RANDOM", 3, Setting::Random},
+    {"TITLE", 3, Setting::Title},
+    {"STRATEGY", 3, Setting::Strategy},
+    {"EIGENVALUES", 3, Setting::Eigenvalues},
+    {"PAGE", 3, Setting::Page},
+    {"MINOS", 3, Setting::Minos},
+    {"EPSMACHINE", 3, Setting::Eps},
+    {"OUTPUTFILE", 3, Setting::Output},
+    {"BATCH", 3, Setting::Batch},
+    {"INTERACTIVE", 3, Setting::Interactive},
+    {"VERSION", 3, Setting::Version},
+    {"NODEBUG", 3, Setting::Nodebug},
+    {"DEBUG", 3, Setting::Debug},
+};
+
+std::string padded(std::string_view text, std::size_t w) {
+    std::string s(text.substr(0, w));
+    s.resize(w, ' ');
+    return s;
+}
+
+// ---- SHOW
+
+void show_print_levels() {
+    constexpr std::string_view levels[] = {
+        "NO OUTPUT EXCEPT FROM \"SHOW\"  ", "REDUCED OUTPUT                ", "NORMAL OUTPUT                 ",
+        "EXTRA OUTPUT FOR PROBLEM CASES", "MAXIMUM OUTPUT                ",
+    };
+    write(" ALLOWED PRINT LEVELS ARE:");
+    for (int level = -1; level <= 3; ++level)
+        write(std::string(26, ' ') + integer_field(level, 3) + ": " + std::string(levels[level + 1]));
+    write("");
+    const int now = std::clamp(minuit_state.printout, -1, 3);
+    write(" CURRENT PRINTOUT LEVEL IS" + integer_field(minuit_state.printout, 3) + ": " +
+          std::string(levels[now + 1]));
+}
+
+void show_input() {
+    const MinuitPage& page = minuit_state.page;
+    const bool from_file = !page.input_files.empty();
+    const bool batch = from_file || page.batch || !page.dialogue.interactive;
+    const int unit = from_file ? page.input_unit : page.dialogue.input_unit;
+    write(" INPUT NOW BEING READ IN " + std::string(batch ? "BATCH MODE      " : "INTERACTIVE MODE") + " FROM UNIT NO." +
+          integer_field(unit, 3));
+    const std::string name = from_file ? page.input_files.back()
+                             : page.dialogue.input_name.empty() ? std::string("(standard input)")
+                                                                : page.dialogue.input_name;
+    write(" FILENAME: " + padded(name, std::max<std::size_t>(name.size(), 64)));
+}
+
+void show_debug() {
+    const std::vector<int>& debug = minuit_state.page.debug;
+    if (debug.empty()) {
+        write(" NO DEBUG OPTIONS ARE SET.");
+        return;
+    }
+    std::string options;
+    for (const int d : debug) options += integer_field(d, 4);
+    write(" DEBUG OPTIONS SET:" + options + "   (THIS MINIMISER HAS NO DEBUG PRINTOUT)");
+}
+
+// ---- SET
+
+// One whole number argument within [low, high] into value; false after a refusal (value
+// unchanged).
+bool one_count(std::span<const std::string> args, int low, int high, int& value) {
+    int v = 0;
+    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high) {
+        (void)refuse("expected: SET " + upper_word(args[0]) + " n, n from " + std::to_string(low) + " to " +
+                     std::to_string(high));
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+// SET INPUT [unit] [file]: the file's lines come next, then what came before. A unit alone
+// (or 5) goes back to the terminal, dropping what is left of the files.
+int set_input(std::span<const std::string> args) {
+    MinuitPage& page = minuit_state.page;
+    std::size_t next = 1;
+    int unit = 0;
+    if (next < args.size() && to_count(args[next], unit)) ++next;
+    if (next + 1 < args.size()) return refuse("expected: SET INPUT [unit] [file name]");
+    if (next == args.size()) {
+        if (unit != 0 && unit != page.dialogue.input_unit)
+            return refuse("SET INPUT: only unit " + std::to_string(page.dialogue.input_unit) +
+                          " is open; name a file to read");
+        page.queued.clear();
+        page.input_files.clear();
+        return 0;
+    }
+    const std::string& name = args[next];
+    if (page.input_files.size() >= max_input_depth ||
+        std::find(page.input_files.begin(), page.input_files.end(), name) != page.input_files.end())
+        return refuse("SET INPUT: " + name + " is already being read");
+    const int u = recio::find_unit();
+    if (u < 0 || recio::open_unit(u, name, recio::Status::Input, recio::Form::Formatted) != 0)
+        return refuse("SET INPUT cannot open the file: " + name);
+    std::vector<std::string> lines;
+    std::string record;
+    recio::Read got = recio::Read::Ok;
+    while (lines.size() < max_input_lines && (got = recio::read_record(u, record, 1024)) == recio::Read::Ok)
+        lines.push_back(record);
+    recio::close_unit(u);
+    if (got == recio::Read::Error) return refuse("SET INPUT could not read the file: " + name);
+    if (lines.size() >= max_input_lines) return refuse("SET INPUT: the file is too long: " + name);
+    // A marker after the file's lines says when it has been read through.
+    page.queued.emplace_front(std::string(), true);
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l) page.queued.emplace_front(std::move(*l), false);
+    page.input_files.push_back(name);
+    page.input_unit = unit > 0 ? unit : u;
+    return 0;
+}
+
+}  // namespace
+
+std::string upper_word(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool abbreviates(std::string_view typed, std::string_view keyword, std::size_t shortest) {
+    if (typed.size() < shortest || typed.size() > keyword.size()) return false;
+    return upper_word(typed) == keyword.substr(0, typed.size());
+}
+
+const SettingWord* find_setting(std::string_view typed) {
+    for (const SettingWord& w : setting_words)
+        if (abbreviates(typed, w.name, w.shortest)) return &w;
+    return nullptr;
+}
+
+std::string_view setting_list() {
+    return "FCN, PARAMETERS, LIMITS, COVARIANCE, CORRELATIONS, PRINTOUT, NOGRADIENT, GRADIENT, ERRDEF, INPUT, "
+           "WIDTH, LINES, NOWARNINGS, WARNINGS, RANDOM, TITLE, STRATEGY, EIGENVALUES, PAGE, MINOS, EPSMACHINE, "
+           "OUTPUTFILE, BATCH, INTERACTIVE, VERSION, NODEBUG or DEBUG";
+}
+
+std::string strategy_line() {
+    constexpr std::string_view aims[] = {
+        "MINIMIZE THE NUMBER OF CALLS TO FUNCTION",
+        "TRY TO BALANCE SPEED AGAINST RELIABILITY",
+        "MAKE SURE MINIMUM TRUE, ERRORS CORRECT  ",
+    };
+    const int s = minuit_state.strategy;
+    return " NOW USING STRATEGY" + integer_field(s, 3) + ": " + std::string(aims[std::clamp(s, 0, 2)]);
+}
+
+void show_setting(Setting what) {
+    MinuitState& st = minuit_state;
+    const MinuitPage& page = st.page;
+    switch (what) {
+        case Setting::Fcn: print_last_status(); break;
+        case Setting::Parameters:
+            print_last_status();
+            print_parameters(0);
+            break;
+        case Setting::Limits:
+            print_last_status();
+            print_parameters(6);
+            break;
+        case Setting::Covariance: print_matrices(); break;
+        case Setting::Correlations: print_correlations(); break;
+        case Setting::Printout: show_print_levels(); break;
+        case Setting::Nogradient:
+        case Setting::Gradient: write(" NOGRAD IS SET.  DERIVATIVES NOT COMPUTED IN FCN."); break;
+        case Setting::Errordef: write(" ERRORS CORRESPOND TO FUNCTION CHANGE OF" + real_field(st.up, 'G', 13, 5)); break;
+        case Setting::Input:
+        case Setting::Batch:
+        case Setting::Interactive: show_input(); break;
+        case Setting::Width: write("          PAGE WIDTH IS SET TO" + integer_field(page.width, 4) + " COLUMNS"); break;
+        case Setting::Lines: write("          PAGE LENGTH IS SET TO" + integer_field(page.length, 4) + " LINES"); break;
+        case Setting::Nowarnings:
+        case Setting::Warnings:
+            write(std::string(" MINUIT WARNING MESSAGES ARE ") + (page.warnings ? "REPORTED  " : "SUPPRESSED"));
+            break;
+        case Setting::Random:
+            write(" MINUIT RNDM SEED IS CURRENTLY=" + integer_field(saturated_narrow<int>(st.random_state), 10));
+            write("");
+            break;
+        case Setting::Title: write(" TITLE OF CURRENT TASK IS:" + padded(page.title, 50)); break;
+        case Setting::Strategy:
+            write(" ALLOWED STRATEGIES ARE:");
+            for (int s = 0; s <= 2; ++s) {
+                const int now = st.strategy;
+                st.strategy = s;
+                write(std::string(19, ' ') + strategy_line().substr(19));
+                st.strategy = now;
+            }
+            write("");
+            write(strategy_line());
+            write("");
+            break;
+        case Setting::Eigenvalues: print_eigenvalues(); break;
+        case Setting::Page: write(" PAGE THROW CARRIAGE CONTROL =" + integer_field(page.page_throw, 3)); break;
+        case Setting::Minos:
+            print_last_status();
+            print_parameters(2);
+            break;
+        case Setting::Eps: write(" FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 12, 3)); break;
+        case Setting::Output: write("  MINUIT PRIMARY OUTPUT TO UNIT" + integer_field(page.dialogue.output_unit, 4)); break;
+        // The release whose commands and printout the minimiser follows.
+        case Setting::Version: write(" THIS IS MINUIT VERSION:96.03 "); break;
+        case Setting::Nodebug:
+        case Setting::Debug: show_debug(); break;
+    }
+}
+
+int set_setting(Setting what, std::span<const std::string> args) {
+    MinuitState& st = minuit_state;
+    MinuitPage& page = st.page;
+    const std::string keyword = upper_word(args[0]);
+    switch (what) {
+        case Setting::Nogradient: return 0;
+        case Setting::Gradient:
+            write(" THE FUNCTION COMPUTES NO DERIVATIVES: NOGRAD REMAINS SET.");
+            return 0;
+        case Setting::Input: return set_input(args);
+        case Setting::Width: (void)one_count(args, 40, 120, page.width); return 0;
+        case Setting::Lines: (void)one_count(args, 20, 200, page.length); return 0;
+        case Setting::Nowarnings:
+            page.warnings = false;
+            return 0;
+        case Setting::Warnings:
+            page.warnings = true;
+            list_held_warnings();
+            return 0;
+        case Setting::Random: {
+            int v = 0;
+            if (one_count(args, 1, 2147483562, v)) st.random_state = static_cast<std::uint64_t>(v);
+            return 0;
+        }
+        case Setting::Title: {
+            std::string title;
+            for (std::size_t i = 1; i < args.size(); ++i) title += (i > 1 ? " " : "") + args[i];
+            page.title = title;
+            return 0;
+        }
+        case Setting::Page: (void)one_count(args, 0, 9, page.page_throw); return 0;
+        case Setting::Eps: {
+            double eps = 0.0;
+            if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
+                return refuse("expected: SET EPSMACHINE accuracy, 0 < accuracy < 0.1");
+            st.eps = eps;
+            say(0, " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 12, 3));
+            return 0;
+        }
+        case Setting::Batch:
+        case Setting::Interactive:
+            page.batch = what == Setting::Batch;
+            return 0;
+        case Setting::Debug:
+        case Setting::Nodebug: {
+            std::vector<int> options;
+            for (std::size_t i = 1; i < args.size(); ++i) {
+                int d = 0;
+                if (!to_count(args[i], d) || d < 0 || d > 99) return refuse("expected: SET " + keyword + " [n ...]");
+                options.push_back(d);
+            }
+            std::vector<int>& debug = page.debug;
+            if (what == Setting::Nodebug) {
+                if (options.empty()) debug.clear();
+                for (const int d : options) std::erase(debug, d);
+            } else {
+                if (options.empty()) options.push_back(0);
+                for (const int d : options)
+                    if (std::find(debug.begin(), debug.end(), d) == debug.end()) debug.push_back(d);
+                std::sort(debug.begin(), debug.end());
+            }
+            return 0;
+        }
+        case Setting::Output:
+            return refuse("SET OUTPUTFILE: the printout stays where the MINUIT command sent it (\\OUTFILE)");
+        default:
+            return refuse("SET " + keyword + ": nothing to set; SHOW " + keyword + " shows it");
+    }
+}
+
+void hold_warning(std::string_view routine, std::string_view message) {
+    MinuitPage& page = minuit_state.page;
+    if (page.held_count < std::numeric_limits<int>::max()) ++page.held_count;
+    std::string name(routine);
+    name.erase(name.find_last_not_of(' ') + 1);
+    page.held.push_back({minuit_state.total_calls, name, std::string(message)});
+    if (page.held.size() > max_held) page.held.erase(page.held.begin());
+}
+
+void list_held_warnings() {
+    MinuitPage& page = minuit_state.page;
+    if (page.held_count == 0) return;
+    say(0, "");
+    say(0, integer_field(page.held_count, 6) + " MINUIT WARNING MESSAGES WERE SUPPRESSED.  ");
+    const int kept = saturated_narrow<int>(page.held.size());
+    if (page.held_count > kept) say(0, " ONLY THE LATEST" + integer_field(kept, 3) + " ARE LISTED.");
+    say(0, "");
+    say(0, "  CALLS  ORIGIN         MESSAGE");
+    for (const HeldWarning& w : page.held)
+        say(0, integer_field(w.calls, 7) + " " + padded(w.routine, 10) + " " + padded(w.message, 60));
+    say(0, " ");
+    page.held.clear();
+    page.held_count = 0;
+}
+
+bool next_command_line(std::string& line) {
+    MinuitState& st = minuit_state;
+    MinuitPage& page = st.page;
+    while (!page.queued.empty()) {
+        auto [text, end_of_file] = std::move(page.queued.front());
+        page.queued.pop_front();
+        if (!end_of_file) {
+            line = std::move(text);
+            return true;
+        }
+        if (!page.input_files.empty()) page.input_files.pop_back();
+    }
+    return st.reader && st.reader(line) == 0;
+}
+
+void help() {
+    constexpr std::string_view lines[] = {
+        " MIGRAD [calls [tol]]       variable metric minimisation, verified by HESSE",
+        " MINIMIZE [calls [tol]]     MIGRAD, and SIMPLEX then MIGRAD when it fails",
+        " SIMPLEX [calls [tol]]      the simplex method (no derivatives, no error matrix)",
+        " SEEK [fails [devs]]        a random walk (Metropolis) within devs errors",
+        " IMPROVE [calls]            looks for another minimum around this one",
+        " HESSE [calls]              the error matrix from second derivatives",
+        " MINOS [calls [k ...]]      the errors where the profile rises by ERRDEF",
+        " MNCONTOUR k1 k2 [n]        n points where the profile of two rises by ERRDEF",
+        " CONTOUR k1 k2 [devs [n]]   a character map of the function around the minimum",
+        " SCAN [k [n [from to]]]     the function along a parameter, plotted",
+        " FIX k ...  RELEASE k ...   hold parameters still, let them vary again",
+        " RESTORE [0|1]              release every fixed parameter, or the last fixed",
+        " SET keyword ...            PARAMETER k value, LIMITS [k [low high]], ERRDEF up,",
+        "                            STRATEGY 0-2, PRINTOUT -1-3, EPSMACHINE eps, WIDTH n,",
+        "                            LINES n, WARNINGS, NOWARNINGS, RANDOM seed, TITLE text,",
+        "                            PAGE n, INPUT [unit] file, BATCH, INTERACTIVE,",
+        "                            GRADIENT, NOGRADIENT, DEBUG [n], NODEBUG [n]",
+        " SHOW keyword               FCN, PARAMETERS, LIMITS, COVARIANCE, CORRELATIONS,",
+        "                            EIGENVALUES, MINOS, ERRDEF, STRATEGY, PRINTOUT, EPS,",
+        "                            WIDTH, LINES, WARNINGS, RANDOM, TITLE, PAGE, INPUT,",
+        "                            OUTPUTFILE, GRADIENT, DEBUG, VERSION",
+        " SAVE                       the commands that set up this point again",
+        " CALL FCN iflag             one call of the function",
+        " CLEAR                      forget every parameter; define new ones with",
+        "                            PARAMETERS and lines k 'name' value step [low high]",
+        " STANDARD  TOP  JUMP        nothing to do here (a new page for TOP)",
+        " COVARIANCE MATOUT PRINTOUT GRADIENT LIMITS ERROR PUNCH   old forms",
+        " RETURN, END, EXIT, STOP    leave the minimiser",
+    };
+    for (const std::string_view l : lines) write(l);
+}
+
+}  // namespace minuit

@@ -1,0 +1,2 @@
+# The moves and draws of a PostScript page, without its header.
+grep -E ' (m|l)$' "$1"

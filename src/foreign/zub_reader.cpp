@@ -121,8 +121,9 @@ bool histograms(int handle, StagedVariables& s) {
     for (int k = 1; k <= h; ++k) {
         const double n = numbins[static_cast<std::size_t>(k - 1)];
         if (n < 0) {  // a count of 2^31 or more: no matrix has room for it
+            const auto count = static_cast<std::uint32_t>(static_cast<std::int32_t>(n));
             error_message(routine, "histogram " + std::to_string(k) + " \"" + titles[static_cast<std::size_t>(k - 1)] +
-                                       "\": " + std::to_string(static_cast<std::uint32_t>(n)) + " bins are too many");
+                                       "\": " + std::to_string(count) + " bins are too many");
             return false;
         }
         start.push_back(next);

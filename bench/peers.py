@@ -35,8 +35,12 @@ def orvanda_lines(*lines):
 # written beside the contenders), against the same loop over a variable made beforehand; every
 # element is then checked, and the figure printed is the length when all hold what was stored.
 # "grow": a vector upward; "grow rows": a matrix of two columns by rows, the way a table of
-# results is collected; "grow down": a vector downward, V[0], V[-1], ...
-GROW_CASES = {"grow": ("up", 40_000), "grow 1e6": ("up", 1_000_000),
+# results is collected; "grow down": a vector downward, V[0], V[-1], ...; "grow cols": a
+# matrix of two rows by columns.
+GROW_CASES = {"grow": ("up", 40_000), "grow 1e4": ("up", 10_000), "grow 1e5": ("up", 100_000),
+              "grow 1e6": ("up", 1_000_000),
+              "grow cols 1e4": ("cols", 10_000), "grow cols 1e5": ("cols", 100_000),
+              "grow cols 1e6": ("cols", 1_000_000),
               "grow rows 1e4": ("rows", 10_000), "grow rows 1e5": ("rows", 100_000),
               "grow rows 1e6": ("rows", 1_000_000),
               "grow down 1e4": ("down", 10_000), "grow down 1e5": ("down", 100_000),
@@ -55,6 +59,9 @@ def grow_lines(case):
     if way == "rows":
         return (f"DO I = [1:{n}]\nM[I,1] = I\nM[I,2] = -I\nENDDO\n", (f"MATRIX M {n} 2",),
                 f"=SSUM(ABS(M[*,1]-[1:{n}]))+SSUM(ABS(M[*,2]+[1:{n}]))+VLEN(M)[1]")
+    if way == "cols":
+        return (f"DO I = [1:{n}]\nM[1,I] = I\nM[2,I] = -I\nENDDO\n", (f"MATRIX M 2 {n}",),
+                f"=SSUM(ABS(M[1,*]-[1:{n}]))+SSUM(ABS(M[2,*]+[1:{n}]))+VLEN(M)[2]")
     if way == "down":
         return (f"DO I = [0:-{n - 1}:-1]\nV[I] = I\nENDDO\n", (f"V[-{n - 1}] = 0", "V[0] = 0"),
                 f"=SSUM(ABS(V-[-{n - 1}:0]))+VLEN(V)")
@@ -65,7 +72,7 @@ def grow_python(case, numpy_append):
     way, n = GROW_CASES[case]
     if numpy_append:  # numpy's own append: a new array every time
         loop = f"v = np.empty(0)\nfor i in range(1, {n} + 1):\n    v = np.append(v, float(i))\n"
-    elif way == "rows":  # a Python list of rows grown in place, then one array
+    elif way in ("rows", "cols"):  # a Python list of pairs grown in place, then one array
         loop = (f"w = []\nfor i in range(1, {n} + 1):\n    w.append((float(i), -float(i)))\n"
                 "m = np.array(w)\nv = m[:, 0]\nassert (m[:, 1] == -v).all()\n")
     elif way == "down":  # a deque grown at its front, then one array (reversed for the check)
@@ -312,6 +319,9 @@ def report(case, group, runs, env, cwd):
             ratio(med, who, "numpy", "wall")
         elif case in GROW_CASES:
             ratio(med, f"{who} growing", f"{who} made first", "target <= 3, whole process")
+            n = GROW_CASES[case][1]
+            print(f"  {who} growing: {med[f'{who} growing'] / n * 1e6:.2f} us an element, made first"
+                  f" {med[f'{who} made first'] / n * 1e6:.2f} us (wall / {n})")
             ratio(med, f"{who} growing", "python list append", "wall")
             if "numpy append loop" in med:
                 ratio(med, f"{who} growing", "numpy append loop", "wall")
@@ -331,7 +341,7 @@ def answer(case, out):
     the first bin (hist), the checked length (grow). orvanda echoes its lines, so its figure is
     the one after the echoed line ("=C[1]", the check), the last in its output."""
     if case in GROW_CASES:
-        numbers = re.findall(NUMBER, re.split(r"\+VLEN\([MV]\)(?:\[1\])?", out)[-1])
+        numbers = re.findall(NUMBER, re.split(r"\+VLEN\([MV]\)(?:\[[12]\])?", out)[-1])
         return float(numbers[0]) if numbers else float("nan")
     if case != "hist":
         return None

@@ -320,8 +320,9 @@ def report(case, group, runs, env, cwd):
         elif case in GROW_CASES:
             ratio(med, f"{who} growing", f"{who} made first", "target <= 3, whole process")
             n = GROW_CASES[case][1]
-            print(f"  {who} growing: {med[f'{who} growing'] / n * 1e6:.2f} us an element, made first"
-                  f" {med[f'{who} made first'] / n * 1e6:.2f} us (wall / {n})")
+            grown, made = med[f"{who} growing"], med[f"{who} made first"]
+            print(f"  {who} an element: growing {grown / n * 1e6:.2f} us, made first {made / n * 1e6:.2f} us"
+                  f" (wall / {n}); the growth alone {(grown - made) / n * 1e6:.2f} us")
             ratio(med, f"{who} growing", "python list append", "wall")
             if "numpy append loop" in med:
                 ratio(med, f"{who} growing", "numpy append loop", "wall")

@@ -31,23 +31,53 @@ def orvanda_lines(*lines):
     return "\n".join(lines + ("EXIT",)) + "\n"
 
 
-# The growth cases: a vector grown one element at a time by a DO loop of a script (grow.ocm,
-# written beside the contenders), against the same loop over a vector made beforehand; every
-# element is then checked, and the figure printed is the length when all hold their index.
-GROW_SIZES = {"grow": 40_000, "grow 1e6": 1_000_000}
+# The growth cases: a variable grown one element at a time by a DO loop of a script (grow*.ocm,
+# written beside the contenders), against the same loop over a variable made beforehand; every
+# element is then checked, and the figure printed is the length when all hold what was stored.
+# "grow": a vector upward; "grow rows": a matrix of two columns by rows, the way a table of
+# results is collected; "grow down": a vector downward, V[0], V[-1], ...; "grow cols": a
+# matrix of two rows by columns.
+GROW_CASES = {"grow": ("up", 40_000), "grow 1e4": ("up", 10_000), "grow 1e5": ("up", 100_000),
+              "grow 1e6": ("up", 1_000_000),
+              "grow cols 1e4": ("cols", 10_000), "grow cols 1e5": ("cols", 100_000),
+              "grow cols 1e6": ("cols", 1_000_000),
+              "grow rows 1e4": ("rows", 10_000), "grow rows 1e5": ("rows", 100_000),
+              "grow rows 1e6": ("rows", 1_000_000),
+              "grow down 1e4": ("down", 10_000), "grow down 1e5": ("down", 100_000),
+              "grow down 1e6": ("down", 1_000_000)}
 
 
-def grow_script(n):
-    return f"DO I = [1:{n}]\nV[I] = I\nENDDO\n"
+def grow_name(case):
+    way, n = GROW_CASES[case]
+    return "grow%s%d" % ("" if way == "up" else way, n)
 
 
-def grow_check(n):
-    return f"=SSUM(ABS(V-[1:{n}]))+VLEN(V)"
+def grow_lines(case):
+    """The loop of the script, the lines that make the variable whole before the loop runs
+    over it, and the check of every element."""
+    way, n = GROW_CASES[case]
+    if way == "rows":
+        return (f"DO I = [1:{n}]\nM[I,1] = I\nM[I,2] = -I\nENDDO\n", (f"MATRIX M {n} 2",),
+                f"=SSUM(ABS(M[*,1]-[1:{n}]))+SSUM(ABS(M[*,2]+[1:{n}]))+VLEN(M)[1]")
+    if way == "cols":
+        return (f"DO I = [1:{n}]\nM[1,I] = I\nM[2,I] = -I\nENDDO\n", (f"MATRIX M 2 {n}",),
+                f"=SSUM(ABS(M[1,*]-[1:{n}]))+SSUM(ABS(M[2,*]+[1:{n}]))+VLEN(M)[2]")
+    if way == "down":
+        return (f"DO I = [0:-{n - 1}:-1]\nV[I] = I\nENDDO\n", (f"V[-{n - 1}] = 0", "V[0] = 0"),
+                f"=SSUM(ABS(V-[-{n - 1}:0]))+VLEN(V)")
+    return f"DO I = [1:{n}]\nV[I] = I\nENDDO\n", (f"V=[1:{n}]*0",), f"=SSUM(ABS(V-[1:{n}]))+VLEN(V)"
 
 
-def grow_python(n, numpy_append):
+def grow_python(case, numpy_append):
+    way, n = GROW_CASES[case]
     if numpy_append:  # numpy's own append: a new array every time
         loop = f"v = np.empty(0)\nfor i in range(1, {n} + 1):\n    v = np.append(v, float(i))\n"
+    elif way in ("rows", "cols"):  # a Python list of pairs grown in place, then one array
+        loop = (f"w = []\nfor i in range(1, {n} + 1):\n    w.append((float(i), -float(i)))\n"
+                "m = np.array(w)\nv = m[:, 0]\nassert (m[:, 1] == -v).all()\n")
+    elif way == "down":  # a deque grown at its front, then one array (reversed for the check)
+        loop = (f"from collections import deque\nw = deque()\nfor i in range(0, -{n}, -1):\n"
+                f"    w.appendleft(float(i))\nv = np.array(w) + {n}\n")
     else:  # a Python list grown in place, then one array
         loop = f"w = []\nfor i in range(1, {n} + 1):\n    w.append(float(i))\nv = np.array(w)\n"
     return ("import numpy as np\n" + loop +
@@ -134,18 +164,21 @@ def contenders(case, orvanda, floor, work="."):
                        f"count={N_HIST})\nprint(np.histogram(x, 100, (0, 1))[0][0])\n"], ""),
             ("c++ floor", [floor, "hist", "u.bin"], ""),
         ]
-    if case in GROW_SIZES:
-        n = GROW_SIZES[case]
+    if case in GROW_CASES:
+        way, n = GROW_CASES[case]
+        name = grow_name(case)
+        _, made_first, check = grow_lines(case)
         group = [
-            ("orvanda growing", [orvanda], orvanda_lines(f"@grow{n}", grow_check(n))),
-            ("orvanda made first", [orvanda], orvanda_lines(f"V=[1:{n}]*0", f"@grow{n}", grow_check(n))),
-            ("python list append", [py, "-c", grow_python(n, False)], ""),
-            ("c++ floor", [floor, "grow", str(n)], ""),
+            ("orvanda growing", [orvanda], orvanda_lines(f"@{name}", check)),
+            ("orvanda made first", [orvanda], orvanda_lines(*made_first, f"@{name}", check)),
+            ("python list append", [py, "-c", grow_python(case, False)], ""),
         ]
+        if way == "up":
+            group.append(("c++ floor", [floor, "grow", str(n)], ""))
         # numpy's append loop copies the whole array at each element: quadratic, so only at
         # the smaller size.
-        if n <= 100_000:
-            group.insert(2, ("numpy append loop", [py, "-c", grow_python(n, True)], ""))
+        if way == "up" and n <= 100_000:
+            group.insert(2, ("numpy append loop", [py, "-c", grow_python(case, True)], ""))
         return group
     raise ValueError(case)
 
@@ -197,7 +230,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
-    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png,grow,grow 1e6")
+    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png," + ",".join(GROW_CASES))
     ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
     orvanda = os.path.abspath(args.orvanda)
@@ -220,9 +253,9 @@ def main():
         if "hist" in cases:
             write_hist_data(work)
         for case in cases:
-            if case in GROW_SIZES:
-                with open(os.path.join(work, f"grow{GROW_SIZES[case]}.ocm"), "w") as f:
-                    f.write(grow_script(GROW_SIZES[case]))
+            if case in GROW_CASES:
+                with open(os.path.join(work, grow_name(case) + ".ocm"), "w") as f:
+                    f.write(grow_lines(case)[0])
         for case in cases:
             group = contenders(case, orvanda, floor, work)
             if args.baseline:
@@ -284,12 +317,17 @@ def report(case, group, runs, env, cwd):
         elif case == "hist":
             ratio(med, who, "c++ floor", "target <= 1.2; peak memory <= 1.3x the data (76.3 MiB)")
             ratio(med, who, "numpy", "wall")
-        elif case in GROW_SIZES:
+        elif case in GROW_CASES:
             ratio(med, f"{who} growing", f"{who} made first", "target <= 3, whole process")
+            n = GROW_CASES[case][1]
+            grown, made = med[f"{who} growing"], med[f"{who} made first"]
+            print(f"  {who} an element: growing {grown / n * 1e6:.2f} us, made first {made / n * 1e6:.2f} us"
+                  f" (wall / {n}); the growth alone {(grown - made) / n * 1e6:.2f} us")
             ratio(med, f"{who} growing", "python list append", "wall")
             if "numpy append loop" in med:
                 ratio(med, f"{who} growing", "numpy append loop", "wall")
-            ratio(med, f"{who} growing", "c++ floor", "wall")
+            if "c++ floor" in med:
+                ratio(med, f"{who} growing", "c++ floor", "wall")
         elif case == "fit":
             ratio(med, who, "c++ floor", "wall, target <= 0.6")
             ratio(cpu, who, "c++ floor", "cpu, target <= 1.3")
@@ -303,8 +341,8 @@ def answer(case, out):
     """The figure a contender printed, for the cases whose answers are compared: the count of
     the first bin (hist), the checked length (grow). orvanda echoes its lines, so its figure is
     the one after the echoed line ("=C[1]", the check), the last in its output."""
-    if case in GROW_SIZES:
-        numbers = re.findall(NUMBER, out.split("+VLEN(V)")[-1])
+    if case in GROW_CASES:
+        numbers = re.findall(NUMBER, re.split(r"\+VLEN\([MV]\)(?:\[[12]\])?", out)[-1])
         return float(numbers[0]) if numbers else float("nan")
     if case != "hist":
         return None
@@ -314,7 +352,7 @@ def answer(case, out):
 
 def check_answers(case, answers):
     """Every contender must give the same figure: the times of a wrong answer mean nothing."""
-    if case != "hist" and case not in GROW_SIZES:
+    if case != "hist" and case not in GROW_CASES:
         return
     line = ", ".join(f"{name} {value:g}" for name, value in answers.items())
     agree = len(set(answers.values())) == 1 and all(v == v for v in answers.values())

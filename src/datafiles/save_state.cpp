@@ -62,6 +62,7 @@ int capture_numeric(SaveState& s, std::string_view routine) {
     s.slots.assign(static_cast<std::size_t>(std::max(nv.varmax, 0)), SavedNumeric{});
     for (int i = 1; i <= nv.varmax; ++i) {
         SavedNumeric& v = s.slots[static_cast<std::size_t>(i - 1)];
+        settle_columns(numeric_entry(i));  // the file holds every matrix's columns together
         v.entry = numeric_entry(i);
         const numeric_variable_entry& e = v.entry;
         if (e.name_length <= 0) continue;

@@ -12,6 +12,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "platform/interrupt.h"
+#include "store/numeric_table.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
 
@@ -481,9 +482,28 @@ void reset_call_state() {
     }
 }
 
+// The matrices the evaluation reads whole get their columns closed up first (a matrix grown
+// by rows keeps room between them, see settle_columns): whole reads, the element-wise runs on
+// the worker threads among them, take the data as one block. Subscripted reads go where the
+// columns lie.
+// plain_root: the single code of an expression without work items (nullptr when it has them).
+void settle_whole_reads(const ExprCode* plain_root) {
+    const auto settle = [](const ExprCode& code) {
+        if (code.kind == TOKEN_NUMVAR && code.count <= 0 && code.value >= 1 && code.value <= numeric_variables.varmax)
+            settle_columns(numeric_entry(code.value));
+    };
+    if (plain_root != nullptr) settle(*plain_root);
+    (void)for_each_item([&](int w) {
+        for (int c = 1; c <= std::min(wrktab.ncwork[w], max_codes); ++c) settle(wrktab.icwork[w][c]);
+        return 0;
+    });
+}
+
 int evaluate(int s, Result& result) {
     (void)start_loops();
     const int root = root_item();
+    const bool plain = s >= 1 && s <= max_substrings && excods.ncode[s] == 1;
+    settle_whole_reads(root == 0 && plain ? &excods.icode[s][1] : nullptr);
     if (root == 0) {
         if (s < 1 || s > max_substrings || excods.ncode[s] != 1)
             return engine_fail("the RPN code is invalid: no work item and no single code");

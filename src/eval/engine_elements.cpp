@@ -250,9 +250,10 @@ std::int64_t position(double x, std::int64_t low) {
 }
 
 // Replaces the k subscripts on top of the stack by the addressed elements of an array with
-// the given extents and lowest indices.
+// the given extents and lowest indices, whose columns start lead elements apart (ext[1] when
+// they lie together).
 int subscripted(const Run& run, const double* data, int nd, const std::array<std::int64_t, 4>& ext,
-                const std::array<std::int64_t, 4>& low, bool workspace, int k) {
+                const std::array<std::int64_t, 4>& low, bool workspace, int k, std::int64_t lead) {
     ElementStack& stack = element_stack();
     const int base = stack.top - k + 1;
     std::array<const double*, 4> subs{};
@@ -267,7 +268,7 @@ int subscripted(const Run& run, const double* data, int nd, const std::array<std
             if (p < 1) return engine_fail(subscript_message(nd, workspace, d, true));
             if (p > ext[d]) return engine_fail(subscript_message(nd, workspace, d, false));
             at += (p - 1) * stride;
-            stride *= ext[d];
+            stride *= d == 1 ? lead : ext[d];
         }
         to[i] = data[at];
     }
@@ -537,6 +538,7 @@ int run_variable(const Run& run, int c, const ExprCode& code) {
     }
     const std::array<std::int64_t, 4> ext{0, e.size1, e.size2, e.size3};
     const double* data = r8_ptr(e.data);
+    // Read whole, a matrix has its columns together (excalx settled it before the run).
     if (code.count <= 0) {
         const int j = push(overflow);
         if (j == 0) return 1;
@@ -544,7 +546,7 @@ int run_variable(const Run& run, int c, const ExprCode& code) {
     }
     const int k = std::min<int>(code.count, e.kind);
     if (element_stack().top < k) return engine_fail(overflow());
-    return subscripted(run, data, e.kind, ext, {0, e.low1, e.low2, e.low3}, false, k);
+    return subscripted(run, data, e.kind, ext, {0, e.low1, e.low2, e.low3}, false, k, numeric_lead(e));
 }
 
 int run_item(const Run& run, int c, const ExprCode& code) {
@@ -566,7 +568,7 @@ int run_item(const Run& run, int c, const ExprCode& code) {
     const int k = std::min<int>(code.count, nd);
     if (element_stack().top < k) return engine_fail(overflow());
     if (data == nullptr) return engine_fail(subscript_message(nd, true, 1, false));
-    return subscripted(run, data, nd, item.idwork, {0, 1, 1, 1}, true, k);
+    return subscripted(run, data, nd, item.idwork, {0, 1, 1, 1}, true, k, item.idwork[1]);
 }
 
 int run_subvariable(const Run& run, int c, const ExprCode& code) {

@@ -9,7 +9,10 @@
 
 #include "foreign/foreign_readers.h"
 #include "foreign/foreign_variables.h"
+#include "interp/messages.h"
 #include "linux/zub_bindings.h"
+#include "store/pool.h"
+#include "store/temp_space.h"
 
 namespace {
 
@@ -91,36 +94,59 @@ void comments(int handle, StagedVariables& s) {
     s.text_elements("COMMENTBODY", item_texts(handle, c, fzub_getcommentbody));
 }
 
-void histograms(int handle, StagedVariables& s) {
+// The bins of histogram k (of n by its header) into column k of the zeroed matrix at ih, as
+// far as its data hold them; the rest stay 0, with a warning naming the histogram.
+void histogram_bins(int handle, int k, std::int64_t n, const std::string& title, double* column) {
+    std::vector<std::int32_t> bins;
+    (void)fzub_gethistdata(handle, k, bins);
+    std::copy(bins.begin(), bins.end(), column);
+    const auto held = static_cast<std::int64_t>(bins.size());
+    if (held < n)
+        warning_message(routine, "histogram " + std::to_string(k) + " \"" + title + "\": the data hold " +
+                                     std::to_string(held) + " of its " + std::to_string(n) + " bins, the rest are 0");
+}
+
+// HISTNUM, the titles, the bin counts and positions from the headers, IH and the per-histogram
+// parameters. False after a message when IH cannot be had.
+bool histograms(int handle, StagedVariables& s) {
     std::int32_t type = 0, h = 0;
     (void)fzub_gethists(handle, type, h);
     s.scalar("HISTNUM", std::max(h, 0));
-    if (h <= 0) return;
-    s.text_elements("HISTTITLE", item_texts(handle, h, fzub_gethisttitle));
-    std::vector<std::vector<std::int32_t>> bins;
-    std::vector<double> numbins, start, end;
+    if (h <= 0) return true;
+    std::vector<std::string> titles = item_texts(handle, h, fzub_gethisttitle);
+    const std::vector<double> numbins = item_numbers(handle, h, fzub_gethistnumbins);
+    std::vector<double> start, end;
     double next = 1.0;
-    std::size_t longest = 0;
+    std::int64_t longest = 0;
     for (int k = 1; k <= h; ++k) {
-        bins.emplace_back();
-        (void)fzub_gethistdata(handle, k, bins.back());
-        const auto n = static_cast<double>(bins.back().size());
-        numbins.push_back(n);
+        const double n = numbins[static_cast<std::size_t>(k - 1)];
+        if (n < 0) {  // a count of 2^31 or more: no matrix has room for it
+            const auto count = static_cast<std::uint32_t>(static_cast<std::int32_t>(n));
+            error_message(routine, "histogram " + std::to_string(k) + " \"" + titles[static_cast<std::size_t>(k - 1)] +
+                                       "\": " + std::to_string(count) + " bins are too many");
+            return false;
+        }
         start.push_back(next);
         next += n;
         end.push_back(next - 1.0);
-        longest = std::max(longest, bins.back().size());
+        longest = std::max(longest, static_cast<std::int64_t>(n));
     }
-    s.vector("NUMBINS", std::move(numbins));
+    // Histograms of unequal lengths: columns of the longest, zero-padded.
+    std::int32_t ih = 0;
+    if (longest > 0) {
+        if (get_zeroed_temp_space(ih, longest * h, 8) != 0) {
+            error_message(routine, "allocating dynamic array space");
+            return false;
+        }
+        for (int k = 1; k <= h; ++k)
+            histogram_bins(handle, k, static_cast<std::int64_t>(numbins[static_cast<std::size_t>(k - 1)]),
+                           titles[static_cast<std::size_t>(k - 1)], r8_ptr(ih) + longest * (k - 1));
+    }
+    s.text_elements("HISTTITLE", std::move(titles));
+    s.vector("NUMBINS", numbins);
     s.vector("HISTSTART", std::move(start));
     s.vector("HISTEND", std::move(end));
-    // Histograms of unequal lengths: columns of the longest, zero-padded.
-    if (longest > 0) {
-        std::vector<double> ih(longest * static_cast<std::size_t>(h), 0.0);
-        for (std::size_t k = 0; k < bins.size(); ++k)
-            std::copy(bins[k].begin(), bins[k].end(), ih.begin() + static_cast<std::ptrdiff_t>(k * longest));
-        s.matrix("IH", std::move(ih), static_cast<std::int32_t>(longest), h);
-    }
+    if (longest > 0) s.pool_matrix("IH", ih, static_cast<std::int32_t>(longest), h);
     const std::pair<const char*, ItemGetter> params[] = {
         {"HISTTYPE", fzub_gethisttype},         {"HISTNUMBYTES", fzub_gethistnumbytes},
         {"HISTBYTESPERBIN", fzub_gethistbytesperbin}, {"HISTFSPERBIN", fzub_gethistfsperbin},
@@ -134,6 +160,7 @@ void histograms(int handle, StagedVariables& s) {
             for (double& x : v) x = femtoseconds_per_bin(static_cast<std::int32_t>(x));
         s.vector(name, std::move(v));
     }
+    return true;
 }
 
 void scalers(int handle, StagedVariables& s) {
@@ -193,7 +220,7 @@ int restore_zub(int handle, std::string_view file_name, bool title) {
     }
     run_header(handle, s);
     comments(handle, s);
-    histograms(handle, s);
+    if (!histograms(handle, s)) return 1;
     scalers(handle, s);
     independent_variables(handle, s);
     return s.commit(history, routine, "allocating dynamic array space");

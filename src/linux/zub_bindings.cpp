@@ -1,6 +1,7 @@
 // The zub bindings over the zub library's file interface.
 #include "linux/zub_bindings.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foreign/foreign_readers.h"
@@ -200,21 +201,18 @@ int fzub_gethistdata(const int& handle, const int& k, std::vector<std::int32_t>&
     std::uint32_t stored = 0;
     if (ZUB_getHistNumBins(handle, k, &n) == 0 || ZUB_getHistBytesPerBin(handle, k, &stored) == 0) return 0;
     if (stored > 4 || stored == 3) return 0;
-    std::uint8_t* block = nullptr;
-    if (ZUB_getHistpData(handle, k, &block) == 0) return 0;
-    std::uint32_t bytes = 0;
+    // Room for the bins the stored block holds, not for what the header claims.
     std::uint64_t held = 0;
-    // Stored bins must all be in the block before any room is made for them.
-    if (stored != 0 && (ZUB_getHistNumBytes(handle, k, &bytes) == 0 || bytes / stored < n)) return 0;
-    if (ZUB_getHistStoredBins(handle, k, &held) == 0 || held < n) return 0;
+    if (ZUB_getHistStoredBins(handle, k, &held) == 0) return 0;
     const std::size_t width = stored == 0 ? 4 : stored;
-    std::vector<std::uint8_t> raw(std::size_t{n} * width);
-    if (ZUB_getHistData(handle, k, raw) == 0) return 0;
-    bins.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(std::min<std::uint64_t>(n, held)) * width);
+    std::uint32_t delivered = 0;
+    if (ZUB_getHistFrontData(handle, k, raw, &delivered) == 0) return 0;
+    bins.resize(delivered);
+    for (std::size_t i = 0; i < delivered; ++i) {
         std::uint32_t v = 0;  // the bins in memory: little-endian, `width` bytes each
         for (std::size_t b = 0; b < width; ++b) v |= std::uint32_t{raw[width * i + b]} << (8 * b);
         bins[i] = as_signed(v);
     }
-    return 1;
+    return delivered == n ? 1 : 0;
 }

@@ -68,6 +68,7 @@ int fzub_getindvarmean(const int& handle, const int& k, double& value);
 int fzub_getindvarstddev(const int& handle, const int& k, double& value);
 int fzub_getindvarskewness(const int& handle, const int& k, double& value);
 int fzub_getscalercounts(const int& handle, const int& k, std::int32_t (&counts)[2]);
-// The bins of histogram k as 4-byte counts, whatever width the file stores them in;
-// bins receives them (cleared first).
+// The bins of histogram k as 4-byte counts, whatever width the file stores them in; bins
+// receives them (cleared first), as many of the header's count as the stored data holds.
+// 1 when it holds them all, 0 when it holds fewer.
 int fzub_gethistdata(const int& handle, const int& k, std::vector<std::int32_t>& bins);

@@ -176,6 +176,7 @@ int declare_vector(const Declaration& d, const std::string& name) {
 
 // The old matrix's elements by position, as far as both shapes reach; the rest zeros.
 int reshape_matrix(const Declaration& d, int slot) {
+    settle_columns(numeric_entry(slot));
     numeric_variable_entry& e = numeric_entry(slot);
     const std::int64_t old_rows = std::max(e.size1, 0);
     const std::int64_t old_columns = std::max(e.size2, 0);

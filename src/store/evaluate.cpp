@@ -91,6 +91,7 @@ Plain plain_numeric(std::string_view expr, NumericValue& r) {
         r = NumericValue{0, scalar_value(e.data), 0, 1, 0, 0};
         return Plain::answered;
     }
+    settle_columns(e);
     NumericValue v{e.kind, 0.0, 0, e.size1, 0, 0};
     std::int64_t n = e.size1;
     if (e.kind >= kind_matrix) {
@@ -154,6 +155,7 @@ bool plain_vector_data(std::string_view expr, std::int32_t& address, int& n) {
 bool plain_matrix_data(std::string_view expr, std::int32_t& address, int& rows, int& columns) {
     const numeric_variable_entry* e = plain_numeric_variable(expr, kind_matrix);
     if (e == nullptr || e->size1 <= 0 || e->size2 <= 0) return false;
+    settle_columns(*e);
     address = e->data;
     rows = e->size1;
     columns = e->size2;

@@ -337,14 +337,94 @@ struct Indices {
 
 bool valid_group(const IndexSpec& s) { return s.kind == 0 || (s.kind == 1 && s.count >= 1); }
 
-// The shape of a data array: index bounds and extents of both dimensions.
+// Element counts from this size on are refused by the pool; no room is laid out for them.
+constexpr std::int64_t element_cap = std::int64_t{1} << 40;
+
+// The shape of a data array: index bounds of both dimensions, and where its columns start in
+// the array: lead elements apart (0: together, one after another).
 struct Box {
     std::int64_t lo1 = 1, hi1 = 0, lo2 = 1, hi2 = 1;
+    std::int64_t lead = 0;
     std::int64_t n1() const { return hi1 - lo1 + 1; }
     std::int64_t n2() const { return hi2 - lo2 + 1; }
     std::int64_t count() const { return element_count(n1(), n2()); }
-    std::int64_t position(std::int64_t r, std::int64_t c) const { return (r - lo1) + n1() * (c - lo2); }
+    std::int64_t stride() const { return lead > 0 ? lead : n1(); }
+    // The elements from the first to the last one, the room between the columns included.
+    std::int64_t span() const { return stride() * (n2() - 1) + n1(); }
+    std::int64_t position(std::int64_t r, std::int64_t c) const { return (r - lo1) + stride() * (c - lo2); }
+    bool same_bounds(const Box& b) const { return lo1 == b.lo1 && hi1 == b.hi1 && lo2 == b.lo2 && hi2 == b.hi2; }
 };
+
+// The directions an array has grown in, kept with it in the pool (ArrayShape::grows): when it
+// moves, it gets room in each of them.
+constexpr int grows_up = 1;     // rows (vector elements) above the highest
+constexpr int grows_down = 2;   // rows below the lowest
+constexpr int grows_right = 4;  // columns above the highest
+constexpr int grows_left = 8;   // columns below the lowest
+
+int growth(const Box& box, const Box& old) {
+    return (box.hi1 > old.hi1 ? grows_up : 0) | (box.lo1 < old.lo1 ? grows_down : 0) |
+           (box.hi2 > old.hi2 ? grows_right : 0) | (box.lo2 < old.lo2 ? grows_left : 0);
+}
+
+// The box of a variable's data and where it lies in its block.
+struct Held {
+    Box box;
+    ArrayRoom room;
+};
+
+Box box_of(const numeric_variable_entry& e) {
+    Box b{e.low1, e.high1, 1, 1};
+    if (e.kind == kind_matrix) {
+        b.lo2 = e.low2;
+        b.hi2 = e.high2;
+    }
+    return b;
+}
+
+Held held_array(const numeric_variable_entry& e) {
+    Held h{box_of(e), {}};
+    if (!array_room(e.data, h.box.count(), 8, h.room)) h.room = {0, h.box.count(), {}};
+    if (h.room.shape.lead > h.box.n1()) h.box.lead = h.room.shape.lead;
+    return h;
+}
+
+// Lays the wider box out where the old array lies: the columns as far apart as they are (a
+// single column may lengthen past that), the first element moved by shift (<= 0) within the
+// block. False when the box does not fit the block that way.
+bool fits_where_it_lies(const Held& old, Box& box, std::int64_t& shift) {
+    if (box.count() >= element_cap) return false;
+    std::int64_t lead = old.box.stride();
+    if (box.n2() == 1) lead = std::max(lead, box.n1());
+    else if (box.n1() > lead) return false;
+    box.lead = lead;
+    shift = (box.lo1 - old.box.lo1) + lead * (box.lo2 - old.box.lo2);
+    return -shift <= old.room.before && box.span() <= old.room.from_first - shift;
+}
+
+// Where a new array for box lies in a block of its own: with room half as much again in every
+// direction it grows in, so that growing it an element at a time moves it only now and then.
+// Room below its rows lies in front of every column; room above them after every column.
+struct Spread {
+    std::int64_t lead = 0;
+    std::int64_t front = 0;  // elements in front of the first one
+    std::int64_t total = 0;  // elements of the block
+};
+
+Spread spread(const Box& box, int grows) {
+    const std::int64_t n1 = box.n1();
+    const std::int64_t n2 = box.n2();
+    Spread s{n1, 0, box.count()};
+    if (grows == 0 || s.total >= element_cap) return s;
+    const std::int64_t rows = n1 / 2 + (n2 == 1 ? 16 : 1);
+    const std::int64_t columns = n2 / 2 + 1;
+    const std::int64_t below = (grows & grows_down) != 0 ? rows : 0;
+    const std::int64_t left = (grows & grows_left) != 0 ? columns : 0;
+    s.lead = below + n1 + ((grows & grows_up) != 0 ? rows : 0);
+    s.front = left * s.lead + below;
+    s.total = s.lead * (left + n2 + ((grows & grows_right) != 0 ? columns : 0));
+    return s;
+}
 
 struct Value {
     int dimx = 0;
@@ -388,22 +468,25 @@ bool copy_into(double* to, const Box& wide, const double* from, const Box& old, 
         std::memcpy(into, of, bytes);
         return true;
     };
-    // A vector, or a matrix that keeps its rows: the old elements lie together in the new array.
-    if (old.n2() == 1 || old.n1() == wide.n1())
+    // A vector, or a matrix whose columns lie together in both arrays: one piece.
+    if (old.n2() == 1 || (old.stride() == old.n1() && wide.stride() == old.n1()))
         return copy(to + wide.position(old.lo1, old.lo2), from, column * static_cast<std::size_t>(old.n2()));
     for (std::int64_t c = old.lo2; c <= old.hi2; ++c) {
-        if ((polled && interrupt_pending()) || !copy(to + wide.position(old.lo1, c), from + old.n1() * (c - old.lo2), column))
+        if ((polled && interrupt_pending()) ||
+            !copy(to + wide.position(old.lo1, c), from + old.stride() * (c - old.lo2), column))
             return false;
     }
     return true;
 }
 
-// Zeros everywhere in the new array at data of the wider box, its room included, except
-// where the old elements are about to be copied (so that the pages they fill are written
-// once, and only long stretches of zeros give their pages back). With polled, the interrupt
-// key stops it between columns: false when it did.
+// Zeros everywhere in the block of the new array at data of the wider box, except where the
+// old elements are about to be copied (so that the pages they fill are written once, and
+// only long stretches of zeros give their pages back). With polled, the interrupt key stops
+// it between columns: false when it did.
 bool zero_around(std::int32_t data, const Box& wide, const Box* old, bool polled) {
-    std::int64_t at = 0;  // the first element not yet zeroed or kept
+    ArrayRoom room;
+    if (!array_room(data, wide.count(), 8, room)) return true;
+    std::int64_t at = -room.before;  // the first element not yet zeroed or kept
     if (old != nullptr) {
         for (std::int64_t c = old->lo2; c <= old->hi2; ++c) {
             if (polled && interrupt_pending()) return false;
@@ -412,17 +495,30 @@ bool zero_around(std::int32_t data, const Box& wide, const Box* old, bool polled
             at = start + old->n1();
         }
     }
-    zero_elements(data, at, room_of(data, wide.count(), 8) - at, 8);
+    zero_elements(data, at, room.from_first - at, 8);
     return true;
 }
 
-Box box_of(const numeric_variable_entry& e) {
-    Box b{e.low1, e.high1, 1, 1};
-    if (e.kind == kind_matrix) {
-        b.lo2 = e.low2;
-        b.hi2 = e.high2;
+// Sets the elements of the array at data of box that old does not hold to zero again.
+void zero_gained(std::int32_t data, const Box& box, const Box& old) {
+    for (std::int64_t c = box.lo2; c <= box.hi2; ++c) {
+        if (c < old.lo2 || c > old.hi2) {
+            zero_elements(data, box.position(box.lo1, c), box.n1(), 8);
+            continue;
+        }
+        zero_elements(data, box.position(box.lo1, c), old.lo1 - box.lo1, 8);
+        zero_elements(data, box.position(old.hi1 + 1, c), box.hi1 - old.hi1, 8);
     }
-    return b;
+}
+
+// Closes up the columns of the array at data of box (lead apart) where they lie, and zeros
+// what they leave.
+void close_up(std::int32_t data, const Box& box) {
+    double* const p = r8_ptr(data);
+    const std::int64_t n1 = box.n1();
+    for (std::int64_t c = 1; c < box.n2(); ++c)
+        std::memmove(p + c * n1, p + c * box.stride(), static_cast<std::size_t>(n1) * 8);
+    zero_elements(data, box.count(), box.span() - box.count(), 8);
 }
 
 // ---- the stores --------------------------------------------------------------------------
@@ -540,26 +636,51 @@ std::string_view element_store_message(int dima, int dimx, bool existing) {
     return existing && dimx == kind_matrix ? msg_alter_matrix : msg_make_matrix;
 }
 
-// Whether the old elements keep their places in the array of the wider box: it reaches only
-// further up (a matrix by columns, or by rows while it has one column).
-bool grows_at_end(const Box& box, const Box& old) {
-    return box.lo1 == old.lo1 && box.lo2 == old.lo2 && (box.n1() == old.n1() || old.n2() == 1);
-}
-
-// Elements the room of an array grown at its end from old_count to count makes for.
-std::int64_t room_to_grow(std::int64_t old_count, std::int64_t count) {
-    return std::max(count, old_count + old_count / 2 + 16);
-}
-
-// The value, its elements copied first when they lie in the array of count elements at data
-// that they are written into.
-Value apart_from(const Value& value, std::int32_t data, std::int64_t count, std::vector<double>& copy) {
+// The value, its elements copied first when they lie in the block of the array at data that
+// they are written into.
+Value apart_from(const Value& value, std::int32_t data, const ArrayRoom& room, std::vector<double>& copy) {
     Value v = value;
-    if (v.dimx != 0 && v.data < r8_ptr(data) + count && r8_ptr(data) < v.data + v.count) {
+    const double* first = r8_ptr(data) - room.before;
+    const double* end = r8_ptr(data) + room.from_first;
+    if (v.dimx != 0 && v.data < end && first < v.data + v.count) {
         copy.assign(v.data, v.data + v.count);
         v.data = copy.data();
     }
     return v;
+}
+
+// A new array for the wider box (the old one's elements copied in at their indices, laid out
+// with room as spread says) and the value placed in it; the store's own until the end: the
+// interrupt key, read while the old elements and the value go in, frees it. Made of zeros
+// without writing them where fresh pages are zeros, so that only the pages the old elements
+// and the value reach cost memory and time. Not ok after a message, or when the key stopped
+// it (interrupted); data becomes the new array's address when it is ok.
+struct Made {
+    bool ok = false;
+    bool interrupted = false;
+};
+
+Made make_wider(std::int32_t& data, Box& box, const Held* old, int grows, const Indices& rows, const Indices* cols,
+                const Value& value, bool polled, std::string_view message, std::string_view mess) {
+    Spread s = spread(box, grows);
+    bool zeros = false;
+    std::int32_t made = 0;
+    if (chsize_with_room(made, box.count(), s.total, 8, zeros) != 0) {
+        error_message(mess, message);
+        return {};
+    }
+    ArrayRoom room;
+    if (!array_room(made, box.count(), 8, room) || room.from_first < s.total) s = {box.n1(), 0, box.count()};
+    box.lead = s.lead;
+    if (!place_in_block(made, box.count(), box.count(), s.front, box.span(), {s.lead, grows}, 8)) box.lead = 0;
+    if ((!zeros && !zero_around(made, box, old != nullptr ? &old->box : nullptr, polled)) ||
+        (old != nullptr && !copy_into(r8_ptr(made), box, r8_ptr(data), old->box, polled)) ||
+        !place(r8_ptr(made), box, rows, cols, value, polled)) {
+        (void)free_array(made, box.count(), 8);
+        return {false, true};
+    }
+    data = made;
+    return {true, false};
 }
 
 Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec& spec1, const IndexSpec& spec2,
@@ -572,64 +693,56 @@ Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec
     rows.range(target.lo1, target.hi1);
     if (dima == 2) cols.range(target.lo2, target.hi2);
     Box box = target;
-    Box old;
+    Held old;
     if (existing) {
-        old = box_of(numeric_entry(slot));
-        box = {std::min(old.lo1, target.lo1), std::max(old.hi1, target.hi1), std::min(old.lo2, target.lo2),
-               std::max(old.hi2, target.hi2)};
+        old = held_array(numeric_entry(slot));
+        box = {std::min(old.box.lo1, target.lo1), std::max(old.box.hi1, target.hi1), std::min(old.box.lo2, target.lo2),
+               std::max(old.box.hi2, target.hi2)};
     }
-    // Within the old bounds the elements are written in place; an array that only reaches
-    // further up grows where it lies when its block has room; otherwise a wider array receives
-    // the old elements at their indices.
-    const bool in_place = existing && box.lo1 == old.lo1 && box.hi1 == old.hi1 && box.lo2 == old.lo2 &&
-                          box.hi2 == old.hi2;
     const std::int32_t old_data = existing ? numeric_entry(slot).data : 0;
     std::int32_t data = old_data;
     const Indices* col_list = dima == 2 ? &cols : nullptr;
     // A key pressed before the store began is the caller's (READ stores the records it read
     // after the key): such a store runs to its end.
     const bool polled = !interrupt_pending();
-    const bool at_end = existing && !in_place && grows_at_end(box, old);
-    // Growing in place cannot give back old elements the value has overwritten: the key is
-    // read only while the value goes into new elements alone, and a value that reaches old
-    // ones grows in place only when it is written at once.
-    const bool only_new = target.lo1 > old.hi1 || target.lo2 > old.hi2;
-    if (in_place) {
-        std::vector<double> copy;
-        (void)place(r8_ptr(data), box, rows, col_list, apart_from(value, data, box.count(), copy), false);
-    } else if (at_end && (only_new || placed_count(rows, col_list, value) <= interrupt_poll_work) &&
-               resize_in_place(data, old.count(), box.count(), 8)) {
-        std::vector<double> copy;
-        if (!place(r8_ptr(data), box, rows, col_list, apart_from(value, data, box.count(), copy), polled && only_new)) {
-            (void)resize_in_place(data, box.count(), old.count(), 8);  // the new elements are zeros again
+    // Growing where the array lies cannot give back old elements the value has overwritten:
+    // the key is read only while the value goes into new elements alone, and a value that
+    // reaches old ones grows the array where it lies only when it is written at once.
+    const bool only_new = target.hi1 < old.box.lo1 || target.lo1 > old.box.hi1 || target.hi2 < old.box.lo2 ||
+                          target.lo2 > old.box.hi2;
+    bool moved = false;
+    std::int64_t shift = 0;
+    std::vector<double> copy;
+    if (existing && box.same_bounds(old.box)) {
+        // Within the old bounds the elements are written where they are.
+        box.lead = old.box.lead;
+        (void)place(r8_ptr(data), box, rows, col_list, apart_from(value, data, old.room, copy), false);
+    } else if (existing && (only_new || placed_count(rows, col_list, value) <= interrupt_poll_work) &&
+               fits_where_it_lies(old, box, shift) &&
+               place_in_block(data, old.box.count(), box.count(), shift, box.span(),
+                              {box.lead, old.room.shape.grows | growth(box, old.box)}, 8)) {
+        // The block has room in the directions the array grows: it grows where it lies, over
+        // zeros; the key gives the elements gained back as zeros.
+        if (!place(r8_ptr(data), box, rows, col_list, apart_from(value, old_data, old.room, copy), polled && only_new)) {
+            zero_gained(data, box, old.box);
+            (void)place_in_block(data, box.count(), old.box.count(), -shift, old.box.span(), old.room.shape, 8);
             Stored stopped;
             stopped.interrupted = true;
             return stopped;
         }
     } else {
-        // Made of zeros without writing them (fresh pages are zeros), so that only the pages
-        // the old elements and the value reach cost memory and time. An array that grows at
-        // its end gets room to grow into, half as much again, so that growing it an element
-        // at a time moves it only now and then. The new array is the store's own until the
-        // end: the interrupt key, read while the old elements and the value go in, frees it
-        // and leaves the variable as it was.
-        const std::int64_t room = at_end ? room_to_grow(old.count(), box.count()) : box.count();
-        bool zeros = false;
-        if (chsize_with_room(data, box.count(), room, 8, zeros) != 0) {
-            error_message(mess, element_store_message(dima, value.dimx, existing));
-            return {};
-        }
-        if ((!zeros && !zero_around(data, box, existing ? &old : nullptr, polled)) ||
-            (existing && !copy_into(r8_ptr(data), box, r8_ptr(old_data), old, polled)) ||
-            !place(r8_ptr(data), box, rows, col_list, value, polled)) {
-            (void)free_array(data, box.count(), 8);
+        const int grows = existing ? old.room.shape.grows | growth(box, old.box) : 0;
+        const Made m = make_wider(data, box, existing ? &old : nullptr, grows, rows, col_list, value, polled,
+                                  element_store_message(dima, value.dimx, existing), mess);
+        if (!m.ok) {
             Stored stopped;
-            stopped.interrupted = true;
+            stopped.interrupted = m.interrupted;
             return stopped;
         }
+        moved = true;
     }
     if (existing) {
-        if (data != old_data && !free_array(old_data, old.count(), 8)) {
+        if (moved && !free_array(old_data, old.box.count(), 8)) {
             error_message(mess, msg_free_data);
             (void)free_array(data, box.count(), 8);
             return {};
@@ -668,6 +781,20 @@ Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec
 }
 
 }  // namespace
+
+void settle_columns(const numeric_variable_entry& e) {
+    if (e.kind != kind_matrix || e.size2 <= 1 || e.size1 <= 0) return;
+    const Held h = held_array(e);
+    if (h.box.stride() == h.box.n1()) return;
+    std::int32_t data = e.data;
+    close_up(data, h.box);
+    (void)place_in_block(data, h.box.count(), h.box.count(), 0, h.box.count(), {0, h.room.shape.grows}, 8);
+}
+
+std::int64_t numeric_lead(const numeric_variable_entry& e) {
+    if (e.kind != kind_matrix || e.size2 <= 1) return e.size1;
+    return held_array(e).box.stride();
+}
 
 int find_numeric_variable(std::string_view name) {
     if (nv.varlen == 0 || name.empty() || name.size() > max_name_length) return 0;

@@ -87,6 +87,14 @@ void numeric_names_changed();
                                std::int32_t adrx, std::int32_t nrowx, std::int32_t ncolx,
                                std::int32_t nplnx, std::string_view line, std::string_view mess);
 
+// A matrix grown by rows keeps room between its columns, so that the next rows go in where it
+// lies: its columns then start numeric_lead(e) elements apart, not size1. Element reads may
+// take that into account; everything else that reads a matrix's data whole calls
+// settle_columns first, which closes the columns up where they lie (it allocates nothing and
+// cannot fail), so that element (r, c) is data element (r - low1 + 1) + size1 * (c - low2).
+void settle_columns(const numeric_variable_entry& e);
+std::int64_t numeric_lead(const numeric_variable_entry& e);
+
 // Deletes slot k (k >= 1), or every variable of one kind: -1 vectors, -2 scalars,
 // -4 matrices, -8 three-dimensional arrays; other k do nothing. 0, or 1 after a message.
 [[nodiscard]] int delete_variable(int k);

@@ -21,16 +21,19 @@ namespace {
 constexpr std::string_view chsize_routine = "CHSIZE routine";
 constexpr std::string_view malloc_routine = "ORVANDA_MALLOC routine";
 
-// One live (or reusable) array: its pool address, where its block lies, and its size.
+// One live (or reusable) array: its pool address, where it and its block lie, and its size.
 struct PoolEntry {
     bool live = false;
     std::int32_t address = 0;
-    std::int64_t offset = 0;  // byte offset of the block from the origin
+    std::int64_t offset = 0;  // byte offset of the array's first element from the origin
     std::int64_t nbytes = 0;
     std::int32_t type = 0;
-    // Bytes of the block (at least nbytes), given back with it. The bytes beyond nbytes are
-    // zeros, so that the array can grow into them where it lies.
+    // Bytes of the block (at least nbytes), given back with it, and where it starts (at or
+    // before offset). The bytes of the block the array's elements do not hold are zeros, so
+    // that the array can grow into them where it lies.
     std::int64_t room = 0;
+    std::int64_t block = 0;
+    ArrayShape shape;  // how the owner laid the elements out in the block
 };
 
 struct ArrayTable {
@@ -132,7 +135,7 @@ int create(std::int32_t& off, std::int64_t count, int type, std::int64_t room_co
     }
     PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
     e = {true, static_cast<std::int32_t>(offset / type), offset, byte_count(count, type), type,
-         byte_count(room_count, type)};
+         byte_count(room_count, type), offset, {}};
     table.by_offset.emplace(offset, index);
     off = e.address;
     return 0;
@@ -145,11 +148,13 @@ int resize(std::int32_t& off, int index, std::int64_t old_count, std::int64_t ne
     const std::int64_t kept = byte_count(old_count < new_count ? old_count : new_count, type);
     std::memcpy(pool_origin + offset, pool_origin + e.offset, static_cast<std::size_t>(kept));
     table.by_offset.erase(e.offset);
-    orvanda_free(e.offset, e.room);
+    orvanda_free(e.block, e.room);
     e.address = static_cast<std::int32_t>(offset / type);
     e.offset = offset;
     e.nbytes = byte_count(new_count, type);
     e.room = e.nbytes;
+    e.block = offset;
+    e.shape = {};
     table.by_offset.emplace(offset, index);
     off = e.address;
     return 0;
@@ -158,7 +163,7 @@ int resize(std::int32_t& off, int index, std::int64_t old_count, std::int64_t ne
 void remove(int index) {
     PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
     table.by_offset.erase(e.offset);
-    orvanda_free(e.offset, e.room);
+    orvanda_free(e.block, e.room);
     e = PoolEntry{};
     table.free_entries.push(index);
 }
@@ -232,7 +237,7 @@ int chsize_zeros_with_room(std::int32_t& off, std::int64_t count, std::int64_t r
     bool zeros = false;
     if (chsize_with_room(off, count, room_count, type, zeros) != 0) return 1;
     // The room beyond the elements is zeroed too: growing into it must find zeros.
-    if (const PoolEntry* e = entry_of(off, count, type); !zeros && e != nullptr) pool_region::zero(e->offset, e->room);
+    if (const PoolEntry* e = entry_of(off, count, type); !zeros && e != nullptr) pool_region::zero(e->block, e->room);
     return 0;
 }
 
@@ -245,31 +250,47 @@ int chsize_with_room(std::int32_t& off, std::int64_t count, std::int64_t room_co
     return 0;
 }
 
-std::int64_t room_of(std::int32_t off, std::int64_t count, int type) {
+bool array_room(std::int32_t off, std::int64_t count, int type, ArrayRoom& room) {
     const PoolEntry* e = entry_of(off, count, type);
-    return e == nullptr ? 0 : e->room / type;
+    if (e == nullptr) return false;
+    room.before = (e->offset - e->block) / type;
+    room.from_first = (e->block + e->room - e->offset) / type;
+    room.shape = e->shape;
+    return true;
 }
 
 void zero_elements(std::int32_t off, std::int64_t first, std::int64_t count, int type) {
-    if (pool_origin == nullptr || off <= 0 || first < 0 || count <= 0) return;
+    if (pool_origin == nullptr || off <= 0 || std::int64_t{off} + first <= 0 || count <= 0) return;
     pool_region::zero((std::int64_t{off} + first) * type, byte_count(count, type));
 }
 
-bool resize_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_count, int type) {
+bool place_in_block(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, std::int64_t shift,
+                    std::int64_t span, const ArrayShape& shape, int type) {
     PoolEntry* e = entry_of(off, old_count, type);
-    if (e == nullptr || new_count <= 0 || byte_count(new_count, type) > e->room) return false;
-    const std::int64_t nbytes = byte_count(new_count, type);
-    if (nbytes < e->nbytes) pool_region::zero(e->offset + nbytes, e->nbytes - nbytes);
-    e->nbytes = nbytes;
+    if (e == nullptr || new_count <= 0 || span < new_count) return false;
+    const std::int64_t first = e->offset / type + shift;  // in elements of type from the origin
+    if (first < e->block / type || span > (e->block + e->room) / type - first) return false;
+    if (shift != 0) {
+        auto& map = table.by_offset;
+        const int index = map.at(e->offset);
+        map.erase(e->offset);
+        e->offset = first * type;
+        e->address = static_cast<std::int32_t>(first);
+        map.emplace(e->offset, index);
+    }
+    e->nbytes = byte_count(new_count, type);
+    e->shape = shape;
+    off = e->address;
     return true;
 }
 
 bool shrink_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_count, int type) {
     PoolEntry* e = entry_of(off, old_count, type);
-    if (e == nullptr || new_count <= 0 || new_count > old_count) return false;
-    if (!pool_region::shrink(e->offset, e->room, byte_count(new_count, type))) return false;
+    if (e == nullptr || new_count <= 0 || new_count > old_count || e->offset != e->block) return false;
+    if (!pool_region::shrink(e->block, e->room, byte_count(new_count, type))) return false;
     e->nbytes = byte_count(new_count, type);
     e->room = e->nbytes;
+    e->shape = {};
     return true;
 }
 

@@ -37,25 +37,44 @@ inline double* r8_ptr(std::int32_t a) { return &r8d(std::int64_t{a} + 1); }
 [[nodiscard]] int chsize_zeros(std::int32_t& off, std::int64_t count, int type);
 // As chsize_zeros, in a block with room for room_count elements (room_count >= count; when
 // so big a block cannot be had, the array gets a block of its own size). The room is zeros,
-// and resize_in_place can later lengthen the array into it.
+// and place_in_block can later lay the array out over it.
 [[nodiscard]] int chsize_zeros_with_room(std::int32_t& off, std::int64_t count, std::int64_t room_count, int type);
 // As chsize(off, 0, count, type), in a block with room for room_count elements as above; the
 // elements and the room are undefined unless zeros comes back true (the block lies in pages
 // never written, which read as zeros). The caller makes the room zeros before it grows into it.
 [[nodiscard]] int chsize_with_room(std::int32_t& off, std::int64_t count, std::int64_t room_count, int type,
                                    bool& zeros);
-// The elements the block of the array at off (of count elements) has room for; 0 when the
-// array is not as described.
-std::int64_t room_of(std::int32_t off, std::int64_t count, int type);
-// Sets elements first .. first + count - 1 (counted from 0) of the array at off to zero,
-// within its block's room; the whole pages of a long stretch are given back to the system,
-// which hands them out again as zeros when next touched.
+// How an array's owner laid its elements out in the array's block, kept with the array by the
+// pool and not read by it: lead, the distance in elements between the starts of its columns
+// (0: the elements lie together); grows, the directions the owner has grown it in.
+struct ArrayShape {
+    std::int64_t lead = 0;
+    int grows = 0;
+};
+// Where the array at off (of count elements of type bytes) lies in its block, in elements:
+// `before` elements of room in front of its first element, from_first elements from its
+// first element to the block's end; and the shape place_in_block last recorded (none for an
+// array made or moved by chsize).
+struct ArrayRoom {
+    std::int64_t before = 0;
+    std::int64_t from_first = 0;
+    ArrayShape shape;
+};
+// False when the array is not as described.
+[[nodiscard]] bool array_room(std::int32_t off, std::int64_t count, int type, ArrayRoom& room);
+// Sets elements first .. first + count - 1 (counted from the array's first element; a
+// negative first reaches into the room in front of it) of the array at off to zero, within
+// its block; the whole pages of a long stretch are given back to the system, which hands
+// them out again as zeros when next touched.
 void zero_elements(std::int32_t off, std::int64_t first, std::int64_t count, int type);
-// Lengthens or shortens the array at off from old_count to new_count elements (> 0) where it
-// lies, within the room of its block: the elements gained are zeros, and those dropped are
-// set to zero again. False, with nothing changed, when the block has no room for new_count or
-// the array is not as described.
-[[nodiscard]] bool resize_in_place(std::int32_t off, std::int64_t old_count, std::int64_t new_count, int type);
+// Records that the array at off (of old_count elements) now starts `shift` elements further
+// on in its block (off moves with it: a negative shift reaches into the room in front), has
+// new_count elements (> 0) and reaches over `span` elements from its first one (at least
+// new_count: its columns may lie apart), laid out as shape says. The caller moves the
+// elements; what the array gives up and what it grows into must be zeros when it is done.
+// False, with nothing changed, when the array is not as described or would leave its block.
+[[nodiscard]] bool place_in_block(std::int32_t& off, std::int64_t old_count, std::int64_t new_count,
+                                  std::int64_t shift, std::int64_t span, const ArrayShape& shape, int type);
 // Shortens the array at off from old_count to new_count elements (0 < new_count <= old_count)
 // where it lies, giving the rest back. False, with nothing changed, when the pool cannot do
 // that in place (the caller then copies) or the array is not as described.

@@ -173,15 +173,17 @@ def zub_runs(bins):
     return out
 
 
-def zub_hist_file(lengths, codes, packed=False, bins=None):
+def zub_hist_file(lengths, codes, packed=False, bins=None, held=None):
     """A file of type 0x02020000 with one histogram group: bins k*1000 + i of 4 bytes each, or
-    the bins bins(k, i) in the packed form."""
+    the bins bins(k, i) in the packed form (packed: for all histograms, or a flag each). held:
+    how many of its bins each histogram's data section holds (all, when not given)."""
     members = []
     for k, (n, code) in enumerate(zip(lengths, codes), start=1):
-        if packed:
-            data, width = zub_runs([bins(k, i) for i in range(n)]), 0
+        m = n if held is None else held[k - 1]
+        if packed if isinstance(packed, bool) else packed[k - 1]:
+            data, width = zub_runs([bins(k, i) for i in range(m)]), 0
         else:
-            data, width = struct.pack('<%dI' % n, *[k * 1000 + i for i in range(n)]), 4
+            data, width = struct.pack('<%dI' % m, *[k * 1000 + i for i in range(m)]), 4
         title = ('H%d' % k).encode()
         hdr = struct.pack('<12I', 0x1234, len(data), n, width, code & 0xFFFFFFFF, 5, 6, 7, 8, 9, 10, 11)
         members.append((0x01020002, k, zub_section(0x01020002, k, hdr + struct.pack('<H', len(title)) + title)))
@@ -223,6 +225,9 @@ FIXTURES = {
         'h3.zub': zub_hist_file([1024, 1024, 1024], [16, 31, 32]),
         'h1.zub': zub_hist_file([3], [-1]),
         'hpacked.zub': zub_hist_file([400, 120], [0, 0], packed=True, bins=packed_bins),
+        # Data sections short of the headers' counts: 3 of 5 bins, packed runs of 5 of 8.
+        'hshort.zub': zub_hist_file([5, 8, 4], [0, 0, 0], packed=(False, True, False),
+                                    bins=lambda k, i: k * 1000 + i, held=[3, 5, 4]),
     },
     'kwt': {
         'k1.dat': kwt(codes=(-1, -2), n=225, titles=('HIST_A', '__'),

@@ -15,6 +15,7 @@ damaged files (the sound ones all), so that a large format's files can be shared
 """
 import os
 import pathlib
+import re
 import struct
 import subprocess
 import sys
@@ -33,9 +34,15 @@ def variants(data):
             yield data[:i] + struct.pack('<i', v) + data[i + 4:]
 
 
+# Warnings of a RESTORE that goes on (broken over lines at the screen width): a zub histogram
+# whose data hold fewer bins than its header counts, the rest made 0.
+WARNINGS = re.compile(r'histogram\s+\d+\s+"[^"]*":\s+the\s+data\s+hold\s+\d+\s+of\s+its\s+\d+\s+bins,'
+                      r'\s+the\s+rest\s+are\s+0')
+
+
 def kept_after_failures(out):
     """(the first damaged file whose failed RESTORE changed what SHOW lists, or None; the
-    number of failed restores checked)."""
+    number of failed restores checked). A RESTORE that printed only warnings did not fail."""
     chunks = out.split('ORVANDA:')
     listed, checked = None, 0
     for i, chunk in enumerate(chunks):
@@ -43,7 +50,7 @@ def kept_after_failures(out):
             continue
         before = chunks[i - 1]
         if before.startswith('RESTORE') and ' f' in before.split('\n', 1)[0]:
-            printed = before.split('\n', 1)[1].strip() if '\n' in before else ''
+            printed = WARNINGS.sub('', before.split('\n', 1)[1]).strip() if '\n' in before else ''
             if printed and listed is not None:
                 checked += 1
                 if chunk != listed:

@@ -130,6 +130,44 @@ TEST_F(EvalParallel, EveryCoreGivesTheBitsOfOne) {
     EXPECT_EQ(evaluate("V(WMID)+Z", 1).message, "vector subscript < minimum");
 }
 
+// A matrix grown by rows keeps room between its columns: its elements are read where they lie
+// on every core, and read whole its columns are closed up first, before the worker threads
+// read it.
+TEST_F(EvalParallel, AMatrixGrownByRowsIsReadWhereItsColumnsLie) {
+    constexpr int rows = 3000;
+    const IndexSpec none;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= 3; ++c)
+            ASSERT_EQ(put_variable("G", 2, {0, r, 0, 0}, {0, c, 0, 0}, none, 0, r + 1000.0 * c, 0, 0, 0, 0, "test",
+                                   "TEST"),
+                      0);
+    std::vector<double> w(300000);
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = static_cast<double>(1 + i % rows);
+    make_vector("WG", w);
+    ASSERT_GT(numeric_lead(store_test::var("G")), rows);
+    for (const char* expr : {"G(WG,2)*Z", "G(WG,3)-G(WG,1)"}) {
+        const Outcome one = evaluate(expr, one_core);
+        const Outcome all = evaluate(expr, 1);
+        ASSERT_EQ(one.status, 0) << expr << ": " << one.message;
+        ASSERT_EQ(all.status, 0) << expr << ": " << all.message;
+        ASSERT_EQ(one.value.elements.size(), all.value.elements.size()) << expr;
+        EXPECT_EQ(std::memcmp(one.value.elements.data(), all.value.elements.data(),
+                              one.value.elements.size() * sizeof(double)),
+                  0)
+            << expr;
+    }
+    const Outcome picked = evaluate("G(WG,3)-G(WG,1)+WG", 1);
+    ASSERT_EQ(picked.status, 0) << picked.message;
+    for (std::size_t i = 0; i < w.size(); ++i) ASSERT_EQ(picked.value.elements[i], 2000.0 + w[i]) << i;
+    const Outcome whole = evaluate("G*2", 1);
+    ASSERT_EQ(whole.status, 0) << whole.message;
+    ASSERT_EQ(whole.value.n1, rows);
+    for (int c = 1; c <= 3; ++c)
+        for (int r = 1; r <= rows; ++r)
+            ASSERT_EQ(whole.value.elements[static_cast<std::size_t>((r - 1) + rows * (c - 1))], 2 * (r + 1000.0 * c));
+    EXPECT_EQ(numeric_lead(store_test::var("G")), rows);
+}
+
 TEST_F(EvalParallel, ThreeDimensionalResultHasItsShape) {
     const Outcome all = evaluate("LOOP(M*I,I,1:3)*2-M(1,1)", 1);
     ASSERT_EQ(all.status, 0) << all.message;

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,40 +138,205 @@ TEST_F(NumericTable, FarElementsGrowOverZerosAndAKeyPressedBeforeDoesNotStopTheS
     }
 }
 
-// Growing a vector, or a matrix by columns, an element at a time moves its array only now
-// and then (the pool gives it room to grow into); a matrix grown by rows is laid out anew.
-// Every element read back holds what was stored.
-TEST_F(NumericTable, GrowingAnElementAtATimeMovesTheArrayOnlyNowAndThen) {
-    constexpr int n = 20000;
-    int moves = 0;
-    for (int i = 1; i <= n; ++i) {
-        const std::int32_t before = i > 1 ? var("G").data : 0;
-        ASSERT_EQ(element("G", one(i), i), 0);
-        moves += var("G").data != before ? 1 : 0;
-    }
-    EXPECT_LE(moves, 30);
-    const std::vector<double> g = data("G");
-    ASSERT_EQ(g.size(), static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) ASSERT_EQ(g[static_cast<std::size_t>(i)], i + 1) << i;
-
-    constexpr int rows = 7;
-    constexpr int cols = 300;
-    for (const bool by_columns : {true, false}) {
-        SCOPED_TRACE(by_columns);
-        const std::string name = by_columns ? "C" : "R";
-        for (int outer = 1; outer <= (by_columns ? cols : rows); ++outer) {
-            for (int inner = 1; inner <= (by_columns ? rows : cols); ++inner) {
-                const int r = by_columns ? inner : outer;
-                const int c = by_columns ? outer : inner;
-                ASSERT_EQ(put_variable(name, 2, one(r), one(c), none, 0, r + 1000.0 * c, 0, 0, 0, 0, "line", "TEST"), 0);
+// Growing a variable an element at a time, in any direction and in turns of directions, moves
+// its array only now and then: the pool keeps room with it on every side it has grown on (for
+// a matrix grown by rows, between its columns). An element stays where it is until the array
+// moves. Every element read back, where it lies (as the evaluator reads elements) and whole
+// (its columns closed up first), holds what was stored, and every element never stored is 0.
+TEST_F(NumericTable, GrowingAnElementAtATimeInAnyDirectionMovesTheArrayOnlyNowAndThen) {
+    struct Step {
+        int r, c;
+    };
+    using Steps = std::function<std::vector<Step>()>;
+    const auto square = [](int n, int sr, int sc, bool rows_first) {
+        std::vector<Step> steps;
+        for (int outer = 1; outer <= n; ++outer) {
+            for (int inner = 1; inner <= n; ++inner) {
+                const int r = rows_first ? outer : inner;
+                const int c = rows_first ? inner : outer;
+                steps.push_back({sr * r, sc * c});
             }
         }
-        ASSERT_EQ(var(name).size1, rows);
-        ASSERT_EQ(var(name).size2, cols);
-        const std::vector<double> m = store_test::data(name);
-        for (int c = 1; c <= cols; ++c)
-            for (int r = 1; r <= rows; ++r)
-                ASSERT_EQ(m[static_cast<std::size_t>(r - 1 + rows * (c - 1))], r + 1000.0 * c) << r << "," << c;
+        return steps;
+    };
+    const auto grid = [](int rows, int cols, int sr, int sc, bool by_rows) {
+        std::vector<Step> steps;
+        for (int outer = 1; outer <= (by_rows ? rows : cols); ++outer)
+            for (int inner = 1; inner <= (by_rows ? cols : rows); ++inner)
+                steps.push_back(by_rows ? Step{sr * outer, sc * inner} : Step{sr * inner, sc * outer});
+        return steps;
+    };
+    struct Case {
+        const char* what;
+        bool matrix;
+        Steps steps;
+    };
+    const Case cases[] = {
+        {"vector upward", false, [] { std::vector<Step> s; for (int i = 1; i <= 20000; ++i) s.push_back({i, 1}); return s; }},
+        {"vector downward", false, [] { std::vector<Step> s; for (int i = 0; i >= -19999; --i) s.push_back({i, 1}); return s; }},
+        {"vector both ways in turn", false,
+         [] { std::vector<Step> s; for (int i = 1; i <= 10000; ++i) s.insert(s.end(), {{i, 1}, {1 - i, 1}}); return s; }},
+        {"matrix by columns", true, [&] { return grid(7, 300, 1, 1, false); }},
+        {"matrix by rows", true, [&] { return grid(3000, 3, 1, 1, true); }},
+        {"matrix by rows downward", true, [&] { return grid(3000, 3, -1, 1, true); }},
+        {"matrix by columns to the left", true, [&] { return grid(7, 300, 1, -1, false); }},
+        // A row, then a column, then the next row...: both ways in turn.
+        {"matrix by rows and columns in turn", true, [&] { return square(60, 1, 1, true); }},
+        {"matrix down and to the left in turn", true, [&] { return square(60, -1, -1, false); }},
+        {"matrix along its diagonal", true,
+         [] { std::vector<Step> s; for (int i = 1; i <= 300; ++i) s.push_back({i, i}); return s; }},
+    };
+    const auto value = [](const Step& s) { return s.r + 100000.0 * s.c; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::vector<Step> steps = k.steps();
+        const std::string name = k.matrix ? "M" : "V";
+        int moves = 0;
+        const auto address_of_first = [&] {
+            const numeric_variable_entry& e = var(name);
+            return std::int64_t{e.data} + (steps[0].r - e.low1) + numeric_lead(e) * (k.matrix ? steps[0].c - e.low2 : 0);
+        };
+        std::int64_t at = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            ASSERT_EQ(k.matrix ? put_variable(name, 2, one(s.r), one(s.c), none, 0, value(s), 0, 0, 0, 0, "l", "TEST")
+                               : element(name, one(s.r), value(s)),
+                      0);
+            const std::int64_t now = address_of_first();
+            moves += i > 0 && now != at ? 1 : 0;
+            at = now;
+        }
+        EXPECT_LE(moves, 40);
+        const numeric_variable_entry& e = var(name);
+        std::map<std::pair<int, int>, double> stored;
+        for (const Step& s : steps) stored[{s.r, s.c}] = value(s);
+        const auto expected = [&](int r, int c) {
+            const auto it = stored.find({r, c});
+            return it == stored.end() ? 0.0 : it->second;
+        };
+        const int lo2 = k.matrix ? e.low2 : 1;
+        const int hi2 = k.matrix ? e.high2 : 1;
+        const std::int64_t lead = numeric_lead(e);
+        for (int c = lo2; c <= hi2; ++c)
+            for (int r = e.low1; r <= e.high1; ++r)
+                ASSERT_EQ(r8_ptr(e.data)[(r - e.low1) + lead * (c - lo2)], expected(r, c)) << r << "," << c;
+        const std::vector<double> whole = store_test::data(name);
+        ASSERT_EQ(whole.size(), static_cast<std::size_t>(e.size1) * (hi2 - lo2 + 1));
+        for (int c = lo2; c <= hi2; ++c)
+            for (int r = e.low1; r <= e.high1; ++r)
+                ASSERT_EQ(whole[static_cast<std::size_t>((r - e.low1) + std::int64_t{e.size1} * (c - lo2))], expected(r, c))
+                    << r << "," << c;
+        EXPECT_EQ(numeric_lead(e), e.size1);  // read whole, its columns lie together
+        ASSERT_EQ(delete_variable(find_numeric_variable(name)), 0);
+    }
+}
+
+// The interrupt key once the calling thread has spent `cpu` of CPU time from now: a timer of
+// its CPU clock raises SIGINT, whose handler sets the flag as the program's does. CPU time,
+// not the clock: a loaded machine delays the key, not the work done before it.
+class KeyAfterWork {
+public:
+    explicit KeyAfterWork(std::chrono::microseconds cpu) {
+        struct sigaction key{};
+        key.sa_handler = ctrlc_handler;
+        sigemptyset(&key.sa_mask);
+        sigaction(SIGINT, &key, &before_);
+        sigevent ev{};
+        ev.sigev_notify = SIGEV_SIGNAL;
+        ev.sigev_signo = SIGINT;
+        EXPECT_EQ(timer_create(CLOCK_THREAD_CPUTIME_ID, &ev, &timer_), 0);
+        itimerspec when{};
+        when.it_value.tv_sec = static_cast<time_t>(cpu.count() / 1000000);
+        when.it_value.tv_nsec = static_cast<long>(cpu.count() % 1000000) * 1000;
+        EXPECT_EQ(timer_settime(timer_, 0, &when, nullptr), 0);
+    }
+    KeyAfterWork(const KeyAfterWork&) = delete;
+    KeyAfterWork& operator=(const KeyAfterWork&) = delete;
+    ~KeyAfterWork() {
+        timer_delete(timer_);
+        // A key raised but not yet taken is taken here, not by the action put back.
+        sigset_t only;
+        sigset_t was;
+        sigemptyset(&only);
+        sigaddset(&only, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &only, &was);
+        const timespec now{};
+        while (sigtimedwait(&only, nullptr, &now) == SIGINT) {
+        }
+        sigaction(SIGINT, &before_, nullptr);
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+        ctrlc.ctrlc_called = 0;
+    }
+
+private:
+    struct sigaction before_{};
+    timer_t timer_{};
+};
+
+// The interrupt key while a matrix grows by rows, where it lies (upward, into the room it has)
+// and into a new array (downward, where it has none), leaves it as it was: its bounds, every
+// element, and zeros in the room, which the next growth finds. The store writes 10 million
+// elements (5,000 new rows and 2,000 column entries, the columns listed over and over); the
+// key comes after a quarter of a millisecond of CPU time and after more, until it has cut the
+// store; a store it did not cut is whole.
+TEST_F(NumericTable, TheInterruptKeyWhileAMatrixGrowsLeavesItAsItWas) {
+    constexpr int n = 20000;
+    constexpr int added = 5000;
+    std::vector<double> values;
+    for (int c = 1; c <= 2; ++c)
+        for (int r = 1; r <= n; ++r) values.push_back(r + 100000.0 * c);
+    std::vector<std::int32_t> columns;
+    for (int i = 0; i < 2000; ++i) columns.push_back(1 + i % 2);
+    struct Case {
+        const char* what;
+        int first;  // the new rows: first, first + step, ...
+        int step;
+    };
+    for (const Case& k : {Case{"upward, where it lies", n + 2, 1}, Case{"downward, into a new array", 0, -1}}) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::int32_t> rows;
+        for (int i = 0; i < added; ++i) rows.push_back(k.first + k.step * i);
+        const auto expect_as_it_was = [&] {
+            const numeric_variable_entry& e = var("M");
+            ASSERT_EQ(e.low1, 1);
+            ASSERT_EQ(e.high1, n + 1);
+            ASSERT_EQ(e.high2, 2);
+            const std::int64_t lead = numeric_lead(e);
+            for (int c = 1; c <= 2; ++c)
+                for (int r = 1; r <= n; ++r) ASSERT_EQ(r8_ptr(e.data)[(r - 1) + lead * (c - 1)], r + 100000.0 * c);
+            EXPECT_EQ(r8_ptr(e.data)[n], 7);
+            EXPECT_EQ(r8_ptr(e.data)[n + lead], 0);
+        };
+        int cut = 0;
+        for (std::chrono::microseconds cpu{250}; cut == 0 && cpu <= std::chrono::seconds(2); cpu *= 2) {
+            ASSERT_EQ(matrix("M", n, 2, values), 0);
+            ASSERT_EQ(put_variable("M", 2, one(n + 1), one(1), none, 0, 7, 0, 0, 0, 0, "l", "TEST"), 0);  // room above
+            int status = 0;
+            const std::string out = output_of([&] {
+                KeyAfterWork key(cpu);
+                status = put_variable("M", 2, list(rows), list(columns), none, 0, 5, 0, 0, 0, 0, "l", "TEST");
+            });
+            if (status != 0) {
+                ++cut;
+                EXPECT_NE(out.find("interrupted, M left as it was"), std::string::npos) << out;
+                expect_as_it_was();
+                // The rows the store had begun are zeros again.
+                const int next = k.step > 0 ? n + 2 : 0;
+                ASSERT_EQ(put_variable("M", 2, one(next), one(2), none, 0, 9, 0, 0, 0, 0, "l", "TEST"), 0);
+                const numeric_variable_entry& e = var("M");
+                EXPECT_EQ(r8_ptr(e.data)[(next - e.low1)], 0);
+                EXPECT_EQ(r8_ptr(e.data)[(next - e.low1) + numeric_lead(e)], 9);
+            } else {
+                const numeric_variable_entry& e = var("M");
+                EXPECT_EQ(e.size1, n + 1 + added);
+                const std::vector<double> m = store_test::data("M");
+                for (const std::int32_t r : rows)
+                    for (int c = 1; c <= 2; ++c) ASSERT_EQ(m[static_cast<std::size_t>((r - e.low1) + e.size1 * (c - 1))], 5);
+                EXPECT_EQ(m[static_cast<std::size_t>((n - e.low1) + e.size1)], 100000.0 * 2 + n);
+            }
+            ASSERT_EQ(delete_variable(find_numeric_variable("M")), 0);
+        }
+        EXPECT_EQ(cut, 1);
     }
 }
 

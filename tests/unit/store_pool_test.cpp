@@ -247,10 +247,13 @@ TEST(PoolChsize, ZeroedArraysAreZerosWhetherFreshOrReused) {
     EXPECT_NE(output_of([&] { EXPECT_EQ(chsize_zeros(a, 0, 8), 1); }), "");
 }
 
-// An array made with room grows and shrinks where it lies: the elements it gains are zeros,
-// also after the room was written and given up again, in fresh and in reused space. Room that
-// cannot be had gives an array of its own size, without a message.
-TEST(PoolChsize, ArraysWithRoomGrowAndShrinkInPlaceOverZeros) {
+// An array made with room is laid out anew within its block: lengthened into the room after
+// it, moved on and back into the room in front; the pool finds it at its new address, with the
+// shape its owner recorded, and refuses a layout that would leave the block. The room is zeros,
+// in fresh and in reused space. A resize copies the array from where it lies; a delete gives
+// the whole block back. Room that cannot be had gives an array of its own size, without a
+// message.
+TEST(PoolChsize, ArraysWithRoomAreLaidOutAnewWithinTheirBlock) {
     for (const std::int64_t n : {std::int64_t{3}, std::int64_t{5000}, std::int64_t{3} << 20}) {
         SCOPED_TRACE(n);
         std::int32_t dirty = 0;
@@ -258,26 +261,45 @@ TEST(PoolChsize, ArraysWithRoomGrowAndShrinkInPlaceOverZeros) {
         std::fill(r8_ptr(dirty), r8_ptr(dirty) + 3 * n, 7.0);
         ASSERT_EQ(chsize(dirty, 3 * n, 0, 8), 0);
         std::int32_t a = 0;
-        ASSERT_EQ(chsize_zeros_with_room(a, n, 2 * n, 8), 0);
-        ASSERT_GE(room_of(a, n, 8), 2 * n);
+        ASSERT_EQ(chsize_zeros_with_room(a, n, 3 * n, 8), 0);
+        ArrayRoom room;
+        ASSERT_TRUE(array_room(a, n, 8, room));
+        EXPECT_EQ(room.before, 0);
+        ASSERT_GE(room.from_first, 3 * n);
+        EXPECT_EQ(room.shape.lead, 0);
         const std::int32_t at = a;
         double* const p = r8_ptr(a);
+        EXPECT_TRUE(std::all_of(p, p + 3 * n, [](double v) { return v == 0.0; }));
         std::iota(p, p + n, 1.0);
-        ASSERT_TRUE(resize_in_place(a, n, 2 * n, 8));
+        ASSERT_TRUE(place_in_block(a, n, 2 * n, 0, 2 * n, {0, 1}, 8));
         EXPECT_EQ(a, at);
-        for (std::int64_t k = 0; k < 2 * n; ++k) ASSERT_EQ(p[k], k < n ? static_cast<double>(k + 1) : 0.0) << k;
-        std::fill(p, p + 2 * n, 5.0);
-        ASSERT_TRUE(resize_in_place(a, 2 * n, n, 8));
-        ASSERT_TRUE(resize_in_place(a, n, 2 * n, 8));
-        for (std::int64_t k = 0; k < 2 * n; ++k) ASSERT_EQ(p[k], k < n ? 5.0 : 0.0) << k;
-        EXPECT_FALSE(resize_in_place(a, 2 * n, room_of(a, 2 * n, 8) + 1, 8));
-        EXPECT_FALSE(resize_in_place(a, n, 2 * n, 8));  // not its size now
-        ASSERT_EQ(chsize(a, 2 * n, 0, 8), 0);           // deleted with the size it has
+        ASSERT_TRUE(place_in_block(a, 2 * n, n, n, n, {5, 2}, 8));
+        EXPECT_EQ(a, at + n);
+        ASSERT_TRUE(array_room(a, n, 8, room));
+        EXPECT_EQ(room.before, n);
+        EXPECT_EQ(room.shape.lead, 5);
+        EXPECT_EQ(room.shape.grows, 2);
+        EXPECT_FALSE(array_room(at, 2 * n, 8, room));  // no array starts there now
+        EXPECT_FALSE(place_in_block(a, n, n, -n - 1, n, {}, 8));                // before the block
+        EXPECT_FALSE(place_in_block(a, n, n, 0, room.from_first + 1, {}, 8));   // past its end
+        EXPECT_FALSE(place_in_block(a, n + 1, n, 0, n, {}, 8));                 // not its size
+        std::fill(p + n, p + 2 * n, 4.0);
+        zero_elements(a, -n, n, 8);  // the room in front, from the array's first element
+        EXPECT_TRUE(std::all_of(p, p + n, [](double v) { return v == 0.0; }));
+        ASSERT_EQ(chsize(a, n, n + 1, 8), 0);
+        for (std::int64_t k = 0; k < n; ++k) ASSERT_EQ(r8_ptr(a)[k], 4.0) << k;
+        ASSERT_EQ(chsize(a, n + 1, 0, 8), 0);
+        std::int32_t b = 0;
+        ASSERT_EQ(chsize_zeros_with_room(b, n, 3 * n, 8), 0);
+        ASSERT_TRUE(place_in_block(b, n, n, 2 * n, n, {}, 8));
+        ASSERT_EQ(chsize(b, n, 0, 8), 0);  // the whole block goes back
     }
     std::int32_t b = 0;
     EXPECT_EQ(output_of([&] { EXPECT_EQ(chsize_zeros_with_room(b, 10, std::int64_t{1} << 40, 8), 0); }), "");
-    EXPECT_EQ(room_of(b, 10, 8), 10);
-    EXPECT_FALSE(resize_in_place(b, 10, 11, 8));
+    ArrayRoom room;
+    ASSERT_TRUE(array_room(b, 10, 8, room));
+    EXPECT_EQ(room.from_first, 10);
+    EXPECT_FALSE(place_in_block(b, 10, 11, 0, 11, {}, 8));
     ASSERT_EQ(chsize(b, 10, 0, 8), 0);
 }
 

@@ -108,9 +108,10 @@ inline const numeric_variable_entry& var(std::string_view name) {
     return numeric_entry(slot);
 }
 
-// The values of a vector, or of a matrix by columns.
+// The values of a vector, or of a matrix by columns (read whole: its columns closed up first).
 inline std::vector<double> data(std::string_view name) {
     const numeric_variable_entry& e = var(name);
+    settle_columns(e);
     const std::int64_t n = std::int64_t{e.size1} * (e.kind == kind_matrix ? e.size2 : 1);
     return {r8_ptr(e.data), r8_ptr(e.data) + n};
 }

@@ -325,6 +325,21 @@ TEST(ZubInterface, StoredDataIsMeasuredAndChecked) {
     EXPECT_EQ(ZUB_setHistpData(slot, 1, {0xFF, 0xFF, 0, 2, 0, 1, 7, 8, 1, 0, 4, 9}), 1);  // 65535 zeros, 2 bins, a cut run
     EXPECT_EQ(ZUB_getHistStoredBins(slot, 1, &held), 1);
     EXPECT_EQ(held, 65537u);
+    // The bins the block holds, at most nBins: a run reaching past nBins is cut there; the
+    // whole runs before one cut short are delivered.
+    std::uint32_t delivered = 0;
+    EXPECT_EQ(ZUB_getHistFrontData(slot, 1, writable_bytes_of(wide), &delivered), 1);  // nBins 200
+    EXPECT_EQ(delivered, 200u);
+    EXPECT_EQ(ZUB_setHistNumBins(slot, 1, 65540), 1);
+    std::vector<std::uint32_t> front(65540, 5);
+    EXPECT_EQ(ZUB_getHistFrontData(slot, 1, writable_bytes_of(front), &delivered), 1);
+    EXPECT_EQ(delivered, 65537u);
+    EXPECT_EQ(std::count(front.begin(), front.begin() + 65535, 0u), 65535);
+    EXPECT_EQ(front[65535], 7u);
+    EXPECT_EQ(front[65536], 8u);
+    EXPECT_EQ(front[65537], 5u);  // nothing written past what was delivered
+    EXPECT_EQ(ZUB_getHistFrontData(slot, 1, writable_bytes_of(wide), &delivered), 1);  // room for 200 only
+    EXPECT_EQ(delivered, 200u);
     EXPECT_EQ(ZUB_closeWrite(slot), 1);
 }
 

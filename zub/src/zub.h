@@ -255,6 +255,11 @@ std::size_t ZUB_SEC_GEN_HIST_pack(std::uint32_t num, int inBinSize, std::span<co
                                   int outBinSize, std::span<std::uint8_t> output);
 std::size_t ZUB_SEC_GEN_HIST_unpack(std::uint32_t num, int inBinSize, std::span<const std::uint8_t> input,
                                     int outBinSize, std::span<std::uint8_t> output);
+// The bins at the front of input, at most num of them and as many as output has room for,
+// unpacked or converted as ZUB_SEC_GEN_HIST_unpack does; packed input stops at the first run
+// cut short or malformed, and a run that reaches past num is cut there. The bins written.
+std::uint32_t ZUB_SEC_GEN_HIST_unpack_front(std::uint32_t num, int inBinSize, std::span<const std::uint8_t> input,
+                                           int outBinSize, std::span<std::uint8_t> output);
 // Length of the packed form of num bins of inBinSize bytes, or 0 (and *ok false) on bad input.
 std::size_t zub_packed_length(std::uint32_t num, int inBinSize, std::span<const std::uint8_t> input, bool* ok);
 int n_bytes_needed(std::uint32_t value);
@@ -400,6 +405,10 @@ int ZUB_getHistData(int slot, int k, std::span<std::uint8_t> bins);
 // or the counts of its whole runs when packed), without converting any: a reader sizes nothing
 // from the header's bin count before this agrees with it.
 int ZUB_getHistStoredBins(int slot, int k, std::uint64_t* bins);
+// As ZUB_getHistData for a stored block that may hold fewer than nBins bins: the first of them
+// that it holds (whole runs when packed; at most nBins, and as many as bins has room for) go
+// to the front of bins, and *delivered gets their number.
+int ZUB_getHistFrontData(int slot, int k, std::span<std::uint8_t> bins, std::uint32_t* delivered);
 int ZUB_setHistData(int slot, int k, std::span<const std::uint8_t> bins);
 int ZUB_getHistpTimeData(int slot, int k, std::uint32_t** times);
 int ZUB_getHistTimeData(int slot, int k, std::span<std::uint32_t> times);

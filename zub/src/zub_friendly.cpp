@@ -567,6 +567,15 @@ int ZUB_getHistStoredBins(int slot, int k, std::uint64_t* bins) {
     return 1;
 }
 
+int ZUB_getHistFrontData(int slot, int k, std::span<std::uint8_t> bins, std::uint32_t* delivered) {
+    ZUB_SEC_GEN_HIST_HDR* hdr = find_item<ZUB_SEC_GEN_HIST_HDR>(slot, k);
+    ZUB_SEC_GEN_HIST_DAT* dat = find_item<ZUB_SEC_GEN_HIST_DAT>(slot, k);
+    if (!hdr || !dat || !delivered || !fits_int(hdr->bytesPerBin)) return 0;
+    const int stored = static_cast<int>(hdr->bytesPerBin);
+    *delivered = ZUB_SEC_GEN_HIST_unpack_front(hdr->nBins, stored, dat->pData, memory_width(hdr->bytesPerBin), bins);
+    return 1;
+}
+
 int ZUB_setHistData(int slot, int k, std::span<const std::uint8_t> bins) {
     ZUB_SEC_GEN_HIST_HDR* hdr = find_item<ZUB_SEC_GEN_HIST_HDR>(slot, k);
     ZUB_SEC_GEN_HIST_DAT* dat = find_item<ZUB_SEC_GEN_HIST_DAT>(slot, k);

@@ -412,6 +412,35 @@ void pack_bins(std::uint32_t num, int inBinSize, const std::uint8_t* in, PackOut
     }
 }
 
+// The count bins of one run (size bytes each at bins, none when size is 0: zeros) into out.
+void put_run(const std::uint8_t* bins, int size, std::uint32_t count, int outSize, std::uint8_t* out) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t v = size == 0 ? 0 : get_bin(bins + std::size_t{i} * static_cast<std::size_t>(size), size);
+        put_bin(out + std::size_t{i} * static_cast<std::size_t>(outSize), outSize, v);
+    }
+}
+
+// Unpacks the runs at the front of `in` into out, at most num bins, a run that reaches past
+// num cut there; stops at the first run that is cut short or malformed. The bins written.
+std::uint32_t unpack_front(std::uint32_t num, std::span<const std::uint8_t> in, int outSize, std::uint8_t* out) {
+    std::size_t pos = 0;
+    std::uint32_t done = 0;
+    while (done < num && in.size() - pos >= 3) {
+        const std::uint32_t count = get_bin(in.data() + pos, 2);
+        const int size = in[pos + 2];
+        if (count == 0 || (size != 0 && !valid_size(size))) break;
+        const std::size_t bytes = std::size_t{count} * static_cast<std::size_t>(size);
+        if (in.size() - pos - 3 < bytes) break;
+        pos += 3;
+        const std::uint32_t taken = std::min(count, num - done);
+        put_run(in.data() + pos, size, taken, outSize, out + std::size_t{done} * static_cast<std::size_t>(outSize));
+        pos += bytes;
+        done += taken;
+    }
+    return done;
+}
+
+// All num bins, from runs that end exactly there.
 bool unpack_bins(std::uint32_t num, std::span<const std::uint8_t> in, int outSize, std::uint8_t* out) {
     std::size_t pos = 0;
     std::uint32_t done = 0;
@@ -423,10 +452,7 @@ bool unpack_bins(std::uint32_t num, std::span<const std::uint8_t> in, int outSiz
         if (count == 0 || count > num - done || (size != 0 && !valid_size(size))) return false;
         const std::size_t bytes = std::size_t{count} * static_cast<std::size_t>(size);
         if (in.size() - pos < bytes) return false;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t v = size == 0 ? 0 : get_bin(in.data() + pos + std::size_t{i} * static_cast<std::size_t>(size), size);
-            put_bin(out + (std::size_t{done} + i) * static_cast<std::size_t>(outSize), outSize, v);
-        }
+        put_run(in.data() + pos, size, count, outSize, out + std::size_t{done} * static_cast<std::size_t>(outSize));
         pos += bytes;
         done += count;
     }
@@ -478,6 +504,19 @@ std::size_t ZUB_SEC_GEN_HIST_dopack(ZUB_PACK_OP pack_op, std::uint32_t num, int 
         return out.length;
     }
     return 0;
+}
+
+std::uint32_t ZUB_SEC_GEN_HIST_unpack_front(std::uint32_t num, int inBinSize, std::span<const std::uint8_t> input,
+                                           int outBinSize, std::span<std::uint8_t> output) {
+    if (!valid_size(outBinSize)) return 0;
+    const std::uint32_t room = static_cast<std::uint32_t>(
+        std::min<std::size_t>(num, output.size() / static_cast<std::size_t>(outBinSize)));
+    if (inBinSize == 0) return unpack_front(room, input, outBinSize, output.data());
+    if (!valid_size(inBinSize)) return 0;
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(room, input.size() / static_cast<std::size_t>(inBinSize)));
+    for (std::size_t i = 0; i < n; ++i)
+        put_bin(output.data() + i * static_cast<std::size_t>(outBinSize), outBinSize, varBinArray(input.data(), inBinSize, i));
+    return n;
 }
 
 std::size_t zub_packed_length(std::uint32_t num, int inBinSize, std::span<const std::uint8_t> input, bool* ok) {

@@ -99,8 +99,9 @@ void comments(int handle, StagedVariables& s) {
 void histogram_bins(int handle, int k, std::int64_t n, const std::string& title, double* column) {
     std::vector<std::int32_t> bins;
     (void)fzub_gethistdata(handle, k, bins);
-    std::copy(bins.begin(), bins.end(), column);
-    const auto held = static_cast<std::int64_t>(bins.size());
+    // The getter delivers at most the header's count; the column has room for that many only.
+    const std::int64_t held = std::min(static_cast<std::int64_t>(bins.size()), n);
+    std::copy_n(bins.begin(), held, column);
     if (held < n)
         warning_message(routine, "histogram " + std::to_string(k) + " \"" + title + "\": the data hold " +
                                      std::to_string(held) + " of its " + std::to_string(n) + " bins, the rest are 0");

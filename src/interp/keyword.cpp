@@ -4,7 +4,9 @@
 // hyphens or slashes) is looked up as a phrase, whose words the file joins with "_", and
 // failing that word by word: a word of three letters or more, not one of the small words,
 // answers only under a keyword that is the word itself or one of its plural, -ed or -ing
-// forms. After a listing called up with Return the line starts empty.
+// forms. After a list of keywords (TAB's or Return's candidates, a "*" listing) the word
+// stays on the line without its "*", the cursor after it: Return looks it up and typing
+// goes on from it.
 // The keyword file is loaded into the dynamic array space on the first KEYWORD of a run.
 // Called by the dispatcher's KEYWORD branch.
 #include <algorithm>
@@ -334,7 +336,7 @@ bool wildcard_match(const std::string& name, const std::string& word, bool leadi
     return name.size() >= word.size() && name.compare(name.size() - word.size(), word.size(), word) == 0;
 }
 
-void wildcard_lookup(Editor& e, bool with_return) {
+void wildcard_lookup(Editor& e) {
     std::string bare;
     for (char c : e.word)
         if (c != '*') bare += c;
@@ -347,8 +349,6 @@ void wildcard_lookup(Editor& e, bool with_return) {
         put("\r\x1b[2K");
     } else {
         write_word_list(found);
-        // Return asked for the list: the next word typed is a new look-up.
-        if (with_return) bare.clear();
     }
     new_prompt(e, bare);
 }
@@ -419,20 +419,26 @@ bool show_entries_of_words(const std::string& typed) {
     return true;
 }
 
+// The keywords a word begins, listed on the lines below it; the word stays on a new
+// prompt line, the cursor after it, to be typed on.
+void list_candidates(Editor& e, const std::vector<std::size_t>& run) {
+    std::vector<std::string> names;
+    for (const std::size_t k : run) names.push_back(tables.names[k]);
+    put("\n");
+    write_word_list(names);
+    new_prompt(e, e.word);
+}
+
 // Return: the keyword the whole line is, or the one it begins, or else a form of it; a
-// line that begins several keywords lists them; a phrase found none of these ways is
-// looked up word by word.
+// line that begins several keywords lists them, as TAB does; a phrase found none of these
+// ways is looked up word by word.
 void return_lookup(Editor& e) {
     const std::string key = lookup_key(e.word, false);
     const std::vector<std::size_t> run = beginning_with(key);
     const auto exact = std::find_if(run.begin(), run.end(), [&](std::size_t k) { return tables.keys[k] == key; });
+    if (exact == run.end() && run.size() > 1) return list_candidates(e, run);
     if (exact != run.end() || run.size() == 1) {
         show_description(exact != run.end() ? *exact : run.front());
-    } else if (run.size() > 1) {
-        std::vector<std::string> names;
-        for (const std::size_t k : run) names.push_back(tables.names[k]);
-        put("\n");
-        write_word_list(names);
     } else if (const std::optional<std::size_t> form = form_of(key)) {
         show_description(*form);
     } else if (words_of(e.word).size() < 2 || !show_entries_of_words(e.word)) {
@@ -441,20 +447,12 @@ void return_lookup(Editor& e) {
     new_prompt(e, "");
 }
 
-// TAB: the word completed to the one keyword it begins, or the keywords it begins listed
-// with the word kept to be typed on.
+// TAB: the word completed to the one keyword it begins, or the keywords it begins listed.
 void tab_lookup(Editor& e) {
     const std::string key = lookup_key(e.word, true);
     const std::vector<std::size_t> run = beginning_with(key);
     if (run.empty()) return refuse();
-    if (run.size() > 1) {
-        std::vector<std::string> names;
-        for (const std::size_t k : run) names.push_back(tables.names[k]);
-        put("\n");
-        write_word_list(names);
-        new_prompt(e, e.word);
-        return;
-    }
+    if (run.size() > 1) return list_candidates(e, run);
     // Completed to the keyword: what the typed key lacks is written after the word.
     three_digit_move(e.word.size() + 1 - e.cursor, 'C');
     const std::string rest = tables.names[run.front()].substr(key.size());
@@ -471,7 +469,7 @@ bool lookup(Editor& e, bool with_return) {
     }
     for (char& c : e.word)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (e.leading || e.trailing) wildcard_lookup(e, with_return);
+    if (e.leading || e.trailing) wildcard_lookup(e);
     else if (with_return) return_lookup(e);
     else tab_lookup(e);
     return true;

@@ -419,6 +419,8 @@ constexpr QualifierFact qualifier_facts[] = {
     {"JOURNAL", "APPEND", "existing"},
     {"MINUIT", "INFILE", "file"},
     {"MINUIT", "NOINFILE", "terminal"},
+    {"READ", "ERRSKIP", "ERRFILL"},         // the columns can fall out of step: \ERRFILL keeps them
+    {"READ", "OVERLAY", "b[2:5]"},          // only elements named are kept: READ\OVERLAY f b makes b anew
 };
 
 // The description of \NAME in a Qualifiers subtopic: its line and the lines under it that

@@ -260,8 +260,11 @@ constexpr std::uint32_t kVariableBins = status_bit(6);    // HBOOKB: the edges i
 constexpr std::uint32_t kFillSums = status_bit(7);        // HIDOPT 'STAT'
 constexpr std::uint32_t kSideBanks = status_bit(8);       // projections, slices or bands
 constexpr std::uint32_t kStoredErrors = status_bit(9);    // HBARX, HOPERA 'E'
+constexpr std::uint32_t kOperatedErrors = status_bit(10); // HOPERA 'E' on a 2-D, beside bit 9
 constexpr std::uint32_t kFunction = status_bit(12);       // HFUNC: HFUN on the contents bank's link 1: passed over
+constexpr std::uint32_t kBigBins = status_bit(17);        // HBIGBI: its count in HID1's own bank status word, not read
 constexpr std::uint32_t kNormalised = status_bit(18);     // HNORMA: its factor in HID1 d 9, not applied
+constexpr std::uint32_t kScaled = status_bit(19);         // HSCALE on a 2-D: its factor in HID2 d 11, not applied
 constexpr std::uint32_t kMaximum = status_bit(20);        // HMAXIM: its value in a word of the header
 constexpr std::uint32_t kMinimum = status_bit(21);        // HMINIM: likewise
 // The options HIDOPT keeps for drawing and printing, which change nothing read: 'ERRO' (11),
@@ -281,7 +284,7 @@ struct HeaderBits {
 };
 constexpr HeaderBits kOneDBits{"1-D histogram", status_bit(1), 0, status_bit(2) | status_bit(3),
                                status_bit(1) | kAutomaticRange | kVariableBins | kFillSums | kStoredErrors | kFunction |
-                                   kNormalised | kMaximum | kMinimum | kDisplayBits};
+                                   kBigBins | kNormalised | kMaximum | kMinimum | kDisplayBits};
 // A profile (HIDP) always has bits 1, 8 and 9; HMAXIM and HMINIM write their values over its y
 // limits (HIDP d 8 and 7), which are not read.
 constexpr HeaderBits kProfileBits{"profile", status_bit(1) | kSideBanks | kStoredErrors, 0, status_bit(2) | status_bit(3),
@@ -289,10 +292,11 @@ constexpr HeaderBits kProfileBits{"profile", status_bit(1) | kSideBanks | kStore
                                       kMinimum | kDisplayBits};
 // 2-D: bit 2, or bit 3 alone ('TABL', which clears bit 2); projections, slices or bands (8)
 // are passed over, HOPERA 'E' (10) marks stored errors beside bit 9, 'STAT' (7) keeps no sums
-// on a 2-D, HMAXIM (20) and HMINIM (21) values take HID2 words 10 and 6.
+// on a 2-D, HSCALE (19) changes no contents, HMAXIM (20) and HMINIM (21) values take HID2
+// words 10 and 6.
 constexpr HeaderBits kTwoDBits{"2-D histogram", 0, status_bit(2) | status_bit(3), status_bit(1),
-                               status_bit(2) | status_bit(3) | kFillSums | kSideBanks | kStoredErrors | status_bit(10) |
-                                   kFunction | kMaximum | kMinimum | kDisplayBits};
+                               status_bit(2) | status_bit(3) | kFillSums | kSideBanks | kStoredErrors | kOperatedErrors |
+                                   kFunction | kScaled | kMaximum | kMinimum | kDisplayBits};
 constexpr HeaderBits kRowWiseBits{"row-wise ntuple", status_bit(4), 0, status_bit(1) | status_bit(2) | status_bit(3),
                                   status_bit(4)};
 
@@ -409,12 +413,13 @@ std::optional<Bank> bare_bank(const Bank& from, int k, Word name, std::int64_t n
 }
 
 // The sums of squared weights in the bank on the contents bank's next link (HI1E of a 1-D, HI2E
-// of a 2-D histogram): exactly one a bin, x fastest. Read wherever it is there; required says
-// that the status word asks for it (HBAR2 leaves it there without a bit).
-Parsed stored_errors(const Bank& cont, Word name, std::int64_t bins, bool required, Histogram& h, Reasons& r) {
+// of a 2-D histogram): exactly one a bin, x fastest. Read wherever it is there; required_by is
+// the status bit that asks for it, 0 for none (HBAR2 leaves it there without a bit).
+Parsed stored_errors(const Bank& cont, Word name, std::int64_t bins, int required_by, Histogram& h, Reasons& r) {
     if (!cont.next()) {
-        if (!required) return Parsed::Ok;
-        return damaged(r, "status bit 9 without the " + bank_name(name) + " bank of stored errors");
+        if (required_by == 0) return Parsed::Ok;
+        return damaged(r, "status bit " + std::to_string(required_by) + " without the " + bank_name(name) +
+                              " bank of stored errors");
     }
     const auto err = bare_bank(cont, 0, name, bins, r);
     if (!err) return Parsed::Skip;
@@ -475,7 +480,11 @@ void set_fill_sum_moments(const Bank& cont, Histogram& h) {
 // channels a packed bank holds can bring a count near the largest int within a file's length).
 bool bin_count_usable(int n) { return n >= 1 && n <= std::numeric_limits<int>::max() - 2; }
 
+// A 4-byte real in a message: nine digits at most, and NaN, Inf and -Inf spelt as the
+// program's other messages spell them, whatever the sign of a NaN.
 std::string real_text(float v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%.9g", static_cast<double>(v));
     return text.data();
@@ -487,17 +496,24 @@ std::string real_text(float v) {
 // the object is skipped rather than read with such an axis. The two agree to a few units in
 // the last place of a 4-byte real (the reference files to the last bit; a machine that works
 // the word out in longer reals may round it otherwise). HBOOK leaves the word as booked when
-// HLABEL or HFC1 renumber an axis to run from 1 to n + 1, and 0 when it chooses an automatic
-// range (whose edges are then only asked to be numbers).
+// HLABEL or HFC1 renumber an axis to run from 1 to n + 1, and 0 for an automatic range: while
+// it is still to be chosen (status bit 5) the edges are only asked to be numbers; once HBOOK
+// has fixed it from the first fills, lower below upper (the bins are then checked against the
+// contents bank, which must hold exactly their channels).
 constexpr double kPerUnitTolerance = 0x1p-21;  // 4 units in the last place of a 4-byte real
 
-Parsed axis_agrees(const Bank& top, const char* axis, int n, float lo, float hi, int word, bool automatic, Reasons& r) {
+// What a word of 0 in place of the bins a unit may mean: nothing, an automatic range still to
+// be chosen, or one HBOOK has fixed.
+enum class ZeroPerUnit { Refused, RangeToChoose, RangeFixed };
+
+Parsed axis_agrees(const Bank& top, const char* axis, int n, float lo, float hi, int word, ZeroPerUnit zero, Reasons& r) {
     const float per_unit = as_real(top.data(word));
     const auto count = static_cast<float>(n);
     const double ratio = static_cast<double>(n) / (static_cast<double>(hi) - static_cast<double>(lo));
     const bool agrees = std::fabs(ratio - per_unit) <= kPerUnitTolerance * std::fabs(per_unit);
     const bool renumbered = lo == 1 && hi == count + 1;
-    if (std::isfinite(lo) && std::isfinite(hi) && (agrees || renumbered || (automatic && per_unit == 0))) return Parsed::Ok;
+    const bool automatic = per_unit == 0 && (zero == ZeroPerUnit::RangeToChoose || (zero == ZeroPerUnit::RangeFixed && lo < hi));
+    if (std::isfinite(lo) && std::isfinite(hi) && (agrees || renumbered || automatic)) return Parsed::Ok;
     return damaged(r, bank_name(top.name) + axis + " of " + std::to_string(n) + " bins on [" + real_text(lo) + ", " +
                           real_text(hi) + "] where its word " + std::to_string(word) + " gives " + real_text(per_unit) +
                           " bins a unit");
@@ -505,14 +521,18 @@ Parsed axis_agrees(const Bank& top, const char* axis, int n, float lo, float hi,
 
 // The axis and title words HID1 and HIDP share: d 3 the bins, 4 and 5 the edges (with
 // variable bins the first and the last), d 6 their check, the title from d 10.
-Parsed one_d_axes(const Bank& top, std::uint32_t status, Histogram& h, Reasons& r) {
+Parsed one_d_axes(const Bank& top, ZeroPerUnit zero, Histogram& h, Reasons& r) {
     h.dim = 1;
     h.axes.nx = top.data(3);
     h.axes.xmin = as_real(top.data(4));
     h.axes.xmax = as_real(top.data(5));
     h.axes.title = bank_text(top, 10, top.nd);
     if (!bin_count_usable(h.axes.nx)) return damaged(r, bank_name(top.name) + " of " + std::to_string(h.axes.nx) + " bins");
-    return axis_agrees(top, "", h.axes.nx, h.axes.xmin, h.axes.xmax, 6, (status & kAutomaticRange) != 0, r);
+    return axis_agrees(top, "", h.axes.nx, h.axes.xmin, h.axes.xmax, 6, zero, r);
+}
+
+ZeroPerUnit automatic_range(std::uint32_t status) {
+    return (status & kAutomaticRange) != 0 ? ZeroPerUnit::RangeToChoose : ZeroPerUnit::Refused;
 }
 
 // A 1-D histogram: HID1 (one link, to HCO1; with variable bins a second, to HBIN, the nx + 1
@@ -524,17 +544,23 @@ Parsed parse_1d(const Bank& top, Histogram& h, Reasons& r) {
     if (!status) return Parsed::Skip;
     const bool variable = (*status & kVariableBins) != 0;
     if (top.nl < (variable ? 2 : 1)) return damaged(r, "HID1 of " + std::to_string(top.nl) + " links");
-    if (one_d_axes(top, *status, h, r) != Parsed::Ok) return Parsed::Skip;
+    // When HBOOK fixes an automatic range from the first fills, it writes the edges, leaves
+    // word 6 at 0, drops the bank HAUT and clears bit 5.
+    const bool range_fixed = (*status & kAutomaticRange) == 0 && as_real(top.data(6)) == 0;
+    if (one_d_axes(top, range_fixed ? ZeroPerUnit::RangeFixed : automatic_range(*status), h, r) != Parsed::Ok)
+        return Parsed::Skip;
     const std::int64_t nx = h.axes.nx;
     if (variable && !bare_bank(top, 2, kHbin, nx + 1, r)) return Parsed::Skip;
     const auto cont = contents_bank(top, {kHid1, 1}, kHco1, r);
     if (!cont) return Parsed::Skip;
     const auto bits = contents_channels(*cont, 8, nx + 2, true, r);
     if (!bits) return Parsed::Skip;
+    // Nothing but the contents bank checks the bins of a fixed range: it holds exactly them.
+    if (range_fixed && expect_length(*cont, 8 + channel_words(nx + 2, *bits), r) != Parsed::Ok) return Parsed::Skip;
     h.entries = cont->data(2);
     h.equiv = static_cast<float>(h.entries);
     take_channels(*cont, 9, nx + 2, *bits, true, h);
-    if (stored_errors(*cont, kHi1e, nx, (*status & kStoredErrors) != 0, h, r) != Parsed::Ok) return Parsed::Skip;
+    if (stored_errors(*cont, kHi1e, nx, (*status & kStoredErrors) != 0 ? 9 : 0, h, r) != Parsed::Ok) return Parsed::Skip;
     if ((*status & kFillSums) != 0) set_fill_sum_moments(*cont, h);
     return Parsed::Ok;
 }
@@ -585,7 +611,7 @@ Parsed parse_profile(const Bank& top, Histogram& h, Reasons& r) {
     const auto status = header_status(top, kProfileBits, r);
     if (!status) return Parsed::Skip;
     if (top.nl < 1) return damaged(r, "HIDP of " + std::to_string(top.nl) + " links");
-    if (one_d_axes(top, *status, h, r) != Parsed::Ok) return Parsed::Skip;
+    if (one_d_axes(top, automatic_range(*status), h, r) != Parsed::Ok) return Parsed::Skip;
     const std::int64_t nx = h.axes.nx;
     const auto cont = contents_bank(top, {kHidp, 1}, kHcop, r);
     if (!cont || !contents_channels(*cont, 8, nx + 2, false, r)) return Parsed::Skip;
@@ -683,8 +709,8 @@ Parsed extra_banks(const Bank& top, std::int64_t nx, std::int64_t ny, Reasons& r
 
 // A 2-D histogram: HID2 (seven links: HCO2, then the projections, slices and bands), HCO2 (data
 // 1 the bits a channel, 2 the entries, then the channels of the cells), and HI2E after it.
-// HBARX after projections, slices or bands sets bit 9 and hangs the errors on those alone: the
-// 2-D then has none stored.
+// HBARX sets bit 9 and stores no errors of the 2-D itself: before any projection, slice or
+// band it books nothing, after them it hangs errors on those alone.
 Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     h.dim = 2;
     if (top.nd < 11) return damaged(r, "HID2 of " + std::to_string(top.nd) + " data words");
@@ -703,9 +729,10 @@ Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     if (!bin_count_usable(h.axes.nx) || !bin_count_usable(h.axes.ny))
         return damaged(r, "HID2 of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
     // HMINIM's value takes the place of the x check, HMAXIM's that of the y check.
-    if ((*status & kMinimum) == 0 && axis_agrees(top, " x axis", h.axes.nx, h.axes.xmin, h.axes.xmax, 6, false, r) != Parsed::Ok)
+    constexpr ZeroPerUnit kNoZero = ZeroPerUnit::Refused;
+    if ((*status & kMinimum) == 0 && axis_agrees(top, " x axis", h.axes.nx, h.axes.xmin, h.axes.xmax, 6, kNoZero, r) != Parsed::Ok)
         return Parsed::Skip;
-    if ((*status & kMaximum) == 0 && axis_agrees(top, " y axis", h.axes.ny, h.axes.ymin, h.axes.ymax, 10, false, r) != Parsed::Ok)
+    if ((*status & kMaximum) == 0 && axis_agrees(top, " y axis", h.axes.ny, h.axes.ymin, h.axes.ymax, 10, kNoZero, r) != Parsed::Ok)
         return Parsed::Skip;
     const auto cont = contents_bank(top, {kHid2, 1}, kHco2, r);
     if (!cont) return Parsed::Skip;
@@ -715,8 +742,11 @@ Parsed parse_2d(const Bank& top, Histogram& h, Reasons& r) {
     h.entries = cont->data(2);
     h.equiv = static_cast<float>(h.entries);
     take_channels(*cont, 3, cells, *bits, false, h);
-    const bool required = (*status & kStoredErrors) != 0 && (*status & kSideBanks) == 0;
-    if (stored_errors(*cont, kHi2e, nx * ny, required, h, r) != Parsed::Ok) return Parsed::Skip;
+    // HBARX sets bit 9 on a 2-D and books no HI2E: its errors are then sqrt(|content|), as they
+    // are when it hangs its errors on projections, slices or bands. HOPERA 'E' (bit 10) stores
+    // them, but beside those banks, where no file shows what becomes of them.
+    const bool required = (*status & kOperatedErrors) != 0 && (*status & kSideBanks) == 0;
+    if (stored_errors(*cont, kHi2e, nx * ny, required ? 10 : 0, h, r) != Parsed::Ok) return Parsed::Skip;
     return extra_banks(top, nx, ny, r);
 }
 

@@ -440,6 +440,9 @@ private:
             rb.listing.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
         }
         while (!rb.listing.empty() && rb.listing.back().empty()) rb.listing.pop_back();
+        // given10.txt starts at the first heading, without the two blank lines HBOOK prints
+        // before each heading (every other description shows them).
+        if (!rb.listing.empty() && !rb.listing.front().empty()) rb.listing.insert(rb.listing.begin(), 2, "");
         n_ = k - 1;
     }
 
@@ -630,7 +633,8 @@ TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
                           {"varbins", 1, 0, 62, 26, 18},      {"varbins8191", 1, 0, 62, 26, 18},
                           {"mixed", 3, 30, 81, 206, 57},      {"mixed4096", 3, 30, 81, 206, 57},
                           {"hrput", 2, 10, 18, 46, 20},       {"labels", 2, 0, 119, 466, 76},
-                          {"labels4096", 2, 0, 119, 466, 76}};
+                          {"labels4096", 2, 0, 119, 466, 76}, {"given10", 1, 0, 42, 52, 9},
+                          {"given10_8191", 1, 0, 42, 52, 9}};
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
         const std::string name = std::string(f.name) + ".hbook";
@@ -813,7 +817,7 @@ TEST(HbookReader, HeaderWordsNeverSeenSkipTheirObjectSayingWhy) {
         {"ntuple status", 25080 + 4 * 5, 8, 9, 9, "damaged bank (status word 0x9 is not a row-wise ntuple's)"},
         {"ntuple title words", 29592 + 4 * 12, 6, 5, 24, "damaged bank (HIDN tags and title not where its words 8 to 10 say)"},
         {"1-D status", 34856 + 4 * 5, 1, 3, 180, "damaged bank (status word 0x3 is not a 1-D histogram's)"},
-        {"2-D status", 35500 + 4 * 5, 2, 0x102, 280, "damaged bank (status bit 9 without the HI2E bank of stored errors)"},
+        {"2-D status", 35500 + 4 * 5, 2, 0x302, 280, "damaged bank (status bit 10 without the HI2E bank of stored errors)"},
         {"1-D bins", 34856 + 4 * 7, 8, 0, 180, "damaged bank (HID1 of 0 bins)"},
         {"1-D bins past an index", 34856 + 4 * 7, 8, 0x7FFFFFFE, 180, "damaged bank (HID1 of 2147483646 bins)"},
         {"1-D contents link", 34856 - 4 * 5, 0x7247c9, 0x7247c8, 180, "damaged bank (HID1 link 1 leads to no HCO1 bank)"}};
@@ -943,21 +947,40 @@ bool apply(std::vector<char>& bytes, const std::vector<Placed>& objects, const C
     return replace_word(bytes, byte, now) != now;
 }
 
+// A copy of a reference file with banks of objects of its top directory damaged: every object
+// reads as the description says, but those named, which are skipped or read with the warnings
+// given.
+struct DamagedTop {
+    const char* what;
+    std::vector<Change> changes;
+    std::vector<std::string> warnings;
+    std::set<int> skipped;
+};
+
+void expect_damaged_top(const std::string& name, std::size_t objects_in_top, const std::vector<DamagedTop>& damages) {
+    const auto sound = file_bytes(shared_file(name + ".hbook"));
+    const auto objects = placed_objects(sound, 1024, 2);
+    ASSERT_EQ(objects.size(), objects_in_top);
+    const ReadBack top = read_description(shared_file(name + ".txt")).front();
+    ScratchFile f(name);
+    for (const DamagedTop& d : damages) {
+        SCOPED_TRACE(d.what);
+        auto bytes = sound;
+        for (const Change& c : d.changes) ASSERT_TRUE(apply(bytes, objects, c));
+        f.write(bytes);
+        expect_read_back(f.path(), top, d.warnings, d.skipped);
+    }
+}
+
 // Copies of options.hbook with one object's status bits or header links changed: every other
 // object reads as the description says, and the changed one is read with a warning that names
 // the bits not known, or skipped with one that names what is damaged.
 TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
     SKIP_WITHOUT_SHARED_DATA();
-    struct Damage {
-        const char* what;
-        std::vector<Change> changes;
-        std::vector<std::string> warnings;
-        std::set<int> skipped;
-    };
-    const Damage damages[] = {
-        {"a bit not known on a 1-D",
-         {{101, kStatus, To::Set, 0x10000}},
-         {"object 101: 1-D histogram: status bits 0x10000 not known; contents read"},
+    expect_damaged_top("options", 25, {
+        {"a bit not known on a 1-D (HSCALE's, known on a 2-D only)",
+         {{101, kStatus, To::Set, 0x40000}},
+         {"object 101: 1-D histogram: status bits 0x40000 not known; contents read"},
          {}},
         {"display bits and extremes set on plain histograms",
          {{9, kStatus, To::Set, 0x2200400}, {19, kStatus, To::Set, 0x180080}},
@@ -972,7 +995,7 @@ TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
          {"object 210: damaged bank (HID2 link 2 leads to no PROX bank): skipped"},
          {210}},
         {"slices past the object", {{212, -4, To::Past}}, {"object 212: damaged bank (HID2 link 4 leads to no SLIX bank of slices): skipped"}, {212}},
-        {"a bit not known and bands linked to the header",
+        {"a bit not known (HBIGBI's, known on a 1-D only) and bands linked to the header",
          {{214, kStatus, To::Set, 0x10000}, {214, -6, To::Itself}},
          {"object 214: 2-D histogram: status bits 0x10000 not known; damaged bank (HID2 link 6 leads to no BANX band): skipped"},
          {214}},
@@ -980,19 +1003,32 @@ TEST(HbookReader, OptionBitsAndBrokenLinksOfOneObject) {
         {"HBARX after a projection: bit 9 without HI2E, a bank on the projection's next link",
          {{210, kStatus, To::Set, 0x100}, {210, 0, To::Itself, 0, {2}}, {211, -1, To::Value, 0xFFFFFFFF, {3}}},
          {},
-         {}}};
-    const auto sound = file_bytes(shared_file("options.hbook"));
-    const auto objects = placed_objects(sound, 1024, 2);
-    ASSERT_EQ(objects.size(), 25u);
-    const ReadBack top = read_description(shared_file("options.txt")).front();
-    ScratchFile f("options");
-    for (const Damage& d : damages) {
-        SCOPED_TRACE(d.what);
-        auto bytes = sound;
-        for (const Change& c : d.changes) ASSERT_TRUE(apply(bytes, objects, c));
-        f.write(bytes);
-        expect_read_back(f.path(), top, d.warnings, d.skipped);
-    }
+         {}}});
+}
+
+// Copies of given10.hbook: a range HBOOK fixed (HID1 word 6 left 0, bit 5 clear) is read only
+// with its lower edge below its upper and exactly the bins its contents bank holds; a word 6 of
+// 0 on a 2-D is damage; HOPERA's bit 10 on a 2-D asks for its HI2E bank where HBARX's bit 9
+// alone does not. NaN is spelt as the program spells it.
+TEST(HbookReader, FixedRangesAndTwoDErrorsOfGiven10) {
+    SKIP_WITHOUT_SHARED_DATA();
+    const auto id21 = [](const char* why) { return std::string("object 21: damaged bank (") + why + "): skipped"; };
+    expect_damaged_top("given10", 6, {
+        {"edges swapped; a 2-D's x word 0; bit 10 without HI2E; HBIGBI's bit on a 2-D",
+         {{21, 12, To::Value, 0x40A00000}, {21, 13, To::Value, 0x40000000}, {23, 14, To::Value, 0},
+          {20, kStatus, To::Set, 0x200}, {23, kStatus, To::Set, 0x10000}},
+         {"object 20: damaged bank (status bit 10 without the HI2E bank of stored errors): skipped",
+          id21("HID1 of 30 bins on [5, 2] where its word 6 gives 0 bins a unit"),
+          "object 23: 2-D histogram: status bits 0x10000 not known; damaged bank (HID2 x axis of 2 bins on [0, 1] where its word 6 gives "
+          "0 bins a unit): skipped"},
+         {20, 21, 23}},
+        {"equal edges", {{21, 12, To::Value, 0x40A00000}}, {id21("HID1 of 30 bins on [5, 5] where its word 6 gives 0 bins a unit")}, {21}},
+        {"a NaN edge, negative", {{21, 13, To::Value, 0xFFC00000}}, {id21("HID1 of 30 bins on [2, NaN] where its word 6 gives 0 bins a unit")}, {21}},
+        {"a bin fewer, the contents bank running on in a word of 0",
+         {{21, 11, To::Value, 29}, {21, 8 + 40, To::Value, 0, {1}}},
+         {id21("HCO1 of 40 data words where 39 belong")},
+         {21}},
+        {"a bin more", {{21, 11, To::Value, 31}}, {id21("HCO1 of 40 data words where 41 belong")}, {21}}});
 }
 
 // A copy of a reference file (with //TOP and one subdirectory) with banks of its objects
@@ -1075,17 +1111,19 @@ TEST(HbookReader, DamagedBanksOfEveryKind) {
          {},
          {}},
         {"axis words that disagree with the bins a unit (word 6): a NaN edge, an edge on the other, one past it, a bin more, "
-         "a profile's edge, a 2-D's y count",
+         "a profile's edge, a 2-D's y count, infinite edges",
          0,
          {{2, 12, To::Value, 0x7FC00000}, {5, 12, To::Value, 0x40400000}, {7, 12, To::Value, 0x42C80000}, {15, 11, To::Value, 5},
-          {52, 13, To::Value, 0x40800000}, {22, 15, To::Value, 5}},
-         {"object 2: damaged bank (HID1 of 7 bins on [nan, 0] where its word 6 gives 1 bins a unit): skipped",
+          {52, 13, To::Value, 0x40800000}, {22, 15, To::Value, 5}, {100, 13, To::Value, 0x7F800000}, {127, 12, To::Value, 0xFF800000}},
+         {"object 2: damaged bank (HID1 of 7 bins on [NaN, 0] where its word 6 gives 1 bins a unit): skipped",
           "object 5: damaged bank (HID1 of 3 bins on [3, 3] where its word 6 gives 1 bins a unit): skipped",
           "object 7: damaged bank (HID1 of 12 bins on [100, 12] where its word 6 gives 1 bins a unit): skipped",
           "object 15: damaged bank (HID1 of 5 bins on [0, 4] where its word 6 gives 1 bins a unit): skipped",
           "object 22: damaged bank (HID2 y axis of 5 bins on [0, 4] where its word 10 gives 1 bins a unit): skipped",
-          "object 52: damaged bank (HIDP of 6 bins on [-3, 4] where its word 6 gives 1 bins a unit): skipped"},
-         {2, 5, 7, 15, 22, 52}},
+          "object 52: damaged bank (HIDP of 6 bins on [-3, 4] where its word 6 gives 1 bins a unit): skipped",
+          "object 100: damaged bank (HID1 of 3 bins on [0, Inf] where its word 6 gives 1 bins a unit): skipped",
+          "object 127: damaged bank (HID1 of 9 bins on [-Inf, 4.5] where its word 6 gives 1 bins a unit): skipped"},
+         {2, 5, 7, 15, 22, 52, 100, 127}},
         {"a bins a unit one unit off in its last place, as a machine of longer reals may round it: read", 0,
          {{100, 14, To::Value, 0x3F800001}, {22, 18, To::Value, 0x3F7FFFFF}}, {}, {}}});
 }

@@ -4,6 +4,7 @@
 #include "platform/minuit/minuit_internal.h"
 
 #include "platform/format_edit.h"
+#include "platform/number_spelling.h"
 
 #include <algorithm>
 #include <array>
@@ -194,6 +195,7 @@ void print_definitions() {
 }
 
 std::string shortest(double x) {
+    if (!std::isfinite(x)) return std::string(non_finite_spelling(x));
     std::array<char, 32> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
     return std::string(buffer.data(), result.ptr);

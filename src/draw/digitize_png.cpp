@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devices/png_viewer.h"
+#include "platform/number_spelling.h"
 #include "platform/recio.h"
 
 #include "devices/x11_internal.h"
@@ -126,10 +127,8 @@ void record_point(const PixelMap& map, const Pointer& pointer, DigitizedPoints& 
     out.x.push_back(x);
     out.y.push_back(y);
     out.pen.push_back(pointer.button);
-    char text[160];
-    std::snprintf(text, sizeof text, pointer.button == 1 ? "(x,y) = (%lf,%lf), pen down\n" : "(x,y) = (%lf,%lf), pen up\n",
-                  x, y);
-    say(text);
+    say("(x,y) = (" + format_number("%lf", x) + "," + format_number("%lf", y) + "), pen " +
+        (pointer.button == 1 ? "down\n" : "up\n"));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
 
 #include "core/attributes.h"
 #include "platform/interrupt.h"
@@ -30,7 +29,7 @@
 #include "graph/windows.h"
 #include "interp/commands_support.h"
 #include "interp/dispatch.h"
-#include "interp/line_input.h"
+#include "interp/prompting.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
@@ -219,17 +218,6 @@ struct Drawn {
     bool erasable = false, replot = false;              // the entries made
 };
 
-// One line after the prompt " >> ": the line editor at a terminal, else a plain read that
-// is echoed. False at the end of input.
-bool read_reply(std::string& reply) {
-    reply.clear();
-    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0) return readline_wrapper(" >> ", reply) == 0;
-    (void)recio::write_no_advance(recio::kStdout, " >> ");
-    const bool got = recio::read_record(recio::kStdin, reply, text_width) == recio::Read::Ok;
-    (void)recio::write_record(recio::kStdout, got ? reply : "");
-    return got;
-}
-
 // The string of field 2, or the last one, or one asked for. 0 with the text (empty: nothing
 // to do), 1 when the command fails.
 int string_to_draw(TextRequest& t, std::string& text) {
@@ -249,7 +237,7 @@ int string_to_draw(TextRequest& t, std::string& text) {
             return 1;
         }
         rite("Enter text string");
-        if (!read_reply(typed) || typed.empty()) return 1;
+        if (!read_reply(" >> ", typed, text_width) || typed.empty()) return 1;
         p.strings[1] = typed;
         p.lenst[1] = static_cast<int>(std::min(typed.size(), text_width));
         p.itype[1] = field_text;

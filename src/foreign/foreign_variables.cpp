@@ -94,6 +94,13 @@ void StagedVariables::text_elements(std::string name, std::vector<std::string> e
     staged_.back().kind = 5;
 }
 
+void StagedVariables::absent(std::string name) {
+    Staged s;
+    s.name = std::move(name);
+    s.kind = 6;
+    staged_.push_back(std::move(s));
+}
+
 int StagedVariables::commit(std::string_view history, std::string_view routine, std::string_view alloc_message) {
     // Every array first, so that a refusal leaves the tables as they were.
     std::vector<std::int32_t> taken;
@@ -102,7 +109,7 @@ int StagedVariables::commit(std::string_view history, std::string_view routine, 
         taken.clear();
     };
     for (Staged& s : staged_) {
-        if (s.in_pool) continue;
+        if (s.in_pool || s.kind == 6) continue;
         if (s.kind == 1 || s.kind == 2) {
             std::int32_t a = 0;
             if (s.values.empty() || get_temp_space(a, std::ssize(s.values), 8) != 0) {
@@ -139,7 +146,9 @@ int StagedVariables::commit(std::string_view history, std::string_view routine, 
     }
     int status = 0;
     for (const Staged& s : staged_) {
-        if (s.kind <= 2) {
+        if (s.kind == 6) {
+            status = delete_namesakes(s.name);
+        } else if (s.kind <= 2) {
             const std::int32_t a = s.kind == 0 ? 0 : s.addresses[0];
             status = put_quamb_variable(s.name, s.kind, s.value, a, s.rows, s.columns, history, "RESTORE");
         } else {

@@ -31,6 +31,9 @@ public:
     void text_array(std::string name, std::vector<std::string> elements);
     // Elements 1 to n stored one by one over an existing text array: its elements beyond n stay.
     void text_elements(std::string name, std::vector<std::string> elements);
+    // No variable of this name after the commit: one an earlier command left is deleted (a
+    // variable the file cannot give, so that none describes another file).
+    void absent(std::string name);
 
     // Takes the pool arrays (on a refusal: alloc_message under routine, nothing made), then
     // makes the variables in the order staged. 0, or 1 after a message.
@@ -39,7 +42,7 @@ public:
 private:
     struct Staged {
         std::string name;
-        int kind = 0;  // 0 scalar, 1 vector, 2 matrix, 3 text, 4 text array, 5 its elements only
+        int kind = 0;  // 0 scalar, 1 vector, 2 matrix, 3 text, 4 text array, 5 its elements only, 6 none
         double value = 0.0;
         std::vector<double> values;
         std::int32_t rows = 0;

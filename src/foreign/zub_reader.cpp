@@ -94,6 +94,15 @@ void comments(int handle, StagedVariables& s) {
     s.text_elements("COMMENTBODY", item_texts(handle, c, fzub_getcommentbody));
 }
 
+constexpr const char* histogram_vectors[] = {"NUMBINS",      "HISTSTART",    "HISTEND",    "IH",
+                                             "HISTTYPE",     "HISTNUMBYTES", "HISTBYTESPERBIN",
+                                             "HISTFSPERBIN", "HISTT0_PS",    "HISTT0_BIN", "HISTGOODBIN1",
+                                             "HISTGOODBIN2", "HISTBKGD1",    "HISTBKGD2",  "NUMEVENTS"};
+
+std::string histogram_name(int k, const std::string& title) {
+    return "histogram " + std::to_string(k) + " \"" + title + "\"";
+}
+
 // The bins of histogram k (of n by its header) into column k of the zeroed matrix at ih, as
 // far as its data hold them; the rest stay 0, with a warning naming the histogram.
 void histogram_bins(int handle, int k, std::int64_t n, const std::string& title, double* column) {
@@ -103,51 +112,62 @@ void histogram_bins(int handle, int k, std::int64_t n, const std::string& title,
     const std::int64_t held = std::min(static_cast<std::int64_t>(bins.size()), n);
     std::copy_n(bins.begin(), held, column);
     if (held < n)
-        warning_message(routine, "histogram " + std::to_string(k) + " \"" + title + "\": the data hold " +
-                                     std::to_string(held) + " of its " + std::to_string(n) + " bins, the rest are 0");
+        warning_message(routine, histogram_name(k, title) + ": the data hold " + std::to_string(held) + " of its " +
+                                     std::to_string(n) + " bins, the rest are 0");
+}
+
+// The message for a histogram whose bins cannot be had: a count of 2^31 or more (read as
+// negative), or a column the dynamic array space has no room for.
+bool too_many_bins(int k, const std::string& title, double n) {
+    const auto count = static_cast<std::uint32_t>(static_cast<std::int32_t>(n));
+    error_message(routine, histogram_name(k, title) + ": " + std::to_string(count) + " bins are too many");
+    return false;
 }
 
 // HISTNUM, the titles, the bin counts and positions from the headers, IH and the per-histogram
-// parameters. False after a message when IH cannot be had.
+// parameters. False after one message when IH cannot be had. A file without histograms, or
+// whose histograms hold no bins, has no IH (nor, without histograms, the vectors of the
+// histograms): variables of those names that an earlier command left are deleted.
 bool histograms(int handle, StagedVariables& s) {
     std::int32_t type = 0, h = 0;
     (void)fzub_gethists(handle, type, h);
     s.scalar("HISTNUM", std::max(h, 0));
-    if (h <= 0) return true;
+    if (h <= 0) {
+        warning_message(routine, "no histograms in the file: IH and the histogram vectors are not made");
+        for (const char* name : histogram_vectors) s.absent(name);
+        return true;
+    }
     std::vector<std::string> titles = item_texts(handle, h, fzub_gethisttitle);
     const std::vector<double> numbins = item_numbers(handle, h, fzub_gethistnumbins);
     std::vector<double> start, end;
     double next = 1.0;
-    std::int64_t longest = 0;
+    int longest = 0;  // the first histogram of the most bins, 0 while none has any
     for (int k = 1; k <= h; ++k) {
         const double n = numbins[static_cast<std::size_t>(k - 1)];
-        if (n < 0) {  // a count of 2^31 or more: no matrix has room for it
-            const auto count = static_cast<std::uint32_t>(static_cast<std::int32_t>(n));
-            error_message(routine, "histogram " + std::to_string(k) + " \"" + titles[static_cast<std::size_t>(k - 1)] +
-                                       "\": " + std::to_string(count) + " bins are too many");
-            return false;
-        }
+        if (n < 0) return too_many_bins(k, titles[static_cast<std::size_t>(k - 1)], n);
         start.push_back(next);
         next += n;
         end.push_back(next - 1.0);
-        longest = std::max(longest, static_cast<std::int64_t>(n));
+        if (n > 0 && (longest == 0 || n > numbins[static_cast<std::size_t>(longest - 1)])) longest = k;
     }
     // Histograms of unequal lengths: columns of the longest, zero-padded.
     std::int32_t ih = 0;
-    if (longest > 0) {
-        if (get_zeroed_temp_space(ih, longest * h, 8) != 0) {
-            error_message(routine, "allocating dynamic array space");
-            return false;
-        }
+    const auto rows = longest > 0 ? static_cast<std::int64_t>(numbins[static_cast<std::size_t>(longest - 1)]) : 0;
+    if (rows > 0) {
+        if (try_zeroed_temp_space(ih, rows * h, 8) != 0)
+            return too_many_bins(longest, titles[static_cast<std::size_t>(longest - 1)], static_cast<double>(rows));
         for (int k = 1; k <= h; ++k)
             histogram_bins(handle, k, static_cast<std::int64_t>(numbins[static_cast<std::size_t>(k - 1)]),
-                           titles[static_cast<std::size_t>(k - 1)], r8_ptr(ih) + longest * (k - 1));
+                           titles[static_cast<std::size_t>(k - 1)], r8_ptr(ih) + rows * (k - 1));
+    } else {
+        warning_message(routine, "the histograms hold no bins: IH is not made");
     }
     s.text_elements("HISTTITLE", std::move(titles));
     s.vector("NUMBINS", numbins);
     s.vector("HISTSTART", std::move(start));
     s.vector("HISTEND", std::move(end));
-    if (longest > 0) s.pool_matrix("IH", ih, static_cast<std::int32_t>(longest), h);
+    if (rows > 0) s.pool_matrix("IH", ih, static_cast<std::int32_t>(rows), h);
+    else s.absent("IH");
     const std::pair<const char*, ItemGetter> params[] = {
         {"HISTTYPE", fzub_gethisttype},         {"HISTNUMBYTES", fzub_gethistnumbytes},
         {"HISTBYTESPERBIN", fzub_gethistbytesperbin}, {"HISTFSPERBIN", fzub_gethistfsperbin},

@@ -14,7 +14,7 @@
 #include "devices/postscript.h"
 #include "interp/commands_support.h"
 #include "interp/dispatch.h"
-#include "interp/line_input.h"
+#include "interp/prompting.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
@@ -23,7 +23,6 @@
 #include "platform/recio.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -113,24 +112,9 @@ void show_menu(int n) {
 
 bool prompting_allowed() { return !miscellaneous.batch_mode && !use_common.use_mode && !miscellaneous.no_prompt; }
 
-// One answer after prompt; false at end of input. A piped session echoes the answer so
-// that the output reads as a transcript.
+// One answer after prompt, its outer blanks removed; false at end of input.
 bool ask(const std::string& prompt, std::string& answer) {
-    answer.clear();
-    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0) {
-        if (readline_wrapper(prompt, answer) != 0) return false;
-    } else {
-        (void)recio::flush_unit(recio::kStdout);
-        std::fputs(prompt.c_str(), stdout);
-        std::fflush(stdout);
-        if (recio::read_record(recio::kStdin, answer, 1024) != recio::Read::Ok) {
-            std::fputs("\n", stdout);
-            std::fflush(stdout);
-            return false;
-        }
-        std::fputs((answer + "\n").c_str(), stdout);
-        std::fflush(stdout);
-    }
+    if (!read_reply(prompt, answer, 1024)) return false;
     const std::size_t begin = answer.find_first_not_of(" \t");
     const std::size_t end = answer.find_last_not_of(" \t");
     answer = begin == std::string::npos ? std::string() : answer.substr(begin, end - begin + 1);

@@ -23,6 +23,7 @@
 #include "interp/question.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
+#include "platform/number_spelling.h"
 
 using namespace dispcmd;
 
@@ -32,9 +33,7 @@ constexpr std::string_view routine = "WINDOW";
 
 // One value in the F6.2 edit: six characters, asterisks when it does not fit.
 std::string f6_2(float value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%6.2f", static_cast<double>(value));
-    std::string s = buf;
+    std::string s = format_number("%6.2f", static_cast<double>(value));
     if (s.size() > 6) s = "******";
     return s;
 }

@@ -35,10 +35,7 @@ int labels() {
         }
         echo += "\\" + q.typed;
     }
-    if (name.empty()) {
-        error_message(routine, "expecting either \\XAXIS or \\YAXIS qualifier");
-        return 1;
-    }
+    if (name.empty()) return 1;  // no axis chosen: nothing to do, and nothing more to say
     std::string text = " ";
     const int kind = field_type(1);
     if (kind == field_text) {

@@ -26,6 +26,7 @@
 #include "interp/settings.h"
 #include "interp/startup.h"
 #include "platform/int_conv.h"
+#include "platform/number_spelling.h"
 #include "platform/recio.h"
 
 using namespace dispcmd;
@@ -308,9 +309,7 @@ void status_hardcopy_device() {
 }
 
 std::string corner(float v) {
-    std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%6.2f", static_cast<double>(v));
-    std::string text = buffer.data();
+    const std::string text = format_number("%6.2f", static_cast<double>(v));
     return text.size() > 6 ? std::string(6, '*') : text;
 }
 

@@ -2,6 +2,7 @@
 // table-driven reader that decides whether a field is a number. Used by the parser, the
 // echo and history lines and every listing.
 #include "interp/numconv.h"
+#include "platform/number_spelling.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -45,11 +46,7 @@ std::string columns(const Scientific& sc, int a, int b) {
     return sc.s.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a + 1));
 }
 
-std::string non_finite_text(double value, bool plus) {
-    if (std::isnan(value)) return "NaN";
-    if (value < 0) return "-Inf";
-    return plus ? "+Inf" : "Inf";
-}
+std::string non_finite_text(double value, bool plus) { return std::string(non_finite_spelling(value, plus)); }
 
 // The limits that tell fixed from exponent form, per precision.
 struct FormLimits {

@@ -21,9 +21,6 @@
 
 namespace {
 
-// Longest reply record taken from a plain read; longer ones are refused by the parser.
-constexpr std::size_t reply_limit = 1 << 16;
-
 std::string typed_field(int field) {
     const ParseInputLine& p = parseinputline;
     const auto f = static_cast<std::size_t>(field);
@@ -56,13 +53,16 @@ void trim_trailing_blanks(std::string& text) {
 
 }  // namespace
 
-bool read_reply(const std::string& prompt, std::string& reply) {
+bool read_reply(const std::string& prompt, std::string& reply, std::size_t limit) {
+    reply.clear();
     if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0)
         return readline_wrapper(prompt, reply) == 0;
+    (void)recio::flush_unit(recio::kStdout);
     std::fputs(prompt.c_str(), stdout);
     std::fflush(stdout);
-    if (recio::read_record(recio::kStdin, reply, reply_limit) != recio::Read::Ok) {
+    if (recio::read_record(recio::kStdin, reply, limit) != recio::Read::Ok) {
         std::fputs("\n", stdout);
+        std::fflush(stdout);
         reply.clear();
         return false;
     }

@@ -3,6 +3,7 @@
 // Called by the command front ends and by the dispatcher's own branches (USE, WAIT).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // line holds the parameter template on entry; the caller has set parseinputline.nfld to
@@ -16,7 +17,13 @@
 // caller then ends the command quietly.
 [[nodiscard]] int read_command_line(std::string& line);
 
-// One reply to prompt. At a terminal the line editor asks; otherwise the prompt is written,
-// one record is read from standard input and echoed, so a piped session reads as a
-// transcript. False at end of input. Used here and by SET and GET for their own prompts.
-[[nodiscard]] bool read_reply(const std::string& prompt, std::string& reply);
+// Longest reply record taken from a plain read; longer ones are refused by the parser.
+constexpr std::size_t reply_limit = std::size_t{1} << 16;
+
+// One reply to prompt: the next line of standard input, whatever it is. At a terminal the
+// line editor asks; otherwise (a pipe, a file) the prompt is written, one record is read
+// (cut to limit characters) and echoed, so that a piped session reads as a transcript.
+// False at end of input and when the interrupt key abandoned the reply. The one reader of
+// every command's own prompts (the operand fetch, SET, GET, HARDCOPY, TEXT, script
+// parameters, STATISTICS, GENERATE, TRANSFORM ...).
+[[nodiscard]] bool read_reply(const std::string& prompt, std::string& reply, std::size_t limit = reply_limit);

@@ -4,7 +4,6 @@
 // Called by execute (scripts.cpp); find_then_field is shared with the IF statement.
 #include "interp/scripts_load.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "core/sysutil.h"
-#include "interp/line_input.h"
+#include "interp/prompting.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
@@ -59,24 +58,6 @@ void cut_comment(std::string& line) {
 
 bool is_separator(char c) { return c == ' ' || c == ','; }
 
-// Reads a reply after prompt: the line editor at a terminal, otherwise the prompt, one
-// record and the reply echoed so that a piped session reads as a transcript. False at end
-// of input.
-bool read_reply(const std::string& prompt, std::string& reply) {
-    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0)
-        return readline_wrapper(prompt, reply) == 0;
-    std::fputs(prompt.c_str(), stdout);
-    std::fflush(stdout);
-    if (recio::read_record(recio::kStdin, reply, max_line) != recio::Read::Ok) {
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-        reply.clear();
-        return false;
-    }
-    std::fputs((reply + "\n").c_str(), stdout);
-    std::fflush(stdout);
-    return true;
-}
 
 // One script file being read into the store of its level.
 class Loader {
@@ -232,7 +213,7 @@ int Loader::ask_parameter(const std::string& line, std::size_t position, int num
     ParseInputLine& parsed = parseinputline;
     for (;;) {
         std::string reply;
-        if (!read_reply(" parameter number " + integer_to_char(number) + " >> ", reply) ||
+        if (!read_reply(" parameter number " + integer_to_char(number) + " >> ", reply, max_line) ||
             reply.find_first_not_of(' ') == std::string::npos) {
             failure_.clear();  // abandoned: nothing more to report
             return 1;

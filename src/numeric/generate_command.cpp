@@ -5,7 +5,6 @@
 #include "numeric/numeric_commands.h"
 
 #include "interp/dispatch.h"
-#include "interp/line_input.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
@@ -14,6 +13,7 @@
 #include "platform/format_edit.h"
 #include "platform/int_conv.h"
 #include "store/command_line.h"
+#include "store/fetch.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
 
@@ -46,7 +46,7 @@ int read_output(Target& t) {
         if (!have) {
             if (!can_prompt) return fail(routine, "no output vector was entered");
             std::string answer;
-            if (readline_wrapper(" output variable >> ", answer) != 0 || answer.empty()) return 1;
+            if (!read_answer("output variable", answer) || answer.empty()) return 1;
             set_field(2, answer);
         }
         if (parse_target(routine, 2, t) == 0) return 0;

@@ -6,7 +6,6 @@
 
 #include "core/sysutil.h"
 #include "interp/dispatch.h"
-#include "interp/line_input.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
@@ -141,7 +140,7 @@ int fetch_data(int k, NumericValue& v) {
         if (get_variable(field_string(k), v.ndim, v.value, v.address, v.idm1, v.idm2, v.idm3) == 0) return 0;
         if (miscellaneous.batch_mode || miscellaneous.no_prompt) return 1;
         std::string answer;
-        if (readline_wrapper(" data variable >> ", answer) != 0 || answer.empty()) return 1;
+        if (!read_answer("data variable", answer) || answer.empty()) return 1;
         const std::string cut = answer.substr(0, std::min<std::size_t>(answer.size(), field_width));
         parseinputline.strings[static_cast<std::size_t>(k - 1)] = cut;
         parseinputline.lenst[static_cast<std::size_t>(k - 1)] = static_cast<int>(cut.size());

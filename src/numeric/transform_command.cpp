@@ -8,7 +8,6 @@
 #include "platform/interrupt.h"
 #include "eval/expr_records.h"
 #include "interp/dispatch.h"
-#include "interp/line_input.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/settings.h"
@@ -50,7 +49,7 @@ int output_target(Target& t, std::string& text) {
                 error_message(routine, "no output variable");
                 return 1;
             }
-            if (readline_wrapper(" output variable >> ", text) != 0 || text.empty()) return 1;
+            if (!read_answer("output variable", text) || text.empty()) return 1;
         }
         int index = 0;
         int ier = 0;

@@ -3,15 +3,13 @@
 // command routine that reads operands from the parsed line.
 #include "store/fetch.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/sysutil.h"
 #include "eval/expr_records.h"
-#include "interp/line_input.h"
+#include "interp/prompting.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/settings.h"
@@ -145,28 +143,8 @@ int translate_environment(std::string_view field, std::string& string, int& lens
 
 }  // namespace
 
-// One answer from the terminal after " what >> ". With the line editor when both ends are
-// terminals; otherwise the prompt, a plain read and the answer echoed, so that a piped
-// session reads as a transcript. False at end of input.
 bool read_answer(std::string_view what, std::string& answer) {
-    const std::string prompt = " " + std::string(what) + " >> ";
-    answer.clear();
-    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0) {
-        if (readline_wrapper(prompt, answer) != 0) return false;
-        trim_trailing_blanks(answer);
-        return true;
-    }
-    (void)recio::flush_unit(recio::kStdout);
-    std::fputs(prompt.c_str(), stdout);
-    std::fflush(stdout);
-    if (recio::read_record(recio::kStdin, answer, field_width) != recio::Read::Ok) {
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-        answer.clear();
-        return false;
-    }
-    std::fputs((answer + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    if (!read_reply(" " + std::string(what) + " >> ", answer, field_width)) return false;
     trim_trailing_blanks(answer);
     return true;
 }

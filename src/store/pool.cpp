@@ -50,7 +50,11 @@ std::int64_t byte_count(std::int64_t count, int type) {
     return count > cap / type ? cap : count * type;
 }
 
+// Set while chsize_zeros_quiet runs: a refusal for want of memory is left to the caller to tell.
+bool quiet_refusal = false;
+
 void report_no_memory(std::int64_t nbytes) {
+    if (quiet_refusal) return;
     char text[64];
     std::snprintf(text, sizeof text, "NBYTES=%10lld, ADDR=%10d", static_cast<long long>(nbytes), 0);
     error_message(malloc_routine, text);
@@ -232,6 +236,13 @@ int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, in
 }
 
 int chsize_zeros(std::int32_t& off, std::int64_t count, int type) { return chsize_zeros_with_room(off, count, count, type); }
+
+int chsize_zeros_quiet(std::int32_t& off, std::int64_t count, int type) {
+    quiet_refusal = true;
+    const int status = chsize_zeros(off, count, type);
+    quiet_refusal = false;
+    return status;
+}
 
 int chsize_zeros_with_room(std::int32_t& off, std::int64_t count, std::int64_t room_count, int type) {
     bool zeros = false;

@@ -35,6 +35,9 @@ inline double* r8_ptr(std::int32_t a) { return &r8d(std::int64_t{a} + 1); }
 // elements. Pages the pool has never handed out are zeros already and are left untouched:
 // they cost memory and time only when first written.
 [[nodiscard]] int chsize_zeros(std::int32_t& off, std::int64_t count, int type);
+// The same, but a block the pool cannot give (no memory, no room) is refused without a
+// message: the caller says what could not be had. Requests chsize refuses still report.
+[[nodiscard]] int chsize_zeros_quiet(std::int32_t& off, std::int64_t count, int type);
 // As chsize_zeros, in a block with room for room_count elements (room_count >= count; when
 // so big a block cannot be had, the array gets a block of its own size). The room is zeros,
 // and place_in_block can later lay the array out over it.

@@ -30,14 +30,21 @@ void unlist(int i) {
     --ts.isave;
 }
 
-int make_listed(std::int32_t& init, std::int64_t isize, int ib, std::string_view routine, bool zeros = false) {
+// How make_listed takes its array: undefined elements, zeros, or zeros without a message
+// when the pool has no room for them.
+enum class Fill { undefined, zeros, zeros_quiet };
+
+int make_listed(std::int32_t& init, std::int64_t isize, int ib, std::string_view routine, Fill fill = Fill::undefined) {
     if (ts.isave == max_temp_arrays) {
         error_message(routine, "maximum number of concurrent temporary space allocations = 500");
         return 1;
     }
     std::int32_t address = 0;
-    if ((zeros ? chsize_zeros(address, isize, ib) : chsize(address, 0, isize, ib)) != 0) {
-        error_message(routine, "allocating dynamic array space");
+    const int refused = fill == Fill::zeros_quiet ? chsize_zeros_quiet(address, isize, ib)
+                        : fill == Fill::zeros     ? chsize_zeros(address, isize, ib)
+                                                  : chsize(address, 0, isize, ib);
+    if (refused != 0) {
+        if (fill != Fill::zeros_quiet) error_message(routine, "allocating dynamic array space");
         return 1;
     }
     // A successful chsize guarantees the count fits a 32-bit pool address range.
@@ -56,7 +63,11 @@ int get_temp_space(std::int32_t& init, std::int64_t isize, int ib) {
 }
 
 int get_zeroed_temp_space(std::int32_t& init, std::int64_t isize, int ib) {
-    return make_listed(init, isize, ib, "GET_TEMP_SPACE routine", true);
+    return make_listed(init, isize, ib, "GET_TEMP_SPACE routine", Fill::zeros);
+}
+
+int try_zeroed_temp_space(std::int32_t& init, std::int64_t isize, int ib) {
+    return make_listed(init, isize, ib, "GET_TEMP_SPACE routine", Fill::zeros_quiet);
 }
 
 int get_more_space(std::int32_t& init, std::int64_t oldsize, std::int64_t newsize, int ibyts) {

@@ -21,6 +21,9 @@ constinit inline OrvandaTempSpace orvanda_temp_space;
 [[nodiscard]] int get_temp_space(std::int32_t& init, std::int64_t isize, int ib);
 // The same with every element zero (chsize_zeros: fresh pages are not written).
 [[nodiscard]] int get_zeroed_temp_space(std::int32_t& init, std::int64_t isize, int ib);
+// The same, but when the pool has no room for the array nothing is written: the caller names
+// what could not be had (a histogram whose bins do not fit, say). 0, or 1.
+[[nodiscard]] int try_zeroed_temp_space(std::int32_t& init, std::int64_t isize, int ib);
 // Resizes the listed array at init (in/out) from oldsize to newsize elements, keeping the
 // common part; oldsize 0 behaves like get_temp_space. 0, or 1 after a message.
 [[nodiscard]] int get_more_space(std::int32_t& init, std::int64_t oldsize, std::int64_t newsize, int ibyts);

@@ -228,6 +228,11 @@ FIXTURES = {
         # Data sections short of the headers' counts: 3 of 5 bins, packed runs of 5 of 8.
         'hshort.zub': zub_hist_file([5, 8, 4], [0, 0, 0], packed=(False, True, False),
                                     bins=lambda k, i: k * 1000 + i, held=[3, 5, 4]),
+        # A histogram whose header gives 0 bins; a header of 2^30 bins (2 held), and one of 2^29
+        # whose column and another's would pass what the dynamic array space can hold.
+        'hzero.zub': zub_hist_file([0], [0]),
+        'hbig.zub': zub_hist_file([1 << 30], [0], held=[2]),
+        'hbig2.zub': zub_hist_file([3, 1 << 29], [0, 0], held=[3, 2]),
     },
     'kwt': {
         'k1.dat': kwt(codes=(-1, -2), n=225, titles=('HIST_A', '__'),

@@ -35,9 +35,12 @@ def variants(data):
 
 
 # Warnings of a RESTORE that goes on (broken over lines at the screen width): a zub histogram
-# whose data hold fewer bins than its header counts, the rest made 0.
+# whose data hold fewer bins than its header counts, the rest made 0; a zub file without
+# histograms, or whose histograms hold no bins, which makes no IH.
 WARNINGS = re.compile(r'histogram\s+\d+\s+"[^"]*":\s+the\s+data\s+hold\s+\d+\s+of\s+its\s+\d+\s+bins,'
-                      r'\s+the\s+rest\s+are\s+0')
+                      r'\s+the\s+rest\s+are\s+0'
+                      r'|no\s+histograms\s+in\s+the\s+file:\s+IH\s+and\s+the\s+histogram\s+vectors\s+are\s+not\s+made'
+                      r'|the\s+histograms\s+hold\s+no\s+bins:\s+IH\s+is\s+not\s+made')
 
 
 def kept_after_failures(out):

@@ -121,7 +121,11 @@ TEST_F(WorldTest, LabelSetsTheAxisLabels) {
     (void)run_line("LABEL\\-XAXIS `neg'", labels);
     EXPECT_EQ(getlab("YLABEL"), "neg");
     EXPECT_NE(run_line("LABEL\\XAXIS 5", labels, 1).find("expecting text string"), std::string::npos);
-    EXPECT_NE(run_line("LABEL", labels, 1).find("expecting either \\XAXIS or \\YAXIS qualifier"), std::string::npos);
+    // Without an axis the command does nothing and fails quietly; an unknown qualifier only warns.
+    EXPECT_EQ(run_line("LABEL", labels, 1), "");
+    const std::string unknown = run_line("LABEL\\FOO `abc'", labels, 1);
+    EXPECT_NE(unknown.find("unknown qualifier: FOO"), std::string::npos) << unknown;
+    EXPECT_EQ(unknown.find("expecting"), std::string::npos) << unknown;
     EXPECT_EQ(getlab("XLABEL"), "Time (s)");
 }
 

@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 
 #include "platform/int_conv.h"
+#include "platform/number_spelling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,7 +184,7 @@ std::string edit_1pe(float real, int d) {
 
 void convert_real_to_char(float real, int maxlen, bool plus, std::string& sout, int& lens) {
     if (!std::isfinite(real)) {
-        sout = std::isnan(real) ? "NaN" : (real < 0 ? "-Inf" : "Inf");
+        sout = non_finite_spelling(real);
         lens = static_cast<int>(sout.size());
         return;
     }

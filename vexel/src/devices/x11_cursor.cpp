@@ -7,6 +7,7 @@
 #include "devices/x11_window.h"
 #include "draw/cursor_readout.h"
 #include "platform/int_conv.h"
+#include "platform/number_spelling.h"
 #include "platform/recio.h"
 
 #include <algorithm>
@@ -251,10 +252,10 @@ void do_MotionNotify(XMotionEvent& e) {
         const float uf = static_cast<float>(u), vf = static_cast<float>(v);
         const float rx = r.xcrscale * uf + r.xcroff + r.ycof * vf;
         const float ry = r.ycrscale * vf + r.ycroff + r.xcof * uf;
-        char text[80];
-        const int n = std::snprintf(text, sizeof text, "X = %-13.6g  Y = %-13.6g", static_cast<double>(rx),
-                                    static_cast<double>(ry));
-        xlib().XDrawImageString(w.dpy, w.c_window, w.cgc, 25, 25, text, std::clamp(n, 0, 79));
+        std::string text = "X = " + format_number("%-13.6g", static_cast<double>(rx)) +
+                           "  Y = " + format_number("%-13.6g", static_cast<double>(ry));
+        if (text.size() > 79) text.resize(79);
+        xlib().XDrawImageString(w.dpy, w.c_window, w.cgc, 25, 25, text.c_str(), static_cast<int>(text.size()));
     }
     if (z.fsc_exists == 1) xvst_draw_fsc();
     z.fsc_exists = 0;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../int_conv.h"
+#include "../number_spelling.h"
 #include "../recio.h"
 #include "rz_file.h"
 
@@ -482,13 +483,7 @@ bool bin_count_usable(int n) { return n >= 1 && n <= std::numeric_limits<int>::m
 
 // A 4-byte real in a message: nine digits at most, and NaN, Inf and -Inf spelt as the
 // program's other messages spell them, whatever the sign of a NaN.
-std::string real_text(float v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.9g", static_cast<double>(v));
-    return text.data();
-}
+std::string real_text(float v) { return format_number("%.9g", static_cast<double>(v)); }
 
 // A header keeps beside an axis's bins and edges the bins a unit of x (or y), n / (upper -
 // lower) in 4-byte reals, as HBOOK works it out when the histogram is booked. Edges or a count

@@ -81,7 +81,9 @@ void set_first_steps(int k, double error) {
     st.shown_derivative.resize(np, 0.0);
     st.shown_step.resize(np, 0.0);
     st.shown_derivative[static_cast<std::size_t>(k)] = 0.0;
-    st.shown_step[static_cast<std::size_t>(k)] = p.error;
+    // Shown in the parameter's own units until a method has taken a step (contlim13: a
+    // limited parameter's first MIGRAD table shows its error, 0.10000).
+    st.shown_step[static_cast<std::size_t>(k)] = error;
 }
 
 struct Limits {

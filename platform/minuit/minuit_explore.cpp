@@ -113,16 +113,21 @@ bool scan_parameter(int k, const ScanRequest& r, bool& improved) {
         }
     }
     marks.push_back(best_f < st.fmin ? PlotPoint{best_x, best_f, '*'} : PlotPoint{centre.x, centre.y, '*'});
+    // The best point is taken before the plot is drawn: one on a limit is put just inside it,
+    // with the warning (scanup: the last step, summed, lies just beyond the upper limit and is
+    // "BROUGHT BACK"; scanlo: the first lies on the lower one). MIGRAD then starts from there
+    // with an ordinary step.
+    if (best_f < st.fmin) {
+        Vector full = base;
+        full[static_cast<std::size_t>(k)] = best_x;
+        take_point(full, best_f);
+        (void)bring_inside_limits(k, "SCAn    ");
+        improved = true;
+    }
     // The heading starts a new page: its first column is the carriage control.
     say(0, integer_field(st.page.page_throw, 1) + "SCAN OF PARAMETER NO." + integer_field(k + 1, 3) + ",  " + p.name);
     for (const std::string& line : line_printer_plot(marks, centre)) say(0, line);
-    Vector full = base;
-    if (best_f < st.fmin) {
-        full[static_cast<std::size_t>(k)] = best_x;
-        take_point(full, best_f);
-        improved = true;
-    }
-    show_point(full);
+    show_point(current_point());
     return true;
 }
 

@@ -635,10 +635,13 @@ Matrix external_covariance() {
     const auto n = static_cast<std::size_t>(st.npar);
     Matrix v(n * n, 0.0);
     if (!st.has_matrix) return v;
+    // The size of the slope: an angle past pi/2 (a MIGRAD that went over the top of the sine)
+    // keeps the signs of the internal matrix (scanup: MNEMAT's (1,2) element positive, as
+    // the correlation).
     Vector j(n, 1.0);
     for (std::size_t k = 0; k < n; ++k) {
         const int ik = static_cast<int>(k);
-        j[k] = external_slope(ik, to_internal(ik, st.par[k].value));
+        j[k] = std::abs(external_slope(ik, to_internal(ik, st.par[k].value)));
     }
     for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = 0; b < n; ++b) v[a * n + b] = j[a] * st.cov[a * n + b] * j[b];

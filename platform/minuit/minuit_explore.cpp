@@ -24,15 +24,15 @@ std::vector<int> free_parameters() {
     return k;
 }
 
-// Takes a lower point met by SCAN or SEEK: the old MINOS errors no longer hold, and the
-// point is no longer a minimum that has been verified.
+// Takes a lower point met by SCAN or SEEK: no longer a minimum that has been verified. The
+// MINOS errors stay until MINOS finds them again or the problem is reset (minoskeep2: SCAN 2
+// that improves F keeps them).
 void take_point(const Vector& x, double f) {
     MinuitState& st = minuit_state;
     for (int k = 0; k < st.npar; ++k) parameter(k).value = x[static_cast<std::size_t>(k)];
     st.fmin = f;
     st.fmin_known = true;
     st.minimised = false;
-    clear_minos();
 }
 
 // ---- SCAN

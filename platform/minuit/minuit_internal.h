@@ -353,14 +353,15 @@ Crossing refine_crossing(const LineSearch& s, double a_below, double excess_belo
 // and the profile's point there (the last trial's, the others moved by their linear response
 // to the crossing; empty when none was met). Each trial is a MIGRAD of the others from where
 // the last one ended, at one strategy lower and within maxcalls for the side; printed at
-// printout 2 and above.
+// printout 2 and above. With per_migrad above 0 (MINOS n k) each MIGRAD has n calls of its
+// own instead, and one that runs out of them ends the side.
 struct MinosSide {
     Crossing crossing;
     double error = 0.0;
     ProfilePoint point;
     double last_trial = std::numeric_limits<double>::quiet_NaN();  // k's value at the last trial point
 };
-MinosSide minos_side(int k, int side, int maxcalls, double tol);
+MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad = 0);
 
 // ---- algebra (minuit_algebra.cpp)
 
@@ -442,7 +443,7 @@ void print_restored(int k, int level);
 // more than 0.01 UP below the minimum; the state then holds that point, put just inside a
 // limit it stands on. The profile is minimised to tol; each side starts its printout
 // afresh.
-MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum);
+MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum, int per_migrad = 0);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
 struct Showing {
     bool before = minuit_state.showing;

@@ -12,6 +12,8 @@
 #include <limits>
 #include <numbers>
 
+#include <cstdio>
+#define DBG_T(x, f) std::fprintf(stderr, "T %.6g %.6g f=%.7g\n", (x)[0], (x)[1], (f))
 namespace minuit {
 
 namespace {
@@ -148,6 +150,7 @@ struct ImproveSearch {
     double transformed(const Vector& x) const {
         const double f = ranked(call_fcn(s.point(x)));
         const auto n = x.size();
+        DBG_T(x, f);
         double predicted = 0.0;
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
@@ -269,6 +272,7 @@ Followed follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
     st.fmin_known = true;
     if (!away(z, x, a == Attempt::Lower ? 0.1 : 2.0)) return Followed::Not;
     const Subspace from = free_subspace();
+    std::fprintf(stderr, "SIMPLEX FROM %.7g %.7g f=%.7g\n", parameter(0).value, parameter(1).value, f);
     st.command_calls = 0;
     (void)simplex_command(from, z.maxcalls - (st.command_calls - z.first_call), 0.1 * st.up, "UNCHANGED");
     const Vector reached = from.varied(current_point());
@@ -283,9 +287,10 @@ Followed follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
     return Followed::NewMinimum;
 }
 
-// After SIMPLEX has gone elsewhere and IMPROVE is back at the old minimum: its matrix is
-// kept as a guess and its steps are a hundredth of the errors (impminos, simpimp2).
-void reset_after_simplex(const ImproveSearch& z) {
+// IMPROVE back at the old minimum, directly (impmig's second IMPROVE: "FROM IMProve
+// STATUS=RESET") or after SIMPLEX has gone elsewhere (impminos, simpimp2: "FROM SIMPLEX"):
+// the problem is reset, its matrix kept as a guess and its steps a hundredth of the errors.
+void reset_at_old_minimum(const ImproveSearch& z, std::string_view method) {
     MinuitState& st = minuit_state;
     if (st.has_matrix && !st.matrix_forced) {
         st.matrix_approximate = true;
@@ -293,7 +298,7 @@ void reset_after_simplex(const ImproveSearch& z) {
     }
     for (const int k : z.s.index)
         st.shown_step[static_cast<std::size_t>(k)] = 0.01 * internal_error(k, external_error(k));
-    print_status("SIMPLEX", "RESET");
+    print_status(method, "RESET");
     print_parameters(5);
 }
 
@@ -344,9 +349,10 @@ bool improve(int maxcalls) {
         }
         say(1, " IMPROVE HAS RETURNED TO REGION OF ORIGINAL MINIMUM");
         clear_minos();
-        // SIMPLEX's detour ends the command.
-        if (followed == Followed::Back) {
-            reset_after_simplex(z);
+        // Back from an attempt that got somewhere, the command ends (every IMPROVE of the
+        // reference runs ends at its first attempt).
+        if (a == Attempt::Lower || a == Attempt::Settled) {
+            reset_at_old_minimum(z, followed == Followed::Back ? "SIMPLEX" : "IMProve");
             return false;
         }
         if (a == Attempt::CallLimit || a == Attempt::NoMatrix || st.matrix_approximate) break;

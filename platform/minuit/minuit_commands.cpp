@@ -77,6 +77,7 @@ void set_first_steps(int k, double error) {
     p.second_derivative = 2.0 * st.up / (p.error * p.error);
     p.derivative_step = p.limited ? 0.1 : static_cast<double>(0.1F) * p.error;
     p.derivative = 0.0;
+    p.derivative_measured = false;
     const auto np = static_cast<std::size_t>(st.npar);
     st.shown_derivative.resize(np, 0.0);
     st.shown_step.resize(np, 0.0);

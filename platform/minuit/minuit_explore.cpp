@@ -12,8 +12,6 @@
 #include <limits>
 #include <numbers>
 
-#include <cstdio>
-#define DBG_T(x, f) std::fprintf(stderr, "T %.6g %.6g f=%.7g\n", (x)[0], (x)[1], (f))
 namespace minuit {
 
 namespace {
@@ -150,7 +148,6 @@ struct ImproveSearch {
     double transformed(const Vector& x) const {
         const double f = ranked(call_fcn(s.point(x)));
         const auto n = x.size();
-        DBG_T(x, f);
         double predicted = 0.0;
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
@@ -272,7 +269,6 @@ Followed follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
     st.fmin_known = true;
     if (!away(z, x, a == Attempt::Lower ? 0.1 : 2.0)) return Followed::Not;
     const Subspace from = free_subspace();
-    std::fprintf(stderr, "SIMPLEX FROM %.7g %.7g f=%.7g\n", parameter(0).value, parameter(1).value, f);
     st.command_calls = 0;
     (void)simplex_command(from, z.maxcalls - (st.command_calls - z.first_call), 0.1 * st.up, "UNCHANGED");
     const Vector reached = from.varied(current_point());

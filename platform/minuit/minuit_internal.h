@@ -40,6 +40,7 @@ struct MinuitParameter {
     double derivative = 0.0;
     double second_derivative = 0.0;
     double derivative_step = 0.0;
+    bool derivative_measured = false;
 };
 
 // A warning held back while SET NOWARNINGS is in force: the calls made by then, the routine
@@ -196,6 +197,9 @@ struct Derivatives {
     Vector first;
     Vector second;
     Vector step;
+    // Whether each first derivative has been measured yet (none is before the first
+    // measurement: it is not taken for 0).
+    std::vector<bool> measured;
 };
 Derivatives derivatives_of(const Subspace& s);
 void keep_derivatives(const Subspace& s, const Derivatives& d);

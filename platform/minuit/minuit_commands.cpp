@@ -242,8 +242,8 @@ void set_errdef(double up) {
 
 // Limits of parameter k (0-based), said in a line: the error keeps its size in the
 // parameter's units, a value at or beyond a limit is put just inside it (the limset run
-// starts from the limit), and the error matrix and MINOS errors are dropped.
-void apply_limits(int k, bool limited, double lower, double upper) {
+// starts from the limit); true when it moved.
+bool apply_limits(int k, bool limited, double lower, double upper) {
     MinuitParameter& p = parameter(k);
     const double error = external_error(k);
     // Taking limits away leaves the last step shown (limrm2).
@@ -258,9 +258,10 @@ void apply_limits(int k, bool limited, double lower, double upper) {
     else
         say(0, " LIMITS REMOVED FROM PARAMETER" + integer_field(k + 1, 4));
     minuit_state.routine = "SET LIM ";
-    if (limited) (void)bring_inside_limits(k, minuit_state.routine);
+    const bool moved = limited && bring_inside_limits(k, minuit_state.routine);
     set_first_steps(k, error);
     if (!limited) minuit_state.shown_step[uk] = step;
+    return moved;
 }
 
 const Keyword* find_command(const std::string& word) {
@@ -423,12 +424,12 @@ int run_restore(const Line& line) {
     return 0;
 }
 
-// After new values or limits the function's value, the minimum and the MINOS errors are
-// unknown; the status names what changed them, its calls counted from there (showsetpar).
+// After new values or limits the function's value and the MINOS errors are unknown (new
+// values also leave the point unminimised); the status names what changed them, its calls
+// counted from there (showsetpar).
 void new_problem(std::string_view from, std::string_view status) {
     MinuitState& st = minuit_state;
     st.fmin_known = false;
-    st.minimised = false;
     st.edm = -1.0;
     st.last_method = from;
     st.last_status = status;
@@ -450,6 +451,7 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
         if (parameter(i).defined && !parameter(i).fixed) (void)bring_inside_limits(i, st.routine);
     st.routine = "SET PARM";
     new_problem("SET PARM", "NEW VALUES");
+    st.minimised = false;
     // The error matrix is kept as a guess for the next minimisation.
     if (st.has_matrix && !st.matrix_forced) {
         st.matrix_approximate = true;
@@ -471,7 +473,8 @@ int set_limits(const Line& line, std::span<const std::string> args) {
     MinuitState& st = minuit_state;
     for (int i = 1; i <= st.npar; ++i) {
         if (!defined_number(i) || (k != 0 && i != k)) continue;
-        apply_limits(i - 1, args.size() == 4, lower, upper);
+        // A value brought inside a limit is a new point.
+        if (apply_limits(i - 1, args.size() == 4, lower, upper)) st.minimised = false;
     }
     // A new problem: the function is called again at the next start (limrm2).
     new_problem("SET LIM", "NEW LIMITS");
@@ -981,7 +984,11 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
         say(0, " FUNCTION MUST BE MINIMIZED BEFORE CALLING " + std::string(caller));
         (void)migrad_command(0, tol);
     }
-    if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());
+    if (matrix_kind() != MatrixKind::Accurate) {
+        // New limits leave the function's value to be taken again.
+        ensure_fmin();
+        (void)take_hesse(free_subspace());
+    }
     // The caller's own calls are counted from here (the minos3, nomigr and strat0 runs).
     st.command_calls = 0;
 }

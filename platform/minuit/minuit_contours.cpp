@@ -139,13 +139,13 @@ void contour_map(const MapRequest& r) {
     const std::string low = real_field(xs.front(), 'G', 12, 4);
     const std::string high = real_field(xs.back(), 'G', 12, 4);
     const std::string value = real_field(parameter(k1).value, 'G', 12, 4);
-    const auto half = static_cast<std::size_t>(r.cells / 2);
-    const auto cells = static_cast<std::size_t>(r.cells);
+    const auto blanks = [](int n) { return std::string(static_cast<std::size_t>(std::max(1, n)), ' '); };
+    const int half = r.cells / 2;
     if (r.cells > 26) {
-        say(0, std::string(8, ' ') + low + std::string(half - 12, ' ') + value + std::string(cells - half - 12, ' ') + high);
+        say(0, std::string(8, ' ') + low + blanks(half - 12) + value + blanks(r.cells - half - 12) + high);
     } else {
-        say(0, std::string(8, ' ') + low + std::string(std::max<std::size_t>(1, cells - 12), ' ') + high);
-        say(0, std::string(8 + half, ' ') + value);
+        say(0, std::string(8, ' ') + low + blanks(r.cells - 12) + high);
+        say(0, blanks(8 + half) + value);
     }
     say(0, "       X-AXIS: PARAMETER" + integer_field(r.k1, 3) + ": " + parameter(k1).name + "  ONE COLUMN=" +
                real_field((xs.back() - xs.front()) / r.cells, 'G', 12, 4));

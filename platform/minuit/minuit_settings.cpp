@@ -425,6 +425,7 @@ void help() {
         " IMPROVE [calls]            looks for another minimum around this one",
         " HESSE [calls]              the error matrix from second derivatives",
         " MINOS [calls [k ...]]      the errors where the profile rises by ERRDEF",
+        "                            (MINOS n: n is the call limit; MINOS 0 k for k)",
         " MNCONTOUR k1 k2 [n]        n points where the profile of two rises by ERRDEF",
         " CONTOUR k1 k2 [devs [n]]   a character map of the function around the minimum",
         " SCAN [k [n [from to]]]     the function along a parameter, plotted",
@@ -432,7 +433,8 @@ void help() {
         " RESTORE [0|1]              release every fixed parameter, or the last fixed",
         " SET keyword ...            PARAMETER k value, LIMITS [k [low high]], ERRDEF up,",
         "                            STRATEGY 0-2, PRINTOUT -1-3, EPSMACHINE eps, WIDTH n,",
-        "                            LINES n, WARNINGS, NOWARNINGS, RANDOM seed, TITLE text,",
+        "                            LINES n, WARNINGS, NOWARNINGS, RANDOM seed, TITLE",
+        "                            (the next line is the title),",
         "                            PAGE n, INPUT [unit] file, BATCH, INTERACTIVE,",
         "                            GRADIENT, NOGRADIENT, DEBUG [n], NODEBUG [n]",
         " SHOW keyword               FCN, PARAMETERS, LIMITS, COVARIANCE, CORRELATIONS,",
@@ -445,6 +447,7 @@ void help() {
         "                            PARAMETERS and lines k 'name' value step [low high]",
         " STANDARD  TOP  JUMP        nothing to do here (a new page for TOP)",
         " COVARIANCE MATOUT PRINTOUT GRADIENT LIMITS ERROR PUNCH   old forms",
+        " Commands and keywords by their first three letters (MINO for MINOS).",
         " RETURN, END, EXIT, STOP    leave the minimiser",
     };
     for (const std::string_view l : lines) write(l);

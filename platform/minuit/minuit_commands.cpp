@@ -362,7 +362,7 @@ int run_fix_release(const Line& line, bool releasing) {
     const auto args = line.numbers();
     if (args.empty()) {
         std::string word = line.command;
-        word.resize(std::max<std::size_t>(word.size(), 20), ' ');
+        word.resize(20, ' ');
         write(word + ":  NO PARAMETERS REQUESTED ");
         return 0;
     }

@@ -78,11 +78,14 @@ void set_first_steps(int k, double error) {
     p.second_derivative = 2.0 * st.up / (p.error * p.error);
     p.derivative_step = p.limited ? 0.1 : static_cast<double>(0.1F) * p.error;
     p.derivative = 0.0;
+    p.derivative_measured = false;
     const auto np = static_cast<std::size_t>(st.npar);
     st.shown_derivative.resize(np, 0.0);
     st.shown_step.resize(np, 0.0);
     st.shown_derivative[static_cast<std::size_t>(k)] = 0.0;
-    st.shown_step[static_cast<std::size_t>(k)] = p.error;
+    // Shown in the parameter's own units until a method has taken a step (contlim13: a
+    // limited parameter's first MIGRAD table shows its error, 0.10000).
+    st.shown_step[static_cast<std::size_t>(k)] = error;
 }
 
 struct Limits {
@@ -150,8 +153,13 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
     ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     constexpr int max_restarts = 10;
     for (int restart = 0;; ++restart) {
-        clear_minos();
-        const int per_side = maxcalls > 0 ? maxcalls : 4 * default_maxcalls(free_subspace().size());
+        // Each parameter keeps its errors until MINOS finds them again (minoskeep2: MINOS 1000
+        // 3, then MINOS 1000 1, shows both); a new minimum clears them all.
+        if (restart > 0) clear_minos();
+        // MINOS n: n calls for each MIGRAD of the crossing search, counted from its own start
+        // (minoscl2, minoscl3); the side itself is bounded by its points.
+        const int per_side =
+            maxcalls > 0 ? std::numeric_limits<int>::max() : 4 * default_maxcalls(free_subspace().size());
         int good = 0;
         int bad = 0;
         bool new_minimum = false;
@@ -162,7 +170,8 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
             if (parameter(k - 1).fixed) continue;
             double last_trial = parameter(k - 1).value;
             for (const int side : {1, -1}) {
-                const MinosSide m = minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum);
+                const MinosSide m =
+                    minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum, maxcalls);
                 if (new_minimum) break;
                 switch (m.crossing.kind) {
                     case Crossing::Kind::Found: ++good; break;
@@ -855,7 +864,7 @@ void print_restored(int k, int level) {
                    " RESTORED TO VARIABLE.");
 }
 
-MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum) {
+MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum, int per_migrad) {
     MinuitState& st = minuit_state;
     const MinuitParameter& p = parameter(k);
     const std::string which = side > 0 ? "POSITIVE" : "NEGATIVE";
@@ -864,7 +873,7 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
     st.inner_fresh = true;
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
-    MinosSide m = minos_side(k, side, maxcalls, tol);
+    MinosSide m = minos_side(k, side, maxcalls, tol, per_migrad);
     if (m.crossing.kind != Crossing::Kind::Found && m.crossing.rise < -0.01 * st.up &&
         m.point.x.size() == static_cast<std::size_t>(st.npar)) {
         // The search ended lower than the minimum (at a limit, or where it gave up): that is

@@ -84,6 +84,16 @@ char level_digit(const std::array<double, 4>& corners) {
     return ' ';
 }
 
+// The cell of the parameter's own value, the grid's centre: with an even number of cells it
+// lies on the middle line, and the cell below it (left of it) is taken, whatever the
+// rounding of that line (contban, 30 cells).
+int centre_cell(const Vector& values, double x) {
+    const std::size_t cells = values.size() - 1;
+    const double width = (values.back() - values.front()) / static_cast<double>(cells);
+    if (cells % 2 == 0 && std::abs(x - values[cells / 2]) <= 1e-9 * std::abs(width)) return static_cast<int>(cells / 2) - 1;
+    return cell_holding(values, x);
+}
+
 void contour_map(const MapRequest& r) {
     MinuitState& st = minuit_state;
     ensure_fmin();
@@ -103,14 +113,11 @@ void contour_map(const MapRequest& r) {
         }
     // The minimum's row and column show "*", the zero lines ":" and "-", where no level does.
     Vector rising_ys(ys.rbegin(), ys.rend());
-    const int min_column = cell_holding(xs, parameter(k1).value);
+    const int min_column = centre_cell(xs, parameter(k1).value);
     const int zero_column = cell_holding(xs, 0.0);
-    auto row_holding = [&](double y) {
-        const int c = cell_holding(rising_ys, y);
-        return c < 0 ? -1 : r.cells - 1 - c;
-    };
-    const int min_row = row_holding(parameter(k2).value);
-    const int zero_row = row_holding(0.0);
+    auto row_of = [&](int c) { return c < 0 ? -1 : r.cells - 1 - c; };
+    const int min_row = row_of(centre_cell(rising_ys, parameter(k2).value));
+    const int zero_row = row_of(cell_holding(rising_ys, 0.0));
     say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
     if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
     const double dy = (ys.front() - ys.back()) / r.cells;

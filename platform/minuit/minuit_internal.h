@@ -40,6 +40,7 @@ struct MinuitParameter {
     double derivative = 0.0;
     double second_derivative = 0.0;
     double derivative_step = 0.0;
+    bool derivative_measured = false;
 };
 
 // A warning held back while SET NOWARNINGS is in force: the calls made by then, the routine
@@ -196,6 +197,9 @@ struct Derivatives {
     Vector first;
     Vector second;
     Vector step;
+    // Whether each first derivative has been measured yet (none is before the first
+    // measurement: it is not taken for 0).
+    std::vector<bool> measured;
 };
 Derivatives derivatives_of(const Subspace& s);
 void keep_derivatives(const Subspace& s, const Derivatives& d);
@@ -353,14 +357,15 @@ Crossing refine_crossing(const LineSearch& s, double a_below, double excess_belo
 // and the profile's point there (the last trial's, the others moved by their linear response
 // to the crossing; empty when none was met). Each trial is a MIGRAD of the others from where
 // the last one ended, at one strategy lower and within maxcalls for the side; printed at
-// printout 2 and above.
+// printout 2 and above. With per_migrad above 0 (MINOS n k) each MIGRAD has n calls of its
+// own instead, and one that runs out of them ends the side.
 struct MinosSide {
     Crossing crossing;
     double error = 0.0;
     ProfilePoint point;
     double last_trial = std::numeric_limits<double>::quiet_NaN();  // k's value at the last trial point
 };
-MinosSide minos_side(int k, int side, int maxcalls, double tol);
+MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad = 0);
 
 // ---- algebra (minuit_algebra.cpp)
 
@@ -442,7 +447,7 @@ void print_restored(int k, int level);
 // more than 0.01 UP below the minimum; the state then holds that point, put just inside a
 // limit it stands on. The profile is minimised to tol; each side starts its printout
 // afresh.
-MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum);
+MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum, int per_migrad = 0);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
 struct Showing {
     bool before = minuit_state.showing;

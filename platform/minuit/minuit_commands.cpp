@@ -870,7 +870,10 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
     const std::string which = side > 0 ? "POSITIVE" : "NEGATIVE";
     const std::string number = integer_field(k + 1, 3);
     found_new_minimum = false;
-    st.inner_fresh = true;
+    // A negative side that goes on from the positive one's metric shows its change.
+    const bool carried = side < 0 && st.minos_carry.k == k;
+    st.inner_fresh = !carried;
+    if (carried) st.inner_uncertainty = 100.0 * st.minos_carry.change;
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
     MinosSide m = minos_side(k, side, maxcalls, tol, per_migrad);

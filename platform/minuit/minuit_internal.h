@@ -72,6 +72,9 @@ struct MinuitPage {
     std::vector<int> debug;  // SET DEBUG options in force
 };
 
+// How far the error matrix can be trusted (below).
+enum class MatrixKind;
+
 struct MinuitState {
     LineReader reader;
     LineWriter writer;
@@ -106,6 +109,15 @@ struct MinuitState {
     // parameter starts from HESSE's matrix, the later ones from the matrix the last one left.
     bool inner_fresh = true;
     double inner_uncertainty = 0.0;
+    // The metric the last minimisation of a positive MINOS side left over the others, with its
+    // kind and change: the negative side of the same parameter starts from it (minos3p3);
+    // parameter -1 when there is none.
+    struct MinosCarry {
+        int k = -1;
+        std::vector<double> metric;
+        MatrixKind kind{};
+        double change = 0.0;
+    } minos_carry;
     std::vector<double> cov;  // npar x npar by external numbers in internal units, zero rows for fixed ones
     std::vector<double> shown_derivative;  // first derivatives by external numbers, as the tables show them
     std::vector<double> shown_step;  // the last steps taken (internal units) by external numbers, as shown

@@ -481,6 +481,15 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
     bool started = false;
     MatrixKind kind = matrix_kind();
     double change = kind == MatrixKind::Accurate ? 0.0 : st.uncertainty / 100.0;
+    // The negative side goes on with the metric the positive side left (minos3p3: its first
+    // MIGRAD says "UNCERTAINTY= 0.7%"); the next parameter starts from the error matrix again.
+    MinuitState::MinosCarry& carry = st.minos_carry;
+    if (side < 0 && carry.k == k && carry.metric.size() == m * m) {
+        metric = carry.metric;
+        kind = carry.kind;
+        change = carry.change;
+    }
+    carry.k = -1;
     Derivatives derivatives = derivatives_of(others);
     Vector steps;
     for (const int j : others.index) steps.push_back(st.shown_step[static_cast<std::size_t>(j)]);
@@ -546,6 +555,7 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
         out.crossing = {Crossing::Kind::NotFound, search.last().a, rise};
     }
     out.point = last;
+    if (side > 0 && m > 0) carry = {k, metric, kind, change};
     if (out.crossing.kind == Crossing::Kind::Found) {
         // The crossing lies between the points taken: the others follow it by their linear
         // response from the last one.

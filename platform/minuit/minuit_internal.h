@@ -470,6 +470,8 @@ struct Showing {
 };
 bool to_number(const std::string& text, double& value);
 bool to_count(const std::string& text, int& value);
+// A number read as a whole number, its fraction dropped (within +-1e9).
+bool to_whole(const std::string& text, int& value);
 int refuse(std::string_view text);
 bool defined_number(int k);
 MinuitParameter& parameter(int k);  // 0-based
@@ -481,19 +483,21 @@ enum class Setting {
     Lines, Nowarnings, Warnings, Random, Title, Strategy, Eigenvalues, Page, Minos, Eps, Output, Batch,
     Interactive, Version, Nodebug, Debug
 };
-// A keyword and the fewest of its letters that name it.
+// A SET or SHOW keyword.
 struct SettingWord {
     std::string_view name;
-    std::size_t shortest = 3;
     Setting what = Setting::Fcn;
+    std::string_view listed;  // as the list of keywords shows it; empty when not shown
 };
 std::string upper_word(std::string_view text);
-// typed names keyword: at least its shortest form, at most the whole, any case.
-bool abbreviates(std::string_view typed, std::string_view keyword, std::size_t shortest);
+// Whether a typed word names a command or keyword as the classic library reads words: its
+// first three letters, in any case, are the keyword's (the rest is not read).
+bool same_three_letters(std::string_view typed, std::string_view keyword);
 // The SET or SHOW keyword typed, or null.
 const SettingWord* find_setting(std::string_view typed);
-// Every keyword, for a refusal.
-std::string_view setting_list();
+// What an unknown keyword gets: the command word (its first ten letters) said to be
+// unknown, then the form of the command (its first four letters) and every keyword.
+void unknown_setting(std::string_view command);
 // What the current strategy is for, as SET STRATEGY and SHOW STRATEGY say it.
 std::string strategy_line();
 // SHOW of each keyword, printed whatever the printout level.
@@ -506,6 +510,9 @@ void list_held_warnings();
 // The next command line: from the files of SET INPUT first, then from the reader. False at
 // the end of input.
 bool next_command_line(std::string& line);
+// SET TITLE: the next line is the title, printed with a row of stars under it (not run as a
+// command). False at the end of input.
+bool set_title();
 // The minimiser's HELP.
 void help();
 

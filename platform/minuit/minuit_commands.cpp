@@ -855,7 +855,8 @@ void clear_minos() {
 void keep_minos_error(int k, int side, const MinosSide& m) {
     MinuitParameter& p = parameter(k);
     const bool at_limit = m.crossing.kind == Crossing::Kind::AtLimit;
-    (side > 0 ? p.minos_plus : p.minos_minus) = at_limit ? 0.0 : m.error;
+    const bool found = m.crossing.kind == Crossing::Kind::Found && std::isfinite(m.error);
+    (side > 0 ? p.minos_plus : p.minos_minus) = found ? m.error : 0.0;
     (side > 0 ? p.plus_at_limit : p.minus_at_limit) = at_limit;
 }
 

@@ -179,6 +179,8 @@ struct Plane {
     Vector base;
     double fmin = 0.0;
     int inner = 0;
+    // The point the last profile reached (the others minimised there).
+    mutable Vector last_profile;
 };
 
 // The profile's rise above the minimum at (u, v): the other free parameters minimised.
@@ -186,7 +188,20 @@ double rise_at(const Plane& pl, double u, double v) {
     Vector full = pl.base;
     full[static_cast<std::size_t>(pl.k1)] = u;
     full[static_cast<std::size_t>(pl.k2)] = v;
-    return profile_at(full, {pl.k1, pl.k2}, pl.inner, contour_tolerance).f - minuit_state.fmin;
+    const ProfilePoint p = profile_at(full, {pl.k1, pl.k2}, pl.inner, contour_tolerance);
+    pl.last_profile = p.x;
+    return p.f - minuit_state.fmin;
+}
+
+// A point found where one of the others had to stop at a limit: MIGRAD's warning for it.
+void warn_others_at_limits(const Plane& pl) {
+    for (int k = 0; k < minuit_state.npar; ++k) {
+        const auto uk = static_cast<std::size_t>(k);
+        if (k == pl.k1 || k == pl.k2 || !defined_number(k + 1) || parameter(k).fixed || uk >= pl.last_profile.size())
+            continue;
+        const std::string message = limit_message(k, limit_place(k, pl.last_profile[uk]));
+        if (!message.empty()) print_warning("MIGRAD  ", message);
+    }
 }
 
 // How far from (u, v) along (du, dv) both parameters stay within their limits.
@@ -388,6 +403,7 @@ void trace_contour(const MncontourRequest& r) {
                        " POINTS FOUND.");
             break;
         }
+        warn_others_at_limits(pl);
         points.insert(points.begin() + static_cast<std::ptrdiff_t>(widest + 1), *found);
     }
 

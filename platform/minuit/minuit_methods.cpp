@@ -124,7 +124,10 @@ double next_derivative_step(const Subspace& s, const Vector& x, std::size_t i, c
 void first_derivatives(const Subspace& s, Vector& x, double f, Derivatives& d) {
     const MinuitState& st = minuit_state;
     const double noise = 8.0 * relative_step() * (std::abs(f) + st.up);
-    const double step_floor = 8.0 * value_accuracy() * value_accuracy();
+    // Below the relative floor a step only needs a square that does not underflow: a fixed
+    // floor (8 eps^2, about 6E-30) would be wider than a minimum near 0 of a steep function
+    // and round its derivative to 0 (1E150*P1**2 would stop at -2E-46, its F still 4E58).
+    const double step_floor = std::sqrt(std::numeric_limits<double>::min());
     const DerivativeRounds rounds = derivative_rounds();
     for (std::size_t i = 0; i < x.size(); ++i) {
         // Set by the derivative the last command or step left, not the one measured here.
@@ -132,7 +135,8 @@ void first_derivatives(const Subspace& s, Vector& x, double f, Derivatives& d) {
         double last_step = 0.0;
         const bool measured_before = i >= d.measured.size() || d.measured[i];
         if (i < d.measured.size()) d.measured[i] = true;
-        for (int cycle = 0; cycle < rounds.cycles; ++cycle) {
+        bool retaken = false;
+        for (int cycle = 0; cycle < rounds.cycles + (retaken ? 1 : 0); ++cycle) {
             const double step = next_derivative_step(s, x, i, d, noise, floor_of_curvature, step_floor);
             if (!std::isfinite(step)) break;
             if (std::abs((step - last_step) / step) < rounds.step_tolerance) break;
@@ -142,6 +146,18 @@ void first_derivatives(const Subspace& s, Vector& x, double f, Derivatives& d) {
             const double previous = d.first[i];
             d.first[i] = (v.plus - v.minus) / (2.0 * step);
             d.second[i] = (v.plus + v.minus - 2.0 * f) / (step * step);
+            // A derivative that vanishes where the function curves up: the point came nearer
+            // the minimum than a tenth of the last step, and both values round alike. Taken
+            // once more with the step the curvature asks for, not held to a tenth of the last
+            // (1E150*P1**2 would else stop far from 0 with a derivative of 0).
+            if (d.first[i] == 0.0 && previous != 0.0 && measured_before && d.second[i] > 0.0 && !retaken) {
+                const double balanced = balanced_step(noise, d.second[i], floor_of_curvature);
+                if (balanced < tenth * step) {
+                    retaken = true;
+                    d.step[i] = std::copysign(balanced, d.step[i]);
+                    continue;
+                }
+            }
             if ((cycle > 0 || measured_before) &&
                 std::abs(previous - d.first[i]) / (std::abs(d.first[i]) + noise / step) < rounds.gradient_tolerance)
                 break;

@@ -561,6 +561,13 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
         // response from the last one.
         const double u = value_at(out.crossing.a);
         out.error = u - at_minimum;
+        // An error that is not finite was not found (MINOS after a MIGRAD that failed on an
+        // unbounded function would else call +-Infinity successful).
+        if (!std::isfinite(out.error)) {
+            out.crossing.kind = Crossing::Kind::NotFound;
+            out.error = 0.0;
+            return out;
+        }
         if (!out.point.x.empty()) {
             const double shift = to_internal(k, u) - to_internal(k, out.point.x[uk]);
             for (std::size_t i = 0; i < m; ++i) {

@@ -1320,7 +1320,7 @@ void mnintr(Fcn fcn, void* futil) {
         if (command != nullptr && command->kind == Kind::Set && line.first_number > 1) {
             const SettingWord* what = find_setting(line.words[1]);
             if (what != nullptr && what->what == Setting::Title) {
-                set_title();
+                if (!set_title()) break;
                 continue;
             }
         }

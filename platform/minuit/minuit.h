@@ -54,8 +54,9 @@ void mnparm(int k, std::string_view name, double value, double step, double lowe
 // calls fcn once with iflag 3 at the best point.
 void mnintr(Fcn fcn, void* futil);
 
-// The covariance matrix in the parameters' own units by external numbers into emat (ndim x
-// ndim, symmetric): zeros for fixed parameters and before an error matrix exists.
+// The covariance matrix in the parameters' own units into emat (ndim x ndim, symmetric):
+// the free parameters' in the top-left corner, in the order of their numbers (a fixed one
+// takes no row), zeros elsewhere and before an error matrix exists.
 void mnemat(double* emat, int ndim);
 
 // Parameter k: its name, value and error in its own units (the start step until an error

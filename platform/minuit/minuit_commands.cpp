@@ -27,24 +27,25 @@ enum class Kind {
 
 struct Keyword {
     std::string_view name;
-    std::size_t shortest;  // the fewest letters that name it
     Kind kind;
 };
 
-// Every command the minimiser knows, as the classic library knows it.
+// Every command the minimiser knows, in the classic library's order: a command word names
+// the first of them whose first three letters it shares (MIG, MIGRD and MIGRAD alike), but
+// a word beginning MINO names MINOS, not MINIMIZE; a word of fewer letters names none.
 constexpr Keyword commands[] = {
-    {"MINIMIZE", 4, Kind::Minimize},     {"SEEK", 3, Kind::Seek},         {"SIMPLEX", 3, Kind::Simplex},
-    {"MIGRAD", 3, Kind::Migrad},         {"MINOS", 4, Kind::Minos},       {"SET", 3, Kind::Set},
-    {"SHOW", 3, Kind::Show},             {"TOP", 3, Kind::Top},           {"FIX", 3, Kind::Fix},
-    {"RESTORE", 3, Kind::Restore},       {"RELEASE", 3, Kind::Release},   {"SCAN", 3, Kind::Scan},
-    {"CONTOUR", 3, Kind::Contour},       {"HESSE", 3, Kind::Hesse},       {"SAVE", 3, Kind::Save},
-    {"IMPROVE", 3, Kind::Improve},       {"CALL", 3, Kind::Call},         {"STANDARD", 3, Kind::Standard},
-    {"END", 3, Kind::Leave},             {"EXIT", 3, Kind::Leave},        {"RETURN", 3, Kind::Leave},
-    {"CLEAR", 3, Kind::Clear},           {"HELP", 4, Kind::Help},         {"MNCONTOUR", 3, Kind::Mncontour},
-    {"STOP", 3, Kind::Leave},            {"JUMP", 3, Kind::Jump},         {"PARAMETERS", 3, Kind::Parameters},
-    {"COVARIANCE", 10, Kind::OldCovariance}, {"PRINTOUT", 8, Kind::OldPrintout}, {"GRADIENT", 8, Kind::OldGradient},
-    {"MATOUT", 6, Kind::OldCovariance},  {"ERROR", 5, Kind::OldErrordef}, {"LIMITS", 6, Kind::OldLimits},
-    {"PUNCH", 5, Kind::OldPunch},
+    {"MINIMIZE", Kind::Minimize},  {"SEEK", Kind::Seek},         {"SIMPLEX", Kind::Simplex},
+    {"MIGRAD", Kind::Migrad},      {"MINOS", Kind::Minos},       {"SET", Kind::Set},
+    {"SHOW", Kind::Show},          {"TOP", Kind::Top},           {"FIX", Kind::Fix},
+    {"RESTORE", Kind::Restore},    {"RELEASE", Kind::Release},   {"SCAN", Kind::Scan},
+    {"CONTOUR", Kind::Contour},    {"HESSE", Kind::Hesse},       {"SAVE", Kind::Save},
+    {"IMPROVE", Kind::Improve},    {"CALL", Kind::Call},         {"STANDARD", Kind::Standard},
+    {"END", Kind::Leave},          {"EXIT", Kind::Leave},        {"RETURN", Kind::Leave},
+    {"CLEAR", Kind::Clear},        {"HELP", Kind::Help},         {"MNCONTOUR", Kind::Mncontour},
+    {"STOP", Kind::Leave},         {"JUMP", Kind::Jump},         {"PARAMETERS", Kind::Parameters},
+    {"COVARIANCE", Kind::OldCovariance}, {"PRINTOUT", Kind::OldPrintout}, {"GRADIENT", Kind::OldGradient},
+    {"MATOUT", Kind::OldCovariance},     {"ERROR", Kind::OldErrordef},    {"LIMITS", Kind::OldLimits},
+    {"PUNCH", Kind::OldPunch},
 };
 
 std::string upper(std::string_view text) { return upper_word(text); }
@@ -77,11 +78,14 @@ void set_first_steps(int k, double error) {
     p.second_derivative = 2.0 * st.up / (p.error * p.error);
     p.derivative_step = p.limited ? 0.1 : static_cast<double>(0.1F) * p.error;
     p.derivative = 0.0;
+    p.derivative_measured = false;
     const auto np = static_cast<std::size_t>(st.npar);
     st.shown_derivative.resize(np, 0.0);
     st.shown_step.resize(np, 0.0);
     st.shown_derivative[static_cast<std::size_t>(k)] = 0.0;
-    st.shown_step[static_cast<std::size_t>(k)] = p.error;
+    // Shown in the parameter's own units until a method has taken a step (contlim13: a
+    // limited parameter's first MIGRAD table shows its error, 0.10000).
+    st.shown_step[static_cast<std::size_t>(k)] = error;
 }
 
 struct Limits {
@@ -149,8 +153,13 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
     ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     constexpr int max_restarts = 10;
     for (int restart = 0;; ++restart) {
-        clear_minos();
-        const int per_side = maxcalls > 0 ? maxcalls : 4 * default_maxcalls(free_subspace().size());
+        // Each parameter keeps its errors until MINOS finds them again (minoskeep2: MINOS 1000
+        // 3, then MINOS 1000 1, shows both); a new minimum clears them all.
+        if (restart > 0) clear_minos();
+        // MINOS n: n calls for each MIGRAD of the crossing search, counted from its own start
+        // (minoscl2, minoscl3); the side itself is bounded by its points.
+        const int per_side =
+            maxcalls > 0 ? std::numeric_limits<int>::max() : 4 * default_maxcalls(free_subspace().size());
         int good = 0;
         int bad = 0;
         bool new_minimum = false;
@@ -161,7 +170,8 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
             if (parameter(k - 1).fixed) continue;
             double last_trial = parameter(k - 1).value;
             for (const int side : {1, -1}) {
-                const MinosSide m = minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum);
+                const MinosSide m =
+                    minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum, maxcalls);
                 if (new_minimum) break;
                 switch (m.crossing.kind) {
                     case Crossing::Kind::Found: ++good; break;
@@ -220,21 +230,13 @@ void fix(int k) {
     }
 }
 
+// A parameter let go again shows its error as its last step (fixwords).
 void release(int k) {
     MinuitState& st = minuit_state;
     parameter(k).fixed = false;
+    if (static_cast<std::size_t>(k) < st.shown_step.size()) st.shown_step[static_cast<std::size_t>(k)] = parameter(k).error;
     std::erase(st.fix_order, k);
     st.has_matrix = false;
-}
-
-// The parameter numbers of FIX and RELEASE, each defined and fixed or free as wanted.
-bool read_numbers(std::span<const std::string> args, bool want_fixed, std::vector<int>& numbers) {
-    for (const std::string& a : args) {
-        int k = 0;
-        if (!to_count(a, k) || !defined_number(k) || parameter(k - 1).fixed != want_fixed) return false;
-        if (std::find(numbers.begin(), numbers.end(), k) == numbers.end()) numbers.push_back(k);
-    }
-    return !numbers.empty();
 }
 
 void set_errdef(double up) {
@@ -249,10 +251,13 @@ void set_errdef(double up) {
 
 // Limits of parameter k (0-based), said in a line: the error keeps its size in the
 // parameter's units, a value at or beyond a limit is put just inside it (the limset run
-// starts from the limit), and the error matrix and MINOS errors are dropped.
-void apply_limits(int k, bool limited, double lower, double upper) {
+// starts from the limit); true when it moved.
+bool apply_limits(int k, bool limited, double lower, double upper) {
     MinuitParameter& p = parameter(k);
     const double error = external_error(k);
+    // Taking limits away leaves the last step shown (limrm2).
+    const auto uk = static_cast<std::size_t>(k);
+    const double step = uk < minuit_state.shown_step.size() ? minuit_state.shown_step[uk] : 0.0;
     p.limited = limited;
     p.lower = limited ? lower : 0.0;
     p.upper = limited ? upper : 0.0;
@@ -260,18 +265,20 @@ void apply_limits(int k, bool limited, double lower, double upper) {
         say(0, " PARAMETER" + integer_field(k + 1, 3) + " LIMITS SET TO" + real_field(lower, 'G', 15, 5) +
                    real_field(upper, 'G', 15, 5));
     else
-        say(0, " LIMITS REMOVED FROM PARAMETER" + integer_field(k + 1, 3));
+        say(0, " LIMITS REMOVED FROM PARAMETER" + integer_field(k + 1, 4));
     minuit_state.routine = "SET LIM ";
-    if (limited && bring_inside_limits(k, minuit_state.routine)) {
-        minuit_state.fmin_known = false;
-        minuit_state.minimised = false;
-    }
+    const bool moved = limited && bring_inside_limits(k, minuit_state.routine);
     set_first_steps(k, error);
+    if (!limited) minuit_state.shown_step[uk] = step;
+    return moved;
 }
 
 const Keyword* find_command(const std::string& word) {
+    const std::string w = upper(word);
+    if (w.size() < 3) return nullptr;
+    if (w.starts_with("MINO")) return &commands[4];
     for (const Keyword& k : commands)
-        if (abbreviates(word, k.name, k.shortest)) return &k;
+        if (same_three_letters(w, k.name)) return &k;
     return nullptr;
 }
 
@@ -279,24 +286,24 @@ const Keyword* find_command(const std::string& word) {
 
 struct Line {
     std::string text;
-    std::vector<std::string> words;
-    std::string echo;  // as the banner shows it
+    std::vector<std::string> words;    // as typed
+    std::size_t first_number = 0;      // the first word that is a number (words.size() when none)
+    std::string command;               // the words before it, in capitals, one blank apart
+    std::string echo;                  // as the banner shows the line
+    // Every word after the first, as typed (file names), and the words from the first number.
     std::span<const std::string> args() const { return std::span<const std::string>(words).subspan(1); }
+    std::span<const std::string> numbers() const { return std::span<const std::string>(words).subspan(first_number); }
 };
 
 // The command as the minimiser reads it: its words in capitals, then each number in the
 // field it is read into. A line whose words after the first number are not all numbers
 // shows as typed, in capitals.
-std::string echo_text(const std::vector<std::string>& words, std::string_view text) {
-    std::size_t first_number = 0;
+std::string echo_text(const Line& line) {
+    std::string shown = line.command + " ";
     double v = 0.0;
-    while (first_number < words.size() && !to_number(words[first_number], v)) ++first_number;
-    std::string shown;
-    for (std::size_t i = 0; i < first_number; ++i) shown += (i > 0 ? " " : "") + upper(words[i]);
-    shown += " ";
-    for (std::size_t i = first_number; i < words.size(); ++i) {
-        if (!to_number(words[i], v)) {
-            std::string typed(text);
+    for (const std::string& word : line.numbers()) {
+        if (!to_number(word, v)) {
+            std::string typed(line.text);
             typed.erase(0, typed.find_first_not_of(" \t"));
             typed.erase(typed.find_last_not_of(" \t") + 1);
             return upper(typed) + " ";
@@ -306,9 +313,22 @@ std::string echo_text(const std::vector<std::string>& words, std::string_view te
     return shown;
 }
 
+// A line read: its command word is every word before the first number (SET ERR DEF 4 sets
+// ERRDEF, MIGRAD X runs MIGRAD), the numbers are its arguments.
+Line line_of(std::string text, std::vector<std::string> words) {
+    Line line;
+    line.text = std::move(text);
+    line.words = std::move(words);
+    double v = 0.0;
+    while (line.first_number < line.words.size() && !to_number(line.words[line.first_number], v)) ++line.first_number;
+    for (std::size_t i = 0; i < line.first_number; ++i) line.command += (i > 0 ? " " : "") + upper(line.words[i]);
+    line.echo = echo_text(line);
+    return line;
+}
+
 int run_limits_command(const Line& line, Kind kind) {
     Limits limits;
-    if (!read_limits(line.args(), limits)) return refuse("expected: [maxcalls [tolerance]]");
+    if (!read_limits(line.numbers(), limits)) return refuse("expected: [maxcalls [tolerance]]");
     if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol);
     if (kind == Kind::Simplex) (void)simplex(limits);
     if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol)) {
@@ -319,13 +339,17 @@ int run_limits_command(const Line& line, Kind kind) {
 }
 
 int run_minos(const Line& line) {
-    const auto args = line.args();
+    const auto args = line.numbers();
     int maxcalls = 0;
     if (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0))
         return refuse("expected: [maxcalls [parameter numbers]]");
     std::vector<int> numbers;
-    if (args.size() > 1 && !read_numbers(args.subspan(1), false, numbers))
-        return refuse("parameter numbers must be those of free parameters");
+    for (const std::string& a : args.subspan(std::min<std::size_t>(args.size(), 1))) {
+        int k = 0;
+        if (!to_count(a, k) || !defined_number(k) || parameter(k - 1).fixed)
+            return refuse("parameter numbers must be those of free parameters");
+        if (std::find(numbers.begin(), numbers.end(), k) == numbers.end()) numbers.push_back(k);
+    }
     if (numbers.empty())
         for (int k = 1; k <= minuit_state.npar; ++k)
             if (defined_number(k) && !parameter(k - 1).fixed) numbers.push_back(k);
@@ -340,11 +364,35 @@ void after_fix_release(bool releasing) {
     if (releasing) minuit_state.edm = -1.0;
 }
 
+// FIX and RELEASE take each number in turn, as the classic library does: one that names no
+// parameter, or one already fixed (free), is said to be ignored and the others are taken.
+// A number is read as a whole number, its fraction dropped.
 int run_fix_release(const Line& line, bool releasing) {
+    const auto args = line.numbers();
+    if (args.empty()) {
+        std::string word = line.command;
+        word.resize(20, ' ');
+        write(word + ":  NO PARAMETERS REQUESTED ");
+        return 0;
+    }
     std::vector<int> numbers;
-    if (!read_numbers(line.args(), releasing, numbers))
-        return refuse(releasing ? "expected: numbers of fixed parameters" : "expected: numbers of free parameters");
+    for (const std::string& a : args) {
+        int k = 0;
+        if (!to_whole(a, k)) return refuse("expected: parameter numbers");
+        numbers.push_back(k);
+    }
+    bool changed = false;
     for (const int k : numbers) {
+        std::string_view why;
+        if (!defined_number(k)) why = " IS UNDEFINED.";
+        else if (parameter(k - 1).fixed != releasing) why = releasing ? " ALREADY VARIABLE." : " ALREADY FIXED.";
+        if (!why.empty()) {
+            std::string reason(why);
+            reason.resize(18, ' ');
+            write(" PARAMETER" + integer_field(k, 4) + reason + " IGNORED.");
+            continue;
+        }
+        changed = true;
         if (releasing) {
             release(k - 1);
             print_restored(k - 1, 0);
@@ -352,6 +400,7 @@ int run_fix_release(const Line& line, bool releasing) {
             fix(k - 1);
         }
     }
+    if (!changed) return 0;
     after_fix_release(releasing);
     if (!releasing) {
         // FIX leaves its status, shown with the table from printout level 2.
@@ -369,7 +418,7 @@ int run_fix_release(const Line& line, bool releasing) {
 
 // RESTORE 0 (or alone) releases every fixed parameter, RESTORE 1 the last one fixed.
 int run_restore(const Line& line) {
-    const auto args = line.args();
+    const auto args = line.numbers();
     int which = 0;
     if (args.size() > 1 || (!args.empty() && (!to_count(args[0], which) || which < 0 || which > 1)))
         return refuse("expected: RESTORE [0|1]");
@@ -382,6 +431,19 @@ int run_restore(const Line& line) {
     } while (which == 0 && !order.empty());
     after_fix_release(true);
     return 0;
+}
+
+// After new values or limits the function's value and the MINOS errors are unknown (new
+// values also leave the point unminimised); the status names what changed them, its calls
+// counted from there (showsetpar).
+void new_problem(std::string_view from, std::string_view status) {
+    MinuitState& st = minuit_state;
+    st.fmin_known = false;
+    st.edm = -1.0;
+    st.last_method = from;
+    st.last_status = status;
+    st.last_calls = 0;
+    clear_minos();
 }
 
 int set_parameter(const Line& line, std::span<const std::string> args) {
@@ -397,15 +459,13 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
     for (int i = 0; i < st.npar; ++i)
         if (parameter(i).defined && !parameter(i).fixed) (void)bring_inside_limits(i, st.routine);
     st.routine = "SET PARM";
-    st.fmin_known = false;
+    new_problem("SET PARM", "NEW VALUES");
     st.minimised = false;
-    st.edm = -1.0;
     // The error matrix is kept as a guess for the next minimisation.
     if (st.has_matrix && !st.matrix_forced) {
         st.matrix_approximate = true;
         st.uncertainty = 100.0;
     }
-    clear_minos();
     return 0;
 }
 
@@ -422,11 +482,12 @@ int set_limits(const Line& line, std::span<const std::string> args) {
     MinuitState& st = minuit_state;
     for (int i = 1; i <= st.npar; ++i) {
         if (!defined_number(i) || (k != 0 && i != k)) continue;
-        apply_limits(i - 1, args.size() == 4, lower, upper);
+        // A value brought inside a limit is a new point.
+        if (apply_limits(i - 1, args.size() == 4, lower, upper)) st.minimised = false;
     }
+    // A new problem: the function is called again at the next start (limrm2).
+    new_problem("SET LIM", "NEW LIMITS");
     st.has_matrix = false;
-    st.edm = -1.0;
-    clear_minos();
     return 0;
 }
 
@@ -443,16 +504,26 @@ bool set_level(const Line& line, std::span<const std::string> args, int low, int
     return true;
 }
 
-// A refusal naming every SET or SHOW keyword.
-int refuse_setting(std::string_view command) {
-    return refuse("expected: " + std::string(command) + " and one of " + std::string(setting_list()));
+// The keyword of a SET or SHOW line: its second word, when that is not yet a number; null
+// (with the classic library's answer printed) when it names none.
+const SettingWord* setting_of(const Line& line) {
+    const SettingWord* what = line.first_number > 1 ? find_setting(line.words[1]) : nullptr;
+    if (what == nullptr) unknown_setting(line.command);
+    return what;
+}
+
+// The keyword as typed, then the numbers.
+std::vector<std::string> setting_args(const Line& line) {
+    std::vector<std::string> args{line.words[1]};
+    for (const std::string& n : line.numbers()) args.push_back(n);
+    return args;
 }
 
 int run_set(const Line& line) {
-    const auto args = line.args();
     MinuitState& st = minuit_state;
-    const SettingWord* what = args.empty() ? nullptr : find_setting(args[0]);
-    if (what == nullptr) return refuse_setting("SET");
+    const SettingWord* what = setting_of(line);
+    if (what == nullptr) return 0;
+    const std::vector<std::string> args = setting_args(line);
     switch (what->what) {
         case Setting::Parameters: return set_parameter(line, args);
         case Setting::Limits: return set_limits(line, args);
@@ -471,14 +542,15 @@ int run_set(const Line& line) {
             set_errdef(up);
             return 0;
         }
+        // The file name is a word of its own.
+        case Setting::Input: return set_setting(what->what, line.args());
         default: return set_setting(what->what, args);
     }
 }
 
 int run_show(const Line& line) {
-    const auto args = line.args();
-    const SettingWord* what = args.size() == 1 ? find_setting(args[0]) : nullptr;
-    if (what == nullptr) return refuse_setting("SHOW");
+    const SettingWord* what = setting_of(line);
+    if (what == nullptr) return 0;
     const Showing showing;
     show_setting(what->what);
     return 0;
@@ -521,32 +593,31 @@ int run_save(const Line& line) {
     return 0;
 }
 
+// CALL FCN iflag (the word FCN may be left out): one call at the current point, which
+// prints nothing.
 int run_call(const Line& line) {
-    // The word FCN may be left out.
-    auto args = line.args();
-    if (!args.empty() && abbreviates(args[0], "FCN", 3)) args = args.subspan(1);
+    const auto args = line.numbers();
     int iflag = 0;
     if (args.size() != 1 || !to_count(args[0], iflag)) return refuse("expected: CALL FCN iflag");
     MinuitState& st = minuit_state;
     st.fmin = call_fcn(current_point(), iflag);
     st.fmin_known = true;
-    say(0, " FCN=" + real_field(st.fmin, 'G', 15, 7));
     return 0;
 }
 
 int dispatch(const Line& line, Kind kind);
 
 // An old form run as the command it stands for: the words given after those of the new form.
-int dispatch_as(const Line& line, Kind kind, std::vector<std::string> first_words, std::size_t skip) {
-    Line as = line;
-    as.words = std::move(first_words);
-    for (std::size_t i = skip; i < line.words.size(); ++i) as.words.push_back(line.words[i]);
+int dispatch_as(const Line& line, Kind kind, std::vector<std::string> first_words, std::span<const std::string> rest) {
+    for (const std::string& w : rest) first_words.push_back(w);
+    Line as = line_of(line.text, std::move(first_words));
+    as.echo = line.echo;
     return dispatch(as, kind);
 }
 
 // HESSE [calls]: its own calls are few and fixed, and it always runs to its end.
 int run_hesse(const Line& line) {
-    const auto args = line.args();
+    const auto args = line.numbers();
     int maxcalls = 0;
     if (args.size() > 1 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)))
         return refuse("expected: HESSE [maxcalls]");
@@ -587,11 +658,11 @@ int dispatch(const Line& line, Kind kind) {
         case Kind::Simplex: return run_limits_command(line, kind);
         case Kind::Minos: return run_minos(line);
         case Kind::Hesse: return run_hesse(line);
-        case Kind::Improve: return run_improve(line.echo, line.args());
-        case Kind::Seek: return run_seek(line.echo, line.args());
-        case Kind::Scan: return run_scan(line.echo, line.args());
-        case Kind::Contour: return run_contour(line.echo, line.args());
-        case Kind::Mncontour: return run_mncontour(line.echo, line.args());
+        case Kind::Improve: return run_improve(line.echo, line.numbers());
+        case Kind::Seek: return run_seek(line.echo, line.numbers());
+        case Kind::Scan: return run_scan(line.echo, line.numbers());
+        case Kind::Contour: return run_contour(line.echo, line.numbers());
+        case Kind::Mncontour: return run_mncontour(line.echo, line.numbers());
         case Kind::Save: return run_save(line);
         case Kind::Fix: return run_fix_release(line, false);
         case Kind::Release: return run_fix_release(line, true);
@@ -610,16 +681,13 @@ int dispatch(const Line& line, Kind kind) {
         case Kind::Clear: clear_parameters(); return 0;
         case Kind::Parameters: return 0;  // read by the loop
         case Kind::Leave: return 1;
-        case Kind::OldCovariance: return dispatch_as(line, Kind::Show, {"SHOW", "COVARIANCE"}, 1);
-        case Kind::OldPrintout: return dispatch_as(line, Kind::Set, {"SET", "PRINTOUT"}, 1);
-        case Kind::OldGradient: return dispatch_as(line, Kind::Set, {"SET", "GRADIENT"}, 1);
-        case Kind::OldLimits: return dispatch_as(line, Kind::Set, {"SET", "LIMITS"}, 1);
-        case Kind::OldPunch: return dispatch_as(line, Kind::Save, {"SAVE"}, 1);
-        case Kind::OldErrordef: {
-            // ERROR DEF up, the second word optional.
-            const bool def = line.words.size() > 1 && abbreviates(line.words[1], "DEFINITION", 3);
-            return dispatch_as(line, Kind::Set, {"SET", "ERRDEF"}, def ? 2 : 1);
-        }
+        case Kind::OldCovariance: return dispatch_as(line, Kind::Show, {"SHOW", "COVARIANCE"}, line.numbers());
+        case Kind::OldPrintout: return dispatch_as(line, Kind::Set, {"SET", "PRINTOUT"}, line.numbers());
+        case Kind::OldGradient: return dispatch_as(line, Kind::Set, {"SET", "GRADIENT"}, line.numbers());
+        case Kind::OldLimits: return dispatch_as(line, Kind::Set, {"SET", "LIMITS"}, line.numbers());
+        case Kind::OldPunch: return dispatch_as(line, Kind::Save, {"SAVE"}, line.args());
+        // ERROR DEF up, or ERROR up.
+        case Kind::OldErrordef: return dispatch_as(line, Kind::Set, {"SET", "ERRDEF"}, line.numbers());
     }
     return 0;
 }
@@ -716,6 +784,13 @@ bool to_count(const std::string& text, int& value) {
     return true;
 }
 
+bool to_whole(const std::string& text, int& value) {
+    double v = 0.0;
+    if (!to_number(text, v) || std::abs(v) > 1e9) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
 // What was wrong, at every printout level, in lines of at most 80 columns broken after a
 // comma (else between words); the loop goes on.
 int refuse(std::string_view text) {
@@ -780,7 +855,8 @@ void clear_minos() {
 void keep_minos_error(int k, int side, const MinosSide& m) {
     MinuitParameter& p = parameter(k);
     const bool at_limit = m.crossing.kind == Crossing::Kind::AtLimit;
-    (side > 0 ? p.minos_plus : p.minos_minus) = at_limit ? 0.0 : m.error;
+    const bool found = m.crossing.kind == Crossing::Kind::Found && std::isfinite(m.error);
+    (side > 0 ? p.minos_plus : p.minos_minus) = found ? m.error : 0.0;
     (side > 0 ? p.plus_at_limit : p.minus_at_limit) = at_limit;
 }
 
@@ -789,16 +865,19 @@ void print_restored(int k, int level) {
                    " RESTORED TO VARIABLE.");
 }
 
-MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum) {
+MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum, int per_migrad) {
     MinuitState& st = minuit_state;
     const MinuitParameter& p = parameter(k);
     const std::string which = side > 0 ? "POSITIVE" : "NEGATIVE";
     const std::string number = integer_field(k + 1, 3);
     found_new_minimum = false;
-    st.inner_fresh = true;
+    // A negative side that goes on from the positive one's metric shows its change.
+    const bool carried = side < 0 && st.minos_carry.k == k;
+    st.inner_fresh = !carried;
+    if (carried) st.inner_uncertainty = 100.0 * st.minos_carry.change;
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
-    MinosSide m = minos_side(k, side, maxcalls, tol);
+    MinosSide m = minos_side(k, side, maxcalls, tol, per_migrad);
     if (m.crossing.kind != Crossing::Kind::Found && m.crossing.rise < -0.01 * st.up &&
         m.point.x.size() == static_cast<std::size_t>(st.npar)) {
         // The search ended lower than the minimum (at a limit, or where it gave up): that is
@@ -918,7 +997,11 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
         say(0, " FUNCTION MUST BE MINIMIZED BEFORE CALLING " + std::string(caller));
         (void)migrad_command(0, tol);
     }
-    if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());
+    if (matrix_kind() != MatrixKind::Accurate) {
+        // New limits leave the function's value to be taken again.
+        ensure_fmin();
+        (void)take_hesse(free_subspace());
+    }
     // The caller's own calls are counted from here (the minos3, nomigr and strat0 runs).
     st.command_calls = 0;
 }
@@ -1209,6 +1292,10 @@ void mnparm(int k, std::string_view name, double value, double step, double lowe
     st.has_matrix = false;
     st.fmin_known = false;
     st.minimised = false;
+    // A SHOW before the first minimisation names the definitions (showfirst2).
+    st.last_method = "PARAMETR";
+    st.last_status = "RESET";
+    st.last_calls = 0;
     print_definition_row(k - 1);
     ierflg = 0;
 }
@@ -1218,16 +1305,24 @@ void mnintr(Fcn fcn, void* futil) {
     st.fcn = fcn;
     st.futil = futil;
     for (;;) {
-        Line line;
-        if (!next_command_line(line.text)) break;
-        line.words = split(line.text);
-        if (line.words.empty()) continue;
-        line.echo = echo_text(line.words, line.text);
+        std::string text;
+        if (!next_command_line(text)) break;
+        std::vector<std::string> words = split(text);
+        if (words.empty()) continue;
+        const Line line = line_of(std::move(text), std::move(words));
         const Keyword* command = find_command(line.words[0]);
         // PARAMETERS is not a command of its own: it switches to reading definitions.
         if (command != nullptr && command->kind == Kind::Parameters) {
             if (!read_definitions()) break;
             continue;
+        }
+        // Nor is SET TITLE: the next line is the title.
+        if (command != nullptr && command->kind == Kind::Set && line.first_number > 1) {
+            const SettingWord* what = find_setting(line.words[1]);
+            if (what != nullptr && what->what == Setting::Title) {
+                if (!set_title()) break;
+                continue;
+            }
         }
         // Every other line is numbered, and echoed before its first line of printout.
         st.command_begun = false;
@@ -1235,7 +1330,7 @@ void mnintr(Fcn fcn, void* futil) {
         bool leaving = false;
         try {
             if (command == nullptr)
-                write("           UNKNOWN COMMAND IGNORED:" + line.echo);
+                write("           UNKNOWN COMMAND IGNORED:" + line.command + " ");
             else
                 leaving = dispatch(line, command->kind) != 0;
         } catch (const FcnFailed&) {
@@ -1252,15 +1347,22 @@ void mnintr(Fcn fcn, void* futil) {
     leave();
 }
 
+// The matrix of the free parameters, by internal numbers, in the top-left corner (fixmid);
+// zeros elsewhere.
 void mnemat(double* emat, int ndim) {
     const MinuitState& st = minuit_state;
+    if (ndim <= 0) return;
+    const auto size = static_cast<std::size_t>(ndim);
+    std::fill(emat, emat + size * size, 0.0);
+    if (!st.has_matrix) return;
     const Matrix v = external_covariance();
-    for (int i = 0; i < ndim; ++i)
-        for (int j = 0; j < ndim; ++j) {
-            const bool inside = st.has_matrix && i < st.npar && j < st.npar;
-            emat[static_cast<std::size_t>(j) * static_cast<std::size_t>(ndim) + static_cast<std::size_t>(i)] =
-                inside ? v[static_cast<std::size_t>(i * st.npar + j)] : 0.0;
-        }
+    const std::vector<int> k = free_subspace().index;
+    const auto n = std::min(k.size(), static_cast<std::size_t>(ndim));
+    const auto np = static_cast<std::size_t>(st.npar);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            emat[j * size + i] =
+                v[static_cast<std::size_t>(k[i]) * np + static_cast<std::size_t>(k[j])];
 }
 
 void mnpout(int k, std::string& name, double& value, double& error, double& lower, double& upper, int& internal) {

@@ -64,8 +64,9 @@ int cell_holding(const Vector& values, double x) {
     return -1;
 }
 
-// The digit of the first level FMIN + UP*I^2 (the lowest raised by a hundredth of UP) that
-// the four corners of a cell straddle; blank when none.
+// The label of the first level FMIN + UP*I^2 (the lowest raised by a hundredth of UP) that
+// the four corners of a cell straddle: 0 to 9, then A to J for levels 10 to 19 (contban);
+// blank when none.
 char level_digit(const std::array<double, 4>& corners) {
     const MinuitState& st = minuit_state;
     double low = infinity;
@@ -75,11 +76,22 @@ char level_digit(const std::array<double, 4>& corners) {
         low = std::min(low, f);
         high = std::max(high, f);
     }
-    for (int i = 0; i <= 9; ++i) {
+    constexpr std::string_view labels = "0123456789ABCDEFGHIJ";
+    for (std::size_t i = 0; i < labels.size(); ++i) {
         const double level = st.fmin + st.up * (i == 0 ? 0.01 : static_cast<double>(i * i));
-        if ((low < level && level <= high) || (low <= level && level < high)) return static_cast<char>('0' + i);
+        if ((low < level && level <= high) || (low <= level && level < high)) return labels[i];
     }
     return ' ';
+}
+
+// The cell of the parameter's own value, the grid's centre: with an even number of cells it
+// lies on the middle line, and the cell below it (left of it) is taken, whatever the
+// rounding of that line (contban, 30 cells).
+int centre_cell(const Vector& values, double x) {
+    const std::size_t cells = values.size() - 1;
+    const double width = (values.back() - values.front()) / static_cast<double>(cells);
+    if (cells % 2 == 0 && std::abs(x - values[cells / 2]) <= 1e-9 * std::abs(width)) return static_cast<int>(cells / 2) - 1;
+    return cell_holding(values, x);
 }
 
 void contour_map(const MapRequest& r) {
@@ -101,14 +113,11 @@ void contour_map(const MapRequest& r) {
         }
     // The minimum's row and column show "*", the zero lines ":" and "-", where no level does.
     Vector rising_ys(ys.rbegin(), ys.rend());
-    const int min_column = cell_holding(xs, parameter(k1).value);
+    const int min_column = centre_cell(xs, parameter(k1).value);
     const int zero_column = cell_holding(xs, 0.0);
-    auto row_holding = [&](double y) {
-        const int c = cell_holding(rising_ys, y);
-        return c < 0 ? -1 : r.cells - 1 - c;
-    };
-    const int min_row = row_holding(parameter(k2).value);
-    const int zero_row = row_holding(0.0);
+    auto row_of = [&](int c) { return c < 0 ? -1 : r.cells - 1 - c; };
+    const int min_row = row_of(centre_cell(rising_ys, parameter(k2).value));
+    const int zero_row = row_of(cell_holding(rising_ys, 0.0));
     say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
     if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
     const double dy = (ys.front() - ys.back()) / r.cells;
@@ -131,9 +140,20 @@ void contour_map(const MapRequest& r) {
     std::string marks(static_cast<std::size_t>(14 + r.cells), ' ');
     for (const int j : {0, r.cells / 2, r.cells - 1}) marks[static_cast<std::size_t>(14 + j)] = 'I';
     say(0, marks);
-    say(0, std::string(8, ' ') + real_field(xs.front(), 'G', 12, 4) +
-               std::string(static_cast<std::size_t>(std::max(1, r.cells - 12)), ' ') + real_field(xs.back(), 'G', 12, 4));
-    say(0, std::string(static_cast<std::size_t>(8 + r.cells / 2), ' ') + real_field(parameter(k1).value, 'G', 12, 4));
+    // The x scale: the grid's ends and the parameter's value under the marks, on one line
+    // when the grid is wide enough for the three (more than 26 cells), else the value on a
+    // line of its own.
+    const std::string low = real_field(xs.front(), 'G', 12, 4);
+    const std::string high = real_field(xs.back(), 'G', 12, 4);
+    const std::string value = real_field(parameter(k1).value, 'G', 12, 4);
+    const auto blanks = [](int n) { return std::string(static_cast<std::size_t>(std::max(1, n)), ' '); };
+    const int half = r.cells / 2;
+    if (r.cells > 26) {
+        say(0, std::string(8, ' ') + low + blanks(half - 12) + value + blanks(r.cells - half - 12) + high);
+    } else {
+        say(0, std::string(8, ' ') + low + blanks(r.cells - 12) + high);
+        say(0, blanks(8 + half) + value);
+    }
     say(0, "       X-AXIS: PARAMETER" + integer_field(r.k1, 3) + ": " + parameter(k1).name + "  ONE COLUMN=" +
                real_field((xs.back() - xs.front()) / r.cells, 'G', 12, 4));
     say(0, " FUNCTION VALUES: F(I)=" + real_field(st.fmin, 'G', 12, 4) + " +" + real_field(st.up, 'G', 12, 4) + " *I**2");
@@ -159,6 +179,8 @@ struct Plane {
     Vector base;
     double fmin = 0.0;
     int inner = 0;
+    // The point the last profile reached (the others minimised there).
+    mutable Vector last_profile;
 };
 
 // The profile's rise above the minimum at (u, v): the other free parameters minimised.
@@ -166,7 +188,20 @@ double rise_at(const Plane& pl, double u, double v) {
     Vector full = pl.base;
     full[static_cast<std::size_t>(pl.k1)] = u;
     full[static_cast<std::size_t>(pl.k2)] = v;
-    return profile_at(full, {pl.k1, pl.k2}, pl.inner, contour_tolerance).f - minuit_state.fmin;
+    const ProfilePoint p = profile_at(full, {pl.k1, pl.k2}, pl.inner, contour_tolerance);
+    pl.last_profile = p.x;
+    return p.f - minuit_state.fmin;
+}
+
+// A point found where one of the others had to stop at a limit: MIGRAD's warning for it.
+void warn_others_at_limits(const Plane& pl) {
+    for (int k = 0; k < minuit_state.npar; ++k) {
+        const auto uk = static_cast<std::size_t>(k);
+        if (k == pl.k1 || k == pl.k2 || !defined_number(k + 1) || parameter(k).fixed || uk >= pl.last_profile.size())
+            continue;
+        const std::string message = limit_message(k, limit_place(k, pl.last_profile[uk]));
+        if (!message.empty()) print_warning("MIGRAD  ", message);
+    }
 }
 
 // How far from (u, v) along (du, dv) both parameters stay within their limits.
@@ -334,7 +369,10 @@ void trace_contour(const MncontourRequest& r) {
 
     // Each further point goes across the widest gap between neighbours (the last and the
     // first are neighbours), searched on the perpendicular through its middle; failing
-    // that, through the point a quarter of the way along it.
+    // that, through the point a quarter of the way along it. A middle missed is said only
+    // when the search stops short of the points asked for (rosen); where it goes on to
+    // find them all, as the classic library may not, nothing is said (contban).
+    int missed_middles = 0;
     while (static_cast<int>(points.size()) < r.points) {
         const std::size_t n = points.size();
         std::size_t widest = 0;
@@ -356,14 +394,16 @@ void trace_contour(const MncontourRequest& r) {
         d = {d.x / norm, d.y / norm};
         std::optional<Point2> found = cross_line(pl, {0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}, d, widest_gap);
         if (!found) {
-            print_warning("MNContour ", "Cannot find midpoint, try closer.");
+            ++missed_middles;
             found = cross_line(pl, {0.75 * a.x + 0.25 * b.x, 0.75 * a.y + 0.25 * b.y}, d, widest_gap);
         }
         if (!found) {
+            for (int i = 0; i < missed_middles; ++i) print_warning("MNContour ", "Cannot find midpoint, try closer.");
             say(0, " MNCONT CANNOT FIND NEXT POINT ON CONTOUR.  ONLY" + integer_field(static_cast<int>(n), 4) +
                        " POINTS FOUND.");
             break;
         }
+        warn_others_at_limits(pl);
         points.insert(points.begin() + static_cast<std::ptrdiff_t>(widest + 1), *found);
     }
 

@@ -24,15 +24,15 @@ std::vector<int> free_parameters() {
     return k;
 }
 
-// Takes a lower point met by SCAN or SEEK: the old MINOS errors no longer hold, and the
-// point is no longer a minimum that has been verified.
+// Takes a lower point met by SCAN or SEEK: no longer a minimum that has been verified. The
+// MINOS errors stay until MINOS finds them again or the problem is reset (minoskeep2: SCAN 2
+// that improves F keeps them).
 void take_point(const Vector& x, double f) {
     MinuitState& st = minuit_state;
     for (int k = 0; k < st.npar; ++k) parameter(k).value = x[static_cast<std::size_t>(k)];
     st.fmin = f;
     st.fmin_known = true;
     st.minimised = false;
-    clear_minos();
 }
 
 // ---- SCAN
@@ -113,16 +113,21 @@ bool scan_parameter(int k, const ScanRequest& r, bool& improved) {
         }
     }
     marks.push_back(best_f < st.fmin ? PlotPoint{best_x, best_f, '*'} : PlotPoint{centre.x, centre.y, '*'});
+    // The best point is taken before the plot is drawn: one on a limit is put just inside it,
+    // with the warning (scanup: the last step, summed, lies just beyond the upper limit and is
+    // "BROUGHT BACK"; scanlo: the first lies on the lower one). MIGRAD then starts from there
+    // with an ordinary step.
+    if (best_f < st.fmin) {
+        Vector full = base;
+        full[static_cast<std::size_t>(k)] = best_x;
+        take_point(full, best_f);
+        (void)bring_inside_limits(k, "SCAn    ");
+        improved = true;
+    }
     // The heading starts a new page: its first column is the carriage control.
     say(0, integer_field(st.page.page_throw, 1) + "SCAN OF PARAMETER NO." + integer_field(k + 1, 3) + ",  " + p.name);
     for (const std::string& line : line_printer_plot(marks, centre)) say(0, line);
-    Vector full = base;
-    if (best_f < st.fmin) {
-        full[static_cast<std::size_t>(k)] = best_x;
-        take_point(full, best_f);
-        improved = true;
-    }
-    show_point(full);
+    show_point(current_point());
     return true;
 }
 
@@ -278,9 +283,10 @@ Followed follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
     return Followed::NewMinimum;
 }
 
-// After SIMPLEX has gone elsewhere and IMPROVE is back at the old minimum: its matrix is
-// kept as a guess and its steps are a hundredth of the errors (impminos, simpimp2).
-void reset_after_simplex(const ImproveSearch& z) {
+// IMPROVE back at the old minimum, directly (impmig's second IMPROVE: "FROM IMProve
+// STATUS=RESET") or after SIMPLEX has gone elsewhere (impminos, simpimp2: "FROM SIMPLEX"):
+// the problem is reset, its matrix kept as a guess and its steps a hundredth of the errors.
+void reset_at_old_minimum(const ImproveSearch& z, std::string_view method) {
     MinuitState& st = minuit_state;
     if (st.has_matrix && !st.matrix_forced) {
         st.matrix_approximate = true;
@@ -288,7 +294,7 @@ void reset_after_simplex(const ImproveSearch& z) {
     }
     for (const int k : z.s.index)
         st.shown_step[static_cast<std::size_t>(k)] = 0.01 * internal_error(k, external_error(k));
-    print_status("SIMPLEX", "RESET");
+    print_status(method, "RESET");
     print_parameters(5);
 }
 
@@ -339,9 +345,10 @@ bool improve(int maxcalls) {
         }
         say(1, " IMPROVE HAS RETURNED TO REGION OF ORIGINAL MINIMUM");
         clear_minos();
-        // SIMPLEX's detour ends the command.
-        if (followed == Followed::Back) {
-            reset_after_simplex(z);
+        // Back from an attempt that got somewhere, the command ends (every IMPROVE of the
+        // reference runs ends at its first attempt).
+        if (a == Attempt::Lower || a == Attempt::Settled) {
+            reset_at_old_minimum(z, followed == Followed::Back ? "SIMPLEX" : "IMProve");
             return false;
         }
         if (a == Attempt::CallLimit || a == Attempt::NoMatrix || st.matrix_approximate) break;

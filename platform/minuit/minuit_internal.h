@@ -40,6 +40,7 @@ struct MinuitParameter {
     double derivative = 0.0;
     double second_derivative = 0.0;
     double derivative_step = 0.0;
+    bool derivative_measured = false;
 };
 
 // A warning held back while SET NOWARNINGS is in force: the calls made by then, the routine
@@ -70,6 +71,9 @@ struct MinuitPage {
     int input_unit = 0;
     std::vector<int> debug;  // SET DEBUG options in force
 };
+
+// How far the error matrix can be trusted (below).
+enum class MatrixKind;
 
 struct MinuitState {
     LineReader reader;
@@ -105,6 +109,15 @@ struct MinuitState {
     // parameter starts from HESSE's matrix, the later ones from the matrix the last one left.
     bool inner_fresh = true;
     double inner_uncertainty = 0.0;
+    // The metric the last minimisation of a positive MINOS side left over the others, with its
+    // kind and change: the negative side of the same parameter starts from it (minos3p3);
+    // parameter -1 when there is none.
+    struct MinosCarry {
+        int k = -1;
+        std::vector<double> metric;
+        MatrixKind kind{};
+        double change = 0.0;
+    } minos_carry;
     std::vector<double> cov;  // npar x npar by external numbers in internal units, zero rows for fixed ones
     std::vector<double> shown_derivative;  // first derivatives by external numbers, as the tables show them
     std::vector<double> shown_step;  // the last steps taken (internal units) by external numbers, as shown
@@ -196,6 +209,9 @@ struct Derivatives {
     Vector first;
     Vector second;
     Vector step;
+    // Whether each first derivative has been measured yet (none is before the first
+    // measurement: it is not taken for 0).
+    std::vector<bool> measured;
 };
 Derivatives derivatives_of(const Subspace& s);
 void keep_derivatives(const Subspace& s, const Derivatives& d);
@@ -353,14 +369,15 @@ Crossing refine_crossing(const LineSearch& s, double a_below, double excess_belo
 // and the profile's point there (the last trial's, the others moved by their linear response
 // to the crossing; empty when none was met). Each trial is a MIGRAD of the others from where
 // the last one ended, at one strategy lower and within maxcalls for the side; printed at
-// printout 2 and above.
+// printout 2 and above. With per_migrad above 0 (MINOS n k) each MIGRAD has n calls of its
+// own instead, and one that runs out of them ends the side.
 struct MinosSide {
     Crossing crossing;
     double error = 0.0;
     ProfilePoint point;
     double last_trial = std::numeric_limits<double>::quiet_NaN();  // k's value at the last trial point
 };
-MinosSide minos_side(int k, int side, int maxcalls, double tol);
+MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad = 0);
 
 // ---- algebra (minuit_algebra.cpp)
 
@@ -442,7 +459,7 @@ void print_restored(int k, int level);
 // more than 0.01 UP below the minimum; the state then holds that point, put just inside a
 // limit it stands on. The profile is minimised to tol; each side starts its printout
 // afresh.
-MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum);
+MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& found_new_minimum, int per_migrad = 0);
 // The printout shown at every level while it lives (SHOW, SCAN, CONTOUR, SAVE).
 struct Showing {
     bool before = minuit_state.showing;
@@ -453,6 +470,8 @@ struct Showing {
 };
 bool to_number(const std::string& text, double& value);
 bool to_count(const std::string& text, int& value);
+// A number read as a whole number, its fraction dropped (within +-1e9).
+bool to_whole(const std::string& text, int& value);
 int refuse(std::string_view text);
 bool defined_number(int k);
 MinuitParameter& parameter(int k);  // 0-based
@@ -464,19 +483,21 @@ enum class Setting {
     Lines, Nowarnings, Warnings, Random, Title, Strategy, Eigenvalues, Page, Minos, Eps, Output, Batch,
     Interactive, Version, Nodebug, Debug
 };
-// A keyword and the fewest of its letters that name it.
+// A SET or SHOW keyword.
 struct SettingWord {
     std::string_view name;
-    std::size_t shortest = 3;
     Setting what = Setting::Fcn;
+    std::string_view listed;  // as the list of keywords shows it; empty when not shown
 };
 std::string upper_word(std::string_view text);
-// typed names keyword: at least its shortest form, at most the whole, any case.
-bool abbreviates(std::string_view typed, std::string_view keyword, std::size_t shortest);
+// Whether a typed word names a command or keyword as the classic library reads words: its
+// first three letters, in any case, are the keyword's (the rest is not read).
+bool same_three_letters(std::string_view typed, std::string_view keyword);
 // The SET or SHOW keyword typed, or null.
 const SettingWord* find_setting(std::string_view typed);
-// Every keyword, for a refusal.
-std::string_view setting_list();
+// What an unknown keyword gets: the command word (its first ten letters) said to be
+// unknown, then the form of the command (its first four letters) and every keyword.
+void unknown_setting(std::string_view command);
 // What the current strategy is for, as SET STRATEGY and SHOW STRATEGY say it.
 std::string strategy_line();
 // SHOW of each keyword, printed whatever the printout level.
@@ -489,6 +510,9 @@ void list_held_warnings();
 // The next command line: from the files of SET INPUT first, then from the reader. False at
 // the end of input.
 bool next_command_line(std::string& line);
+// SET TITLE: the next line is the title, printed with a row of stars under it (not run as a
+// command). False at the end of input.
+bool set_title();
 // The minimiser's HELP.
 void help();
 

@@ -116,17 +116,27 @@ double next_derivative_step(const Subspace& s, const Vector& x, std::size_t i, c
 // Central differences at x (value f), with the second derivatives beside them; each
 // parameter's step is set again from the last second derivative until the step or the
 // derivative settles (MIGRAD's derivatives, between its line searches). The quad run's
-// first calls show it: X moved by 0.001 (a tenth of the step given), then by 0.00316.
+// first calls show it: X moved by 0.001 (a tenth of the step given), then by 0.00316. The
+// derivative settles when it changes little from the one before, also from the one the last
+// point left; a parameter's very first measurement has none before it (negmid3: WB's
+// derivative, 0 at the start, is measured again with the step its curvature asks for, and
+// MIGRAD's first search along it goes as far as MINUIT's).
 void first_derivatives(const Subspace& s, Vector& x, double f, Derivatives& d) {
     const MinuitState& st = minuit_state;
     const double noise = 8.0 * relative_step() * (std::abs(f) + st.up);
-    const double step_floor = 8.0 * value_accuracy() * value_accuracy();
+    // Below the relative floor a step only needs a square that does not underflow: a fixed
+    // floor (8 eps^2, about 6E-30) would be wider than a minimum near 0 of a steep function
+    // and round its derivative to 0 (1E150*P1**2 would stop at -2E-46, its F still 4E58).
+    const double step_floor = std::sqrt(std::numeric_limits<double>::min());
     const DerivativeRounds rounds = derivative_rounds();
     for (std::size_t i = 0; i < x.size(); ++i) {
         // Set by the derivative the last command or step left, not the one measured here.
         const double floor_of_curvature = curvature_floor(d.first[i]);
         double last_step = 0.0;
-        for (int cycle = 0; cycle < rounds.cycles; ++cycle) {
+        const bool measured_before = i >= d.measured.size() || d.measured[i];
+        if (i < d.measured.size()) d.measured[i] = true;
+        bool retaken = false;
+        for (int cycle = 0; cycle < rounds.cycles + (retaken ? 1 : 0); ++cycle) {
             const double step = next_derivative_step(s, x, i, d, noise, floor_of_curvature, step_floor);
             if (!std::isfinite(step)) break;
             if (std::abs((step - last_step) / step) < rounds.step_tolerance) break;
@@ -136,7 +146,20 @@ void first_derivatives(const Subspace& s, Vector& x, double f, Derivatives& d) {
             const double previous = d.first[i];
             d.first[i] = (v.plus - v.minus) / (2.0 * step);
             d.second[i] = (v.plus + v.minus - 2.0 * f) / (step * step);
-            if (std::abs(previous - d.first[i]) / (std::abs(d.first[i]) + noise / step) < rounds.gradient_tolerance)
+            // A derivative that vanishes where the function curves up: the point came nearer
+            // the minimum than a tenth of the last step, and both values round alike. Taken
+            // once more with the step the curvature asks for, not held to a tenth of the last
+            // (1E150*P1**2 would else stop far from 0 with a derivative of 0).
+            if (d.first[i] == 0.0 && previous != 0.0 && measured_before && d.second[i] > 0.0 && !retaken) {
+                const double balanced = balanced_step(noise, d.second[i], floor_of_curvature);
+                if (balanced < tenth * step) {
+                    retaken = true;
+                    d.step[i] = std::copysign(balanced, d.step[i]);
+                    continue;
+                }
+            }
+            if ((cycle > 0 || measured_before) &&
+                std::abs(previous - d.first[i]) / (std::abs(d.first[i]) + noise / step) < rounds.gradient_tolerance)
                 break;
         }
     }
@@ -635,10 +658,13 @@ Matrix external_covariance() {
     const auto n = static_cast<std::size_t>(st.npar);
     Matrix v(n * n, 0.0);
     if (!st.has_matrix) return v;
+    // The size of the slope: an angle past pi/2 (a MIGRAD that went over the top of the sine)
+    // keeps the signs of the internal matrix (scanup: MNEMAT's (1,2) element positive, as
+    // the correlation).
     Vector j(n, 1.0);
     for (std::size_t k = 0; k < n; ++k) {
         const int ik = static_cast<int>(k);
-        j[k] = external_slope(ik, to_internal(ik, st.par[k].value));
+        j[k] = std::abs(external_slope(ik, to_internal(ik, st.par[k].value)));
     }
     for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = 0; b < n; ++b) v[a * n + b] = j[a] * st.cov[a * n + b] * j[b];
@@ -683,6 +709,7 @@ Derivatives derivatives_of(const Subspace& s) {
         d.first.push_back(p.derivative);
         d.second.push_back(p.second_derivative);
         d.step.push_back(p.derivative_step);
+        d.measured.push_back(p.derivative_measured);
     }
     return d;
 }
@@ -693,6 +720,7 @@ void keep_derivatives(const Subspace& s, const Derivatives& d) {
         p.derivative = d.first[i];
         p.second_derivative = d.second[i];
         p.derivative_step = d.step[i];
+        p.derivative_measured = i >= d.measured.size() || d.measured[i];
     }
 }
 
@@ -903,6 +931,7 @@ bool second_derivative(const Subspace& s, Vector& x, std::size_t i, double targe
         const double second_before = d.second[i];
         d.second[i] = 2.0 * g.sag / (step * step);
         d.first[i] = (g.v.plus - g.v.minus) / (2.0 * step);
+        if (i < d.measured.size()) d.measured[i] = true;
         d.step[i] = std::copysign(step, d.step[i]);
         r.steps[i] = step;
         f_forward[i] = g.v.plus;

@@ -427,7 +427,7 @@ private:
 
 }  // namespace
 
-MinosSide minos_side(int k, int side, int maxcalls, double tol) {
+MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) {
     MinosSide out;
     const Subspace all = free_subspace();
     const Matrix w = start_metric(all);
@@ -481,6 +481,15 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
     bool started = false;
     MatrixKind kind = matrix_kind();
     double change = kind == MatrixKind::Accurate ? 0.0 : st.uncertainty / 100.0;
+    // The negative side goes on with the metric the positive side left (minos3p3: its first
+    // MIGRAD says "UNCERTAINTY= 0.7%"); the next parameter starts from the error matrix again.
+    MinuitState::MinosCarry& carry = st.minos_carry;
+    if (side < 0 && carry.k == k && carry.metric.size() == m * m) {
+        metric = carry.metric;
+        kind = carry.kind;
+        change = carry.change;
+    }
+    carry.k = -1;
     Derivatives derivatives = derivatives_of(others);
     Vector steps;
     for (const int j : others.index) steps.push_back(st.shown_step[static_cast<std::size_t>(j)]);
@@ -488,7 +497,8 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
     const int first_call = st.command_calls;
     ProfilePoint last;
     const ProfileValue profile = [&](double a) {
-        const int left = maxcalls - (st.command_calls - first_call);
+        const int used = st.command_calls - first_call;
+        const int left = maxcalls > used ? maxcalls - used : 0;
         if (left <= 0) throw CallLimit{};
         Vector full = all.base;
         full[uk] = value_at(a);
@@ -514,7 +524,10 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
             start.metric = metric;
             start.kind = kind;
             start.metric_change = change;
-            point = minimise_others(others, std::move(start), left - 1, tol, true);
+            point = minimise_others(others, std::move(start), per_migrad > 0 ? per_migrad : left - 1, tol, true);
+            // Out of its own calls, this MIGRAD ends the side (minoscl2: MINOS 2 1).
+            const bool out_of_calls = per_migrad > 0 && point.last.end == MigradEnd::CallLimit;
+            if (out_of_calls) say(0, " CALL LIMIT EXCEEDED IN MIGRAD.");
             x = point.last.x;
             if (point.last.metric.size() == m * m) metric = point.last.metric;
             kind = point.last.kind == MatrixKind::None ? MatrixKind::Approximate : point.last.kind;
@@ -527,6 +540,7 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
             for (std::size_t i = 0; i < m && i < steps.size(); ++i)
                 st.shown_step[static_cast<std::size_t>(others.index[i])] = steps[i];
             print_inner_migrad(point, {k});
+            if (out_of_calls) throw CallLimit{};
         }
         last = point;
         out.last_trial = full[uk];
@@ -536,14 +550,24 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol) {
     try {
         out.crossing = search.run();
     } catch (const CallLimit&) {
-        out.crossing = {Crossing::Kind::NotFound, search.last().a, search.last().f - fmin};
+        // The rise of the last point with a value, none when no point got one.
+        const double rise = last.x.empty() ? std::numeric_limits<double>::quiet_NaN() : search.last().f - fmin;
+        out.crossing = {Crossing::Kind::NotFound, search.last().a, rise};
     }
     out.point = last;
+    if (side > 0 && m > 0) carry = {k, metric, kind, change};
     if (out.crossing.kind == Crossing::Kind::Found) {
         // The crossing lies between the points taken: the others follow it by their linear
         // response from the last one.
         const double u = value_at(out.crossing.a);
         out.error = u - at_minimum;
+        // An error that is not finite was not found (MINOS after a MIGRAD that failed on an
+        // unbounded function would else call +-Infinity successful).
+        if (!std::isfinite(out.error)) {
+            out.crossing.kind = Crossing::Kind::NotFound;
+            out.error = 0.0;
+            return out;
+        }
         if (!out.point.x.empty()) {
             const double shift = to_internal(k, u) - to_internal(k, out.point.x[uk]);
             for (std::size_t i = 0; i < m; ++i) {

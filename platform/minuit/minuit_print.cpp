@@ -272,7 +272,10 @@ void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
         if (r.x.size() == n && r.derivatives.first.size() == n)
             commit_point(p.space, r.x, r.f, r.derivatives, r.steps);
         if (r.metric.size() == n * n && is_finite(r.f)) {
-            commit_matrix(p.space, r.metric, MatrixKind::Accurate, r.metric_change);
+            // MIGRAD's updates that changed the matrix by more than a tenth leave it
+            // approximate (minos3p3: PHI's negative side ends at 17.8%).
+            const MatrixKind kind = r.kind == MatrixKind::Approximate ? r.kind : MatrixKind::Accurate;
+            commit_matrix(p.space, r.metric, kind, r.metric_change);
             st.edm = r.edm;
         } else {  // a start without a value: nothing was computed
             st.fmin = r.f;

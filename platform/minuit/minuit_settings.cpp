@@ -21,35 +21,36 @@ constexpr std::size_t max_input_depth = 10;
 // SET NOWARNINGS keeps this many of the latest warnings to list.
 constexpr std::size_t max_held = 10;
 
+// Every SET and SHOW keyword in the classic library's order, with what its list of them
+// says (the debug options are not in it).
 constexpr SettingWord setting_words[] = {
-    {"FCN", 3, Setting::Fcn},
-    {"PARAMETERS", 3, Setting::Parameters},
-    {"LIMITS", 3, Setting::Limits},
-    {"COVARIANCE", 3, Setting::Covariance},
-    {"CORRELATIONS", 3, Setting::Correlations},
-    {"PRINTOUT", 3, Setting::Printout},
-    {"NOGRADIENT", 3, Setting::Nogradient},
-    {"GRADIENT", 3, Setting::Gradient},
-    {"ERRORDEF", 3, Setting::Errordef},
-    {"ERRDEF", 3, Setting::Errordef},
-    {"INPUT", 3, Setting::Input},
-    {"WIDTH", 3, Setting::Width},
-    {"LINES", 3, Setting::Lines},
-    {"NOWARNINGS", 3, Setting::Nowarnings},
-    {"WARNINGS", 3, Setting::Warnings},
-    {"RANDOM", 3, Setting::Random},
-    {"TITLE", 3, Setting::Title},
-    {"STRATEGY", 3, Setting::Strategy},
-    {"EIGENVALUES", 3, Setting::Eigenvalues},
-    {"PAGE", 3, Setting::Page},
-    {"MINOS", 3, Setting::Minos},
-    {"EPSMACHINE", 3, Setting::Eps},
-    {"OUTPUTFILE", 3, Setting::Output},
-    {"BATCH", 3, Setting::Batch},
-    {"INTERACTIVE", 3, Setting::Interactive},
-    {"VERSION", 3, Setting::Version},
-    {"NODEBUG", 3, Setting::Nodebug},
-    {"DEBUG", 3, Setting::Debug},
+    {"FCN", Setting::Fcn, "FCN value"},
+    {"PARAMETERS", Setting::Parameters, "PARameters"},
+    {"LIMITS", Setting::Limits, "LIMits"},
+    {"COVARIANCE", Setting::Covariance, "COVariance"},
+    {"CORRELATIONS", Setting::Correlations, "CORrelatio"},
+    {"PRINTOUT", Setting::Printout, "PRInt levl"},
+    {"NOGRADIENT", Setting::Nogradient, "NOGradient"},
+    {"GRADIENT", Setting::Gradient, "GRAdient"},
+    {"ERRORDEF", Setting::Errordef, "ERRor def"},
+    {"INPUT", Setting::Input, "INPut file"},
+    {"WIDTH", Setting::Width, "WIDth page"},
+    {"LINES", Setting::Lines, "LINes page"},
+    {"NOWARNINGS", Setting::Nowarnings, "NOWarnings"},
+    {"WARNINGS", Setting::Warnings, "WARnings"},
+    {"RANDOM", Setting::Random, "RANdom gen"},
+    {"TITLE", Setting::Title, "TITle"},
+    {"STRATEGY", Setting::Strategy, "STRategy"},
+    {"EIGENVALUES", Setting::Eigenvalues, "EIGenvalue"},
+    {"PAGE", Setting::Page, "PAGe throw"},
+    {"MINOS", Setting::Minos, "MINos errs"},
+    {"EPSMACHINE", Setting::Eps, "EPSmachine"},
+    {"OUTPUTFILE", Setting::Output, "OUTputfile"},
+    {"BATCH", Setting::Batch, "BATch"},
+    {"INTERACTIVE", Setting::Interactive, "INTeractiv"},
+    {"VERSION", Setting::Version, "VERsion"},
+    {"NODEBUG", Setting::Nodebug, ""},
+    {"DEBUG", Setting::Debug, ""},
 };
 
 std::string padded(std::string_view text, std::size_t w) {
@@ -98,6 +99,21 @@ void show_debug() {
     write(" DEBUG OPTIONS SET:" + options + "   (THIS MINIMISER HAS NO DEBUG PRINTOUT)");
 }
 
+// Before the function's value is known (no command has called it at this point yet), SHOW
+// FCN, PARAMETERS and LIMITS call it once; its status counts the call.
+void fmin_for_show() {
+    MinuitState& st = minuit_state;
+    if (st.fmin_known || st.npar == 0) return;
+    ensure_fmin();
+    ++st.last_calls;
+}
+
+bool any_minos_error() {
+    for (const MinuitParameter& p : minuit_state.par)
+        if (p.defined && (p.minos_plus != 0.0 || p.minos_minus != 0.0 || p.plus_at_limit || p.minus_at_limit)) return true;
+    return false;
+}
+
 // ---- SET
 
 // One whole number argument within [low, high] into value; false after a refusal (value
@@ -127,6 +143,7 @@ int set_input(std::span<const std::string> args) {
                           " is open; name a file to read");
         page.queued.clear();
         page.input_files.clear();
+        show_input();
         return 0;
     }
     const std::string& name = args[next];
@@ -149,6 +166,7 @@ int set_input(std::span<const std::string> args) {
     for (auto l = lines.rbegin(); l != lines.rend(); ++l) page.queued.emplace_front(std::move(*l), false);
     page.input_files.push_back(name);
     page.input_unit = unit > 0 ? unit : u;
+    show_input();
     return 0;
 }
 
@@ -160,21 +178,36 @@ std::string upper_word(std::string_view text) {
     return s;
 }
 
-bool abbreviates(std::string_view typed, std::string_view keyword, std::size_t shortest) {
-    if (typed.size() < shortest || typed.size() > keyword.size()) return false;
-    return upper_word(typed) == keyword.substr(0, typed.size());
+bool same_three_letters(std::string_view typed, std::string_view keyword) {
+    return typed.size() >= 3 && keyword.size() >= 3 && upper_word(typed.substr(0, 3)) == keyword.substr(0, 3);
 }
 
 const SettingWord* find_setting(std::string_view typed) {
     for (const SettingWord& w : setting_words)
-        if (abbreviates(typed, w.name, w.shortest)) return &w;
+        if (same_three_letters(typed, w.name)) return &w;
     return nullptr;
 }
 
-std::string_view setting_list() {
-    return "FCN, PARAMETERS, LIMITS, COVARIANCE, CORRELATIONS, PRINTOUT, NOGRADIENT, GRADIENT, ERRDEF, INPUT, "
-           "WIDTH, LINES, NOWARNINGS, WARNINGS, RANDOM, TITLE, STRATEGY, EIGENVALUES, PAGE, MINOS, EPSMACHINE, "
-           "OUTPUTFILE, BATCH, INTERACTIVE, VERSION, NODEBUG or DEBUG";
+void unknown_setting(std::string_view command) {
+    write(" THE COMMAND:" + padded(command, 10) + " IS UNKNOWN.");
+    write("");
+    write(" THE FORMAT OF THE " + padded(command, 4) + " COMMAND IS:");
+    write("");
+    write(" " + padded(command, 4) + " xxx    [numerical arguments if any]");
+    write("");
+    write(" WHERE xxx MAY BE ONE OF THE FOLLOWING:");
+    std::string row;
+    int in_row = 0;
+    for (const SettingWord& w : setting_words) {
+        if (w.listed.empty()) continue;
+        row += (in_row == 0 ? std::string(9, ' ') : std::string(2, ' ')) + padded(w.listed, 10);
+        if (++in_row == 6) {
+            write(row);
+            row.clear();
+            in_row = 0;
+        }
+    }
+    if (in_row > 0) write(row);
 }
 
 std::string strategy_line() {
@@ -191,12 +224,17 @@ void show_setting(Setting what) {
     MinuitState& st = minuit_state;
     const MinuitPage& page = st.page;
     switch (what) {
-        case Setting::Fcn: print_last_status(); break;
+        case Setting::Fcn:
+            fmin_for_show();
+            print_last_status();
+            break;
         case Setting::Parameters:
+            fmin_for_show();
             print_last_status();
             print_parameters(0);
             break;
         case Setting::Limits:
+            fmin_for_show();
             print_last_status();
             print_parameters(6);
             break;
@@ -235,6 +273,10 @@ void show_setting(Setting what) {
         case Setting::Eigenvalues: print_eigenvalues(); break;
         case Setting::Page: write(" PAGE THROW CARRIAGE CONTROL =" + integer_field(page.page_throw, 3)); break;
         case Setting::Minos:
+            if (!any_minos_error()) {
+                write(" THERE ARE NO MINOS ERRORS CURRENTLY VALID.");
+                break;
+            }
             print_last_status();
             print_parameters(2);
             break;
@@ -268,16 +310,22 @@ int set_setting(Setting what, std::span<const std::string> args) {
             return 0;
         case Setting::Random: {
             int v = 0;
-            if (one_count(args, 1, 2147483562, v)) st.random_state = static_cast<std::uint64_t>(v);
+            if (!one_count(args, 1, 2147483562, v)) return 0;
+            st.random_state = static_cast<std::uint64_t>(v);
+            say(0, " MINUIT RANDOM NUMBER SEED SET TO " + integer_field(v, 10));
             return 0;
         }
-        case Setting::Title: {
-            std::string title;
-            for (std::size_t i = 1; i < args.size(); ++i) title += (i > 1 ? " " : "") + args[i];
-            page.title = title;
+        case Setting::Title: (void)set_title(); return 0;
+        // Any whole number: the carriage control before a plot's heading, in one column (a star
+        // when it needs more).
+        case Setting::Page: {
+            int v = 0;
+            if (args.size() != 2 || !to_whole(args[1], v)) return refuse("expected: SET PAGE n");
+            page.page_throw = v;
+            say(0, " PAGE THROW CARRIAGE CONTROL =" + integer_field(v, 3));
+            if (v == 0) say(0, " NO PAGE THROWS IN MINUIT OUTPUT");
             return 0;
         }
-        case Setting::Page: (void)one_count(args, 0, 9, page.page_throw); return 0;
         case Setting::Eps: {
             double eps = 0.0;
             if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
@@ -330,7 +378,8 @@ void list_held_warnings() {
     MinuitPage& page = minuit_state.page;
     if (page.held_count == 0) return;
     say(0, "");
-    say(0, integer_field(page.held_count, 6) + " MINUIT WARNING MESSAGES WERE SUPPRESSED.  ");
+    say(0, integer_field(page.held_count, 6) +
+               (page.held_count == 1 ? " MINUIT WARNING MESSAGE WAS SUPPRESSED.  " : " MINUIT WARNING MESSAGES WERE SUPPRESSED.  "));
     const int kept = saturated_narrow<int>(page.held.size());
     if (page.held_count > kept) say(0, " ONLY THE LATEST" + integer_field(kept, 3) + " ARE LISTED.");
     say(0, "");
@@ -340,6 +389,16 @@ void list_held_warnings() {
     say(0, " ");
     page.held.clear();
     page.held_count = 0;
+}
+
+bool set_title() {
+    std::string title;
+    if (!next_command_line(title)) return false;
+    MinuitPage& page = minuit_state.page;
+    page.title = padded(title, 50);
+    say(0, " " + page.title);
+    say(0, " " + std::string(78, '*'));
+    return true;
 }
 
 bool next_command_line(std::string& line) {
@@ -366,6 +425,7 @@ void help() {
         " IMPROVE [calls]            looks for another minimum around this one",
         " HESSE [calls]              the error matrix from second derivatives",
         " MINOS [calls [k ...]]      the errors where the profile rises by ERRDEF",
+        "                            (MINOS n: n is the call limit; MINOS 0 k for k)",
         " MNCONTOUR k1 k2 [n]        n points where the profile of two rises by ERRDEF",
         " CONTOUR k1 k2 [devs [n]]   a character map of the function around the minimum",
         " SCAN [k [n [from to]]]     the function along a parameter, plotted",
@@ -373,7 +433,8 @@ void help() {
         " RESTORE [0|1]              release every fixed parameter, or the last fixed",
         " SET keyword ...            PARAMETER k value, LIMITS [k [low high]], ERRDEF up,",
         "                            STRATEGY 0-2, PRINTOUT -1-3, EPSMACHINE eps, WIDTH n,",
-        "                            LINES n, WARNINGS, NOWARNINGS, RANDOM seed, TITLE text,",
+        "                            LINES n, WARNINGS, NOWARNINGS, RANDOM seed, TITLE",
+        "                            (the next line is the title),",
         "                            PAGE n, INPUT [unit] file, BATCH, INTERACTIVE,",
         "                            GRADIENT, NOGRADIENT, DEBUG [n], NODEBUG [n]",
         " SHOW keyword               FCN, PARAMETERS, LIMITS, COVARIANCE, CORRELATIONS,",
@@ -386,6 +447,7 @@ void help() {
         "                            PARAMETERS and lines k 'name' value step [low high]",
         " STANDARD  TOP  JUMP        nothing to do here (a new page for TOP)",
         " COVARIANCE MATOUT PRINTOUT GRADIENT LIMITS ERROR PUNCH   old forms",
+        " Commands and keywords by their first three letters (MINO for MINOS).",
         " RETURN, END, EXIT, STOP    leave the minimiser",
     };
     for (const std::string_view l : lines) write(l);

@@ -10,6 +10,9 @@ The session input names the reference printout (relative to the shared folder) w
   #! minuit-exact-cov V11 V12 ... Vnn (the exact error matrix, row by row)
   #! minuit-exempt FIRST[-LAST] WHY   (reference lines left out of the comparison)
   #! minuit-exempt-error NAME WHY     (the ERROR column of NAME's rows, and its matrix entries)
+  #! minuit-differ FIRST-LAST COUNT WHY (reference lines that stand for COUNT lines of ours,
+                                       neither compared: where the two take different roads,
+                                       as an MNCONTOUR that the classic library gives up early)
 The run is as run_session.sh makes it (a fresh folder, the same environment). The printouts
 must agree line for line, apart from what the classic printout itself leaves to the path the
 minimiser takes:
@@ -162,6 +165,7 @@ class Directives:
         self.exact_cov = None
         self.exempt = set()    # reference line numbers, 1-based
         self.exempt_error = set()
+        self.differ = []       # (first, last, count): reference lines for count lines of ours
         for line in open(session_in):
             words = line.split()
             if len(words) < 2 or words[0] != "#!":
@@ -180,12 +184,24 @@ class Directives:
                 self.exempt.update(range(int(first), int(last or first) + 1))
             elif key == "minuit-exempt-error":
                 self.exempt_error.add(args[0])
+            elif key == "minuit-differ":
+                first, _, last = args[0].partition("-")
+                self.differ.append((int(first), int(last or first), int(args[1])))
 
 
 class Comparison:
     def __init__(self, directives, ours, ref):
         self.directives = directives
         ours, ref = path_free(ours), path_free(ref)
+        # The stretches where the two differ in length are taken out of both, the first first,
+        # so that what comes before each stands side by side.
+        for first, last, count in sorted(directives.differ):
+            at = next((i for i, (_, k) in enumerate(ref) if k + 1 >= first), len(ref))
+            end = at
+            while end < len(ref) and ref[end][1] + 1 <= last:
+                end += 1
+            del ref[at:end]
+            del ours[at:at + count]
         self.ours = [text for text, _ in ours]
         self.ref = [text for text, _ in ref]
         self.ref_number = [k for _, k in ref]

@@ -383,17 +383,18 @@ TEST(Minuit, ValuesBeforeAnyMatrix) {
     minuit::mnerrs(1, plus, minus, parab, glob);
     EXPECT_EQ(plus, 0.0);
     EXPECT_EQ(minus, 0.0);
-    // End of input leaves as RETURN does: one call with iflag 3 at the current point.
-    EXPECT_EQ(r.calls, 1);
+    // SHOW calls the function once where its value is not known yet; the end of input leaves
+    // as RETURN does, with one call with iflag 3 at the current point.
+    EXPECT_EQ(r.calls, 2);
     EXPECT_EQ(r.last_iflag, 3);
     EXPECT_EQ(r.last_x[0], 3.0);
 }
 
 TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
-    const std::vector<std::string> bad = {"MIGRAD x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
+    const std::vector<std::string> bad = {"MIGRAD 5 x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
                                           "SET ERRDEF -1", "SET FOO 1", "SHOW", "CALL FCN", "MINOS 10 3",
                                           "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3",
-                                          "SHOW FOO", "SET WIDTH 7", "HESSE x"};
+                                          "SHOW FOO", "SET WIDTH 7", "HESSE 5 6"};
     for (const std::string& command : bad) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
@@ -406,8 +407,9 @@ TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
         EXPECT_NE(r.output[echo + 2], " **********") << command;
         for (const std::string& l : r.output) EXPECT_LE(l.size(), 80u) << l;
     }
-    // An unknown command is numbered and echoed like any other, then ignored.
-    for (const std::string command : {"FROB 1 2", "MI", "MIN", "HEL"}) {
+    // An unknown command is numbered and echoed like any other, then ignored: a word whose
+    // first three letters name no command, or a word of fewer letters.
+    for (const std::string command : {"FROB 1 2", "MI", "HE 5", "12 3"}) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
         EXPECT_NEAR(value(1), 1.0, 1e-6) << command;
@@ -417,7 +419,25 @@ TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
     Script r{{"frob 1 2"}, quadratic};
     run(r, {0.0, 0.0});
     EXPECT_TRUE(printed(r, " **    1 **FROB    1.000       2.000    "));
-    EXPECT_TRUE(printed(r, "           UNKNOWN COMMAND IGNORED:FROB    1.000       2.000    "));
+    EXPECT_TRUE(printed(r, "           UNKNOWN COMMAND IGNORED:FROB "));
+    EXPECT_FALSE(printed(r, "IGNORED:FROB    1.000"));
+}
+
+TEST(Minuit, CommandWordsByTheirFirstThreeLetters) {
+    // The words before the first number are the command's: its first three letters choose it
+    // (MINO for MINOS, as MIN chooses MINIMIZE), the rest is not read.
+    const std::vector<std::pair<std::string, std::string_view>> cases = {
+        {"MIN", " START MIGRAD MINIMIZATION."}, {"MIGRD 50", "FROM MIGRAD    STATUS=CONVERGED"},
+        {"MIGRAD NOW", "FROM MIGRAD    STATUS=CONVERGED"}, {"MINOTAUR", "FROM MINOS     STATUS=SUCCESSFUL"},
+        {"HEL", " MIGRAD [calls [tol]]"}, {"SET ERR DEF 4", "ERR DEF=  4.00"},
+        {"SHO PARAMETERS 7", "  EXT PARAMETER"}, {"CALL FCN 4", " **    1 **CALL FCN    4.000    "}};
+    for (const auto& [command, seen] : cases) {
+        Script r{{command, "HESSE"}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_TRUE(printed(r, seen)) << command;
+        EXPECT_FALSE(printed(r, "IGNORED")) << command;
+        EXPECT_FALSE(printed(r, "UNKNOWN")) << command;
+    }
 }
 
 TEST(Minuit, EveryCommandAndKeywordByItsShortestForm) {
@@ -453,7 +473,7 @@ TEST(Minuit, EveryCommandAndKeywordByItsShortestForm) {
 }
 
 TEST(Minuit, SettingsChangeWhatShowAndThePlotsSay) {
-    Script r{{"SET WID 70", "SET LIN 30", "SET PAG 0", "SET RAN 777", "SET TITLE a fit", "SET NOW", "SET EPS 1E-12",
+    Script r{{"SET WID 70", "SET LIN 30", "SET PAG 0", "SET RAN 777", "SET TITLE", "a fit", "SET NOW", "SET EPS 1E-12",
               "SET BAT", "SET DEB 3", "SHOW WID", "SHOW LIN", "SHOW PAG", "SHOW RAN", "SHOW TIT", "SHOW WAR",
               "SHOW INP", "SHOW DEB", "SHOW EPS", "MIGRAD", "SCAN 1"},
              quadratic};
@@ -484,7 +504,8 @@ TEST(Minuit, WarningsHeldBackAndListed) {
     std::size_t listed = 0;
     std::size_t shown = 0;
     for (const std::string& l : r.output) {
-        if (l.find(" MINUIT WARNING MESSAGES WERE SUPPRESSED.") != std::string::npos) ++listed;
+        if (l.find(" MINUIT WARNING MESSAGE") != std::string::npos && l.find(" SUPPRESSED.") != std::string::npos)
+            ++listed;
         if (l == " MINUIT WARNING IN HESSE   ") ++shown;
     }
     EXPECT_EQ(listed, 1u);  // the second SET WARNINGS has nothing to list
@@ -596,7 +617,7 @@ TEST(Minuit, RoundBinsOverRangesAndNoise) {
 TEST(Minuit, FailedEvaluationAbandonsTheCommandAndKeepsTheBestPoint) {
     // The function fails right of 0.5: MIGRAD stops, the loop goes on, and HESSE still works
     // near the point kept.
-    Script r{{"MIGRAD", "SET PARAMETER 1 0.2", "CALL FCN 4"}, [](const double* x) {
+    Script r{{"MIGRAD", "SET PARAMETER 1 0.2", "CALL FCN 4", "SHOW FCN"}, [](const double* x) {
               return x[0] > 0.5 ? NAN : (x[0] - 1) * (x[0] - 1);
           }, true};
     run(r, {0.0});

@@ -241,7 +241,7 @@ struct FastRecords {
     recio::BlockRecords blocks;
     std::string line;       // a record read by read_record
     std::string_view view;  // the record given last
-    bool held = false;      // ... given back
+    bool held = false;      // ... given back (the blocks give theirs back themselves)
 
     Read next(std::string_view& record) {
         if (held) {
@@ -266,8 +266,11 @@ struct FastRecords {
         return status;
     }
     void give_back() {
-        held = true;
-        if (in_blocks) recio::give_back_block_record(blocks);
+        if (in_blocks) {
+            recio::give_back_block_record(blocks);
+        } else {
+            held = true;
+        }
     }
     void finish() {
         if (in_blocks) (void)recio::end_block_records(blocks);

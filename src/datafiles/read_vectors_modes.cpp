@@ -258,7 +258,6 @@ struct FastRecords {
             }
             if (got == recio::Block::End) return Read::EndOfFile;
             in_blocks = false;  // this record is read_record's; the blocks begin again after it
-            blocks_possible = true;
         }
         const Read status = recio::read_record(unit, line, std::string::npos);
         view = line;

@@ -5,6 +5,7 @@ one run (one round runs every contender once, in turn), after a warm-up round. P
 median wall time, the peak resident memory and the ratios the targets name.
 Run by bench/run.sh (see bench/README.md)."""
 import argparse
+import hashlib
 import os
 import re
 import shutil
@@ -97,6 +98,31 @@ MPL = ("import matplotlib\nmatplotlib.use('Agg')\nimport matplotlib.pyplot as pl
        "plt.plot(x, np.sin(x/5000), 'k-', linewidth=0.5)\nfig.savefig('m.{ext}')\n")
 
 
+# READ and WRITE of N rows of 4 columns. The file read is numpy.savetxt's (%.18e, so each
+# text is its value exactly) of normal deviates in four scales, made from a fixed seed; the
+# columns written are x = 1..N, sin(x), cos(x)*1000, exp(-30x/N)/1000 and x*x/7, made by each
+# contender itself ("orvanda data only" makes them without writing).
+ROWS_CASES = {"read 1e6": 1_000_000, "read 1e7": 10_000_000, "write 1e6": 1_000_000, "write 1e7": 10_000_000}
+READ_DATA_PY = ("import numpy as np\n"
+                "def rows(n):\n"
+                "    return np.random.default_rng(20260117).standard_normal((n, 4)) * np.array([1, 1e3, 1e-3, 1e5])\n")
+
+
+def read_file(n):
+    return f"r{n}.dat"
+
+
+def write_lines(n):
+    return (f"X=[1:{n}]", "A=SIN(X)", "B=COS(X)*1000", f"C=EXP(-X*30/{n})/1000", "D=X*X/7")
+
+
+def write_numpy(n):
+    return ("import numpy as np\n"
+            f"x = np.arange(1, {n} + 1, dtype=np.float64)\n"
+            f"m = np.column_stack((np.sin(x), np.cos(x)*1000, np.exp(-x*30/{n})/1000, x*x/7))\n"
+            "np.savetxt('n.dat', m)\n")
+
+
 def contenders(case, orvanda, floor, work="."):
     """(name, argv, stdin text) of every contender of a case."""
     py = "/usr/bin/python3"
@@ -164,6 +190,24 @@ def contenders(case, orvanda, floor, work="."):
                        f"count={N_HIST})\nprint(np.histogram(x, 100, (0, 1))[0][0])\n"], ""),
             ("c++ floor", [floor, "hist", "u.bin"], ""),
         ]
+    if case in ROWS_CASES and case.startswith("read"):
+        n = ROWS_CASES[case]
+        f = read_file(n)
+        return [
+            ("orvanda READ", [orvanda], orvanda_lines(f"READ {f} A B C D")),
+            ("orvanda READ\\FAST", [orvanda], orvanda_lines(
+                *(f"VECTOR {v} {n}" for v in "ABCD"), f"READ\\FAST {f} A B C D")),
+            ("numpy loadtxt", [py, "-c", f"import numpy as np\nm = np.loadtxt('{f}')\nprint(repr(m[-1, 3]))\n"], ""),
+            ("c++ floor", [floor, "read", f, str(n)], ""),
+        ]
+    if case in ROWS_CASES:
+        n = ROWS_CASES[case]
+        return [
+            ("orvanda WRITE", [orvanda], orvanda_lines(*write_lines(n), "WRITE w.dat A B C D")),
+            ("orvanda data only", [orvanda], orvanda_lines(*write_lines(n))),
+            ("numpy savetxt", [py, "-c", write_numpy(n)], ""),
+            ("c++ floor", [floor, "write", "f.dat", str(n)], ""),
+        ]
     if case in GROW_CASES:
         way, n = GROW_CASES[case]
         name = grow_name(case)
@@ -226,11 +270,38 @@ def write_hist_data(workdir):
                     "open('u.bin', 'wb').write(m + v + m)\n"], cwd=workdir, check=True)
 
 
+def write_read_data(workdir, n):
+    """The file the read cases read, written by a process of its own (see write_hist_data)."""
+    subprocess.run(["/usr/bin/python3", "-c", READ_DATA_PY + f"np.savetxt('{read_file(n)}', rows({n}))\n"],
+                   cwd=workdir, check=True)
+
+
+def check_read_values(case, orvanda, env, cwd):
+    """Every value that READ and READ\\FAST give, written back as 8-byte reals (one unformatted
+    record a row), against the values the file was written from: equal bit for bit."""
+    n = ROWS_CASES[case]
+    f = read_file(n)
+    for name, lines in (("READ", (f"READ {f} A B C D",)),
+                        ("READ\\FAST", (*(f"VECTOR {v} {n}" for v in "ABCD"), f"READ\\FAST {f} A B C D"))):
+        run_once([orvanda], orvanda_lines(*lines, "WRITE\\FORMAT v.bin (BINARY) A B C D"), env, cwd)
+        out = subprocess.run(["/usr/bin/python3", "-c", READ_DATA_PY +
+                              "r = np.fromfile('v.bin', dtype=[('h', '<i4'), ('v', '<f8', 4), ('t', '<i4')])\n"
+                              f"want = rows({n})\n"
+                              "same = len(r) == len(want) and (r['h'] == 32).all() and (r['t'] == 32).all()\n"
+                              "agree = int((r['v'].view('<u8') == want.view('<u8')).sum()) if same else 0\n"
+                              "print(agree, want.size)\n"], cwd=cwd, check=True, capture_output=True, text=True)
+        agree, total = out.stdout.split()
+        word = "agree" if agree == total else "DIFFER"
+        print(f"  values {word}: {name} gives {agree} of the {total} values written, bit for bit")
+        os.remove(os.path.join(cwd, "v.bin"))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
-    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png," + ",".join(GROW_CASES))
+    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png," + ",".join(GROW_CASES) + ","
+                    + ",".join(ROWS_CASES))
     ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
     orvanda = os.path.abspath(args.orvanda)
@@ -252,6 +323,8 @@ def main():
         cases = args.cases.split(",")
         if "hist" in cases:
             write_hist_data(work)
+        for n in sorted({ROWS_CASES[c] for c in cases if c in ROWS_CASES and c.startswith("read")}):
+            write_read_data(work, n)
         for case in cases:
             if case in GROW_CASES:
                 with open(os.path.join(work, grow_name(case) + ".ocm"), "w") as f:
@@ -263,6 +336,8 @@ def main():
                 group += [(name.replace("orvanda", "baseline"), [base] + argv[1:], text)
                           for name, argv, text in group if name.startswith("orvanda")]
             report(case, group, args.runs, env, work)
+            if case in ROWS_CASES and case.startswith("read"):
+                check_read_values(case, orvanda, env, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -272,11 +347,14 @@ def report(case, group, runs, env, cwd):
     cpus = {name: [] for name, _, _ in group}
     peaks = {name: 0 for name, _, _ in group}
     answers = {}
+    files = {}
     for r in range(runs + 1):
         for name, argv, text in group:
             wall, peak, out, cpu = run_once(argv, text, env, cwd)
             if r == 0:
                 answers[name] = answer(case, out)
+                if case in ROWS_CASES and "WRITE" in name:
+                    files[name] = file_digest(os.path.join(cwd, "w.dat"))
                 continue  # warm-up: caches and the page cache
             times[name].append(wall)
             cpus[name].append(cpu)
@@ -285,6 +363,10 @@ def report(case, group, runs, env, cwd):
     cpu = {name: statistics.median(t) for name, t in cpus.items()}
     print(f"\ncase ({case})  load average {os.getloadavg()[0]:.1f}")
     check_answers(case, answers)
+    if len(files) > 1:
+        same = len(set(files.values())) == 1
+        print(f"  {'files written agree' if same else 'FILES WRITTEN DIFFER'}: "
+              + ", ".join(f"{name} {digest[:12]}" for name, digest in files.items()))
     for name, _, _ in group:
         print(f"  {name:22s} {med[name] * 1000:9.1f} ms  (min {min(times[name]) * 1000:8.1f})"
               f"  cpu {cpu[name] * 1000:8.1f} ms  peak {peaks[name] / 1024:8.1f} MiB")
@@ -328,10 +410,32 @@ def report(case, group, runs, env, cwd):
                 ratio(med, f"{who} growing", "numpy append loop", "wall")
             if "c++ floor" in med:
                 ratio(med, f"{who} growing", "c++ floor", "wall")
+        elif case in ROWS_CASES and case.startswith("read"):
+            values = ROWS_CASES[case] * 4 * 8 / 2**20
+            ratio(med, f"{who} READ\\FAST", f"{who} READ", "target <= 0.5")
+            ratio(med, f"{who} READ\\FAST", "numpy loadtxt", "target <= 0.5")
+            ratio(med, f"{who} READ", "numpy loadtxt", "wall")
+            ratio(med, f"{who} READ\\FAST", "c++ floor", "wall")
+            print(f"  {who} READ peak memory / values read ({values:.1f} MiB): "
+                  f"{peaks[f'{who} READ'] / 1024 / values:.2f}  (target <= 1.3)")
+        elif case in ROWS_CASES:
+            n = ROWS_CASES[case]
+            ratio(med, f"{who} WRITE", "numpy savetxt", "target <= 0.5")
+            ratio(med, f"{who} WRITE", "c++ floor", "wall")
+            alone = med[f"{who} WRITE"] - med[f"{who} data only"]
+            print(f"  {who} WRITE alone (beyond making the data): {alone / (4 * n) * 1e9:.0f} ns a value")
         elif case == "fit":
             ratio(med, who, "c++ floor", "wall, target <= 0.6")
             ratio(cpu, who, "c++ floor", "cpu, target <= 1.3")
             ratio(med, who, "scipy", "wall")
+
+
+def file_digest(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
 
 
 NUMBER = r"([-+]?[0-9][0-9.]*(?:[eE][-+]?[0-9]+)?)"

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
 
 namespace recio::edit {
 
@@ -22,6 +25,14 @@ std::string pad_left(std::string text, int w) {
     return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
 }
 
+// ax as printf's %.*e (scientific) or %.*f (fixed) writes it with that precision, into buf
+// (big enough); the characters written. to_chars gives exactly printf's correctly rounded
+// digits, several times faster.
+std::size_t printed(std::string& buf, double ax, std::chars_format form, int precision) {
+    const std::to_chars_result r = std::to_chars(buf.data(), buf.data() + buf.size(), ax, form, precision);
+    return r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf.data()) : 0;
+}
+
 // value = 0.digits x 10^exp10, rounded to p significant digits (p >= 1); 0 has exp10 0.
 struct Sci {
     std::string digits;
@@ -30,8 +41,7 @@ struct Sci {
 
 Sci sci_digits(double ax, int p) {
     std::string buf(static_cast<std::size_t>(p) + 40, '\0');
-    const int n = std::snprintf(buf.data(), buf.size(), "%.*e", p - 1, ax);
-    buf.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    buf.resize(printed(buf, ax, std::chars_format::scientific, p - 1));
     Sci s;
     std::size_t i = 0;
     s.digits.push_back(buf[i++]);
@@ -52,8 +62,7 @@ void fixed_parts(double ax, int d, int scale, std::string& ip, std::string& fp) 
     const long shift = static_cast<long>(d) + scale;
     if (shift >= 0) {
         std::string buf(static_cast<std::size_t>(shift) + 340, '\0');
-        const int n = std::snprintf(buf.data(), buf.size(), "%.*f", static_cast<int>(shift), ax);
-        buf.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+        buf.resize(printed(buf, ax, std::chars_format::fixed, static_cast<int>(shift)));
         const std::size_t dot = buf.find('.');
         const std::string whole = buf.substr(0, dot);
         digits = whole + (dot == std::string::npos ? std::string() : buf.substr(dot + 1));
@@ -531,7 +540,9 @@ std::string write_text(std::string_view text, int w) {
 
 std::string list_integer(std::int64_t value) { return write_integer(value, 11, -1, false); }
 
-std::string list_real(double x, bool single) {
+namespace {
+
+std::string list_real_general(double x, bool single) {
     const int d = single ? 9 : 17;
     const int width = single ? 16 : 25;
     const int trailing = single ? 4 : 5;
@@ -553,6 +564,75 @@ std::string list_real(double x, bool single) {
     fixed_parts(ax, ax == 0 ? d - 1 : d - s, 0, ip, fp);
     if (ip.empty()) ip = "0";
     return pad_left(sign + ip + "." + fp, width - trailing) + std::string(static_cast<std::size_t>(trailing), ' ');
+}
+
+// The list form of a finite, non-zero 8-byte real into the 25 characters at field (blanks
+// already): the 17 significant digits of one correctly rounded conversion laid out as
+// list_real_general lays them out. general_magnitude's limits for 17 digits in 8-byte
+// precision are 0.1 and the powers of ten themselves (1 - 0.5e-17 rounds to 1), and below
+// 10^s a value never rounds up to it in 17 digits, so the fixed form's digits are these too.
+// false (field untouched) in the one case this does not cover.
+bool list_real_digits(double x, char* field) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+    const double ax = std::fabs(x);
+    int s = -1;  // digits before the point in the fixed form; -1 for the exponent form
+    if (!(ax < 0.1) && !(0.5 >= 1e17 - ax)) {
+        s = 0;
+        while (ax >= powers[s]) ++s;
+    }
+    char sci[32];  // d.dddddddddddddddde+xxx
+    const std::to_chars_result out = std::to_chars(sci, sci + sizeof sci, ax, std::chars_format::scientific, 16);
+    if (out.ec != std::errc() || out.ptr - sci < 22 || sci[18] != 'e') return false;
+    int ex = 0;
+    (void)std::from_chars(sci + (sci[19] == '+' ? 20 : 19), out.ptr, ex);
+    char body[32];
+    std::size_t n = 0;
+    if (std::signbit(x)) body[n++] = '-';
+    if (s < 0) {
+        body[n++] = sci[0];
+        body[n++] = '.';
+        std::memcpy(body + n, sci + 2, 16);
+        n += 16;
+        body[n++] = 'E';
+        body[n++] = ex < 0 ? '-' : '+';
+        const int e = ex < 0 ? -ex : ex;
+        body[n++] = static_cast<char>('0' + e / 100);
+        body[n++] = static_cast<char>('0' + e / 10 % 10);
+        body[n++] = static_cast<char>('0' + e % 10);
+        std::memcpy(field + 25 - n, body, n);
+        return true;
+    }
+    if (ex != s - 1) return false;
+    char digits[17];
+    digits[0] = sci[0];
+    std::memcpy(digits + 1, sci + 2, 16);
+    if (s == 0) body[n++] = '0';
+    std::memcpy(body + n, digits, static_cast<std::size_t>(s));
+    n += static_cast<std::size_t>(s);
+    body[n++] = '.';
+    std::memcpy(body + n, digits + s, static_cast<std::size_t>(17 - s));
+    n += static_cast<std::size_t>(17 - s);
+    std::memcpy(field + 20 - n, body, n);
+    return true;
+}
+
+}  // namespace
+
+void append_list_real(std::string& out, double x, bool single) {
+    if (!single && std::isfinite(x) && x != 0) {
+        const std::size_t at = out.size();
+        out.append(25, ' ');
+        if (list_real_digits(x, out.data() + at)) return;
+        out.resize(at);
+    }
+    out += list_real_general(x, single);
+}
+
+std::string list_real(double x, bool single) {
+    std::string text;
+    append_list_real(text, x, single);
+    return text;
 }
 
 int read_integer(std::string_view field, Blanks blanks, int& value, std::string& error) {
@@ -650,7 +730,57 @@ int read_logical(std::string_view field, bool& value, std::string& error) {
     return 0;
 }
 
+namespace {
+
+// The longest text the plain route takes: an exponent that the canonical route would cap
+// (parse_list_real) needs tens of thousands of digits to give a finite value.
+constexpr std::size_t kPlainMost = 64;
+
+bool other_exponent_letter(char c) { return c == 'D' || c == 'd' || c == 'Q' || c == 'q'; }
+
+template <class T>
+std::size_t plain_prefix(std::string_view t, T& value) {
+    const std::size_t first = !t.empty() && t[0] == '-' ? 1 : 0;
+    if (first >= t.size() || !(is_digit(t[first]) || t[first] == '.')) return 0;
+    T v{};
+    const char* end = t.data() + std::min(t.size(), kPlainMost + 1);
+    const std::from_chars_result r = std::from_chars(t.data(), end, v);
+    const auto used = static_cast<std::size_t>(r.ptr - t.data());
+    if (r.ec != std::errc() || used > kPlainMost) return 0;
+    value = v;
+    return used;
+}
+
+// The whole text as a plain real, a plus sign and a D or Q exponent allowed.
+template <class T>
+bool plain_real(std::string_view t, T& value) {
+    if (t.empty() || t.size() > kPlainMost) return false;
+    if (t[0] == '+') {
+        t.remove_prefix(1);
+        if (t.empty() || t[0] == '-') return false;
+    }
+    char copy[kPlainMost];
+    if (std::any_of(t.begin(), t.end(), other_exponent_letter)) {
+        std::replace_copy_if(t.begin(), t.end(), copy, other_exponent_letter, 'E');
+        t = std::string_view(copy, t.size());
+    }
+    return plain_prefix(t, value) == t.size();
+}
+
+}  // namespace
+
+std::size_t plain_real_prefix(std::string_view text, double& value) { return plain_prefix(text, value); }
+
 int read_list_real(std::string_view text, bool single, double& value) {
+    if (single) {
+        float f = 0;
+        if (plain_real(text, f)) {
+            value = static_cast<double>(f);
+            return 0;
+        }
+    } else if (plain_real(text, value)) {
+        return 0;
+    }
     if (special_input(text, value)) return 0;
     std::string canonical;
     if (!parse_list_real(text, canonical)) return 1;

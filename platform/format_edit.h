@@ -3,6 +3,7 @@
 // the forms of list-directed output. Used by the FORMAT interpreter and list-directed I/O.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ std::string write_text(std::string_view text, int w);
 // characters, a 4-byte real in 16 and an 8-byte real in 25.
 std::string list_integer(std::int64_t value);
 std::string list_real(double x, bool single);
+// The same appended to out.
+void append_list_real(std::string& out, double x, bool single);
 
 // --- input. Each returns 0, or 1 with a message for a field that is not a value.
 // Blanks inside a numeric field: ignored (by default and after BN) or zeros (after BZ).
@@ -49,6 +52,11 @@ enum class Blanks { Null, Zero };
 [[nodiscard]] int read_logical(std::string_view field, bool& value, std::string& error);
 // A value of list-directed input (no blanks inside, no implied decimals).
 [[nodiscard]] int read_list_real(std::string_view text, bool single, double& value);
+// The real in its plain form, [-] digits with a point and an E exponent, that begins text
+// and is read whole by from_chars (at most 64 characters, within the range of an 8-byte
+// real): its length, with value exactly as read_list_real gives it for that text; 0 when
+// text does not begin so. For readers that find the end of the value themselves.
+std::size_t plain_real_prefix(std::string_view text, double& value);
 [[nodiscard]] int read_list_integer(std::string_view text, int& value, bool& overflow);
 
 }  // namespace recio::edit

@@ -185,13 +185,21 @@ std::string list_record(std::span<const OutItem> items) {
                 } else if constexpr (std::is_same_v<T, bool>) {
                     record += value ? " T" : " F";
                 } else {
-                    record += ' ' + edit::list_real(static_cast<double>(value), std::is_same_v<T, float>);
+                    record.push_back(' ');
+                    edit::append_list_real(record, static_cast<double>(value), std::is_same_v<T, float>);
                 }
                 after_text = std::is_same_v<T, std::string_view>;
             },
             item);
     }
     return record;
+}
+
+void append_list_record(std::string& out, std::span<const double> values) {
+    for (const double x : values) {
+        out.push_back(' ');
+        edit::append_list_real(out, x, false);
+    }
 }
 
 std::string list_record(std::initializer_list<OutItem> items) {
@@ -234,6 +242,40 @@ Read list_items(ListScanner& scanner, std::span<const InItem> items, std::string
 }
 
 }  // namespace
+
+bool list_reals_plain(std::string_view record, std::span<double> values) {
+    const std::size_t n = record.size();
+    std::size_t pos = 0;
+    bool after_value = false;
+    for (double& value : values) {
+        for (;;) {
+            while (pos < n && is_blank(record[pos])) ++pos;
+            if (pos == n) return false;
+            const char c = record[pos];
+            if (c != ',' && c != ';') break;
+            if (!after_value) return false;  // a null value
+            after_value = false;             // the comma that ends the value before it
+            ++pos;
+        }
+        const char c = record[pos];
+        if (c == '/' || c == '\'' || c == '"') return false;
+        // The common form read where it stands; any other goes through the token's text.
+        const std::size_t used = edit::plain_real_prefix(record.substr(pos), value);
+        if (used > 0 && (pos + used == n || is_separator(record[pos + used]))) {
+            pos += used;
+            after_value = true;
+            continue;
+        }
+        const std::size_t start = pos;
+        std::size_t digits_end = pos;
+        while (digits_end < n && is_digit(record[digits_end])) ++digits_end;
+        if (digits_end > start && digits_end < n && record[digits_end] == '*') return false;  // a repeat count
+        while (pos < n && !is_separator(record[pos])) ++pos;
+        if (edit::read_list_real(record.substr(start, pos - start), false, value) != 0) return false;
+        after_value = true;
+    }
+    return true;
+}
 
 Read list_input(const RecordSource& source, std::span<const InItem> items, std::string& error, std::size_t* taken) {
     ListScanner scanner(source);

@@ -17,6 +17,8 @@ namespace recio {
 // The record a list-directed write makes of items (an empty list makes an empty record).
 std::string list_record(std::span<const OutItem> items);
 std::string list_record(std::initializer_list<OutItem> items);
+// The record that list_record makes of 8-byte reals, appended to out.
+void append_list_record(std::string& out, std::span<const double> values);
 // Writes that record on a formatted sequential unit. Returns 0, or 1 when the write fails.
 [[nodiscard]] int write_list(int unit, std::span<const OutItem> items);
 [[nodiscard]] int write_list(int unit, std::initializer_list<OutItem> items);
@@ -35,6 +37,12 @@ Read list_input(const RecordSource& source, std::span<const InItem> items, std::
                 std::size_t* taken = nullptr);
 Read read_list(int unit, std::span<const InItem> items, std::string& error);
 Read read_list(int unit, std::initializer_list<InItem> items, std::string& error);
+// The first values.size() values of one record when they are reals in their plain forms,
+// parted by blanks or a comma: true with exactly the values list_input gives. false when the
+// record needs list_input (the values go on in the next record, or a null value, a repeat
+// count, a slash, a quoted text, or a text that is not a real comes first); values is
+// then undefined. For readers of many records of numbers.
+bool list_reals_plain(std::string_view record, std::span<double> values);
 // From one record; needing another is the end of file.
 Read list_from_text(std::string_view text, std::span<const InItem> items, std::string& error);
 Read list_from_text(std::string_view text, std::initializer_list<InItem> items, std::string& error);

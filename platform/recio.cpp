@@ -10,10 +10,12 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -406,6 +408,15 @@ int unit_record_length(int unit) {
     return unit_table[unit].recl;
 }
 
+std::int64_t unit_bytes_left(int unit) {
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr || u->owned == nullptr) return -1;
+    struct stat st {};
+    if (::fstat(::fileno(u->fp), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const off_t at = ftello(u->fp);
+    return at < 0 ? -1 : std::max<std::int64_t>(std::int64_t{st.st_size} - at, 0);
+}
+
 int find_unit() {
     connect_standard_units();
     for (int unit = 30; unit <= kMaxUnit; ++unit) {
@@ -499,6 +510,87 @@ Read read_record(int unit, std::string& record, std::size_t max_len) {
 }
 
 Read read_record_bytes(int unit, std::string& record) { return noted(unit, read_line(unit, record, max_record_scan, true)); }
+
+namespace {
+
+// Big enough that a read call costs little beside the parsing of what it brings, small
+// enough to stay in the core's cache while its records are taken.
+constexpr std::size_t record_block_bytes = std::size_t{256} << 10;
+
+// The unit at the file position at (the stream's buffer dropped).
+int place_unit(const BlockRecords& b, std::int64_t at) {
+    UnitEntry* u = open_entry(b.unit);
+    if (u == nullptr) return 1;
+    return fseeko(u->fp, static_cast<off_t>(at), SEEK_SET) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+bool begin_block_records(int unit, BlockRecords& b) {
+    UnitEntry* u = open_entry(unit);
+    if (u == nullptr || u->fp == stdin || u->form != Form::Formatted || u->access != Access::Sequential ||
+        !u->readable)
+        return false;
+    const int fd = ::fileno(u->fp);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    begin_read(*u);
+    const off_t at = ftello(u->fp);
+    if (at < 0) return false;
+    b.unit = unit;
+    b.fd = fd;
+    b.block.resize(record_block_bytes);
+    b.block_at = at;
+    b.next = b.filled = b.last = 0;
+    b.at_end = false;
+    return true;
+}
+
+Block next_block_record(BlockRecords& b, std::string_view& record) {
+    const auto give = [&](std::size_t end, std::size_t after) {
+        b.last = b.next;
+        std::size_t length = end - b.next;
+        if (length > 0 && b.block[b.next + length - 1] == '\r') --length;
+        record = std::string_view(b.block.data() + b.next, length);
+        b.next = after;
+        return Block::Record;
+    };
+    for (;;) {
+        if (b.next < b.filled) {
+            const void* nl = std::memchr(b.block.data() + b.next, '\n', b.filled - b.next);
+            if (nl != nullptr) {
+                const auto end = static_cast<std::size_t>(static_cast<const char*>(nl) - b.block.data());
+                return give(end, end + 1);
+            }
+        }
+        if (b.at_end) return b.next < b.filled ? give(b.filled, b.filled) : Block::End;
+        // The record begun goes to the front, and the block is filled up behind it.
+        const std::size_t kept = b.filled - b.next;
+        const std::int64_t record_at = b.block_at + static_cast<std::int64_t>(b.next);
+        if (kept == b.block.size()) {
+            (void)place_unit(b, record_at);  // read_record meets the same failure, if any
+            return Block::Other;
+        }
+        std::memmove(b.block.data(), b.block.data() + b.next, kept);
+        b.block_at = record_at;
+        b.next = 0;
+        b.filled = kept;
+        const ssize_t got = ::pread(b.fd, b.block.data() + kept, b.block.size() - kept,
+                                    static_cast<off_t>(b.block_at + static_cast<std::int64_t>(kept)));
+        if (got < 0) {
+            (void)place_unit(b, record_at);
+            return Block::Other;
+        }
+        if (got == 0) b.at_end = true;
+        b.filled += static_cast<std::size_t>(got);
+    }
+}
+
+void give_back_block_record(BlockRecords& b) { b.next = b.last; }
+
+int end_block_records(BlockRecords& b) {
+    return noted(b.unit, place_unit(b, b.block_at + static_cast<std::int64_t>(b.next)));
+}
 
 namespace {
 

@@ -62,6 +62,9 @@ bool file_exists(const std::string& path);
 [[nodiscard]] int remove_file(const std::string& path);
 std::string unit_file_name(int unit);            // empty when not open
 int unit_record_length(int unit);                // the direct-access record length, 0 for others
+// Bytes of the unit's regular file after its position (-1 for any other file), for readers
+// that size their arrays by what is still to come.
+std::int64_t unit_bytes_left(int unit);
 // First unit from 30 to 99 that is not open, or -1 when all are taken.
 int find_unit();
 
@@ -77,6 +80,32 @@ constexpr std::size_t max_record_scan = std::size_t{16} << 20;
 // The same for files of bytes (printer streams): every byte before the line end is kept,
 // a carriage return included, and the record is never cut.
 Read read_record_bytes(int unit, std::string& record);
+// The records of a regular file read in blocks, for readers of many short records: each
+// record comes as a view into a large block read past the unit's stream, the record that
+// read_record would give (a carriage return before the line end dropped), without a call
+// and a copy per record. Between begin_block_records and end_block_records nothing else
+// may use the unit; end_block_records puts the unit after the last record taken.
+struct BlockRecords {
+    int unit = -1;
+    int fd = -1;
+    std::vector<char> block;
+    std::int64_t block_at = 0;  // the file position of block[0]
+    std::size_t next = 0;       // the start of the next record in the block
+    std::size_t filled = 0;     // bytes in the block
+    std::size_t last = 0;       // the start of the record given last
+    bool at_end = false;        // the file has no bytes beyond the block
+};
+// false, with nothing changed, when the unit is not a formatted sequential unit reading a
+// regular file (read_record is then the way).
+bool begin_block_records(int unit, BlockRecords& blocks);
+// Other: the next record is one for read_record (longer than a block, or a read failed);
+// the blocks have ended and the unit stands at that record's start.
+enum class Block { Record, End, Other };
+Block next_block_record(BlockRecords& blocks, std::string_view& record);
+// The record given last comes again at the next call (only right after it was given).
+void give_back_block_record(BlockRecords& blocks);
+// Ends the blocks. 0, or 1 (errno set) when the unit cannot be put after the last record.
+int end_block_records(BlockRecords& blocks);
 // The flag an interrupt handler sets: long reads poll it and stop when it is set.
 void set_interrupt_flag(const volatile std::sig_atomic_t* flag);
 // Writes text as one record. Returns 0, or 1 when the write fails.

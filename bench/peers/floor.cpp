@@ -10,10 +10,15 @@
 //             a fresh array (huge pages, not zeroed first) and binned into 100 bins on [0, 1)
 //   floor grow N   a vector grown one element at a time, v[i] = i for i = 1..N, then every
 //             element checked: prints N when all hold their index
+//   floor read FILE N   a text file of N rows of 4 numbers read in blocks, each line split on
+//             blanks and its numbers converted by from_chars into 4 fresh arrays of N
+//   floor write FILE N  x = 1..N, the columns sin(x), cos(x)*1000, exp(-30x/N)/1000 and x*x/7
+//             written one row a line, each value in 17 significant digits by to_chars
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +153,70 @@ void fit() {
     std::printf("%.8g %.8g %.8g\n", p[0], p[1], p[2]);
 }
 
+// N rows of 4 numbers, parted by blanks, into 4 fresh arrays; prints the last value.
+int read_rows(const char* name, std::size_t n) {
+    std::FILE* f = std::fopen(name, "rb");
+    if (f == nullptr) return 1;
+    std::array<Fresh, 4> columns{Fresh(n), Fresh(n), Fresh(n), Fresh(n)};
+    std::vector<char> block(std::size_t{256} << 10);
+    std::size_t kept = 0;
+    std::size_t row = 0;
+    for (;;) {
+        const std::size_t got = std::fread(block.data() + kept, 1, block.size() - kept, f);
+        const std::size_t filled = kept + got;
+        const char* p = block.data();
+        const char* end = block.data() + filled;
+        for (;;) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (nl == nullptr) break;
+            for (int k = 0; k < 4 && row < n; ++k) {
+                while (p < nl && *p == ' ') ++p;
+                p = std::from_chars(p, nl, columns[static_cast<std::size_t>(k)].data[row]).ptr;
+            }
+            ++row;
+            p = nl + 1;
+        }
+        kept = static_cast<std::size_t>(end - p);
+        std::memmove(block.data(), p, kept);
+        if (got == 0) break;
+    }
+    std::fclose(f);
+    if (row != n) return 1;
+    std::printf("%.17g\n", columns[3].data[n - 1]);
+    return 0;
+}
+
+// The 4 columns of N rows, one row a line, each value a blank and 17 significant digits.
+int write_rows(const char* name, std::size_t n) {
+    std::array<Fresh, 4> columns{Fresh(n), Fresh(n), Fresh(n), Fresh(n)};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i + 1);
+        columns[0].data[i] = std::sin(x);
+        columns[1].data[i] = std::cos(x) * 1000;
+        columns[2].data[i] = std::exp(-x * 30 / static_cast<double>(n)) / 1000;
+        columns[3].data[i] = x * x / 7;
+    }
+    std::FILE* f = std::fopen(name, "wb");
+    if (f == nullptr) return 1;
+    std::vector<char> block(std::size_t{256} << 10);
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (block.size() - used < 200) {
+            std::fwrite(block.data(), 1, used, f);
+            used = 0;
+        }
+        char* p = block.data() + used;
+        for (const Fresh& c : columns) {
+            *p++ = ' ';
+            p = std::to_chars(p, block.data() + block.size(), c.data[i], std::chars_format::scientific, 16).ptr;
+        }
+        *p++ = '\n';
+        used = static_cast<std::size_t>(p - block.data());
+    }
+    std::fwrite(block.data(), 1, used, f);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +260,10 @@ int main(int argc, char** argv) {
             counts[static_cast<std::size_t>(q < 0.0 ? 0.0 : (q > top ? top : q))] += 1;
         }
         std::printf("%.15g\n", counts[0]);
+    } else if (std::strcmp(c, "read") == 0 && argc > 3) {
+        return read_rows(argv[2], static_cast<std::size_t>(std::atol(argv[3])));
+    } else if (std::strcmp(c, "write") == 0 && argc > 3) {
+        return write_rows(argv[2], static_cast<std::size_t>(std::atol(argv[3])));
     } else if (std::strcmp(c, "grow") == 0 && argc > 2) {
         const long n = std::atol(argv[2]);
         std::vector<double> v;

@@ -246,18 +246,22 @@ int prepare_arrays(VectorRead& w) {
         if (capacity < 0) return 1;
         v.nloc = capacity;
         if (w.fast_mode) w.nrecs = std::min(w.nrecs, capacity);
-        if (get_temp_space(v.initx, std::max<std::int64_t>(capacity, 1), 8) != 0) {
+        // FAST's arrays start as zeros, which a null value leaves as they are; fresh pages
+        // are zeros already and are brought in as the values come (read_fast_records).
+        if ((w.fast_mode ? get_zeroed_temp_space(v.initx, std::max<std::int64_t>(capacity, 1), 8)
+                         : get_temp_space(v.initx, std::max<std::int64_t>(capacity, 1), 8)) != 0) {
             allocation_error(place);
             return 2;
         }
-        // FAST and list-directed input leave a null value's element as it was. A stream record
+        // List-directed input leaves a null value's element as it was too. A stream record
         // writes every element before any is used (a failed read stores nothing). A big array
         // is cleared between looks at the interrupt key; once it has come, nothing is read.
         double* values = r8_ptr(v.initx);
-        if (!stream_read(w) && !in_interruptible_stretches(std::max<std::int64_t>(capacity, 1), 1,
-                                                           [&](std::int64_t first, std::int64_t last) {
-                                                               std::fill(values + first, values + last, 0.0);
-                                                           }))
+        if (!stream_read(w) && !w.fast_mode &&
+            !in_interruptible_stretches(std::max<std::int64_t>(capacity, 1), 1,
+                                        [&](std::int64_t first, std::int64_t last) {
+                                            std::fill(values + first, values + last, 0.0);
+                                        }))
             return 0;
         v.mm = 0;
         v.fill = capacity > 0;
@@ -343,6 +347,7 @@ int read_opened(VectorRead& w, int first_field) {
     const int skipped = skip_initial(w);
     if (skipped != 0 && w.key.interrupted) warn_read_interrupted(0);
     if (skipped != 0) return leave(w, skipped == 2 ? 1 : 0, true);
+    w.bytes_to_read = recio::unit_bytes_left(w.unit);
     if (read_records(w) == ReadEnd::Failed) return leave(w, 1, true);
     return leave(w, make_vectors(w), w.key.part_way);
 }
@@ -362,13 +367,41 @@ bool any_filling(const VectorRead& w) {
     return std::any_of(w.vectors.begin(), w.vectors.end(), [](const ReadVector& v) { return v.fill; });
 }
 
+namespace {
+
+// The capacity a full array should grow to when the file tells how much is still to come:
+// the values of the vector so far in proportion to the bytes read for them, with a margin
+// (the part never written costs no memory, and the array is cut to its values at the end),
+// and at least a quarter more, so that an estimate falling short repeatedly still copies
+// the vector only a few times. 0 when the file's length is not known.
+std::int64_t expected_capacity(const VectorRead& w, const ReadVector& v) {
+    if (w.bytes_to_read <= 0) return 0;
+    const std::int64_t left = recio::unit_bytes_left(w.unit);
+    const std::int64_t done = w.bytes_to_read - left;
+    if (left < 0 || done <= 0) return 0;
+    const double more = static_cast<double>(v.mm) * static_cast<double>(left) / static_cast<double>(done);
+    const double want = static_cast<double>(v.mm) + more * 1.03 + 512;
+    const double least = static_cast<double>(v.nloc) * 1.25;
+    const auto rounded = (static_cast<std::int64_t>(std::min(std::max(want, least), double{INT32_MAX})) + 511) / 512 * 512;
+    return std::min<std::int64_t>(rounded, INT32_MAX);
+}
+
+}  // namespace
+
 int vector_full(VectorRead& w, ReadVector& v, int place) {
     if (!w.s->extend) {
         v.fill = false;
         return 0;
     }
     // Each resize moves the array, so steps of a fixed size would copy the vector over and
-    // over; doubling (in whole steps of 512) keeps the copying in proportion to its length.
+    // over. A file of known length sizes it once for what is to come; the pool may refuse so
+    // much when the estimate is far too big, and the doubling below (in whole steps of 512)
+    // keeps the copying in proportion to the length otherwise, at up to twice the memory.
+    const std::int64_t expected = expected_capacity(w, v);
+    if (expected > v.nloc && try_more_space(v.initx, v.nloc, expected, 8)) {
+        v.nloc = expected;
+        return 0;
+    }
     const std::int64_t grown = std::min<std::int64_t>((v.nloc * 2 + 511) / 512 * 512, INT32_MAX);
     if (grown <= v.nloc || get_more_space(v.initx, v.nloc, grown, 8) != 0) {
         allocation_error(place);

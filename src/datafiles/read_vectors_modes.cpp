@@ -228,26 +228,111 @@ ReadEnd read_formatted_records(VectorRead& w) {
     }
 }
 
+namespace {
+
+// The records of FAST reading: from blocks of the file where it is a regular file read
+// from record to record (no record list), else one by one; the record that the plain
+// reading could not take is given back, so that the general list-directed reading starts
+// with it.
+struct FastRecords {
+    int unit = 0;
+    bool blocks_possible = false;
+    bool in_blocks = false;
+    recio::BlockRecords blocks;
+    std::string line;       // a record read by read_record
+    std::string_view view;  // the record given last
+    bool held = false;      // ... given back (the blocks give theirs back themselves)
+
+    Read next(std::string_view& record) {
+        if (held) {
+            held = false;
+            record = view;
+            return Read::Ok;
+        }
+        if (blocks_possible && !in_blocks) in_blocks = recio::begin_block_records(unit, blocks);
+        if (in_blocks) {
+            const recio::Block got = recio::next_block_record(blocks, view);
+            if (got == recio::Block::Record) {
+                record = view;
+                return Read::Ok;
+            }
+            if (got == recio::Block::End) return Read::EndOfFile;
+            in_blocks = false;  // this record is read_record's; the blocks begin again after it
+        }
+        const Read status = recio::read_record(unit, line, std::string::npos);
+        view = line;
+        record = view;
+        return status;
+    }
+    void give_back() {
+        if (in_blocks) {
+            recio::give_back_block_record(blocks);
+        } else {
+            held = true;
+        }
+    }
+    void finish() {
+        if (in_blocks) (void)recio::end_block_records(blocks);
+        in_blocks = false;
+    }
+};
+
+}  // namespace
+
+// Elements of each array brought in at a time.
+constexpr std::int64_t fast_touch_stretch = std::int64_t{1} << 20;
+
 ReadEnd read_fast_records(VectorRead& w) {
-    std::vector<recio::InItem> items(w.entries.size());
-    UnitSource unit{w.unit};
-    const recio::RecordSource source = unit.source();
+    const std::size_t n = w.entries.size();
+    std::vector<recio::InItem> items(n);
+    std::vector<double*> arrays(n);
+    for (std::size_t k = 0; k < n; ++k) arrays[k] = r8_ptr(w.vectors[static_cast<std::size_t>(w.entries[k].vec)].initx);
+    std::vector<double> row(n);
+    FastRecords records;
+    records.unit = w.unit;
+    records.blocks_possible = w.s->nrng < 1;  // a record list passes records through the unit
+    const recio::RecordSource source = [&records](std::string& record) {
+        std::string_view view;
+        const Read status = records.next(view);
+        record.assign(view);
+        return status;
+    };
     std::string error;
     std::int64_t j = 0;
+    std::int64_t touched = 0;  // the elements brought in so far
     for (;;) {
         if (j >= w.nrecs || stopped_by_key(w.key)) break;
-        for (std::size_t k = 0; k < w.entries.size(); ++k)
-            items[k] = r8_ptr(w.vectors[static_cast<std::size_t>(w.entries[k].vec)].initx) + j;
-        error.clear();
-        if (recio::list_input(source, items, error) != Read::Ok) break;
+        if (j == touched) {
+            // The fresh pages of the next stretch, brought in by every core at once: one
+            // thread faulting them in as the values come costs as much as the reading.
+            const std::int64_t count = std::min(w.nrecs - j, fast_touch_stretch);
+            for (double* array : arrays) worker_pool::first_touch(array + j, static_cast<std::size_t>(count) * 8);
+            touched = j + count;
+            continue;
+        }
+        // A record of plain numbers goes straight in; any other is read as list-directed
+        // input reads it, starting with that record.
+        std::string_view record;
+        const Read status = records.next(record);
+        if (status == Read::EndOfFile) break;
+        if (status == Read::Ok && recio::list_reals_plain(record, row)) {
+            for (std::size_t k = 0; k < n; ++k) arrays[k][j] = row[k];
+        } else {
+            if (status == Read::Ok) records.give_back();
+            for (std::size_t k = 0; k < n; ++k) items[k] = arrays[k] + j;
+            error.clear();
+            if (status != Read::Ok || recio::list_input(source, items, error) != Read::Ok) break;
+        }
         ++j;
         bool failed = false;
         if (j >= w.nrecs) break;
         if (!advance_record(w, failed)) {
+            records.finish();
             if (failed) return ReadEnd::Failed;
             break;
         }
     }
+    records.finish();
     for (ReadVector& v : w.vectors) v.mm = j;
     w.records = j;
     return ReadEnd::Finished;

@@ -60,6 +60,7 @@ struct VectorRead {
     int indx = 1;            // position in the record list
     std::int64_t last = 2;   // the record after the one last read
     std::int64_t records = 0;  // data records read
+    std::int64_t bytes_to_read = -1;  // the file's bytes from the first record read on; -1 unknown
     ReadInterrupt key;
 };
 

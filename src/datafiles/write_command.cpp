@@ -58,6 +58,7 @@ struct WriteCommand {
     std::vector<WriteVariable> vars;
     std::string line;  // the text of TEXT mode
     int unit = -1;
+    std::string lines;  // formatted lines not yet written, each with its line end
 
     Mode mode() const {
         if (text) return Mode::Text;
@@ -247,6 +248,18 @@ int open_file(WriteCommand& w) {
 
 int write_error(const WriteCommand& w) { return fail("error writing to " + w.fname); }
 
+// Formatted lines go to the file in blocks of about this many bytes.
+constexpr std::size_t lines_block_bytes = std::size_t{256} << 10;
+
+// Writes the lines gathered so far. 0, or 1 after the report.
+int flush_lines(WriteCommand& w) {
+    if (w.lines.empty()) return 0;
+    const std::string_view block = w.lines;
+    const int status = recio::write_ended_records(w.unit, std::span<const std::string_view>(&block, 1));
+    w.lines.clear();
+    return status != 0 ? write_error(w) : 0;
+}
+
 // One line of values, in the file's form.
 int write_values(WriteCommand& w, std::span<const double> values) {
     if (w.binary) {
@@ -255,21 +268,25 @@ int write_values(WriteCommand& w, std::span<const double> values) {
         for (const double x : values) recio::append_value(record, x);
         return recio::write_unformatted(w.unit, record) != 0 ? write_error(w) : 0;
     }
-    std::vector<recio::OutItem> items(values.begin(), values.end());
     if (!w.frmtin) {
-        std::string record = recio::list_record(items);
-        while (!record.empty() && record.back() == ' ') record.pop_back();
-        return recio::write_record(w.unit, record) != 0 ? write_error(w) : 0;
+        recio::append_list_record(w.lines, values);
+        while (!w.lines.empty() && w.lines.back() == ' ') w.lines.pop_back();
+        w.lines.push_back('\n');
+    } else {
+        std::vector<recio::OutItem> items(values.begin(), values.end());
+        std::vector<std::string> records;
+        std::string error;
+        if (recio::format_output(w.program, items, records, error) != 0) {
+            if (flush_lines(w) != 0) return 1;  // the lines before it go to the file first
+            error_message(routine, error);
+            return write_error(w);
+        }
+        for (const std::string& record : records) {
+            w.lines += record;
+            w.lines.push_back('\n');
+        }
     }
-    std::vector<std::string> records;
-    std::string error;
-    if (recio::format_output(w.program, items, records, error) != 0) {
-        error_message(routine, error);
-        return write_error(w);
-    }
-    for (const std::string& record : records)
-        if (recio::write_record(w.unit, record) != 0) return write_error(w);
-    return 0;
+    return w.lines.size() >= lines_block_bytes ? flush_lines(w) : 0;
 }
 
 int write_text(WriteCommand& w) {
@@ -351,7 +368,7 @@ int gather(WriteCommand& w) {
     return try_format(w);
 }
 
-int write_all(WriteCommand& w) {
+int write_each(WriteCommand& w) {
     switch (w.mode()) {
     case Mode::Text: return write_text(w);
     case Mode::Scalars: return write_scalars(w);
@@ -359,6 +376,13 @@ int write_all(WriteCommand& w) {
     case Mode::Vectors: break;
     }
     return write_vectors(w);
+}
+
+// 0 done, 1 failed, 2 interrupted; the lines made before an interrupt are written.
+int write_all(WriteCommand& w) {
+    const int status = write_each(w);
+    if (status == 1) return 1;
+    return flush_lines(w) != 0 ? 1 : status;
 }
 
 }  // namespace

@@ -145,8 +145,9 @@ int create(std::int32_t& off, std::int64_t count, int type, std::int64_t room_co
     return 0;
 }
 
-int resize(std::int32_t& off, int index, std::int64_t old_count, std::int64_t new_count, int type) {
-    const std::int64_t offset = new_block(new_count, type);
+int resize(std::int32_t& off, int index, std::int64_t old_count, std::int64_t new_count, int type,
+           bool quiet = false) {
+    const std::int64_t offset = new_block(new_count, type, nullptr, quiet);
     if (offset == 0) return 1;
     PoolEntry& e = table.entries[static_cast<std::size_t>(index)];
     const std::int64_t kept = byte_count(old_count < new_count ? old_count : new_count, type);
@@ -233,6 +234,19 @@ PoolEntry* entry_of(std::int32_t off, std::int64_t count, int type) {
 
 int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type) {
     return chsize_guarded(off, old_count, new_count, type, new_count);
+}
+
+int chsize_if_room(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type) {
+    if (pool_origin == nullptr || old_count <= 0 || new_count <= 0 || (type != 1 && type != 2 && type != 4 && type != 8))
+        return chsize(off, old_count, new_count, type);  // refused there, with its message
+    int index = -1;
+    if (check_existing(off, old_count, type, index) != 0) return 1;
+    if (old_count == new_count) return 0;
+    try {
+        return resize(off, index, old_count, new_count, type, true);
+    } catch (const std::bad_alloc&) {
+        return 1;  // only the bookkeeping can throw, before any block has moved
+    }
 }
 
 int chsize_zeros(std::int32_t& off, std::int64_t count, int type) { return chsize_zeros_with_room(off, count, count, type); }

@@ -31,6 +31,11 @@ inline double* r8_ptr(std::int32_t a) { return &r8d(std::int64_t{a} + 1); }
 // "ORVANDA_MALLOC routine" (no memory); a refusal changes nothing.
 [[nodiscard]] int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type);
 
+// As chsize for a resize (both counts > 0), except that when the pool has no block of the
+// new size the array stays as it was and nothing is reported: 1 then, for a caller that
+// asks for a generous size first and can do with less.
+[[nodiscard]] int chsize_if_room(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type);
+
 // Creates an array of count zeros, as chsize(off, 0, count, type) does an array of undefined
 // elements. Pages the pool has never handed out are zeros already and are left untouched:
 // they cost memory and time only when first written.

@@ -3,6 +3,7 @@
 // list before each line; put_variable adopts listed arrays as variable data.
 #include "store/temp_space.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "interp/messages.h"
@@ -97,6 +98,19 @@ int get_more_space(std::int32_t& init, std::int64_t oldsize, std::int64_t newsiz
     ts.nalloc[slot] = static_cast<std::int32_t>(newsize);
     init = address;
     return 0;
+}
+
+bool try_more_space(std::int32_t& init, std::int64_t oldsize, std::int64_t newsize, int ibyts) {
+    const int i = find_listed(init);
+    if (i < 0 || oldsize <= 0 || newsize <= 0 || newsize > INT32_MAX) return false;
+    const auto slot = static_cast<std::size_t>(i);
+    if (ts.ibite[slot] != ibyts || ts.nalloc[slot] != oldsize) return false;
+    std::int32_t address = init;
+    if (chsize_if_room(address, oldsize, newsize, ibyts) != 0) return false;
+    ts.iad[slot] = address;
+    ts.nalloc[slot] = static_cast<std::int32_t>(newsize);
+    init = address;
+    return true;
 }
 
 void delete_one_temp_array(std::int32_t iaddr) {

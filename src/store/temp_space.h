@@ -27,6 +27,9 @@ constinit inline OrvandaTempSpace orvanda_temp_space;
 // Resizes the listed array at init (in/out) from oldsize to newsize elements, keeping the
 // common part; oldsize 0 behaves like get_temp_space. 0, or 1 after a message.
 [[nodiscard]] int get_more_space(std::int32_t& init, std::int64_t oldsize, std::int64_t newsize, int ibyts);
+// The same when the pool has room for newsize elements (both sizes > 0): true; otherwise
+// false, the array as it was and nothing reported.
+[[nodiscard]] bool try_more_space(std::int32_t& init, std::int64_t oldsize, std::int64_t newsize, int ibyts);
 // Frees one listed array early and takes it off the list.
 void delete_one_temp_array(std::int32_t iaddr);
 // Frees every listed array and empties the list. The numeric evaluator's work space, kept from

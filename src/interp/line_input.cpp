@@ -306,6 +306,7 @@ int readline_wrapper(const std::string& prompt, std::string& line) {
     key_reader = &reader;
     const std::unique_ptr<char, decltype(&std::free)> raw(readline(prompt.c_str()), &std::free);
     key_reader = nullptr;
+    interrupt_handler_may_have_changed();  // the editor sets its own while it reads
     if (edited_line_abandoned) {  // the editor has ended the screen line itself
         line.clear();
         return 1;

@@ -4,6 +4,8 @@
 #include "store/names.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "core/sysutil.h"
 #include "eval/function_table.h"
@@ -117,17 +119,34 @@ void parse_name(std::string_view name, int& indx, int& ndim, int& numr, int& num
     }
 }
 
+namespace {
+
+// The first eight characters of a name, as one word: most names of the tables differ there,
+// so that the full comparison runs only for the few that agree.
+template <std::size_t N>
+std::uint64_t head_of(const FixedText<N>& text) {
+    static_assert(N >= sizeof(std::uint64_t));
+    std::uint64_t head = 0;
+    std::memcpy(&head, text.data(), sizeof head);
+    return head;
+}
+
+}  // namespace
+
 void check_res_name(const FixedText<32>& name, int& ier) {
     ier = 0;
     ensure_expression_tables();
+    const std::uint64_t head = head_of(name);
     for (int n = 1; n <= expfun.nfun; ++n) {
-        if (expfun.functn[static_cast<std::size_t>(n)] == name) {
+        const FixedText<32>& function = expfun.functn[static_cast<std::size_t>(n)];
+        if (head_of(function) == head && function == name) {
             ier = 24;
             return;
         }
     }
     for (int i = 0; i < keywords.nkeys; ++i) {
-        if (keywords.keyword[static_cast<std::size_t>(i)] == name) {
+        const auto& keyword = keywords.keyword[static_cast<std::size_t>(i)];
+        if (head_of(keyword) == head && keyword == name) {
             ier = 24;
             return;
         }

@@ -141,14 +141,14 @@ TEST(InterpParser, AppendsAfterKeptFields) {
 TEST(InterpParser, UnfilledFieldsAreBlankedWhateverWroteThem) {
     const auto blank = [](std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; };
     const std::string wide(900, 'w');
-    ASSERT_EQ(parse("LONG\QUALIFIERTEXT\Q2 " + wide + "\ZZ a b c d"), 0);
+    ASSERT_EQ(parse("LONG\\QUALIFIERTEXT\\Q2 " + wide + "\\ZZ a b c d"), 0);
     auto& p = parseinputline;
     p.strings[7] = "set by a command";
     FixedText<field_width>& given = p.strings[9];  // as a routine that fills the field takes it
     given = std::string(field_width, 'g');
     ASSERT_EQ(parse("A = B"), 0);
     given = "written through the reference after the parse";
-    ASSERT_EQ(parse("X\Y"), 0);
+    ASSERT_EQ(parse("X\\Y"), 0);
     ASSERT_EQ(p.nfld, 1);
     EXPECT_EQ(field(0), "X");
     EXPECT_EQ(p.strings[0].lensig(), 1u);

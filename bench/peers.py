@@ -85,6 +85,22 @@ def grow_python(case, numpy_append):
             f"print(float(np.abs(v - np.arange(1, {n} + 1)).sum() + len(v)))\n")
 
 
+# The command-line case: N_LINES short lines fed one by one, "A = 0" first, then "A = A+1"
+# with every tenth line a display of A, and A shown once more at the end (90000). orvanda and
+# python3 read them on standard input, as a generated command stream comes; gnuplot reads the
+# same work from a script file, its fastest way in; the floor reads orvanda's bytes.
+N_LINES = 100_000
+LINES_SYNTAX = {"orvanda": ("A = A+1", "= A"), "gnuplot": ("A = A+1", "print A"), "python": ("A = A+1", "print(A)")}
+# python3 as a line interpreter: each line read from standard input and run by itself.
+LINES_PY = "import sys\nns = {}\nfor line in sys.stdin:\n    exec(line, ns)\n"
+
+
+def lines_work(syntax):
+    assign, show = LINES_SYNTAX[syntax]
+    body = [show if i % 10 == 0 else assign for i in range(1, N_LINES)]
+    return "\n".join(["A = 0"] + body + [show]) + "\n"
+
+
 N_GRAPH = 1_000_000
 N_HIST = 10_000_000
 GRAPH_LINES = (f"x=[1:{N_GRAPH}]", "y=SIN(x/5000)", "GRAPH x y")
@@ -189,6 +205,13 @@ def contenders(case, orvanda, floor, work="."):
             ("numpy", [py, "-c", "import numpy as np\nx = np.fromfile('u.bin', dtype='<f8', offset=4, "
                        f"count={N_HIST})\nprint(np.histogram(x, 100, (0, 1))[0][0])\n"], ""),
             ("c++ floor", [floor, "hist", "u.bin"], ""),
+        ]
+    if case == "lines":
+        return [
+            ("orvanda", [orvanda], lines_work("orvanda") + "EXIT\n"),
+            ("gnuplot script file", ["gnuplot", os.path.join(work, "lines.gp")], ""),
+            ("python3 line by line", [py, "-c", LINES_PY], lines_work("python")),
+            ("c++ floor", [floor, "lines"], lines_work("orvanda") + "EXIT\n"),
         ]
     if case in ROWS_CASES and case.startswith("read"):
         n = ROWS_CASES[case]
@@ -300,7 +323,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
-    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png," + ",".join(GROW_CASES) + ","
+    ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png,lines," + ",".join(GROW_CASES) + ","
                     + ",".join(ROWS_CASES))
     ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
@@ -325,6 +348,9 @@ def main():
             write_hist_data(work)
         for n in sorted({ROWS_CASES[c] for c in cases if c in ROWS_CASES and c.startswith("read")}):
             write_read_data(work, n)
+        if "lines" in cases:
+            with open(os.path.join(work, "lines.gp"), "w") as f:
+                f.write(lines_work("gnuplot"))
         for case in cases:
             if case in GROW_CASES:
                 with open(os.path.join(work, grow_name(case) + ".ocm"), "w") as f:
@@ -410,6 +436,12 @@ def report(case, group, runs, env, cwd):
                 ratio(med, f"{who} growing", "numpy append loop", "wall")
             if "c++ floor" in med:
                 ratio(med, f"{who} growing", "c++ floor", "wall")
+        elif case == "lines":
+            ratio(med, who, "gnuplot script file", "target <= 2")
+            ratio(cpu, who, "gnuplot script file", "cpu")
+            ratio(med, who, "python3 line by line", "wall")
+            ratio(med, who, "c++ floor", "wall")
+            print(f"  {who}: {med[who] / N_LINES * 1e6:.2f} us a line (wall / {N_LINES})")
         elif case in ROWS_CASES and case.startswith("read"):
             values = ROWS_CASES[case] * 4 * 8 / 2**20
             ratio(med, f"{who} READ\\FAST", f"{who} READ", "target <= 0.5")
@@ -448,6 +480,10 @@ def answer(case, out):
     if case in GROW_CASES:
         numbers = re.findall(NUMBER, re.split(r"\+VLEN\([MV]\)(?:\[[12]\])?", out)[-1])
         return float(numbers[0]) if numbers else float("nan")
+    if case == "lines":  # the last value shown (orvanda's echoed lines begin with its prompt)
+        shown = [line for line in out.splitlines()
+                 if not line.startswith("ORVANDA:") and re.fullmatch(r"\s*" + NUMBER + r"\s*", line)]
+        return float(shown[-1]) if shown else float("nan")
     if case != "hist":
         return None
     match = re.search(r"=C\[1\]\s+" + NUMBER, out) or re.match(r"\s*" + NUMBER, out)
@@ -456,7 +492,7 @@ def answer(case, out):
 
 def check_answers(case, answers):
     """Every contender must give the same figure: the times of a wrong answer mean nothing."""
-    if case != "hist" and case not in GROW_CASES:
+    if case not in ("hist", "lines") and case not in GROW_CASES:
         return
     line = ", ".join(f"{name} {value:g}" for name, value in answers.items())
     agree = len(set(answers.values())) == 1 and all(v == v for v in answers.values())

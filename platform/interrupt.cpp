@@ -34,9 +34,15 @@ bool signal_ignored_at_start(int signo) {
 
 extern "C" void ctrlc_handler(int) { ctrlc.ctrlc_called = 1; }
 
+namespace {
+// Whether our handler is known to be the one installed: the command fetch clears the flag for
+// every line, and setting the same handler again each time would cost a system call a line.
+bool handler_installed = false;
+}  // namespace
+
 void ctrlc_trap(int) {
     ctrlc.ctrlc_called = 0;
-    if (signal_ignored_at_start(SIGINT)) return;
+    if (handler_installed || signal_ignored_at_start(SIGINT)) return;
     struct sigaction sa {};
     sa.sa_handler = ctrlc_handler;
     sigemptyset(&sa.sa_mask);
@@ -44,11 +50,14 @@ void ctrlc_trap(int) {
     // interrupt key is pressed, instead of waiting on for data that may never come. The
     // readers that must go on (the command prompt) read again themselves.
     sa.sa_flags = 0;
-    (void)sigaction(SIGINT, &sa, nullptr);
+    handler_installed = sigaction(SIGINT, &sa, nullptr) == 0;
 }
+
+void interrupt_handler_may_have_changed() { handler_installed = false; }
 
 void ctrlc_untrap(int) {
     ctrlc.ctrlc_called = 0;
+    handler_installed = false;
     if (signal_ignored_at_start(SIGINT)) return;
     (void)std::signal(SIGINT, SIG_DFL);
 }

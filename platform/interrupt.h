@@ -15,8 +15,12 @@ struct Ctrlc {
 constinit inline Ctrlc ctrlc;
 
 // Clears the flag and installs the handler that sets it (the signal no longer kills us);
-// an interrupt signal ignored when the program started is left ignored.
+// an interrupt signal ignored when the program started is left ignored. The handler is set
+// once: later calls only clear the flag, until ctrlc_untrap or the call below.
 void ctrlc_trap(int dummy = 0);
+// Tells ctrlc_trap that a library may have set its own handler meanwhile (the line editor
+// sets and restores its own while it reads), so that the next call sets ours again.
+void interrupt_handler_may_have_changed();
 // Clears the flag and restores the default action for SIGINT (or the inherited "ignore").
 void ctrlc_untrap(int dummy = 0);
 // The handler itself: sets the flag and returns.

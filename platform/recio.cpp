@@ -435,7 +435,7 @@ bool interrupt_requested() { return interrupt_flag != nullptr && *interrupt_flag
 
 namespace {
 
-Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr) {
+Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr, bool flush_output = true) {
     record.clear();
     UnitEntry* u = open_entry(unit);
     if (u == nullptr) return Read::Error;
@@ -449,7 +449,7 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
         // A line awaited on standard input is one a person types: what asks for it is shown
         // first, and the interrupt key pressed before it (while the command that asks was
         // still at work) abandons it unread.
-        std::fflush(stdout);
+        if (flush_output) std::fflush(stdout);
         if (interrupt_requested()) {
             errno = EINTR;
             return Read::Error;
@@ -507,6 +507,20 @@ Read read_line(int unit, std::string& record, std::size_t max_len, bool keep_cr)
 
 Read read_record(int unit, std::string& record, std::size_t max_len) {
     return noted(unit, read_line(unit, record, max_len, false));
+}
+
+Read read_record_unflushed(int unit, std::string& record, std::size_t max_len) {
+    return noted(unit, read_line(unit, record, max_len, false, false));
+}
+
+bool record_buffered(int unit) {
+    const UnitEntry* u = open_entry(unit);
+    if (u == nullptr || u->writing) return false;
+    // glibc's read buffer: the bytes read ahead lie from the read pointer to its end.
+    const std::FILE* fp = u->fp;
+    const char* at = fp->_IO_read_ptr;
+    const char* end = fp->_IO_read_end;
+    return at != nullptr && at < end && std::memchr(at, '\n', static_cast<std::size_t>(end - at)) != nullptr;
 }
 
 Read read_record_bytes(int unit, std::string& record) { return noted(unit, read_line(unit, record, max_record_scan, true)); }

@@ -76,6 +76,12 @@ int find_unit();
 // and the flag set before the line has begun, also before the read, ends it unread; a line
 // already arriving is read to its end.
 Read read_record(int unit, std::string& record, std::size_t max_len = 1024);
+// The same, on standard input without flushing standard output first: for a reader that has
+// shown what must be seen before a wait itself, or knows that the line is already there
+// (record_buffered), so that a line costs no write of its own.
+Read read_record_unflushed(int unit, std::string& record, std::size_t max_len = 1024);
+// Whether the unit's buffer already holds a whole record: reading it waits for nothing.
+bool record_buffered(int unit);
 constexpr std::size_t max_record_scan = std::size_t{16} << 20;
 // The same for files of bytes (printer streams): every byte before the line end is kept,
 // a carriage return included, and the record is never cut.

@@ -14,16 +14,25 @@
 //             blanks and its numbers converted by from_chars into 4 fresh arrays of N
 //   floor write FILE N  x = 1..N, the columns sin(x), cos(x)*1000, exp(-30x/N)/1000 and x*x/7
 //             written one row a line, each value in 17 significant digits by to_chars
+//   floor lines   the command lines of the lines case on standard input, the same bytes as the
+//             program reads: each line read with std::getline, split at "=" and "+", its
+//             names looked up in a std::unordered_map, numbers read with strtod; "= NAME"
+//             prints the value, EXIT ends
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -217,6 +226,39 @@ int write_rows(const char* name, std::size_t n) {
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
+std::string_view trimmed(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+void lines() {
+    std::ios::sync_with_stdio(false);
+    std::unordered_map<std::string, double> vars;
+    const auto term = [&](std::string_view t) {
+        t = trimmed(t);
+        if (!t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) != 0 || t[0] == '.' || t[0] == '-'))
+            return std::strtod(std::string(t).c_str(), nullptr);
+        return vars[std::string(t)];
+    };
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const std::string_view text(line);
+        const std::size_t eq = text.find('=');
+        if (eq == std::string_view::npos) {
+            if (trimmed(text) == "EXIT") break;
+            continue;
+        }
+        const std::string_view target = trimmed(text.substr(0, eq));
+        const std::string_view expr = text.substr(eq + 1);
+        const std::size_t plus = expr.find('+');
+        const double value =
+            plus == std::string_view::npos ? term(expr) : term(expr.substr(0, plus)) + term(expr.substr(plus + 1));
+        if (target.empty()) std::printf("%.15g\n", value);
+        else vars[std::string(target)] = value;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,6 +313,8 @@ int main(int argc, char** argv) {
         double off = 0.0;
         for (std::size_t i = 0; i < v.size(); ++i) off += std::fabs(v[i] - static_cast<double>(i + 1));
         std::printf("%.15g\n", off + static_cast<double>(v.size()));
+    } else if (std::strcmp(c, "lines") == 0) {
+        lines();
     }
     return 0;
 }

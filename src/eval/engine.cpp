@@ -81,6 +81,7 @@ bool written_whole(int w) { return wrktab.cdwork[w] == ITEM_ELEMENTWISE || is_lo
 struct KeptWorkSpace {
     std::uint64_t conversion = 0;                         // wrktab_conversion they belong to
     std::array<Allocation, max_work_items + 1> arrays{};  // per item, between calls
+    std::size_t arrays_end = 0;                           // arrays from here on hold nothing
     Allocation handed;                                    // the last result, now the caller's
     int handed_item = 0;
     bool hooked = false;
@@ -98,9 +99,12 @@ void free_kept_array(Allocation& a) {
 }
 
 // Frees every kept array; the last result is the temporary space's, which frees it itself.
+// It runs whenever the temporary arrays are freed (twice a command line): only the slots
+// that ever held an array since the last time are looked at.
 void drop_kept_work_space() {
     kept.variants_ready = false;
-    for (Allocation& a : kept.arrays) free_kept_array(a);
+    for (std::size_t w = 0; w < kept.arrays_end; ++w) free_kept_array(kept.arrays[w]);
+    kept.arrays_end = 0;
     kept.handed = {};
     kept.handed_item = 0;
 }
@@ -142,6 +146,7 @@ void keep_item_arrays() {
             Allocation& slot = kept.arrays[static_cast<std::size_t>(w)];
             if (item.worka == a.address && item.oldsize == a.count && slot.address == 0) {
                 slot = a;
+                kept.arrays_end = std::max(kept.arrays_end, static_cast<std::size_t>(w) + 1);
                 a = {};
             }
         }
@@ -584,6 +589,7 @@ void excalx_recycle(std::int32_t address) {
     if (last_result && kept.conversion == wrktab_conversion && kept.arrays[w].address == 0 &&
         take_temp_array(address, kept.handed.count, 8)) {
         kept.arrays[w] = kept.handed;
+        kept.arrays_end = std::max(kept.arrays_end, w + 1);
     } else {
         delete_one_temp_array(address);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -158,6 +159,36 @@ bool accepts(const CommandEntry& entry, std::string_view word) {
     return word.size() <= entry.keyword.size() && entry.keyword.substr(0, word.size()) == word;
 }
 
+// The table's entries grouped by the first character of their keyword, in table order within
+// a group: only the entries of the word's first character can accept it, and the first of
+// them that does is the first of the whole table.
+struct FirstCharacterIndex {
+    std::array<std::uint8_t, 257> start{};  // group c: entries[start[c]] to entries[start[c + 1] - 1]
+    std::array<std::uint8_t, command_table.size()> entries{};
+};
+
+constexpr FirstCharacterIndex make_first_character_index() {
+    static_assert(command_table.size() < 256);
+    FirstCharacterIndex index;
+    std::array<int, 256> count{};
+    for (const CommandEntry& entry : command_table) ++count[static_cast<unsigned char>(entry.keyword[0])];
+    int at = 0;
+    for (std::size_t c = 0; c < 256; ++c) {
+        index.start[c] = static_cast<std::uint8_t>(at);
+        at += count[c];
+    }
+    index.start[256] = static_cast<std::uint8_t>(at);
+    std::array<int, 256> next{};
+    for (std::size_t c = 0; c < 256; ++c) next[c] = index.start[c];
+    for (std::size_t i = 0; i < command_table.size(); ++i) {
+        const auto c = static_cast<unsigned char>(command_table[i].keyword[0]);
+        index.entries[static_cast<std::size_t>(next[c]++)] = static_cast<std::uint8_t>(i);
+    }
+    return index;
+}
+
+constexpr FirstCharacterIndex first_character_index = make_first_character_index();
+
 // The command word: the first 20 characters of field 1, upper case, without trailing blanks.
 std::string command_word() {
     const ParseInputLine& p = parseinputline;
@@ -252,8 +283,17 @@ int run_command(std::string& line, const std::string& word) {
 }  // namespace
 
 int match_command(std::string_view word) {
-    for (std::size_t i = 0; i < command_table.size(); ++i)
+    if (word.empty()) {  // a leading part of every name: the first entry that takes abbreviations
+        for (std::size_t i = 0; i < command_table.size(); ++i)
+            if (accepts(command_table[i], word)) return static_cast<int>(i);
+        return -1;
+    }
+    const auto c = static_cast<unsigned char>(word[0]);
+    const FirstCharacterIndex& index = first_character_index;
+    for (std::size_t k = index.start[c]; k < index.start[c + 1u]; ++k) {
+        const std::size_t i = index.entries[k];
         if (accepts(command_table[i], word)) return static_cast<int>(i);
+    }
     return -1;
 }
 

@@ -58,7 +58,17 @@ struct Prompt {
 Prompt first_prompt() { return {FixedText<15>("ORVANDA:"), 8}; }
 Prompt continuation_prompt() { return {FixedText<15>(" continuation: "), 14}; }
 
-bool is_terminal(int fd) { return ::isatty(fd) != 0; }
+// Whether standard input or output (fd 0 or 1) is a terminal. Neither is ever opened again,
+// so one that is not a terminal never becomes one: a pipe or a file is asked once, not for
+// every line. A terminal is asked every time: one that hangs up is no longer one.
+bool is_terminal(int fd) {
+    static bool not_terminal[2] = {false, false};
+    const bool known = fd == STDIN_FILENO || fd == STDOUT_FILENO;
+    if (known && not_terminal[fd]) return false;
+    if (::isatty(fd) != 0) return true;
+    if (known) not_terminal[fd] = true;
+    return false;
+}
 
 void trim_trailing_blanks(std::string& text) { text.resize(static_cast<std::size_t>(lensig(text))); }
 
@@ -67,15 +77,17 @@ void write_partial(const std::string& text) {
     std::fflush(stdout);
 }
 
-// Reads one record; false at end of input or on a read error.
-// Whether the stream holds read-ahead input (glibc's buffer pointers): a line already
-// there is read at once.
-bool buffered_input(std::FILE* stream) { return stream->_IO_read_ptr < stream->_IO_read_end; }
+// A prompt before a record read from unit: shown at once when the read will wait, else left
+// in the buffer to go out with the line's echo (one write a line from a pipe or a file).
+void write_prompt(const std::string& text, bool line_ready) {
+    std::fputs(text.c_str(), stdout);
+    if (!line_ready) std::fflush(stdout);
+}
 
 // While a typed line is awaited the X11 window is kept drawn: its events are served until
 // standard input has something to read.
 void serve_window_while_waiting(int unit) {
-    if (unit != recio::kStdin || plotmonitor.imonitor != x11_window_code || buffered_input(stdin)) return;
+    if (unit != recio::kStdin || plotmonitor.imonitor != x11_window_code) return;
     xvst_wait_for_input(STDIN_FILENO);
 }
 
@@ -114,12 +126,15 @@ int line_editor_getc(std::FILE* stream) {
     return RL_ISSTATE(RL_STATE_READCMD) ? READERR : EOF;
 }
 
-// Reads one record of a command line. Standard input gives up when the interrupt key comes
-// before the line has begun.
-Piece read_record_from(int unit, std::string& piece) {
-    std::fflush(stdout);
-    serve_window_while_waiting(unit);
-    if (recio::read_record(unit, piece, read_limit) == recio::Read::Ok) return Piece::Read;
+// Reads one record of a command line; line_ready when its buffer holds it already (see
+// recio::record_buffered). Before a read that waits everything written so far is shown.
+// Standard input gives up when the interrupt key comes before the line has begun.
+Piece read_record_from(int unit, std::string& piece, bool line_ready) {
+    if (!line_ready) {
+        std::fflush(stdout);
+        serve_window_while_waiting(unit);
+    }
+    if (recio::read_record_unflushed(unit, piece, read_limit) == recio::Read::Ok) return Piece::Read;
     return unit == recio::kStdin && errno == EINTR && interrupt_pending() ? Piece::Interrupted : Piece::Failed;
 }
 
@@ -140,8 +155,9 @@ Piece read_edited_piece(const Prompt& prompt, std::string& piece) {
         history_file::note(piece);  // command lines only: answers to prompts are not kept
         return Piece::Read;
     }
-    write_partial(prompt.significant());
-    const Piece got = read_record_from(recio::kStdin, piece);
+    const bool line_ready = recio::record_buffered(recio::kStdin);
+    write_prompt(prompt.significant(), line_ready);
+    const Piece got = read_record_from(recio::kStdin, piece, line_ready);
     if (got == Piece::Failed && is_terminal(STDIN_FILENO)) {
         std::clearerr(stdin);  // end of input stays set on the stream; the terminal goes on
         write_partial("\n");
@@ -155,14 +171,19 @@ Piece read_edited_piece(const Prompt& prompt, std::string& piece) {
 // Line editing off: a blank and the whole prompt field, then one record. A terminal echoes
 // what is typed; from a pipe the line is echoed so every output line starts afresh.
 Piece read_plain_piece(const Prompt& prompt, std::string& piece) {
-    write_partial(" " + std::string(prompt.field.view()));
+    const int unit = plot_input_unit.iins;
+    const bool line_ready = recio::record_buffered(unit);
+    write_prompt(" " + std::string(prompt.field.view()), line_ready);
     const bool echo = !is_terminal(STDIN_FILENO);
-    const Piece got = read_record_from(plot_input_unit.iins, piece);
+    const Piece got = read_record_from(unit, piece, line_ready);
     if (got != Piece::Read) {
         if (echo || got == Piece::Interrupted) write_partial("\n");
+        else std::fflush(stdout);
         return got;
     }
+    // The prompt left in the buffer for a line already there goes out now, before it runs.
     if (echo) write_partial(piece + "\n");
+    else std::fflush(stdout);
     trim_trailing_blanks(piece);
     return Piece::Read;
 }
@@ -306,6 +327,7 @@ int readline_wrapper(const std::string& prompt, std::string& line) {
     key_reader = &reader;
     const std::unique_ptr<char, decltype(&std::free)> raw(readline(prompt.c_str()), &std::free);
     key_reader = nullptr;
+    interrupt_handler_may_have_changed();  // the editor sets its own while it reads
     if (edited_line_abandoned) {  // the editor has ended the screen line itself
         line.clear();
         return 1;

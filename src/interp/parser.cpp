@@ -119,14 +119,19 @@ constexpr int kParseNext[25][10] = {
 // Why a scan stopped early (besides the table's own error codes).
 enum class Stop { None, EndOfScan, TooManyFields, TooManyQualifiers, QualifierTooLong };
 
+// Blanks a field for the next line. Only what was written is blanked again: the field's text
+// knows its extent, a qualifier is blank beyond its length, and the slots from the field's
+// qualifier count on are empty (only this parser writes qualifiers).
 void clear_field(ParseInputLine& p, int f) {
     p.reals[f] = 0;
     p.lenst[f] = 0;
     p.itype[f] = field_empty;
-    p.nqual[f] = 0;
     p.strings[f].clear();
-    for (int j = 0; j < max_qualifiers; ++j) {
-        p.qualifiers[f][j].clear();
+    const int slots = std::clamp(p.nqual[f], 0, max_qualifiers);
+    p.nqual[f] = 0;
+    for (int j = 0; j < slots; ++j) {
+        const int used = std::clamp(p.lenql[f][j], 0, qualifier_width);
+        std::fill_n(p.qualifiers[f][j].data(), used, ' ');
         p.lenql[f][j] = 0;
     }
 }
@@ -199,7 +204,7 @@ private:
     void append(char c) {
         const int f = current();
         if (p_.lenst[f] >= field_width) return;  // cannot happen: a line holds at most 1024
-        p_.strings[f][static_cast<std::size_t>(p_.lenst[f]++)] = c;
+        p_.strings[f].put(static_cast<std::size_t>(p_.lenst[f]++), c);
     }
     bool append_qualifier(char c) {
         const int f = current();
@@ -211,8 +216,8 @@ private:
     bool field_reads_iff() const {
         const int f = current();
         if (f < 0 || p_.lenst[f] != 3) return false;
-        return upper(p_.strings[f][0]) == 'I' && upper(p_.strings[f][1]) == 'F' &&
-               upper(p_.strings[f][2]) == 'F';
+        const std::string_view text = p_.strings[f].view();
+        return upper(text[0]) == 'I' && upper(text[1]) == 'F' && upper(text[2]) == 'F';
     }
 
     // The action of the state just entered.

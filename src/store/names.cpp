@@ -4,6 +4,8 @@
 #include "store/names.h"
 
 #include <cstddef>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/sysutil.h"
 #include "eval/function_table.h"
@@ -117,21 +119,26 @@ void parse_name(std::string_view name, int& indx, int& ndim, int& numr, int& num
     }
 }
 
+namespace {
+
+// The names a variable may not take: the built-in functions and the reserved words, without
+// their trailing blanks (two names of 32 characters are equal when these are). The tables do
+// not change once made.
+const std::unordered_set<std::string_view>& reserved_names() {
+    static const std::unordered_set<std::string_view> names = [] {
+        std::unordered_set<std::string_view> all;
+        for (int n = 1; n <= expfun.nfun; ++n) all.insert(expfun.functn[static_cast<std::size_t>(n)].trimmed());
+        for (int i = 0; i < keywords.nkeys; ++i) all.insert(keywords.keyword[static_cast<std::size_t>(i)].trimmed());
+        return all;
+    }();
+    return names;
+}
+
+}  // namespace
+
 void check_res_name(const FixedText<32>& name, int& ier) {
-    ier = 0;
     ensure_expression_tables();
-    for (int n = 1; n <= expfun.nfun; ++n) {
-        if (expfun.functn[static_cast<std::size_t>(n)] == name) {
-            ier = 24;
-            return;
-        }
-    }
-    for (int i = 0; i < keywords.nkeys; ++i) {
-        if (keywords.keyword[static_cast<std::size_t>(i)] == name) {
-            ier = 24;
-            return;
-        }
-    }
+    ier = reserved_names().count(name.trimmed()) != 0 ? 24 : 0;
 }
 
 int new_name_error(std::string_view name) {

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "interp/aliases.h"
 #include "interp/dispatch.h"
@@ -42,6 +44,29 @@ TEST(InterpDispatch, AbbreviationsFollowTableOrder) {
 TEST(InterpDispatch, EveryKeywordFindsItself) {
     ASSERT_EQ(command_count(), 109);
     for (int i = 0; i < command_count(); ++i) EXPECT_EQ(match_command(command_keyword(i)), i);
+}
+
+// Every leading part of every keyword, and each with a letter more, finds what a walk through
+// the whole table in its order finds: the first entry that takes the word.
+TEST(InterpDispatch, LookUpAgreesWithTheWalkInTableOrder) {
+    const std::set<std::string_view> whole_only{"GOTO", "CONTINUE", "RETURN", "POP", "IF", "ENDIF",
+                                                "DO", "ENDDO", "EXIT", "STOP", "QUIT"};
+    const auto walk = [&](std::string_view word) {
+        for (int i = 0; i < command_count(); ++i) {
+            const std::string_view keyword = command_keyword(i);
+            if (whole_only.count(keyword) != 0 ? word == keyword : keyword.substr(0, word.size()) == word &&
+                                                                       word.size() <= keyword.size())
+                return i;
+        }
+        return -1;
+    };
+    for (int i = 0; i < command_count(); ++i) {
+        const std::string keyword(command_keyword(i));
+        for (std::size_t n = 0; n <= keyword.size(); ++n) {
+            for (const std::string& word : {keyword.substr(0, n), keyword.substr(0, n) + "X", keyword.substr(0, n) + "3"})
+                EXPECT_EQ(match_command(word), walk(word)) << '"' << word << '"';
+        }
+    }
 }
 
 }  // namespace

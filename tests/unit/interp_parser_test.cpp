@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interp/parsed_line.h"
@@ -132,6 +133,40 @@ TEST(InterpParser, AppendsAfterKeptFields) {
     // A blank line adds no field.
     ASSERT_EQ(parse("   \t "), 0);
     EXPECT_EQ(p.nfld, 0);
+}
+
+// Every field and qualifier the next line does not fill is blank over its whole width, also
+// after a long line, after fields written by assignment, and after a field given out to a
+// routine that fills it itself (which may write anywhere, also after the next parse began).
+TEST(InterpParser, UnfilledFieldsAreBlankedWhateverWroteThem) {
+    const auto blank = [](std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; };
+    const std::string wide(900, 'w');
+    ASSERT_EQ(parse("LONG\\QUALIFIERTEXT\\Q2 " + wide + "\\ZZ a b c d"), 0);
+    auto& p = parseinputline;
+    p.strings[7] = "set by a command";
+    FixedText<field_width>& given = p.strings[9];  // as a routine that fills the field takes it
+    given = std::string(field_width, 'g');
+    ASSERT_EQ(parse("A = B"), 0);
+    given = "written through the reference after the parse";
+    ASSERT_EQ(parse("X\\Y"), 0);
+    ASSERT_EQ(p.nfld, 1);
+    EXPECT_EQ(field(0), "X");
+    EXPECT_EQ(p.strings[0].lensig(), 1u);
+    EXPECT_TRUE(blank(p.strings[0].view().substr(1)));
+    EXPECT_EQ(qualifier(0, 0), "Y");
+    EXPECT_TRUE(blank(p.qualifiers[0][0].view().substr(1)));
+    for (int j = 1; j < max_qualifiers; ++j) EXPECT_TRUE(blank(p.qualifiers[0][j].view())) << j;
+    for (int f = 1; f < max_fields; ++f) {
+        EXPECT_TRUE(blank(p.strings[f].view())) << "field " << f + 1;
+        EXPECT_EQ(p.strings[f].lensig(), 0u) << "field " << f + 1;
+        for (int j = 0; j < max_qualifiers; ++j) EXPECT_TRUE(blank(p.qualifiers[f][j].view())) << f << " " << j;
+    }
+    // A copy of the record keeps its fields as they were, and a field once given out stays so.
+    const ParseInputLine saved = p;
+    given = "again";
+    p = saved;
+    ASSERT_EQ(parse("Q"), 0);
+    EXPECT_TRUE(blank(p.strings[9].view()));
 }
 
 struct ErrorCase {

@@ -105,6 +105,25 @@ TEST_F(RecioUnits, RecordsAreCutEndOfFileToldApartAndCarriageReturnsDropped) {
     EXPECT_EQ(rec, "first line");
 }
 
+// Whether the next record waits in the buffer whole: a command-line reader shows its prompt
+// first only when the read would wait for input.
+TEST_F(RecioUnits, ARecordIsBufferedOnlyWhenItsLineEndIsThere) {
+    const std::string f = path("b.txt");
+    put(f, "one\ntwo\nlast without newline");
+    ASSERT_EQ(recio::open_unit(40, f, recio::Status::Old, recio::Form::Formatted), 0);
+    std::string rec;
+    EXPECT_FALSE(recio::record_buffered(40));  // nothing read ahead yet
+    ASSERT_EQ(recio::read_record_unflushed(40, rec), recio::Read::Ok);
+    EXPECT_EQ(rec, "one");
+    EXPECT_TRUE(recio::record_buffered(40));
+    ASSERT_EQ(recio::read_record_unflushed(40, rec), recio::Read::Ok);
+    EXPECT_FALSE(recio::record_buffered(40));  // only part of the last line
+    ASSERT_EQ(recio::read_record_unflushed(40, rec), recio::Read::Ok);
+    EXPECT_EQ(rec, "last without newline");
+    EXPECT_FALSE(recio::record_buffered(40));
+    EXPECT_FALSE(recio::record_buffered(41));  // not open
+}
+
 TEST_F(RecioUnits, AWriteEndsTheFileAndAppendKeepsWhatIsThere) {
     const std::string f = path("d.txt");
     put(f, "one\ntwo\nthree\n");

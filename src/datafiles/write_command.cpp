@@ -398,7 +398,9 @@ int write_orvanda() {
         delete_temp_space();
         return 1;
     }
-    const int status = write_all(w);
+    int status = write_all(w);
+    // A full disk may refuse the last lines only when they leave the buffer: they go out here.
+    if (status != 1 && recio::flush_unit(w.unit) != 0) status = write_error(w);
     recio::close_unit(w.unit);
     delete_temp_space();
     if (status == 1) return 1;

@@ -47,3 +47,10 @@ using ExcalxVariantSink = std::function<void(std::int64_t first, int n, std::spa
 // other, and after an interrupt: the caller then evaluates the variants one at a time
 // (the result of the last excalx is left as it was).
 [[nodiscard]] bool excalx_variants(std::span<const ExcalxVariant> variants, const ExcalxVariantSink& sink);
+
+// While on, the serial runs of element-wise items keep the values of their costly parts for
+// the next call of the same conversion, and read them back where they still hold
+// (engine_internal.h, KeptParts): for a caller that evaluates one expression many times with
+// a few scalars changed between calls. excalx_forget_parts lets the kept values go.
+void excalx_keep_parts(bool on);
+void excalx_forget_parts();

@@ -123,14 +123,16 @@ struct Run {
     mutable bool counters_set = false;
     // A run of variants: this scalar variable is read as the variant's value.
     const ExcalxVariant* variant = nullptr;
+    // Parts of the item kept from the last call (a serial run only).
+    KeptParts* kept = nullptr;
 };
 
 std::string stack_text() { return integer_to_char(element_stack().top); }
 
 // ---- function classes ----------------------------------------------------------------------
 
-// Scalar functions that only compute: no messages, no failures, no random numbers, no
-// user code. Items made of such codes may run a block of elements per code.
+}  // namespace
+
 bool is_plain_function(int f) {
     switch (f) {
         case FN_LOG: case FN_LN: case FN_LOG10: case FN_EXP: case FN_SQRT: case FN_SIN: case FN_SINE:
@@ -147,6 +149,8 @@ bool is_plain_function(int f) {
         default: return false;
     }
 }
+
+namespace {
 
 bool runs_in_blocks(int w) {
     const int ncodes = std::min(wrktab.ncwork[w], max_codes);
@@ -622,6 +626,29 @@ void store(Run& run) {
     else std::memcpy(to, stack.read(1, run.n), static_cast<std::size_t>(run.n) * sizeof(double));
 }
 
+// The values of the kept part that starts at code c, pushed as one entry: the part's last
+// code, or 0 after the overflow message.
+int push_kept_part(const Run& run, int c) {
+    const KeptPart& part = kept_part_at(*run.kept, c);
+    const int j = push([] { return "the RPN code is invalid: kept part, JSTACK= " + stack_text(); });
+    if (j == 0) return 0;
+    element_stack().set_view(j, part.values.data() + run.first);
+    return part.last;
+}
+
+// Code c has left the value of the parts that end there on top of the stack: the parts
+// computed in this call take it (the entry stays as it is).
+void keep_part(const Run& run, int c) {
+    ElementStack& stack = element_stack();
+    const int j = stack.top;
+    for (KeptPart& part : run.kept->parts) {
+        if (!part.fill || part.last != c) continue;
+        double* to = part.values.data() + run.first;
+        if (stack.is_uniform(j)) std::fill(to, to + run.n, stack.value(j));
+        else std::memcpy(to, stack.source[static_cast<std::size_t>(j)], static_cast<std::size_t>(run.n) * sizeof(double));
+    }
+}
+
 // Runs every code for the elements first .. first + n - 1.
 int run_block(Run& run, std::int64_t first, int n) {
     run.first = first;
@@ -630,8 +657,14 @@ int run_block(Run& run, std::int64_t first, int n) {
     element_stack().top = 0;
     const int ncodes = std::min(wrktab.ncwork[run.w], max_codes);
     for (int c = 1; c <= ncodes; ++c) {
+        if (run.kept != nullptr && (run.kept->marks[static_cast<std::size_t>(c)] & 1) != 0) {
+            c = push_kept_part(run, c);
+            if (c == 0) return 1;
+            continue;
+        }
         const ExprCode& code = wrktab.icwork[run.w][c];
         if (run_code(run, c) != 0) return 1;
+        if (run.kept != nullptr && (run.kept->marks[static_cast<std::size_t>(c)] & 2) != 0) keep_part(run, c);
         if (code.kind == TOKEN_INTRINSIC && code.value == INTRINSIC_STORE) {
             if (element_stack().top != 1)
                 return engine_fail("the RPN code is invalid: IMLOOP intrinsic function, JSTACK= " + stack_text());
@@ -907,5 +940,8 @@ int run_elementwise(int w) {
     const bool blocks = runs_in_blocks(w);
     if (blocks && run.nloops > 0 && total >= elementwise_parallel_min && worker_pool::thread_count() > 1)
         return run_parallel(run, total);
-    return run_serial(run, 0, total, blocks ? block_size : 1);
+    if (blocks && run.nloops > 0) run.kept = prepare_kept_parts(w, total, run.iloop);
+    const int status = run_serial(run, 0, total, blocks ? block_size : 1);
+    if (run.kept != nullptr) finish_kept_parts(*run.kept, status);
+    return status;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 // Largest element count of one result array: pool addresses are 32-bit element offsets.
 inline constexpr std::int64_t engine_max_elements = 2147483647;
@@ -114,6 +115,38 @@ bool scalar_body_runs_per_block(int w, int l);
 // Runs such a body for n passes at once: pass k + 1 (k from 0) with the dummy of loop l at
 // dummies[k] gives values[k]. 0, or 1 with the message of the first failing pass.
 [[nodiscard]] int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double* values);
+// Parts of an element-wise item kept from one call to the next (eval/engine_parts.cpp).
+// While a caller that evaluates one expression many times asks for it (excalx_keep_parts),
+// a serial run of an element-wise item of plain codes keeps the values of its costly parts (a
+// subexpression with a function whose sibling reads a scalar that it does not read) and, in
+// the next call, reads them instead of running their codes when every scalar and every array
+// that the part reads holds, bit for bit, what it held when they were computed: the same
+// operations on the same values give the same values.
+struct KeptPart {
+    int first = 0;                       // codes first .. last compute the part
+    int last = 0;
+    std::vector<int> scalars;            // the scalars it reads (slots), directly or through items
+    std::vector<double> scalar_values;   // their values when `values` were computed
+    std::vector<double> values;          // one per element of the item
+    bool filled = false;                 // `values` hold the part for scalar_values
+    bool use = false;                    // this call reads `values`
+    bool fill = false;                   // this call runs the codes and writes `values`
+};
+struct KeptParts {
+    std::vector<KeptPart> parts;
+    // Per code 0 .. ncodes in this call: bit 1 a used part starts there, bit 2 a filled part ends there.
+    std::vector<unsigned char> marks;
+};
+// The parts of item w for this call (nullptr: run every code as usual).
+KeptParts* prepare_kept_parts(int w, std::int64_t total, const std::array<std::int64_t, 4>& iloop);
+// The run of the item is over (status 0: every block ran): the parts computed in it are kept.
+void finish_kept_parts(KeptParts& parts, int status);
+// Scalar functions that only compute: no messages, no failures, no random numbers, no user
+// code. Items made of such codes may run a block of elements per code (engine_elements.cpp).
+bool is_plain_function(int f);
+// The used part that starts at code c and ends last among them.
+const KeptPart& kept_part_at(const KeptParts& parts, int c);
+
 // Runs an array-operator item.
 [[nodiscard]] int run_array_operator(int w);
 // Runs a list item.

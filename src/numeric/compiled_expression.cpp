@@ -18,10 +18,12 @@ namespace numeric {
 
 CompiledExpression::~CompiledExpression() {
     if (collect_) fitcm1.isafit = false;
+    if (keep_parts_) excalx_forget_parts();
 }
 
 int CompiledExpression::compile(std::string_view text) {
     compiled_ = false;
+    if (keep_parts_) excalx_forget_parts();
     if (collect_) {
         fitcm1.isafit = true;
         fitcm1.nparam = 0;
@@ -42,7 +44,10 @@ int CompiledExpression::evaluate(EvaluatedValue& value) const {
     }
     value = EvaluatedValue{};
     excalx_input.istr = 1;
-    return excalx(value.scalar, value.address, value.nd, value.n1, value.n2, value.n3, value.ordered);
+    excalx_keep_parts(keep_parts_);
+    const int status = excalx(value.scalar, value.address, value.nd, value.n1, value.n2, value.n3, value.ordered);
+    excalx_keep_parts(false);
+    return status;
 }
 
 void release(const EvaluatedValue& value) {

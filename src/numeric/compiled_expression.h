@@ -37,9 +37,14 @@ public:
     [[nodiscard]] int compile(std::string_view text);
     // One excalx with the scalars' current values. 0, or 1 with experr filled.
     [[nodiscard]] int evaluate(EvaluatedValue& value) const;
+    // From now on each evaluation keeps the values of the costly parts of the expression and
+    // reads them back while the scalars and arrays they read are unchanged (excalx_keep_parts):
+    // for a search that changes a few scalars at a time. The kept values go with the object.
+    void keep_parts() { keep_parts_ = true; }
 
 private:
     bool collect_ = false;
+    bool keep_parts_ = false;
     bool compiled_ = false;
 };
 

@@ -381,6 +381,7 @@ int run_minuit(MinuitCommand& c, MinuitFiles& files) {
         return 1;
     }
     numeric::CompiledExpression model(true);
+    model.keep_parts();
     if (model.compile(c.expression) != 0) {
         numeric::report_evaluation_failure(routine, "", c.echo);
         return 1;

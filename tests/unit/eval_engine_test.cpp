@@ -390,6 +390,52 @@ TEST_F(EvalEngine, RepeatedEvaluationReusesItsWorkSpace) {
     }
 }
 
+// A search keeps the costly parts of its expression between calls: with one scalar changed
+// at a time, an element of an array changed in place, a zero's sign or a NaN, every call
+// gives the bits of a call that keeps nothing.
+TEST_F(EvalEngine, KeptPartsGiveTheBitsOfAFreshEvaluation) {
+    const int n = 3000;  // blocks and a short last one
+    Doubles x(n);
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = 1e-3 * i - 1.1;
+    make_vector("XS", x);
+    const std::string expr = "A*EXP(-((XS-X)/Y)**2)+Y*COS(XS*X)+SQRT(XS*XS+A)+A";
+    const auto set = [](const char* name, double value) {
+        scalar_value(numeric_entry(find_numeric_variable(name)).data) = value;
+    };
+    const auto xs = [] { return r8_ptr(numeric_entry(find_numeric_variable("XS")).data); };
+    struct Step { const char* name; double value; };
+    const Step steps[] = {
+        {"A", 2.0}, {"A", 2.0}, {"X", 0.5}, {"Y", 1.5}, {"A", -0.0}, {"A", 0.0}, {"XS", 7.0},
+        {"Y", 1.5}, {"X", std::numeric_limits<double>::quiet_NaN()}, {"A", 3.0}, {"X", 0.25}, {"XS", -2.0},
+    };
+    const auto run_steps = [&](bool keep) {
+        set("A", 1.0);
+        set("X", 2.0);
+        set("Y", 3.0);
+        xs()[1234] = x[1234];
+        numeric::CompiledExpression model;
+        if (keep) model.keep_parts();
+        std::vector<Doubles> results;
+        EXPECT_EQ(model.compile(expr), 0) << message();
+        for (const Step& step : steps) {
+            if (std::string_view(step.name) == "XS") xs()[1234] = step.value;
+            else set(step.name, step.value);
+            numeric::EvaluatedValue v;
+            EXPECT_EQ(model.evaluate(v), 0) << message();
+            EXPECT_EQ(v.n1, n);
+            results.emplace_back(r8_ptr(v.address), r8_ptr(v.address) + n);
+            numeric::release(v);
+        }
+        return results;
+    };
+    const std::vector<Doubles> fresh = run_steps(false);
+    const std::vector<Doubles> kept = run_steps(true);
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (std::size_t k = 0; k < fresh.size(); ++k)
+        EXPECT_EQ(std::memcmp(kept[k].data(), fresh[k].data(), fresh[k].size() * sizeof(double)), 0)
+            << "step " << k << " (" << steps[k].name << ")";
+}
+
 TEST_F(EvalEngine, RefusalsAndInvalidCodes) {
     // A whole-array function that reports under its own name leaves the message blank.
     Value v;

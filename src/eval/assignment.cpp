@@ -71,9 +71,8 @@ void report_evaluator_failure() {
 
 int find_saved(std::string_view target) {
     const AssignmentMemory& m = assignment_memory;
-    const FixedText<1024> key(target);
     for (int i = 1; i <= m.ileft; ++i)
-        if (m.lhs_save[static_cast<std::size_t>(i)] == key) return i;
+        if (m.lhs_save[static_cast<std::size_t>(i)] == target) return i;
     return 0;
 }
 
@@ -81,7 +80,6 @@ int find_saved(std::string_view target) {
 int saved_slot(std::string_view target) {
     AssignmentMemory& m = assignment_memory;
     if (const int found = find_saved(target)) return found;
-    const FixedText<1024> key(target);
     int slot = 0;
     if (m.ileft < saved_statements) {
         slot = ++m.ileft;
@@ -94,7 +92,7 @@ int saved_slot(std::string_view target) {
         }
         slot = saved_statements;
     }
-    m.lhs_save[static_cast<std::size_t>(slot)] = key;
+    m.lhs_save[static_cast<std::size_t>(slot)] = target;
     m.rhs_save[static_cast<std::size_t>(slot)].clear();
     m.lexpr[static_cast<std::size_t>(slot)] = 0;
     return slot;

@@ -64,7 +64,7 @@ int fail_at(int s, int column, std::string_view message) {
     experr.errmes = message;
     const int at = std::clamp(marker_column(s, column), 1, max_expression_length);
     experr.errptr = at;
-    experr.errbuf[static_cast<std::size_t>(at - 1)] = '^';
+    experr.errbuf.put(static_cast<std::size_t>(at - 1), '^');
     return 1;
 }
 

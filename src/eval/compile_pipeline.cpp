@@ -315,7 +315,7 @@ int code_expression(std::string_view expr, int exptyp) {
     reset_compile(expr, kind_of_required(exptyp));
     if (expr.size() > max_expression_length) {
         experr.errptr = max_expression_length;
-        experr.errbuf[max_expression_length - 1] = '^';
+        experr.errbuf.put(max_expression_length - 1, '^');
         experr.errmes = "expression length > " + integer_to_char(max_expression_length) + " characters";
         return 1;
     }

@@ -36,7 +36,7 @@ struct subtab_record {
     std::array<std::int32_t, max_substrings + 1> subtyp{};
     std::array<bool, max_substrings + 1> subevl{};   // numeric: evaluated by itself (else spliced)
     std::array<bool, max_substrings + 1> subfin{};   // needs no more work in the reduction
-    std::array<FixedText<max_expression_length>, max_substrings + 1> subexp{};  // the texts
+    std::array<FieldText<max_expression_length>, max_substrings + 1> subexp{};  // the texts
 };
 
 // Coded token lists `excods`: per substring s, tokens t = 1..ncode[s].

@@ -471,7 +471,7 @@ int hand_over(const Result& result) {
 void reset_call_state() {
     experr.errptr = 1;
     experr.errbuf.clear();
-    experr.errbuf[0] = '^';
+    experr.errbuf.put(0, '^');
     experr.errmes.clear();
     const int last = std::clamp(wrktab.iworkmax, 0, max_work_items);
     for (int w = 1; w <= last; ++w) {

@@ -92,8 +92,8 @@
 //   errptr          int32         marker column, 0 = no position marked; print errbuf(1:errptr)
 //   lexpbuf         int32         length of the expression as passed (at most 3000)
 //   errmes          FixedText<80> the message
-//   expbuf          FixedText<3000> the expression, blank-padded
-//   errbuf          FixedText<3000> marker line: blanks, "^" under each marked column
+//   expbuf          FieldText<3000> the expression, blank-padded
+//   errbuf          FieldText<3000> marker line: blanks, "^" under each marked column
 // ---------------------------------------------------------------------------------------------
 
 inline constexpr int max_codes = 2200;           // tokens a substring, codes an item, constants, immediates
@@ -227,8 +227,8 @@ struct experr_record {
     std::int32_t errptr = 0;
     std::int32_t lexpbuf = 0;
     FixedText<error_message_width> errmes;
-    FixedText<max_expression_length> expbuf;
-    FixedText<max_expression_length> errbuf;
+    FieldText<max_expression_length> expbuf;
+    FieldText<max_expression_length> errbuf;
 };
 
 constinit inline wrktab_record wrktab;

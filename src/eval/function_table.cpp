@@ -326,6 +326,6 @@ int find_operator(std::string_view spelling) {
     if (spelling.empty() || spelling.size() > 32) return 0;
     const FixedText<32> key(spelling);  // made once, not for every operator tried
     for (int n = 1; n <= expopr.noper; ++n)
-        if (expopr.operat[n] == key) return n;
+        if (expopr.operat[n][0] == key[0] && expopr.operat[n] == key) return n;
     return 0;
 }

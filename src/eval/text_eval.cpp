@@ -186,7 +186,7 @@ int run_token(int s, const ExprCode& code, int& h) {
 void mark_text_column(int s, int column) {
     const int at = std::clamp(marker_column(s, column), 1, max_expression_length);
     experr.errptr = at;
-    experr.errbuf[static_cast<std::size_t>(at - 1)] = '^';
+    experr.errbuf.put(static_cast<std::size_t>(at - 1), '^');
 }
 
 int text_fail(std::string_view message) {

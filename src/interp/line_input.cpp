@@ -70,6 +70,14 @@ bool is_terminal(int fd) {
     return false;
 }
 
+// A buffer for the texts put together for every line (prompt, echo, journal copy), kept so
+// that a line costs no allocation for them. Each use fills it afresh and is done with it
+// before the next.
+std::string& line_scratch() {
+    static std::string text;
+    return text;
+}
+
 void trim_trailing_blanks(std::string& text) { text.resize(static_cast<std::size_t>(lensig(text))); }
 
 void write_partial(const std::string& text) {
@@ -173,7 +181,10 @@ Piece read_edited_piece(const Prompt& prompt, std::string& piece) {
 Piece read_plain_piece(const Prompt& prompt, std::string& piece) {
     const int unit = plot_input_unit.iins;
     const bool line_ready = recio::record_buffered(unit);
-    write_prompt(" " + std::string(prompt.field.view()), line_ready);
+    std::string& text = line_scratch();
+    text.assign(1, ' ');
+    text += prompt.field.view();
+    write_prompt(text, line_ready);
     const bool echo = !is_terminal(STDIN_FILENO);
     const Piece got = read_record_from(unit, piece, line_ready);
     if (got != Piece::Read) {
@@ -182,7 +193,12 @@ Piece read_plain_piece(const Prompt& prompt, std::string& piece) {
         return got;
     }
     // The prompt left in the buffer for a line already there goes out now, before it runs.
-    if (echo) write_partial(piece + "\n");
+    if (echo) {
+        std::string& text = line_scratch();
+        text.assign(piece);
+        text += '\n';
+        write_partial(text);
+    }
     else std::fflush(stdout);
     trim_trailing_blanks(piece);
     return Piece::Read;
@@ -212,7 +228,11 @@ int failed_read() {
 
 void copy_to_journal(const Prompt& prompt, const std::string& piece) {
     if (!journal.journal || piece.empty()) return;
-    if (recio::write_list_text(journal.ijrnl, prompt.significant() + " " + piece) != 0)
+    std::string& text = line_scratch();
+    text.assign(prompt.field.view().substr(0, prompt.length));
+    text += ' ';
+    text += piece;
+    if (recio::write_list_text(journal.ijrnl, text) != 0)
         (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
 }
 

@@ -52,7 +52,7 @@ int pre_parse_line(std::string& line) {
         result.pop_back();  // the comment character
         while (!result.empty() && result.back() == ' ') result.pop_back();
     }
-    line = result;
+    line = std::move(result);
     return 0;
 }
 

@@ -40,7 +40,7 @@ struct ParseInputLine {
     // from nqual on empty (only the parser writes qualifiers).
     std::array<std::array<FixedText<qualifier_width>, max_qualifiers>, max_fields> qualifiers{};
     std::array<FieldText<field_width>, max_fields> strings{};  // each field as typed
-    FixedText<line_width> line_in;                              // the line last given to the parser
+    FieldText<line_width> line_in;                              // the line last given to the parser
 };
 
 constinit inline ParseInputLine parseinputline;

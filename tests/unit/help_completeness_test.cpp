@@ -421,6 +421,8 @@ constexpr QualifierFact qualifier_facts[] = {
     {"MINUIT", "NOINFILE", "terminal"},
     {"READ", "ERRSKIP", "ERRFILL"},         // the columns can fall out of step: \ERRFILL keeps them
     {"READ", "OVERLAY", "b[2:5]"},          // only elements named are kept: READ\OVERLAY f b makes b anew
+    {"FIGURE", "CONFIRM", "default at the terminal"},  // asked even with every point given
+    {"FZERO", "MESSAGES", "ENABLE ECHO"},   // a script writes the roots only while echoing
 };
 
 // The description of \NAME in a Qualifiers subtopic: its line and the lines under it that

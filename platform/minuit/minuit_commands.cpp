@@ -491,16 +491,15 @@ int set_limits(const Line& line, std::span<const std::string> args) {
     return 0;
 }
 
-// SET STRATEGY, PRINTOUT: a whole number within [low, high]; false when refused.
-bool set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
+// SET STRATEGY, PRINTOUT: a number, its fraction dropped (none is 0), put within [low, high];
+// false when refused.
+bool set_level(std::span<const std::string> args, int low, int high, int& level) {
     int v = 0;
-    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high) {
-        (void)refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
+    if (args.size() > 2 || (args.size() == 2 && !to_whole(args[1], v))) {
+        (void)refuse("expected: SET " + upper(args[0]) + " n");
         return false;
     }
-    // Set first: SET PRINTOUT -1 is itself not echoed.
-    level = v;
-    begin_command(line.echo);
+    level = std::clamp(v, low, high);
     return true;
 }
 
@@ -528,18 +527,22 @@ int run_set(const Line& line) {
         case Setting::Parameters: return set_parameter(line, args);
         case Setting::Limits: return set_limits(line, args);
         case Setting::Strategy:
-            if (set_level(line, args, 0, 2, st.strategy)) {
-                say(0, "");
-                say(0, strategy_line());
-                say(0, "");
+            if (set_level(args, 0, 2, st.strategy)) {
+                say(1, "");
+                say(1, strategy_line());
+                say(1, "");
             }
             return 0;
-        case Setting::Printout: (void)set_level(line, args, -1, 3, st.printout); return 0;
+        case Setting::Printout:
+            (void)set_level(args, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), st.printout);
+            return 0;
+        // SET ERRDEF up: up not above 0 (or none) is the start's 1; the value in force changes
+        // nothing, and keeps the MINOS errors (errkp).
         case Setting::Errordef: {
             double up = 0.0;
-            if (args.size() != 2 || !to_number(args[1], up) || up <= 0.0)
-                return refuse("expected: SET ERRDEF up (up > 0)");
-            set_errdef(up);
+            if (args.size() > 2 || (args.size() == 2 && !to_number(args[1], up))) return refuse("expected: SET ERRDEF up");
+            if (!(up > 0.0)) up = 1.0;
+            if (up != st.up) set_errdef(up);
             return 0;
         }
         // The file name is a word of its own.
@@ -843,6 +846,8 @@ void begin_command(std::string_view text) {
     st.best_x = current_point();
     st.banner = text;
     st.banner_pending = true;
+    // Whether the line is echoed is decided by the printout level before it acts.
+    st.banner_shown = st.printout >= 0;
 }
 
 void clear_minos() {
@@ -955,7 +960,7 @@ Vector simplex_steps(const Subspace& s) {
         const double theta = to_internal(k, p.value);
         const double slope = external_slope(k, theta);
         const double d = slope != 0.0 ? working_error(k) / std::abs(slope) : working_error(k);
-        steps.push_back(std::max(d, 2.0 * std::sqrt(minuit_state.eps) * std::abs(theta)));
+        steps.push_back(std::max(d, minuit_state.root_eps * std::abs(theta)));
     }
     return steps;
 }
@@ -1129,7 +1134,7 @@ bool migrad_command(int maxcalls_given, double tol) {
         const bool near = r.edm >= 0.0 && r.edm < edm_limit;
         if (r.end == MigradEnd::NoImprovement && !near) {
             say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
-            if (r.edm >= 0.0 && r.edm < std::abs(2.0 * std::sqrt(st.eps) * r.f)) {
+            if (r.edm >= 0.0 && r.edm < std::abs(st.root_eps * r.f)) {
                 say(0, " MACHINE ACCURACY LIMITS FURTHER IMPROVEMENT.");
             } else {
                 if (st.strategy < 1) {
@@ -1327,6 +1332,13 @@ void mnintr(Fcn fcn, void* futil) {
         // Every other line is numbered, and echoed before its first line of printout.
         st.command_begun = false;
         begin_command(line.echo);
+        // SET PRINTOUT with a negative level is never echoed (its old form PRINTOUT is).
+        if (command != nullptr && command->kind == Kind::Set && line.first_number > 1 && line.first_number < line.words.size()) {
+            const SettingWord* what = find_setting(line.words[1]);
+            double level = 0.0;
+            if (what != nullptr && what->what == Setting::Printout && to_number(line.words[line.first_number], level) && level < 0.0)
+                st.banner_shown = false;
+        }
         bool leaving = false;
         try {
             if (command == nullptr)

@@ -28,7 +28,7 @@ constexpr double line_tolerance = static_cast<double>(0.05F);
 double value_accuracy() { return minuit_state.eps; }
 // The smallest relative change of a parameter whose effect on the function stands above that
 // accuracy: 2 sqrt(eps).
-double relative_step() { return 2.0 * std::sqrt(minuit_state.eps); }
+double relative_step() { return minuit_state.root_eps; }
 
 double eval(const Subspace& s, const Vector& x) { return call_fcn(s.point(x)); }
 

@@ -70,8 +70,9 @@ void show_print_levels() {
     for (int level = -1; level <= 3; ++level)
         write(std::string(26, ' ') + integer_field(level, 3) + ": " + std::string(levels[level + 1]));
     write("");
-    const int now = std::clamp(minuit_state.printout, -1, 3);
-    write(" CURRENT PRINTOUT LEVEL IS" + integer_field(minuit_state.printout, 3) + ": " +
+    // Showing the level puts it within the levels there are.
+    const int now = minuit_state.printout = std::clamp(minuit_state.printout, -1, 3);
+    write(" CURRENT PRINTOUT LEVEL IS" + integer_field(now, 3) + ": " +
           std::string(levels[now + 1]));
 }
 
@@ -299,8 +300,15 @@ int set_setting(Setting what, std::span<const std::string> args) {
             write(" THE FUNCTION COMPUTES NO DERIVATIVES: NOGRAD REMAINS SET.");
             return 0;
         case Setting::Input: return set_input(args);
-        case Setting::Width: (void)one_count(args, 40, 120, page.width); return 0;
-        case Setting::Lines: (void)one_count(args, 20, 200, page.length); return 0;
+        // WIDTH at least 50 (and, here, at most 1000); LINES as given.
+        case Setting::Width:
+        case Setting::Lines: {
+            int v = 0;
+            if (args.size() > 2 || (args.size() == 2 && !to_whole(args[1], v))) return refuse("expected: SET " + keyword + " n");
+            if (what == Setting::Width) page.width = std::clamp(v, 50, 1000);
+            else page.length = v;
+            return 0;
+        }
         case Setting::Nowarnings:
             page.warnings = false;
             return 0;
@@ -327,11 +335,13 @@ int set_setting(Setting what, std::span<const std::string> args) {
             return 0;
         }
         case Setting::Eps: {
+            // A value outside (0, 0.1) keeps the one in force; either way the steps' relative
+            // size becomes its square root (twice that before any SET EPS) (epsx).
             double eps = 0.0;
-            if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
-                return refuse("expected: SET EPSMACHINE accuracy, 0 < accuracy < 0.1");
-            st.eps = eps;
-            say(0, " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 12, 3));
+            if (args.size() > 2 || (args.size() == 2 && !to_number(args[1], eps))) return refuse("expected: SET EPSMACHINE accuracy");
+            if (eps > 0.0 && eps < 0.1) st.eps = eps;
+            st.root_eps = std::sqrt(st.eps);
+            write( " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 12, 3));
             return 0;
         }
         case Setting::Batch:

@@ -392,9 +392,9 @@ TEST(Minuit, ValuesBeforeAnyMatrix) {
 
 TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
     const std::vector<std::string> bad = {"MIGRAD 5 x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
-                                          "SET ERRDEF -1", "SET FOO 1", "SHOW", "CALL FCN", "MINOS 10 3",
+                                          "SET ERRDEF 1 2", "SET FOO 1", "SHOW", "CALL FCN", "MINOS 10 3",
                                           "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3",
-                                          "SHOW FOO", "SET WIDTH 7", "HESSE 5 6"};
+                                          "SHOW FOO", "SET WIDTH 7 8", "HESSE 5 6"};
     for (const std::string& command : bad) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});

@@ -129,7 +129,9 @@ struct MinuitState {
     // begun: the loop has numbered it.
     std::string banner;
     bool banner_pending = false;
-    bool banner_shown = true;  // decided when the command is read, before it acts
+    bool banner_shown = true;
+    double closing_value = std::numeric_limits<double>::quiet_NaN();  // of the last call with iflag 3
+    bool closing_call = true;  // RETURN, END, EXIT and STOP with a number other than 0 make none  // decided when the command is read, before it acts
     bool command_begun = false;
     // The lowest value met during the running command, kept when the command is abandoned.
     double best_f = 0.0;
@@ -217,6 +219,8 @@ struct Derivatives {
     std::vector<bool> measured;
 };
 Derivatives derivatives_of(const Subspace& s);
+// The first derivatives at the present point (value f), measured as MIGRAD measures them.
+Derivatives measured_derivatives(const Subspace& s, double f);
 void keep_derivatives(const Subspace& s, const Derivatives& d);
 
 // How far the error matrix can be trusted: none, from MIGRAD's updates, forced
@@ -517,7 +521,7 @@ bool next_command_line(std::string& line);
 // command). False at the end of input.
 bool set_title();
 // The minimiser's HELP.
-void help();
+void help(std::string_view topic);
 
 // ---- state updates (minuit_commands.cpp)
 

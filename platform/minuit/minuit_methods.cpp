@@ -702,6 +702,13 @@ double call_fcn(const Vector& full, int iflag) {
     return f;
 }
 
+Derivatives measured_derivatives(const Subspace& s, double f) {
+    Vector x = s.varied(current_point());
+    Derivatives d = derivatives_of(s);
+    first_derivatives(s, x, f, d);
+    return d;
+}
+
 Derivatives derivatives_of(const Subspace& s) {
     Derivatives d;
     for (const int k : s.index) {

@@ -701,13 +701,12 @@ int run_jump(const Line& line) {
 
 // The old command words: said to be old, at every printout level, then run as what they
 // stand for; COVARIANCE only says where the matrix went.
-int run_obsolete(const Line& line, std::string_view instead) {
+void say_obsolete(const Line& line, std::string_view instead) {
     std::string word = line.command.substr(0, 10);
     word.resize(10, ' ');
     std::string now(instead);
     now.resize(10, ' ');
     write(" OBSOLETE COMMAND: " + word + "     PLEASE USE: " + now);
-    return 0;
 }
 
 int dispatch(const Line& line, Kind kind);
@@ -718,6 +717,12 @@ int dispatch_as(const Line& line, Kind kind, std::vector<std::string> first_word
     Line as = line_of(line.text, std::move(first_words));
     as.echo = line.echo;
     return dispatch(as, kind);
+}
+
+int run_obsolete(const Line& line, std::string_view instead, Kind kind, std::vector<std::string> first_words,
+                 std::span<const std::string> rest) {
+    say_obsolete(line, instead);
+    return dispatch_as(line, kind, std::move(first_words), rest);
 }
 
 // HESSE [calls]: its own calls are few and fixed, and it always runs to its end.
@@ -797,24 +802,18 @@ int dispatch(const Line& line, Kind kind) {
                 write(" WITH THE \"SAVE\" COMMAND AND READ IN WITH:\"SET COVARIANCE\"");
                 return 0;
             }
-            (void)run_obsolete(line, "SHOW COVar");
-            return dispatch_as(line, Kind::Show, {"SHOW", "COVARIANCE"}, line.numbers());
+            return run_obsolete(line, "SHOW COVar", Kind::Show, {"SHOW", "COVARIANCE"}, line.numbers());
         case Kind::OldPrintout:
-            (void)run_obsolete(line, "SET PRInt");
-            return dispatch_as(line, Kind::Set, {"SET", "PRINTOUT"}, line.numbers());
+            return run_obsolete(line, "SET PRInt", Kind::Set, {"SET", "PRINTOUT"}, line.numbers());
         case Kind::OldGradient:
-            (void)run_obsolete(line, "SET GRAd");
-            return dispatch_as(line, Kind::Set, {"SET", "GRADIENT"}, line.numbers());
+            return run_obsolete(line, "SET GRAd", Kind::Set, {"SET", "GRADIENT"}, line.numbers());
         case Kind::OldLimits:
-            (void)run_obsolete(line, "SET LIMits");
-            return dispatch_as(line, Kind::Set, {"SET", "LIMITS"}, line.numbers());
+            return run_obsolete(line, "SET LIMits", Kind::Set, {"SET", "LIMITS"}, line.numbers());
         case Kind::OldPunch:
-            (void)run_obsolete(line, "SAVE");
-            return dispatch_as(line, Kind::Save, {"SAVE"}, line.args());
+            return run_obsolete(line, "SAVE", Kind::Save, {"SAVE"}, line.args());
         // ERROR DEF up, or ERROR up.
         case Kind::OldErrordef:
-            (void)run_obsolete(line, "SET ERRdef");
-            return dispatch_as(line, Kind::Set, {"SET", "ERRDEF"}, line.numbers());
+            return run_obsolete(line, "SET ERRdef", Kind::Set, {"SET", "ERRDEF"}, line.numbers());
     }
     return 0;
 }

@@ -262,15 +262,28 @@ bool apply_limits(int k, bool limited, double lower, double upper) {
     p.lower = limited ? lower : 0.0;
     p.upper = limited ? upper : 0.0;
     if (limited)
-        say(0, " PARAMETER" + integer_field(k + 1, 3) + " LIMITS SET TO" + real_field(lower, 'G', 15, 5) +
+        say(1, " PARAMETER" + integer_field(k + 1, 3) + " LIMITS SET TO" + real_field(lower, 'G', 15, 5) +
                    real_field(upper, 'G', 15, 5));
     else
-        say(0, " LIMITS REMOVED FROM PARAMETER" + integer_field(k + 1, 4));
+        say(1, " LIMITS REMOVED FROM PARAMETER" + integer_field(k + 1, 4));
     minuit_state.routine = "SET LIM ";
     const bool moved = limited && bring_inside_limits(k, minuit_state.routine);
     set_first_steps(k, error);
     if (!limited) minuit_state.shown_step[uk] = step;
     return moved;
+}
+
+// The word a command leaves in the status line's FROM from its start, until a method of its
+// own puts another there; SET, SHOW, TOP and HELP leave it as it was (obsol2, errfix, callf).
+std::string from_word(const Keyword& k) {
+    if (k.kind == Kind::Call) return "CALl fcn";
+    if (k.kind == Kind::OldErrordef) return "ERROR DE";
+    std::string w(k.name.substr(0, 8));
+    if (k.kind < Kind::OldCovariance) {
+        const std::size_t capitals = k.kind == Kind::Minimize || k.kind == Kind::Minos ? 4 : 3;
+        for (std::size_t i = capitals; i < w.size(); ++i) w[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(w[i])));
+    }
+    return w;
 }
 
 const Keyword* find_command(const std::string& word) {
@@ -395,19 +408,19 @@ int run_fix_release(const Line& line, bool releasing) {
         changed = true;
         if (releasing) {
             release(k - 1);
-            print_restored(k - 1, 0);
+            print_restored(k - 1, 1);
         } else {
             fix(k - 1);
         }
     }
     if (!changed) return 0;
     after_fix_release(releasing);
+    MinuitState& st = minuit_state;
+    st.last_status = "RESET";
+    // A parameter let go leaves the point not minimised (errfix).
+    if (releasing) st.minimised = false;
     if (!releasing) {
         // FIX leaves its status, shown with the table from printout level 2.
-        MinuitState& st = minuit_state;
-        st.last_method = "FIX";
-        st.last_status = "RESET";
-        st.last_calls = 0;
         if (st.printout >= 2) {
             print_last_status();
             print_parameters(5);
@@ -422,14 +435,19 @@ int run_restore(const Line& line) {
     int which = 0;
     if (args.size() > 1 || (!args.empty() && (!to_count(args[0], which) || which < 0 || which > 1)))
         return refuse("expected: RESTORE [0|1]");
-    if (minuit_state.fix_order.empty()) return refuse("no parameter is fixed");
+    if (minuit_state.fix_order.empty()) {
+        write(" CALL TO MNFREE IGNORED.  THERE ARE NO FIXED PARAMETERS");
+        write("");
+        return 0;
+    }
     std::vector<int>& order = minuit_state.fix_order;
     do {
         const int k = order.back();
         release(k);
-        print_restored(k, 0);
+        print_restored(k, 1);
     } while (which == 0 && !order.empty());
     after_fix_release(true);
+    minuit_state.last_status = "RESET";
     return 0;
 }
 
@@ -469,38 +487,67 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
     return 0;
 }
 
+// SET LIMITS [k [a [b]]], the numbers left out 0: limits a and b in either order on k, or on
+// every free parameter for k 0 (or none); equal bounds take them away (setact, prt01, refus).
 int set_limits(const Line& line, std::span<const std::string> args) {
-    constexpr std::string_view usage = "expected: SET LIMITS [k [lower upper]] with lower < upper";
-    int k = 0;
-    double lower = 0.0;
-    double upper = 0.0;
-    if (args.size() == 3 || args.size() > 4) return refuse(usage);
-    if (args.size() >= 2 && (!to_count(args[1], k) || !defined_number(k))) return refuse(usage);
-    if (args.size() == 4 && (!to_number(args[2], lower) || !to_number(args[3], upper) || !(lower < upper)))
-        return refuse(usage);
+    double number[3] = {0.0, 0.0, 0.0};
+    if (args.size() > 4) return refuse("expected: SET LIMITS [k [lower upper]]");
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (!to_number(args[i], number[i - 1])) return refuse("expected: SET LIMITS [k [lower upper]]");
     begin_command(line.echo);
     MinuitState& st = minuit_state;
+    st.last_method = "SET LIM";
+    st.last_calls = 0;
+    const double k_given = std::trunc(number[0]);
+    if (k_given < 0.0 || k_given > 100.0) return 0;
+    const int k = static_cast<int>(k_given);
+    if (k > 0 && !defined_number(k)) {
+        write(" PARAMETER " + integer_field(k, 3) + " IS NOT VARIABLE.");
+        return 0;
+    }
+    const bool limited = number[1] != number[2];
+    const double lower = std::min(number[1], number[2]);
+    const double upper = std::max(number[1], number[2]);
+    bool changed = false;
     for (int i = 1; i <= st.npar; ++i) {
         if (!defined_number(i) || (k != 0 && i != k)) continue;
-        // A value brought inside a limit is a new point.
-        if (apply_limits(i - 1, args.size() == 4, lower, upper)) st.minimised = false;
+        if (parameter(i - 1).fixed) {
+            if (k == 0) {
+                if (parameter(i - 1).limited) say(0, std::string(12, ' ') + "LIMITS NOT CHANGED FOR FIXED PARAMETER:" + integer_field(i, 3));
+                continue;
+            }
+            write(" REQUEST TO CHANGE LIMITS ON FIXED PARAMETER:" + integer_field(i, 3));
+        }
+        if (!limited && !parameter(i - 1).limited) {
+            if (k == 0) continue;
+            write(" NO LIMITS SPECIFIED.  PARAMETER" + integer_field(i, 4));
+            write(" IS ALREADY UNLIMITED.  NO CHANGE.");
+            continue;
+        }
+        (void)apply_limits(i - 1, limited, lower, upper);
+        changed = true;
     }
-    // A new problem: the function is called again at the next start (limrm2).
-    new_problem("SET LIM", "NEW LIMITS");
+    if (!changed) {
+        st.last_status = "NO CHANGE";
+        return 0;
+    }
+    // A new problem: the function is called again at the next start (limrm2), and the point
+    // is taken as not minimised.
+    new_problem("SET LIM", "RESET");
+    st.minimised = false;
     st.has_matrix = false;
     return 0;
 }
 
-// SET STRATEGY, PRINTOUT: a whole number within [low, high]; false when refused.
-bool set_level(const Line& line, std::span<const std::string> args, int low, int high, int& level) {
+// SET STRATEGY, PRINTOUT: a number, its fraction dropped (none is 0), put within [low, high];
+// false when refused.
+bool set_level(std::span<const std::string> args, int low, int high, int& level) {
     int v = 0;
-    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high) {
-        (void)refuse("expected: SET " + upper(args[0]) + " from " + std::to_string(low) + " to " + std::to_string(high));
+    if (args.size() > 2 || (args.size() == 2 && !to_whole(args[1], v))) {
+        (void)refuse("expected: SET " + upper(args[0]) + " n");
         return false;
     }
-    // Set first: SET PRINTOUT -1 is itself not echoed.
-    level = v;
-    begin_command(line.echo);
+    level = std::clamp(v, low, high);
     return true;
 }
 
@@ -528,18 +575,22 @@ int run_set(const Line& line) {
         case Setting::Parameters: return set_parameter(line, args);
         case Setting::Limits: return set_limits(line, args);
         case Setting::Strategy:
-            if (set_level(line, args, 0, 2, st.strategy)) {
-                say(0, "");
-                say(0, strategy_line());
-                say(0, "");
+            if (set_level(args, 0, 2, st.strategy)) {
+                say(1, "");
+                say(1, strategy_line());
+                say(1, "");
             }
             return 0;
-        case Setting::Printout: (void)set_level(line, args, -1, 3, st.printout); return 0;
+        case Setting::Printout:
+            (void)set_level(args, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), st.printout);
+            return 0;
+        // SET ERRDEF up: up not above 0 (or none) is the start's 1; the value in force changes
+        // nothing, and keeps the MINOS errors (errkp).
         case Setting::Errordef: {
             double up = 0.0;
-            if (args.size() != 2 || !to_number(args[1], up) || up <= 0.0)
-                return refuse("expected: SET ERRDEF up (up > 0)");
-            set_errdef(up);
+            if (args.size() > 2 || (args.size() == 2 && !to_number(args[1], up))) return refuse("expected: SET ERRDEF up");
+            if (!(up > 0.0)) up = 1.0;
+            if (up != st.up) set_errdef(up);
             return 0;
         }
         // The file name is a word of its own.
@@ -578,9 +629,10 @@ int run_save(const Line& line) {
         for (const int k : st.fix_order) fixed += " " + std::to_string(k + 1);
         lines.push_back(fixed);
     }
+    // No file named: the save unit is not open (shwsav).
     if (args.empty()) {
-        const Showing showing;
-        for (const std::string& l : lines) write(" " + l);
+        write(" UNIT" + integer_field(st.save_unit, 3) + " IS NOT OPENED.");
+        write(" UNIT" + integer_field(st.save_unit, 4) + " IS NOT OPENED.");
         return 0;
     }
     if (recio::open_unit(st.save_unit, args[0], recio::Status::New, recio::Form::Formatted) != 0)
@@ -593,16 +645,68 @@ int run_save(const Line& line) {
     return 0;
 }
 
-// CALL FCN iflag (the word FCN may be left out): one call at the current point, which
-// prints nothing.
+// CALL FCN [iflag] (the word FCN may be left out; iflag truncated, none 0): one call at the
+// current point. A value lower than the minimum known (or the first) becomes it, and is shown
+// with the table for iflag up to 5; iflag 3 is the closing call, not made again by RETURN;
+// above 5 the problem starts anew (callf).
 int run_call(const Line& line) {
     const auto args = line.numbers();
     int iflag = 0;
-    if (args.size() != 1 || !to_count(args[0], iflag)) return refuse("expected: CALL FCN iflag");
+    if (args.size() > 1 || (!args.empty() && !to_whole(args[0], iflag))) return refuse("expected: CALL FCN [iflag]");
     MinuitState& st = minuit_state;
-    st.fmin = call_fcn(current_point(), iflag);
-    st.fmin_known = true;
+    const double f = call_fcn(current_point(), iflag);
+    ++st.last_calls;
+    if (iflag == 3) st.closing_value = f;
+    if (!st.fmin_known || f < st.fmin) {
+        st.fmin = f;
+        st.fmin_known = true;
+        if (iflag <= 5) {
+            print_last_status();
+            print_parameters(0);
+        }
+    }
+    if (iflag > 5) {
+        new_problem("CALl fcn", "RESET");
+        st.minimised = false;
+        st.has_matrix = false;
+    }
     return 0;
+}
+
+// JUMP [step]: each free parameter moved by a random share of step (2 when none) times its
+// error either way, and the function taken there as the minimum known (refus).
+int run_jump(const Line& line) {
+    const auto args = line.numbers();
+    double step = 0.0;
+    if (args.size() > 1 || (!args.empty() && !to_number(args[0], step))) return refuse("expected: JUMP [step]");
+    if (!(step > 0.0)) step = 2.0;
+    MinuitState& st = minuit_state;
+    for (int k = 0; k < st.npar; ++k) {
+        MinuitParameter& p = parameter(k);
+        if (!p.defined || p.fixed) continue;
+        const double move = (2.0 * uniform_draw() - 1.0) * step * working_error(k);
+        p.value = to_external(k, to_internal(k, p.value) + move);
+    }
+    st.fmin_known = false;
+    ensure_fmin();
+    ++st.last_calls;
+    st.last_status = "RESET";
+    clear_minos();
+    if (st.has_matrix && !st.matrix_forced) {
+        st.matrix_approximate = true;
+        st.uncertainty = std::max(st.uncertainty, 50.0);
+    }
+    return 0;
+}
+
+// The old command words: said to be old, at every printout level, then run as what they
+// stand for; COVARIANCE only says where the matrix went.
+void say_obsolete(const Line& line, std::string_view instead) {
+    std::string word = line.command.substr(0, 10);
+    word.resize(10, ' ');
+    std::string now(instead);
+    now.resize(10, ' ');
+    write(" OBSOLETE COMMAND: " + word + "     PLEASE USE: " + now);
 }
 
 int dispatch(const Line& line, Kind kind);
@@ -613,6 +717,12 @@ int dispatch_as(const Line& line, Kind kind, std::vector<std::string> first_word
     Line as = line_of(line.text, std::move(first_words));
     as.echo = line.echo;
     return dispatch(as, kind);
+}
+
+int run_obsolete(const Line& line, std::string_view instead, Kind kind, std::vector<std::string> first_words,
+                 std::span<const std::string> rest) {
+    say_obsolete(line, instead);
+    return dispatch_as(line, kind, std::move(first_words), rest);
 }
 
 // HESSE [calls]: its own calls are few and fixed, and it always runs to its end.
@@ -672,22 +782,38 @@ int dispatch(const Line& line, Kind kind) {
         case Kind::Call: return run_call(line);
         case Kind::Help: {
             const Showing showing;
-            help();
+            help(line.words.size() > 1 ? std::string_view(line.words[1]) : std::string_view());
             return 0;
         }
         case Kind::Top: say(0, integer_field(minuit_state.page.page_throw, 1)); return 0;
         case Kind::Standard: return 0;  // the user's own set-up routine, which here has nothing to do
-        case Kind::Jump: say(0, " JUMP HAS NOTHING TO DO HERE."); return 0;
+        case Kind::Jump: return run_jump(line);
         case Kind::Clear: clear_parameters(); return 0;
         case Kind::Parameters: return 0;  // read by the loop
-        case Kind::Leave: return 1;
-        case Kind::OldCovariance: return dispatch_as(line, Kind::Show, {"SHOW", "COVARIANCE"}, line.numbers());
-        case Kind::OldPrintout: return dispatch_as(line, Kind::Set, {"SET", "PRINTOUT"}, line.numbers());
-        case Kind::OldGradient: return dispatch_as(line, Kind::Set, {"SET", "GRADIENT"}, line.numbers());
-        case Kind::OldLimits: return dispatch_as(line, Kind::Set, {"SET", "LIMITS"}, line.numbers());
-        case Kind::OldPunch: return dispatch_as(line, Kind::Save, {"SAVE"}, line.args());
+        case Kind::Leave: {
+            double v = 0.0;
+            minuit_state.closing_call = line.numbers().empty() || !to_number(line.numbers()[0], v) || v == 0.0;
+            return 1;
+        }
+        case Kind::OldCovariance:
+            if (line.command.starts_with("COV")) {
+                write(" THE \"COVARIANCE\" COMMAND IS OSBSOLETE.");
+                write(" THE COVARIANCE MATRIX IS NOW SAVED IN A DIFFERENT FORMAT");
+                write(" WITH THE \"SAVE\" COMMAND AND READ IN WITH:\"SET COVARIANCE\"");
+                return 0;
+            }
+            return run_obsolete(line, "SHOW COVar", Kind::Show, {"SHOW", "COVARIANCE"}, line.numbers());
+        case Kind::OldPrintout:
+            return run_obsolete(line, "SET PRInt", Kind::Set, {"SET", "PRINTOUT"}, line.numbers());
+        case Kind::OldGradient:
+            return run_obsolete(line, "SET GRAd", Kind::Set, {"SET", "GRADIENT"}, line.numbers());
+        case Kind::OldLimits:
+            return run_obsolete(line, "SET LIMits", Kind::Set, {"SET", "LIMITS"}, line.numbers());
+        case Kind::OldPunch:
+            return run_obsolete(line, "SAVE", Kind::Save, {"SAVE"}, line.args());
         // ERROR DEF up, or ERROR up.
-        case Kind::OldErrordef: return dispatch_as(line, Kind::Set, {"SET", "ERRDEF"}, line.numbers());
+        case Kind::OldErrordef:
+            return run_obsolete(line, "SET ERRdef", Kind::Set, {"SET", "ERRDEF"}, line.numbers());
     }
     return 0;
 }
@@ -752,17 +878,20 @@ void abandon(std::string_view why = " function evaluation failed") {
 // goes straight to the function).
 void leave() {
     MinuitState& st = minuit_state;
-    say(0, "");
-    say(0, " CALL TO USER FUNCTION WITH IFLAG = 3");
-    const Vector x = current_point();
-    Vector grad(std::max<std::size_t>(x.size(), 1), 0.0);
-    double f = 0.0;
-    ++st.total_calls;
-    if (st.fcn(st.npar, grad.data(), f, x.data(), 3, st.futil) != 0)
-        write(" function evaluation failed");
-    else
-        st.fmin = f;
-    say(0, "");
+    // Not when the closing call was made at the minimum already (CALL FCN 3: callf).
+    if (st.closing_call && !(st.fmin_known && st.closing_value == st.fmin)) {
+        say(0, "");
+        say(0, " CALL TO USER FUNCTION WITH IFLAG = 3");
+        const Vector x = current_point();
+        Vector grad(std::max<std::size_t>(x.size(), 1), 0.0);
+        double f = 0.0;
+        ++st.total_calls;
+        if (st.fcn(st.npar, grad.data(), f, x.data(), 3, st.futil) != 0)
+            write(" function evaluation failed");
+        else
+            st.fmin = f;
+        say(0, "");
+    }
     write(" END OF MINIMISER COMMAND INPUT.    RETURN TO CALLING PROGRAM.");
 }
 
@@ -843,6 +972,8 @@ void begin_command(std::string_view text) {
     st.best_x = current_point();
     st.banner = text;
     st.banner_pending = true;
+    // Whether the line is echoed is decided by the printout level before it acts.
+    st.banner_shown = st.printout >= 0;
 }
 
 void clear_minos() {
@@ -955,7 +1086,7 @@ Vector simplex_steps(const Subspace& s) {
         const double theta = to_internal(k, p.value);
         const double slope = external_slope(k, theta);
         const double d = slope != 0.0 ? working_error(k) / std::abs(slope) : working_error(k);
-        steps.push_back(std::max(d, 2.0 * std::sqrt(minuit_state.eps) * std::abs(theta)));
+        steps.push_back(std::max(d, minuit_state.root_eps * std::abs(theta)));
     }
     return steps;
 }
@@ -1129,7 +1260,7 @@ bool migrad_command(int maxcalls_given, double tol) {
         const bool near = r.edm >= 0.0 && r.edm < edm_limit;
         if (r.end == MigradEnd::NoImprovement && !near) {
             say(1, " MIGRAD FAILS TO FIND IMPROVEMENT");
-            if (r.edm >= 0.0 && r.edm < std::abs(2.0 * std::sqrt(st.eps) * r.f)) {
+            if (r.edm >= 0.0 && r.edm < std::abs(st.root_eps * r.f)) {
                 say(0, " MACHINE ACCURACY LIMITS FURTHER IMPROVEMENT.");
             } else {
                 if (st.strategy < 1) {
@@ -1327,6 +1458,19 @@ void mnintr(Fcn fcn, void* futil) {
         // Every other line is numbered, and echoed before its first line of printout.
         st.command_begun = false;
         begin_command(line.echo);
+        // SET PRINTOUT with a negative level is never echoed (its old form PRINTOUT is).
+        if (command != nullptr && command->kind == Kind::Set && line.first_number > 1 && line.first_number < line.words.size()) {
+            const SettingWord* what = find_setting(line.words[1]);
+            double level = 0.0;
+            if (what != nullptr && what->what == Setting::Printout && to_number(line.words[line.first_number], level) && level < 0.0)
+                st.banner_shown = false;
+        }
+        if (command != nullptr && command->kind != Kind::Set && command->kind != Kind::Show && command->kind != Kind::Top &&
+            command->kind != Kind::Help) {
+            // MATOUT shares COVARIANCE's kind.
+            st.last_method = line.command.starts_with("MAT") ? "MATOUT" : from_word(*command);
+            st.last_calls = 0;
+        }
         bool leaving = false;
         try {
             if (command == nullptr)

@@ -89,6 +89,7 @@ struct MinuitState {
     int printout = 1;
     MinuitPage page;
     double eps = 0x1p-50;  // the relative accuracy of a function value (about 8.9e-16)
+    double root_eps = 0x1p-24;  // the steps' relative size: 2 sqrt(eps), sqrt(eps) after any SET EPS
     std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
     std::string last_method = "NONE";
     std::string routine = "INPUT   ";  // the routine that ran last, as its warnings name it
@@ -128,6 +129,9 @@ struct MinuitState {
     // begun: the loop has numbered it.
     std::string banner;
     bool banner_pending = false;
+    bool banner_shown = true;
+    double closing_value = std::numeric_limits<double>::quiet_NaN();  // of the last call with iflag 3
+    bool closing_call = true;  // RETURN, END, EXIT and STOP with a number other than 0 make none  // decided when the command is read, before it acts
     bool command_begun = false;
     // The lowest value met during the running command, kept when the command is abandoned.
     double best_f = 0.0;
@@ -136,8 +140,9 @@ struct MinuitState {
 };
 inline MinuitState minuit_state;
 
-// The tolerance of MIGRAD and SIMPLEX when none is given.
-inline constexpr double default_tolerance = 0.1;
+// The tolerance of MIGRAD and SIMPLEX when none is given: 0.1 as a four-byte real, so that
+// with ERRDEF 1.15 the threshold shows as 0.12E-03 (obsol2).
+inline constexpr double default_tolerance = static_cast<double>(0.1F);
 
 // Thrown by call_fcn when the function reports a failure, or when the interrupt key has been
 // pressed; caught by the command loop, which abandons the running command (and after the
@@ -214,6 +219,8 @@ struct Derivatives {
     std::vector<bool> measured;
 };
 Derivatives derivatives_of(const Subspace& s);
+// The first derivatives at the present point (value f), measured as MIGRAD measures them.
+Derivatives measured_derivatives(const Subspace& s, double f);
 void keep_derivatives(const Subspace& s, const Derivatives& d);
 
 // How far the error matrix can be trusted: none, from MIGRAD's updates, forced
@@ -514,7 +521,7 @@ bool next_command_line(std::string& line);
 // command). False at the end of input.
 bool set_title();
 // The minimiser's HELP.
-void help();
+void help(std::string_view topic);
 
 // ---- state updates (minuit_commands.cpp)
 

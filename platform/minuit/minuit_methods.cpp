@@ -28,7 +28,7 @@ constexpr double line_tolerance = static_cast<double>(0.05F);
 double value_accuracy() { return minuit_state.eps; }
 // The smallest relative change of a parameter whose effect on the function stands above that
 // accuracy: 2 sqrt(eps).
-double relative_step() { return 2.0 * std::sqrt(minuit_state.eps); }
+double relative_step() { return minuit_state.root_eps; }
 
 double eval(const Subspace& s, const Vector& x) { return call_fcn(s.point(x)); }
 
@@ -700,6 +700,13 @@ double call_fcn(const Vector& full, int iflag) {
         st.best_x = full;
     }
     return f;
+}
+
+Derivatives measured_derivatives(const Subspace& s, double f) {
+    Vector x = s.varied(current_point());
+    Derivatives d = derivatives_of(s);
+    first_derivatives(s, x, f, d);
+    return d;
 }
 
 Derivatives derivatives_of(const Subspace& s) {

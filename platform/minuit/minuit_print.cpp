@@ -135,7 +135,7 @@ void flush_banner() {
     MinuitState& st = minuit_state;
     if (!st.banner_pending) return;
     st.banner_pending = false;
-    if (st.printout < 0 || !st.writer) return;
+    if (!st.banner_shown || !st.writer) return;
     st.writer(" **********");
     st.writer(" **" + integer_field(st.command_number, 5) + " **" + st.banner);
     st.writer(" **********");

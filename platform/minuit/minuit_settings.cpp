@@ -70,8 +70,9 @@ void show_print_levels() {
     for (int level = -1; level <= 3; ++level)
         write(std::string(26, ' ') + integer_field(level, 3) + ": " + std::string(levels[level + 1]));
     write("");
-    const int now = std::clamp(minuit_state.printout, -1, 3);
-    write(" CURRENT PRINTOUT LEVEL IS" + integer_field(minuit_state.printout, 3) + ": " +
+    // Showing the level puts it within the levels there are.
+    const int now = minuit_state.printout = std::clamp(minuit_state.printout, -1, 3);
+    write(" CURRENT PRINTOUT LEVEL IS" + integer_field(now, 3) + ": " +
           std::string(levels[now + 1]));
 }
 
@@ -115,6 +116,33 @@ bool any_minos_error() {
 }
 
 // ---- SET
+
+// SET GRADIENT's check: the function's own derivatives (never computed here) beside ours,
+// and why they are not taken (refus, obsol2).
+void check_gradient() {
+    MinuitState& st = minuit_state;
+    if (st.npar == 0) return;
+    const int calls_before = st.total_calls;
+    const double f = call_fcn(current_point(), 2);
+    const Subspace s = free_subspace();
+    const Derivatives d = measured_derivatives(s, f);
+    st.last_calls += st.total_calls - calls_before;
+    write("");
+    write(" CHECK OF GRADIENT CALCULATION IN FCN");
+    write("            PARAMETER      G(IN FCN)   G(MINUIT)  DG(MINUIT)   AGREEMENT");
+    for (std::size_t i = 0; i < s.index.size(); ++i) {
+        // The rounding error of the two values a central difference takes.
+        const double step = std::abs(d.step[i]);
+        const double spread = step > 0.0 ? 2.0 * st.eps * (std::abs(f) + st.up) / step : 0.0;
+        write(integer_field(s.index[i] + 1, 12) + "  " + parameter(s.index[i]).name + real_field(0.0, 'E', 12, 4) +
+              real_field(d.first[i], 'E', 12, 4) + real_field(spread, 'E', 12, 4) + "    NONE");
+    }
+    write("  AGREEMENT=NONE  MEANS FCN DID NOT CALCULATE THE DERIVATIVE");
+    write("");
+    write(" MINUIT DOES NOT ACCEPT DERIVATIVE CALCULATIONS BY FCN");
+    write(" TO FORCE ACCEPTANCE, ENTER \"SET GRAD    1\"");
+    write("");
+}
 
 // One whole number argument within [low, high] into value; false after a refusal (value
 // unchanged).
@@ -191,9 +219,11 @@ const SettingWord* find_setting(std::string_view typed) {
 void unknown_setting(std::string_view command) {
     write(" THE COMMAND:" + padded(command, 10) + " IS UNKNOWN.");
     write("");
-    write(" THE FORMAT OF THE " + padded(command, 4) + " COMMAND IS:");
+    // The command in full, however it was typed (SHO XYZ).
+    const std::string_view form = command.starts_with("SHO") ? "SHOW" : "SET ";
+    write(" THE FORMAT OF THE " + std::string(form) + " COMMAND IS:");
     write("");
-    write(" " + padded(command, 4) + " xxx    [numerical arguments if any]");
+    write(" " + std::string(form) + " xxx    [numerical arguments if any]");
     write("");
     write(" WHERE xxx MAY BE ONE OF THE FOLLOWING:");
     std::string row;
@@ -274,7 +304,7 @@ void show_setting(Setting what) {
         case Setting::Page: write(" PAGE THROW CARRIAGE CONTROL =" + integer_field(page.page_throw, 3)); break;
         case Setting::Minos:
             if (!any_minos_error()) {
-                write(" THERE ARE NO MINOS ERRORS CURRENTLY VALID.");
+                write("       THERE ARE NO MINOS ERRORS CURRENTLY VALID.");
                 break;
             }
             print_last_status();
@@ -295,12 +325,24 @@ int set_setting(Setting what, std::span<const std::string> args) {
     const std::string keyword = upper_word(args[0]);
     switch (what) {
         case Setting::Nogradient: return 0;
-        case Setting::Gradient:
-            write(" THE FUNCTION COMPUTES NO DERIVATIVES: NOGRAD REMAINS SET.");
+        case Setting::Gradient: {
+            int forced = 0;
+            if (args.size() > 2 || (args.size() == 2 && !to_whole(args[1], forced))) return refuse("expected: SET GRADIENT [n]");
+            // The function never computes derivatives: taking its zeros would be wrong.
+            if (forced > 0) return refuse("THE FUNCTION COMPUTES NO DERIVATIVES: NOGRAD REMAINS SET.");
+            check_gradient();
             return 0;
+        }
         case Setting::Input: return set_input(args);
-        case Setting::Width: (void)one_count(args, 40, 120, page.width); return 0;
-        case Setting::Lines: (void)one_count(args, 20, 200, page.length); return 0;
+        // WIDTH at least 50 (and, here, at most 1000); LINES as given.
+        case Setting::Width:
+        case Setting::Lines: {
+            int v = 0;
+            if (args.size() > 2 || (args.size() == 2 && !to_whole(args[1], v))) return refuse("expected: SET " + keyword + " n");
+            if (what == Setting::Width) page.width = std::clamp(v, 50, 1000);
+            else page.length = v;
+            return 0;
+        }
         case Setting::Nowarnings:
             page.warnings = false;
             return 0;
@@ -327,11 +369,13 @@ int set_setting(Setting what, std::span<const std::string> args) {
             return 0;
         }
         case Setting::Eps: {
+            // A value outside (0, 0.1) keeps the one in force; either way the steps' relative
+            // size becomes its square root (twice that before any SET EPS) (epsx).
             double eps = 0.0;
-            if (args.size() != 2 || !to_number(args[1], eps) || !(eps > 0.0 && eps < 0.1))
-                return refuse("expected: SET EPSMACHINE accuracy, 0 < accuracy < 0.1");
-            st.eps = eps;
-            say(0, " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 12, 3));
+            if (args.size() > 2 || (args.size() == 2 && !to_number(args[1], eps))) return refuse("expected: SET EPSMACHINE accuracy");
+            if (eps > 0.0 && eps < 0.1) st.eps = eps;
+            st.root_eps = std::sqrt(st.eps);
+            write( " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 12, 3));
             return 0;
         }
         case Setting::Batch:
@@ -416,41 +460,65 @@ bool next_command_line(std::string& line) {
     return st.reader && st.reader(line) == 0;
 }
 
-void help() {
-    constexpr std::string_view lines[] = {
-        " MIGRAD [calls [tol]]       variable metric minimisation, verified by HESSE",
-        " MINIMIZE [calls [tol]]     MIGRAD, and SIMPLEX then MIGRAD when it fails",
-        " SIMPLEX [calls [tol]]      the simplex method (no derivatives, no error matrix)",
-        " SEEK [fails [devs]]        a random walk (Metropolis) within devs errors",
-        " IMPROVE [calls]            looks for another minimum around this one",
-        " HESSE [calls]              the error matrix from second derivatives",
-        " MINOS [calls [k ...]]      the errors where the profile rises by ERRDEF",
-        "                            (MINOS n: n is the call limit; MINOS 0 k for k)",
-        " MNCONTOUR k1 k2 [n]        n points where the profile of two rises by ERRDEF",
-        " CONTOUR k1 k2 [devs [n]]   a character map of the function around the minimum",
-        " SCAN [k [n [from to]]]     the function along a parameter, plotted",
-        " FIX k ...  RELEASE k ...   hold parameters still, let them vary again",
-        " RESTORE [0|1]              release every fixed parameter, or the last fixed",
-        " SET keyword ...            PARAMETER k value, LIMITS [k [low high]], ERRDEF up,",
-        "                            STRATEGY 0-2, PRINTOUT -1-3, EPSMACHINE eps, WIDTH n,",
-        "                            LINES n, WARNINGS, NOWARNINGS, RANDOM seed, TITLE",
-        "                            (the next line is the title),",
-        "                            PAGE n, INPUT [unit] file, BATCH, INTERACTIVE,",
-        "                            GRADIENT, NOGRADIENT, DEBUG [n], NODEBUG [n]",
-        " SHOW keyword               FCN, PARAMETERS, LIMITS, COVARIANCE, CORRELATIONS,",
-        "                            EIGENVALUES, MINOS, ERRDEF, STRATEGY, PRINTOUT, EPS,",
-        "                            WIDTH, LINES, WARNINGS, RANDOM, TITLE, PAGE, INPUT,",
-        "                            OUTPUTFILE, GRADIENT, DEBUG, VERSION",
-        " SAVE                       the commands that set up this point again",
-        " CALL FCN iflag             one call of the function",
-        " CLEAR                      forget every parameter; define new ones with",
-        "                            PARAMETERS and lines k 'name' value step [low high]",
-        " STANDARD  TOP  JUMP        nothing to do here (a new page for TOP)",
-        " COVARIANCE MATOUT PRINTOUT GRADIENT LIMITS ERROR PUNCH   old forms",
-        " Commands and keywords by their first three letters (MINO for MINOS).",
-        " RETURN, END, EXIT, STOP    leave the minimiser",
+// HELP lists the commands that have a topic, one line each, in the order of their names;
+// HELP word gives the lines of the command whose topic the word names (MINI for MINIMIZE,
+// MINO for MINOS, else three letters), and for any other word says there is none.
+void help(std::string_view topic) {
+    struct Topic {
+        std::string_view key;
+        std::string_view line;
+        std::vector<std::string_view> more;
     };
-    for (const std::string_view l : lines) write(l);
+    static const std::vector<Topic> topics = {
+        {"CLE", " CLEar      forget every parameter", {" Define new ones with PARAMETERS and lines k 'name' value step [low high]."}},
+        {"CON", " CONtour    a character map of the function around the minimum", {" CONTOUR k1 k2 [devs [n]]: devs errors either way (2), n cells (25)."}},
+        {"END", " END        leave the minimiser", {" END [n]: with n other than 0 no closing call of the function."}},
+        {"EXI", " EXIt       leave the minimiser", {" EXIT [n]: as END."}},
+        {"FIX", " FIX        hold parameters still", {" FIX k ...: each parameter number in turn."}},
+        {"HES", " HESse      the error matrix from second derivatives", {" HESSE [calls]"}},
+        {"IMP", " IMProve    looks for another minimum around this one", {" IMPROVE [calls [attempts]]"}},
+        {"MIG", " MIGrad     variable metric minimisation, verified by HESSE", {" MIGRAD [calls [tolerance]]"}},
+        {"MINI", " MINImize   MIGRAD, and SIMPLEX then MIGRAD when it fails", {" MINIMIZE [calls [tolerance]]"}},
+        {"MINO", " MINOs      the errors where the profile rises by ERRDEF", {" MINOS [calls [k ...]]: every free parameter when none is named."}},
+        {"MNC", " MNContour  points where the profile of two rises by ERRDEF", {" MNCONTOUR k1 k2 [n]: n points (20)."}},
+        {"PAR", " PARameters the definitions follow, one a line", {" k 'name' value step [low high]; a blank line ends them."}},
+        {"REL", " RELease    let fixed parameters vary again", {" RELEASE k ..."}},
+        {"RES", " REStore    release every fixed parameter, or the last fixed", {" RESTORE [0|1]"}},
+        {"RET", " RETurn     leave the minimiser", {" RETURN [n]: as END."}},
+        {"SAV", " SAVe       the commands that set up this point again", {" SAVE file: written to a new file."}},
+        {"SCA", " SCAn       the function along a parameter, plotted", {" SCAN [k [n [from to]]]"}},
+        {"SEE", " SEEk       a random walk (Metropolis) within some errors", {" SEEK [fails [devs]]"}},
+        {"SET", " SET        a setting: SET keyword [numbers]",
+         {" PARAMETER k value, LIMITS [k [low high]], ERRDEF up, STRATEGY 0-2, PRINTOUT -1-3,",
+          " EPSMACHINE eps, WIDTH n, LINES n, WARNINGS, NOWARNINGS, RANDOM seed, TITLE (the next",
+          " line is the title), PAGE n, INPUT [unit] file, BATCH, INTERACTIVE, GRADIENT,",
+          " NOGRADIENT, DEBUG [n], NODEBUG [n]"}},
+        {"SHO", " SHOw       a setting or a result: SHOW keyword",
+         {" FCN, PARAMETERS, LIMITS, COVARIANCE, CORRELATIONS, EIGENVALUES, MINOS, ERRDEF,",
+          " STRATEGY, PRINTOUT, EPS, WIDTH, LINES, WARNINGS, RANDOM, TITLE, PAGE, INPUT,",
+          " OUTPUTFILE, GRADIENT, DEBUG, VERSION"}},
+        {"SIM", " SIMplex    the simplex method (no derivatives, no error matrix)", {" SIMPLEX [calls [tolerance]]"}},
+        {"STA", " STAndard   the calling program's own set-up (nothing to do here)", {}},
+        {"STO", " STOp       leave the minimiser", {" STOP [n]: as END."}},
+        {"TOP", " TOP        a new page", {}},
+    };
+    const std::string word = upper_word(topic.substr(0, std::min<std::size_t>(topic.size(), 4)));
+    if (word.empty()) {
+        write("   ==>List of MINUIT Interactive commands:");
+        for (const Topic& t : topics) write(t.line);
+        return;
+    }
+    const auto named = [&](const Topic& t) {
+        if (word.starts_with("MIN")) return word.size() >= 4 && t.key == word.substr(0, 4);
+        return t.key.size() == 3 && word.size() >= 3 && t.key == word.substr(0, 3);
+    };
+    const auto t = std::find_if(topics.begin(), topics.end(), named);
+    if (t == topics.end()) {
+        write(" Unknown MINUIT command. Type HELP for list of commands.");
+        return;
+    }
+    write(t->line);
+    for (const std::string_view l : t->more) write(l);
 }
 
 }  // namespace minuit

@@ -17,7 +17,8 @@ The run is as run_session.sh makes it (a fresh folder, the same environment). Th
 must agree line for line, apart from what the classic printout itself leaves to the path the
 minimiser takes:
   - the first and last lines (each program's own), call counts (also those of the warnings
-    SET WARNINGS lists), EDM values, the step and derivative columns, internal step sizes;
+    SET WARNINGS lists), EDM values, the step and derivative columns (also the derivatives
+    SET GRADIENT's check shows, and their spread), internal step sizes, the save unit's number;
   - rounding noise (values below 1e-10 of their scale) and the sign of a zero;
   - every other number equal to the reference's within 1e-3 of the parameter's parabolic error
     (1e-6 UP for function values), or nearer the exact answer where one is stated; MNCONTOUR's
@@ -465,6 +466,16 @@ class Comparison:
                 # The warnings SET WARNINGS lists: the calls made by each are the path's.
                 if o[7:] != r[7:] or not re.fullmatch(r" *\d+", o[:7]):
                     self.fail(i, "warning list row differs")
+            elif re.fullmatch(r" UNIT +\d+ IS NOT OPENED\.", r):
+                # The save unit's number is the calling program's.
+                if not re.fullmatch(r" UNIT +\d+ IS NOT OPENED\.", o) or len(o) != len(r):
+                    self.fail(i, "line differs")
+            elif re.fullmatch(r" +\d+  .{10}( [ -]\d\.\d{4}E[-+]\d\d){3}    \S+", r) and len(r) > 60 and \
+                    " CHECK OF GRADIENT CALCULATION IN FCN" in self.ref[max(i - 12, 0):i]:
+                # SET GRADIENT's check: its own derivative and that derivative's spread are the
+                # path's, as the derivative column of a table is.
+                if o[:36] != r[:36] or o[60:] != r[60:]:
+                    self.fail(i, "gradient check row differs")
             elif r.startswith(" FUNCTION VALUES: F(I)="):
                 self.function_value(i, o[23:35], r[23:35])
                 if o[35:] != r[35:]:

@@ -392,9 +392,9 @@ TEST(Minuit, ValuesBeforeAnyMatrix) {
 
 TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
     const std::vector<std::string> bad = {"MIGRAD 5 x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
-                                          "SET ERRDEF -1", "SET FOO 1", "SHOW", "CALL FCN", "MINOS 10 3",
+                                          "SET ERRDEF 1 2", "SET FOO 1", "SHOW", "CALL FCN 1 2", "MINOS 10 3",
                                           "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3",
-                                          "SHOW FOO", "SET WIDTH 7", "HESSE 5 6"};
+                                          "SHOW FOO", "SET WIDTH 7 8", "HESSE 5 6"};
     for (const std::string& command : bad) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
@@ -429,7 +429,7 @@ TEST(Minuit, CommandWordsByTheirFirstThreeLetters) {
     const std::vector<std::pair<std::string, std::string_view>> cases = {
         {"MIN", " START MIGRAD MINIMIZATION."}, {"MIGRD 50", "FROM MIGRAD    STATUS=CONVERGED"},
         {"MIGRAD NOW", "FROM MIGRAD    STATUS=CONVERGED"}, {"MINOTAUR", "FROM MINOS     STATUS=SUCCESSFUL"},
-        {"HEL", " MIGRAD [calls [tol]]"}, {"SET ERR DEF 4", "ERR DEF=  4.00"},
+        {"HEL", " MIGrad     variable metric"}, {"SET ERR DEF 4", "ERR DEF=  4.00"},
         {"SHO PARAMETERS 7", "  EXT PARAMETER"}, {"CALL FCN 4", " **    1 **CALL FCN    4.000    "}};
     for (const auto& [command, seen] : cases) {
         Script r{{command, "HESSE"}, quadratic};
@@ -442,11 +442,12 @@ TEST(Minuit, CommandWordsByTheirFirstThreeLetters) {
 
 TEST(Minuit, EveryCommandAndKeywordByItsShortestForm) {
     // Each command and each SET and SHOW keyword by its fewest letters (and a command by its
-    // whole word in lower case) is known, numbered and echoed; HESSE then finds the matrix.
+    // whole word in lower case) is known, numbered and echoed (MIGRAD back from where JUMP
+    // went); HESSE then finds the matrix.
     const std::vector<std::string> commands = {
         "MINI",  "SEE",   "SIM",    "MIG",     "MINO 0 1", "HES 5",      "SHO FCN", "TOP",    "FIX 1",
         "REL 1", "FIX 2", "RES",    "SCA 1",   "CON 1 2",  "SAV",        "IMP",     "CAL 4",  "STA",  "MNC 1 2 4",
-        "JUM",   "HELP",  "PRINTOUT 1", "GRADIENT", "COVARIANCE", "MATOUT", "ERROR DEF 1", "LIMITS",
+        "JUM",   "MIG",   "HELP",  "PRINTOUT 1", "GRADIENT", "COVARIANCE", "MATOUT", "ERROR DEF 1", "LIMITS",
         "PUNCH", "hesse"};
     std::vector<std::string> lines = commands;
     for (const std::string keyword :
@@ -458,8 +459,8 @@ TEST(Minuit, EveryCommandAndKeywordByItsShortestForm) {
     run(r, {0.0, 0.0});
     EXPECT_FALSE(printed(r, "UNKNOWN COMMAND"));
     EXPECT_FALSE(printed(r, "expected"));
-    EXPECT_TRUE(printed(r, " **   57 **CALL FCN    4.000    "));
-    EXPECT_TRUE(printed(r, " **   29 **HESSE "));
+    EXPECT_TRUE(printed(r, " **   58 **CALL FCN    4.000    "));
+    EXPECT_TRUE(printed(r, " **   30 **HESSE "));
     EXPECT_NEAR(value(1), 1.0, 1e-4);
     EXPECT_NEAR(error(1), 1.0, 1e-4);
     // What some of them print, as the classic library prints it.

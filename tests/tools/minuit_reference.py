@@ -543,6 +543,9 @@ def checks(session_in, results):
     up = number(re.search(r"MNSTAT ERRDEF =\s+(\S+)", text).group(1))
     rows = re.search(r"MNEMAT covariance matrix.*?\n((?:\s+\S+.*\n)+?)function", text).group(1).split("\n")
     cov = [[number(v) for v in row.split()] for row in rows if row.strip()]
+    # Packed over the free parameters ("2x2 used"): zeros make up the rows and columns left.
+    cov = [row + [0.0] * (len(params) - len(row)) for row in cov]
+    cov += [[0.0] * len(params) for _ in range(len(params) - len(cov))]
     def g(x):
         return ("%.10g" % x).upper().replace("E+", "E")
     def check(expr, ref, tol, exact=None):

@@ -151,6 +151,9 @@ void print_new_minimum() {
 void minos(int maxcalls, const std::vector<int>& numbers) {
     MinuitState& st = minuit_state;
     ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
+    for (const int k : numbers)
+        if (!defined_number(k) || parameter(k - 1).fixed)
+            write(" PARAMETER NUMBER " + integer_field(k, 5) + " NOT VARIABLE. IGNORED.");
     constexpr int max_restarts = 10;
     for (int restart = 0;; ++restart) {
         // Each parameter keeps its errors until MINOS finds them again (minoskeep2: MINOS 1000
@@ -167,7 +170,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         for (int k = 0; k < st.npar; ++k) errors.push_back(external_error(k));
         st.routine = "MINOs   ";
         for (const int k : numbers) {
-            if (parameter(k - 1).fixed) continue;
+            if (!defined_number(k) || parameter(k - 1).fixed) continue;
             double last_trial = parameter(k - 1).value;
             for (const int side : {1, -1}) {
                 const MinosSide m =
@@ -189,6 +192,9 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         if (!new_minimum) {
             if (good == 0 && bad == 0) {
                 write(" THERE ARE NO MINOS ERRORS TO CALCULATE.");
+                st.last_method = "MINOS";
+                st.last_status = "UNCHANGED";
+                st.last_calls = st.command_calls;
                 return;
             }
             print_status("MINOS", bad == 0 ? "SUCCESSFUL" : (good == 0 ? "FAILURE" : "PROBLEMS"));
@@ -356,11 +362,15 @@ int run_minos(const Line& line) {
     int maxcalls = 0;
     if (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0))
         return refuse("expected: [maxcalls [parameter numbers]]");
+    // Up to six parameter numbers, a 0 ending the list; one that names no free parameter is
+    // said to be ignored once MINOS has its minimum (refus).
     std::vector<int> numbers;
-    for (const std::string& a : args.subspan(std::min<std::size_t>(args.size(), 1))) {
+    const auto listed = args.size() > 1 ? args.subspan(1, std::min<std::size_t>(args.size() - 1, 6))
+                                        : std::span<const std::string>{};
+    for (const std::string& a : listed) {
         int k = 0;
-        if (!to_count(a, k) || !defined_number(k) || parameter(k - 1).fixed)
-            return refuse("parameter numbers must be those of free parameters");
+        if (!to_whole(a, k)) return refuse("expected: MINOS [maxcalls [parameter numbers]]");
+        if (k == 0) break;
         if (std::find(numbers.begin(), numbers.end(), k) == numbers.end()) numbers.push_back(k);
     }
     if (numbers.empty())
@@ -531,6 +541,10 @@ int set_limits(const Line& line, std::span<const std::string> args) {
         st.last_status = "NO CHANGE";
         return 0;
     }
+    // The others are taken into the transformation again: one standing on a limit is put just
+    // inside it, with the warning (limrm: another's limits removed while U2 is on its own).
+    for (int i = 1; i <= st.npar; ++i)
+        if (i != k && defined_number(i) && !parameter(i - 1).fixed) (void)bring_inside_limits(i - 1, "SET LIM ");
     // A new problem: the function is called again at the next start (limrm2), and the point
     // is taken as not minimised.
     new_problem("SET LIM", "RESET");
@@ -761,7 +775,39 @@ void clear_parameters() {
 }
 
 // Runs one command; 1 when it leaves the loop.
+// The point a failed MNCONTOUR met below the minimum: the commands that compute start from
+// it, those that only show or hold parameters leave it waiting, the others forget it.
+void resume_point_for(Kind kind) {
+    MinuitState& st = minuit_state;
+    if (st.resume_point.empty()) return;
+    switch (kind) {
+        case Kind::Migrad:
+        case Kind::Minimize:
+        case Kind::Simplex:
+        case Kind::Minos:
+        case Kind::Hesse:
+        case Kind::Improve:
+        case Kind::Seek:
+        case Kind::Contour:
+        case Kind::Mncontour:
+            for (int k = 0; k < st.npar && static_cast<std::size_t>(k) < st.resume_point.size(); ++k)
+                parameter(k).value = st.resume_point[static_cast<std::size_t>(k)];
+            break;
+        case Kind::Show:
+        case Kind::Fix:
+        case Kind::Release:
+        case Kind::Restore:
+        case Kind::Help:
+        case Kind::Top:
+        case Kind::Save:
+        case Kind::OldCovariance: return;
+        default: break;
+    }
+    st.resume_point.clear();
+}
+
 int dispatch(const Line& line, Kind kind) {
+    resume_point_for(kind);
     switch (kind) {
         case Kind::Migrad:
         case Kind::Minimize:
@@ -771,8 +817,8 @@ int dispatch(const Line& line, Kind kind) {
         case Kind::Improve: return run_improve(line.echo, line.numbers());
         case Kind::Seek: return run_seek(line.echo, line.numbers());
         case Kind::Scan: return run_scan(line.echo, line.numbers());
-        case Kind::Contour: return run_contour(line.echo, line.numbers());
-        case Kind::Mncontour: return run_mncontour(line.echo, line.numbers());
+        case Kind::Contour: return run_contour(line.command, line.numbers());
+        case Kind::Mncontour: return run_mncontour(line.command, line.numbers());
         case Kind::Save: return run_save(line);
         case Kind::Fix: return run_fix_release(line, false);
         case Kind::Release: return run_fix_release(line, true);
@@ -1320,7 +1366,8 @@ Vector current_point() {
 
 int default_maxcalls(int n) { return 200 + 100 * n + 5 * n * n; }
 
-double threshold(double tol) { return 0.001 * tol * minuit_state.up; }
+// The factor is a four-byte real, as the printed limit shows it (UP 1.15: 0.12E-03, mncfx).
+double threshold(double tol) { return static_cast<double>(0.001F) * tol * minuit_state.up; }
 
 void commit_point(const Subspace& s, const Vector& x, double f, const Derivatives& d, const Vector& steps) {
     MinuitState& st = minuit_state;

@@ -19,12 +19,32 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // MNCONTOUR minimises its profiles to half of MINOS's threshold.
 constexpr double contour_tolerance = 0.025;
 
-// Two different free parameters (1-based numbers in args[0..1]).
-bool read_pair(std::span<const std::string> args, int& k1, int& k2) {
-    if (args.size() < 2 || !to_count(args[0], k1) || !to_count(args[1], k2) || k1 == k2) return false;
-    for (const int k : {k1, k2})
-        if (!defined_number(k) || parameter(k - 1).fixed) return false;
-    return true;
+bool variable_number(int k) { return defined_number(k) && !parameter(k - 1).fixed; }
+
+// The pair of CONTOUR and MNCONTOUR (1-based numbers in args[0..1], a fraction dropped, a
+// missing one 0): a first 0 takes the two free parameters when there are exactly two.
+enum class PairRead { Pair, None, Invalid, Unreadable };
+
+PairRead read_pair(std::span<const std::string> args, int& k1, int& k2) {
+    k1 = 0;
+    k2 = 0;
+    if ((!args.empty() && !to_whole(args[0], k1)) || (args.size() > 1 && !to_whole(args[1], k2)))
+        return PairRead::Unreadable;
+    if (k1 == 0) {
+        std::vector<int> free;
+        for (int k = 1; k <= minuit_state.npar; ++k)
+            if (variable_number(k)) free.push_back(k);
+        if (free.size() != 2) return PairRead::None;
+        k1 = free[0];
+        k2 = free[1];
+    }
+    return variable_number(k1) && variable_number(k2) && k1 != k2 ? PairRead::Pair : PairRead::Invalid;
+}
+
+// The number argument i (0 when missing); false when it is not a number.
+bool optional_number(std::span<const std::string> args, std::size_t i, double& value) {
+    value = 0.0;
+    return i >= args.size() || (to_number(args[i], value) && std::abs(value) <= 1e9);
 }
 
 // ---- CONTOUR: the character map
@@ -36,15 +56,19 @@ struct MapRequest {
     int cells = 25;     // cells along each axis
 };
 
+// CONTOUR k1 k2 [devs [ngrid]]: devs not above 0 means 2, ngrid not above 0 25, at least 11
+// and at most 114.
 bool read_map(std::span<const std::string> args, MapRequest& r) {
-    if (args.size() > 4 || !read_pair(args, r.k1, r.k2)) return false;
-    if (args.size() > 2 && (!to_number(args[2], r.devs) || !(r.devs > 0.0 && r.devs <= 1e3))) return false;
-    if (args.size() > 3 && (!to_count(args[3], r.cells) || r.cells < 4 || r.cells > 100)) return false;
+    double devs = 0.0;
+    double cells = 0.0;
+    if (args.size() > 4 || !optional_number(args, 2, devs) || !optional_number(args, 3, cells)) return false;
+    r.devs = devs > 0.0 ? devs : 2.0;
+    r.cells = cells >= 1.0 ? std::clamp(static_cast<int>(cells), 11, 114) : 25;
     return true;
 }
 
-// The grid lines of one axis: value - devs errors to value + devs errors, within the limits.
-Vector grid_line(int k, double devs, int cells) {
+// The ends of one axis: value - devs errors to value + devs errors, within the limits.
+std::pair<double, double> grid_ends(int k, double devs) {
     const MinuitParameter& p = parameter(k);
     double low = p.value - devs * working_error(k);
     double high = p.value + devs * working_error(k);
@@ -52,6 +76,12 @@ Vector grid_line(int k, double devs, int cells) {
         low = std::max(low, p.lower);
         high = std::min(high, p.upper);
     }
+    return {low, high};
+}
+
+// The grid lines of one axis.
+Vector grid_line(int k, double devs, int cells) {
+    const auto [low, high] = grid_ends(k, devs);
     Vector v;
     for (int j = 0; j <= cells; ++j) v.push_back(low + (high - low) * j / cells);
     return v;
@@ -84,14 +114,17 @@ char level_digit(const std::array<double, 4>& corners) {
     return ' ';
 }
 
-// The cell of the parameter's own value, the grid's centre: with an even number of cells it
-// lies on the middle line, and the cell below it (left of it) is taken, whatever the
-// rounding of that line (contban, 30 cells).
-int centre_cell(const Vector& values, double x) {
-    const std::size_t cells = values.size() - 1;
-    const double width = (values.back() - values.front()) / static_cast<double>(cells);
-    if (cells % 2 == 0 && std::abs(x - values[cells / 2]) <= 1e-9 * std::abs(width)) return static_cast<int>(cells / 2) - 1;
-    return cell_holding(values, x);
+// The cell of the parameter's own value: (value - low) cells / (high - low), truncated, as
+// the classic map computes it (at the low end of a range a limit cuts, the first: mncbad).
+// On an even grid the value lies on the middle line and the rounding decides which cell it
+// is (contsx: the seventh of 12; contlm: the sixth).
+int centre_cell(int k, double devs, const Vector& values) {
+    const auto [low, high] = grid_ends(k, devs);
+    const int cells = static_cast<int>(values.size()) - 1;
+    const double x = parameter(k).value;
+    const double at = (x - low) * cells / (high - low);
+    if (!(at >= 0.0 && at < cells)) return cell_holding(values, x);
+    return static_cast<int>(at);
 }
 
 void contour_map(const MapRequest& r) {
@@ -113,10 +146,10 @@ void contour_map(const MapRequest& r) {
         }
     // The minimum's row and column show "*", the zero lines ":" and "-", where no level does.
     Vector rising_ys(ys.rbegin(), ys.rend());
-    const int min_column = centre_cell(xs, parameter(k1).value);
+    const int min_column = centre_cell(k1, r.devs, xs);
     const int zero_column = cell_holding(xs, 0.0);
     auto row_of = [&](int c) { return c < 0 ? -1 : r.cells - 1 - c; };
-    const int min_row = row_of(centre_cell(rising_ys, parameter(k2).value));
+    const int min_row = row_of(centre_cell(k2, r.devs, rising_ys));
     const int zero_row = row_of(cell_holding(rising_ys, 0.0));
     say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
     if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
@@ -127,18 +160,20 @@ void contour_map(const MapRequest& r) {
             const auto ui = static_cast<std::size_t>(i);
             const auto uj = static_cast<std::size_t>(j);
             char c = level_digit({f[ui * n + uj], f[ui * n + uj + 1], f[(ui + 1) * n + uj], f[(ui + 1) * n + uj + 1]});
+            // The zero line is drawn over the minimum's column (contlm), the minimum's row
+            // over the zero column (contsx).
             if (c == ' ') {
-                if (i == min_row || j == min_column) c = '*';
-                else if (i == zero_row && j == zero_column) c = '+';
+                if (i == min_row) c = '*';
+                else if (i == zero_row) c = j == zero_column ? '+' : '-';
+                else if (j == min_column) c = '*';
                 else if (j == zero_column) c = ':';
-                else if (i == zero_row) c = '-';
             }
             row += c;
         }
         say(0, row);
     }
     std::string marks(static_cast<std::size_t>(14 + r.cells), ' ');
-    for (const int j : {0, r.cells / 2, r.cells - 1}) marks[static_cast<std::size_t>(14 + j)] = 'I';
+    for (const int j : {0, std::max(min_column, 0), r.cells - 1}) marks[static_cast<std::size_t>(14 + j)] = 'I';
     say(0, marks);
     // The x scale: the grid's ends and the parameter's value under the marks, on one line
     // when the grid is wide enough for the three (more than 26 cells), else the value on a
@@ -151,8 +186,10 @@ void contour_map(const MapRequest& r) {
     if (r.cells > 26) {
         say(0, std::string(8, ' ') + low + blanks(half - 12) + value + blanks(r.cells - half - 12) + high);
     } else {
-        say(0, std::string(8, ' ') + low + blanks(r.cells - 12) + high);
-        say(0, blanks(8 + half) + value);
+        // A narrow grid keeps the three in the columns of 14 cells (contsx, 12 cells).
+        const int span = std::max(r.cells, 14);
+        say(0, std::string(8, ' ') + low + blanks(span - 12) + high);
+        say(0, blanks(8 + span / 2) + value);
     }
     say(0, "       X-AXIS: PARAMETER" + integer_field(r.k1, 3) + ": " + parameter(k1).name + "  ONE COLUMN=" +
                real_field((xs.back() - xs.front()) / r.cells, 'G', 12, 4));
@@ -278,9 +315,20 @@ struct MncontourRequest {
     int points = 20;
 };
 
+// MNCONTOUR k1 k2 [n]: n not above 0 means 20, above 101 is 101.
 bool read_mncontour(std::span<const std::string> args, MncontourRequest& r) {
-    if (args.size() > 3 || !read_pair(args, r.k1, r.k2)) return false;
-    return args.size() < 3 || (to_count(args[2], r.points) && r.points >= 4 && r.points <= 100);
+    double points = 0.0;
+    if (args.size() > 3 || !optional_number(args, 2, points)) return false;
+    r.points = points >= 1.0 ? std::min(static_cast<int>(points), 101) : 20;
+    return true;
+}
+
+// What MNCONTOUR leaves in the status block: SUCCESSFUL, INCOMPLETE, FAILED or USER ERROR.
+void leave_contour_status(std::string_view status) {
+    MinuitState& st = minuit_state;
+    st.last_method = "MNContou";
+    st.last_status = status;
+    st.last_calls = st.command_calls;
 }
 
 void print_contour_points(const Plane& pl, const std::vector<Point2>& points) {
@@ -333,12 +381,26 @@ void trace_contour(const MncontourRequest& r) {
             if (new_minimum || m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
                 // No contour around this point: the parameters go back to it, and the error
                 // matrix, which the search has spent, is gone.
+                // The parameters go back to the minimum. A lower point met leaves its value
+                // as the minimum's, no error matrix and the fit to be minimised again (mncbad);
+                // a side not found leaves the rest as it was (scanlr1).
                 say(0, " MNCONT UNABLE TO FIND FOUR POINTS.");
+                if (new_minimum) st.resume_point = current_point();
                 for (int i = 0; i < st.npar; ++i) parameter(i).value = pl.base[static_cast<std::size_t>(i)];
-                st.fmin = pl.fmin;
+                if (new_minimum) {
+                    // The others keep the errors of the minimisation that met it (mncbad: U2
+                    // 0.70710, its own curvature alone).
+                    const MigradResult& inner = m.point.last;
+                    if (inner.kind != MatrixKind::None && !inner.metric.empty())
+                        commit_matrix(m.point.space, inner.metric, inner.kind, inner.metric_change);
+                    st.has_matrix = false;
+                    st.minimised = false;
+                    st.edm = -1.0;
+                } else {
+                    st.fmin = pl.fmin;
+                }
                 st.fmin_known = true;
-                st.has_matrix = false;
-                st.edm = -1.0;
+                leave_contour_status("FAILED");
                 return;
             }
             keep_minos_error(k, side, m);
@@ -373,6 +435,7 @@ void trace_contour(const MncontourRequest& r) {
     // when the search stops short of the points asked for (rosen); where it goes on to
     // find them all, as the classic library may not, nothing is said (contban).
     int missed_middles = 0;
+    bool complete = true;
     while (static_cast<int>(points.size()) < r.points) {
         const std::size_t n = points.size();
         std::size_t widest = 0;
@@ -398,6 +461,7 @@ void trace_contour(const MncontourRequest& r) {
             found = cross_line(pl, {0.75 * a.x + 0.25 * b.x, 0.75 * a.y + 0.25 * b.y}, d, widest_gap);
         }
         if (!found) {
+            complete = false;
             for (int i = 0; i < missed_middles; ++i) print_warning("MNContour ", "Cannot find midpoint, try closer.");
             say(0, " MNCONT CANNOT FIND NEXT POINT ON CONTOUR.  ONLY" + integer_field(static_cast<int>(n), 4) +
                        " POINTS FOUND.");
@@ -427,23 +491,58 @@ void trace_contour(const MncontourRequest& r) {
         py.push_back(py.front());
         st.plotter(px, py, parameter(pl.k1).name, parameter(pl.k2).name);
     }
+    leave_contour_status(complete ? "SUCCESSFUL" : "INCOMPLETE");
 }
 
 }  // namespace
 
-int run_contour(std::string_view /*text: echoed by the loop*/, std::span<const std::string> args) {
+int run_contour(std::string_view command, std::span<const std::string> args) {
     MapRequest r;
-    if (!read_map(args, r))
-        return refuse("expected: CONTOUR k1 k2 [devs [ngrid]], two different free parameters, devs > 0, "
-                      "4 <= ngrid <= 100");
+    if (!read_map(args, r)) return refuse("expected: CONTOUR k1 k2 [devs [ngrid]]");
+    MinuitState& st = minuit_state;
+    switch (read_pair(args, r.k1, r.k2)) {
+        case PairRead::Unreadable: return refuse("expected: CONTOUR k1 k2 [devs [ngrid]]");
+        case PairRead::None: {
+            std::string word(command);
+            word.resize(20, ' ');
+            write(word + ":  NO PARAMETERS REQUESTED ");
+            return 0;
+        }
+        case PairRead::Invalid:
+            write(" INVALID PARAMETER NUMBER(S) REQUESTED.  IGNORED.");
+            write("");
+            return 0;
+        case PairRead::Pair: break;
+    }
+    st.last_method = "CONtour";
+    st.last_calls = 0;
+    // Without an error matrix HESSE makes one first, and the status block names it (contsx).
+    if (!st.has_matrix && free_subspace().size() > 0) {
+        ensure_fmin();
+        const HesseResult h = take_hesse(free_subspace());
+        st.last_method = "HESSE";
+        st.last_status = h.kind == MatrixKind::Approximate ? "FAILED" : h.kind == MatrixKind::Forced ? "NOT POSDEF" : "OK";
+        st.last_calls = st.command_calls;
+    }
+    // The grid's calls are not counted.
+    const int total = st.total_calls;
+    const int calls = st.command_calls;
     contour_map(r);
+    st.total_calls = total;
+    st.command_calls = calls;
     return 0;
 }
 
-int run_mncontour(std::string_view /*text: echoed by the loop*/, std::span<const std::string> args) {
+int run_mncontour(std::string_view /*command*/, std::span<const std::string> args) {
     MncontourRequest r;
-    if (!read_mncontour(args, r))
-        return refuse("expected: MNCONTOUR k1 k2 [n], two different free parameters, 4 <= n <= 100");
+    const PairRead pair = read_pair(args, r.k1, r.k2);
+    if (pair == PairRead::Unreadable || !read_mncontour(args, r)) return refuse("expected: MNCONTOUR k1 k2 [n]");
+    if (pair != PairRead::Pair || r.points < 4) {
+        write(pair != PairRead::Pair ? " INVALID PARAMETER NUMBERS." : " LESS THAN FOUR POINTS REQUESTED.");
+        minuit_state.command_calls = 0;
+        leave_contour_status("USER ERROR");
+        return 0;
+    }
     trace_contour(r);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/int_conv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -48,50 +49,60 @@ void show_point(const Vector& x) {
 
 struct ScanRequest {
     int k = 0;  // 0: every free parameter
-    int points = 41;
-    bool range = false;
-    double from = 0.0;
+    int asked = 41;   // the points asked for: the step over a range
+    int points = 41;  // the points taken: after round bins, their count
+    double from = 0.0;  // equal to to: no range given
     double to = 0.0;
 };
 
-bool read_scan(std::span<const std::string> args, ScanRequest& r) {
-    if (args.size() > 4 || args.size() == 3) return false;
-    if (!args.empty() && (!to_count(args[0], r.k) || (r.k != 0 && !defined_number(r.k)))) return false;
-    if (args.size() > 1 && (!to_count(args[1], r.points) || r.points < 2 || r.points > 100)) return false;
-    if (args.size() == 4) {
-        r.range = true;
-        if (!to_number(args[2], r.from) || !to_number(args[3], r.to) || r.from == r.to) return false;
-        if (r.from > r.to) std::swap(r.from, r.to);
-    }
+// SCAN [k [n [from to]]], a missing number read as 0: k is checked as typed (its fraction
+// dropped), the parameter scanned is the nearest whole number below k + 0.1; n below 2
+// means 41, above 101 means 101 (scanfx).
+bool read_scan(std::span<const std::string> args, ScanRequest& r, int& checked) {
+    std::array<double, 4> v{};
+    if (args.size() > v.size()) return false;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (!to_number(args[i], v[i]) || std::abs(v[i]) > 1e9) return false;
+    checked = static_cast<int>(v[0]);
+    r.k = static_cast<int>(std::floor(v[0] + 0.1));
+    r.points = static_cast<int>(v[1] + 0.01);
+    if (r.points <= 1) r.points = 41;
+    r.points = std::min(r.points, 101);
+    r.asked = r.points;
+    r.from = std::min(v[2], v[3]);
+    r.to = std::max(v[2], v[3]);
     return true;
 }
 
+bool variable_number(int k) { return defined_number(k) && !parameter(k - 1).fixed; }
+
 // One parameter's scan, plotted with the minimum at the centre: over the range given (within
-// the limits), over the limits, or over the error either side in round steps. The lowest
+// the limits), over the limits, or over the error either side in the round bins asked for
+// (their count then stands for the points of the parameters scanned after it). The lowest
 // point met below the minimum is taken. False when the range lies outside the limits.
-bool scan_parameter(int k, const ScanRequest& r, bool& improved) {
+bool scan_parameter(int k, ScanRequest& r, bool& improved) {
     const MinuitState& st = minuit_state;
     const MinuitParameter& p = parameter(k);
     double first = 0.0;
     double step = 0.0;
-    int points = r.points;
-    if (r.range || p.limited) {
-        const double low = r.range ? (p.limited ? std::max(r.from, p.lower) : r.from) : p.lower;
-        const double high = r.range ? (p.limited ? std::min(r.to, p.upper) : r.to) : p.upper;
+    const bool range = r.from != r.to;
+    if (range || p.limited) {
+        const double low = range ? (p.limited ? std::max(r.from, p.lower) : r.from) : p.lower;
+        const double high = range ? (p.limited ? std::min(r.to, p.upper) : r.to) : p.upper;
         if (!(low < high)) {
-            write(" REQUESTED RANGE OUTSIDE LIMITS FOR PARAMETER" + integer_field(k + 1, 4));
+            say(-1, " REQUESTED RANGE OUTSIDE LIMITS FOR PARAMETER" + integer_field(k + 1, 4));
+            say(-1, "");
             return false;
         }
         first = low;
-        step = (high - low) / (points - 1);
+        step = (high - low) / (r.asked - 1);
     } else {
-        // Round bins over the error either side, the width at most half of that span (SCAN k 3
-        // takes as many bins as SCAN k 4).
-        const Bins b = round_bins(p.value - working_error(k), p.value + working_error(k), std::max(points - 1, 3));
+        const Bins b = round_bins(p.value - working_error(k), p.value + working_error(k), r.asked);
         first = b.low;
         step = b.width;
-        points = std::min(b.count + 1, 101);
+        r.points = std::clamp(b.count + 1, 2, 101);
     }
+    const int points = r.points;
     const Vector base = current_point();
     // The minimum before the scan sits at the centre, marked X, taken as the plot takes it, in
     // four-byte reals; the best point after it is marked * (so a scan that finds nothing
@@ -118,9 +129,12 @@ bool scan_parameter(int k, const ScanRequest& r, bool& improved) {
     // "BROUGHT BACK"; scanlo: the first lies on the lower one). MIGRAD then starts from there
     // with an ordinary step.
     if (best_f < st.fmin) {
+        const bool minimised = st.minimised;
         Vector full = base;
         full[static_cast<std::size_t>(k)] = best_x;
         take_point(full, best_f);
+        // SCAN leaves the fit taken as minimised where it stands (scanlr1, scanlr2).
+        minuit_state.minimised = minimised;
         (void)bring_inside_limits(k, "SCAn    ");
         improved = true;
     }
@@ -362,10 +376,15 @@ bool improve(int maxcalls) {
 
 int run_scan(std::string_view /*text: echoed by the loop*/, std::span<const std::string> args) {
     ScanRequest r;
-    if (!read_scan(args, r)) return refuse("expected: SCAN [k [n [from to]]], k a parameter, 2 <= n <= 100");
+    int checked = 0;
+    if (!read_scan(args, r, checked)) return refuse("expected: SCAN [k [n [from to]]]");
+    if (checked > 0 && !(variable_number(checked) && variable_number(r.k))) {
+        say(-1, " PARAMETER" + integer_field(checked, 4) + " NOT VARIABLE.");
+        return 0;
+    }
     ensure_fmin();
     bool improved = false;
-    const std::vector<int> scanned = r.k == 0 ? free_parameters() : std::vector<int>{r.k - 1};
+    const std::vector<int> scanned = checked <= 0 ? free_parameters() : std::vector<int>{r.k - 1};
     for (const int k : scanned) (void)scan_parameter(k, r, improved);
     print_status("SCAn", improved ? "IMPROVED" : "NO CHANGE");
     print_parameters(5);

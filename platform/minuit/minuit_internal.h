@@ -137,6 +137,9 @@ struct MinuitState {
     double best_f = 0.0;
     std::vector<double> best_x;
     bool best_known = false;
+    // Where a failed MNCONTOUR met a lower point: the values shown went back to the minimum,
+    // but the next minimisation, HESSE or map starts from here (mncbad). Empty when none.
+    std::vector<double> resume_point;
 };
 inline MinuitState minuit_state;
 
@@ -437,10 +440,11 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
 // CONTOUR (the character map) and MNCONTOUR (points around the minimum)
 
 // Each checks its arguments (refusing bad ones), then runs the command; the loop has already
-// numbered the line and holds its echo (text).
+// numbered the line and holds its echo (text). CONTOUR and MNCONTOUR are given the command
+// word (CONTOUR names it when it has no parameters).
 int run_scan(std::string_view text, std::span<const std::string> args);
-int run_contour(std::string_view text, std::span<const std::string> args);
-int run_mncontour(std::string_view text, std::span<const std::string> args);
+int run_contour(std::string_view command, std::span<const std::string> args);
+int run_mncontour(std::string_view command, std::span<const std::string> args);
 int run_seek(std::string_view text, std::span<const std::string> args);
 int run_improve(std::string_view text, std::span<const std::string> args);
 // The next uniform draw in [0, 1) of the minimiser's own generator.

@@ -406,6 +406,32 @@ class Comparison:
             self.fail(first, "plot marks differ by more than a cell")
         return j
 
+    def map_block(self, first):
+        """CONTOUR's character map from reference line first to its x scale. With an even
+        number of columns the minimum lies on the middle line, and which of the two cells
+        beside it holds its row and column of '*' (and the middle mark under the map) is a
+        rounding: then the map is compared without the marks of the minimum and the zero
+        lines, and the scale without its spacing."""
+        end = first
+        while end < len(self.ref) and not re.fullmatch(r" {14}I *I *I *", self.ref[end]):
+            end += 1
+        if end >= len(self.ref):
+            return first
+        columns = len(self.ref[end].rstrip()) - 14
+        even = columns % 2 == 0
+        plain = str.maketrans("*:-+", "    ")
+        for j in range(first, end):
+            o, r = self.ours[j], self.ref[j]
+            if o != r and not (even and o.translate(plain) == r.translate(plain)):
+                self.fail(j, "map row differs")
+        for j in range(end, min(end + 3, len(self.ref))):
+            o, r = self.ours[j], self.ref[j]
+            if "X-AXIS" in r:
+                return j
+            if o != r and not (even and o.split() == r.split()):
+                self.fail(j, "map scale differs")
+        return end + 3
+
     def compare(self):
         if len(self.ours) != len(self.ref):
             self.problems.append("%d lines against %d in the reference" % (len(self.ours), len(self.ref)))
@@ -434,6 +460,11 @@ class Comparison:
                 if o != r:
                     self.fail(i, "plot heading differs")
                 i = self.plot_block(i + 1, "X" if r.startswith(" Y-AXIS") else "*&X")
+                continue
+            if r.startswith(" Y-AXIS: PARAMETER") and ":" in r[18:24]:
+                if o != r:
+                    self.fail(i, "map heading differs")
+                i = self.map_block(i + 1)
                 continue
             if r.startswith(" EXTERNAL ERROR MATRIX."):
                 if o != r:
@@ -554,6 +585,9 @@ def checks(session_in, results):
     up = number(re.search(r"MNSTAT ERRDEF =\s+(\S+)", text).group(1))
     rows = re.search(r"MNEMAT covariance matrix.*?\n((?:\s+\S+.*\n)+?)function", text).group(1).split("\n")
     cov = [[number(v) for v in row.split()] for row in rows if row.strip()]
+    # Packed over the free parameters ("2x2 used"): zeros make up the rows and columns left.
+    cov = [row + [0.0] * (len(params) - len(row)) for row in cov]
+    cov += [[0.0] * len(params) for _ in range(len(params) - len(cov))]
     def g(x):
         return ("%.10g" % x).upper().replace("E+", "E")
     def check(expr, ref, tol, exact=None):

@@ -26,9 +26,12 @@ int tension_spline(const FunctionCall& call, const OperandView& x, const Operand
     Work yp = work(n), w = work(n);
     const double s = miscellaneous.sptens;
     const int code = dspl1a(s, x.data, y.data, n, yp.data(), w.data());
+    if (code == spline_interrupted) return engine_interrupted();
     if (code == 1) return report_failure(call.fn, "independent variable is not monotonically increasing");
     if (code == 2) return report_failure(call.fn, "number of input points < 2");
-    if (dspl1b(s, x.data, y.data, n, ideriv, x.data, out, n, yp.data(), w.data()) != 0)
+    const int evaluated = dspl1b(s, x.data, y.data, n, ideriv, x.data, out, n, yp.data(), w.data());
+    if (evaluated == spline_interrupted) return engine_interrupted();
+    if (evaluated != 0)
         return report_failure(call.fn, "number of points to be evaluated < 1");
     return 0;
 }
@@ -120,6 +123,7 @@ int run_interp(const FunctionCall& call, const OperandView& x, const OperandView
     if (keyword == "SPLINE") {
         Work yp = work(n), w = work(n);
         const int code = dspl11(miscellaneous.sptens, x.data, y.data, n, xo, out, m, yp.data(), w.data());
+        if (code == spline_interrupted) return engine_interrupted();
         if (code == 1) return report_failure(call.fn, "independent variable is not monotonically increasing");
         if (code == 2) return report_failure(call.fn, "number of input points < 2");
         if (code == 3) return report_failure(call.fn, "number of points to be evaluated < 1");

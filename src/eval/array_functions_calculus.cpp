@@ -12,6 +12,7 @@
 #include "numeric/splines.h"
 #include "platform/int_conv.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -20,15 +21,27 @@ using Work = std::vector<double>;
 
 Work work(std::int64_t n) { return Work(static_cast<std::size_t>(n > 0 ? n : 0), 0.0); }
 
+// The spline under tension's yp and w: written whole before they are read, so not cleared
+// first (clearing them cost as much as the spline itself).
+struct TensionWork {
+    explicit TensionWork(int n)
+        : yp(std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(n > 0 ? n : 0))),
+          w(std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(n > 0 ? n : 0))) {}
+    std::unique_ptr<double[]> yp, w;
+};
+
 // The spline-under-tension set-up of INTEGRAL and DERIV followed by the evaluation at x.
 int tension_spline(const FunctionCall& call, const OperandView& x, const OperandView& y, int n, int ideriv,
                    double* out) {
-    Work yp = work(n), w = work(n);
+    const TensionWork t(n);
     const double s = miscellaneous.sptens;
-    const int code = dspl1a(s, x.data, y.data, n, yp.data(), w.data());
+    const int code = dspl1a(s, x.data, y.data, n, t.yp.get(), t.w.get());
+    if (code == spline_interrupted) return engine_interrupted();
     if (code == 1) return report_failure(call.fn, "independent variable is not monotonically increasing");
     if (code == 2) return report_failure(call.fn, "number of input points < 2");
-    if (dspl1b(s, x.data, y.data, n, ideriv, x.data, out, n, yp.data(), w.data()) != 0)
+    const int evaluated = dspl1b(s, x.data, y.data, n, ideriv, x.data, out, n, t.yp.get(), t.w.get());
+    if (evaluated == spline_interrupted) return engine_interrupted();
+    if (evaluated != 0)
         return report_failure(call.fn, "number of points to be evaluated < 1");
     return 0;
 }
@@ -118,8 +131,9 @@ int run_interp(const FunctionCall& call, const OperandView& x, const OperandView
             return engine_fail("INTERP function output independent vector not monotonically increasing");
     }
     if (keyword == "SPLINE") {
-        Work yp = work(n), w = work(n);
-        const int code = dspl11(miscellaneous.sptens, x.data, y.data, n, xo, out, m, yp.data(), w.data());
+        const TensionWork t(n);
+        const int code = dspl11(miscellaneous.sptens, x.data, y.data, n, xo, out, m, t.yp.get(), t.w.get());
+        if (code == spline_interrupted) return engine_interrupted();
         if (code == 1) return report_failure(call.fn, "independent variable is not monotonically increasing");
         if (code == 2) return report_failure(call.fn, "number of input points < 2");
         if (code == 3) return report_failure(call.fn, "number of points to be evaluated < 1");

@@ -95,8 +95,10 @@ int curve_points(const FunctionCall& call, int w, const OperandView& x, const Op
     if (out == nullptr) return 1;
     if (call.fn == FN_SPLINTERP) {
         Work w1 = work(n), w2 = work(m), w3 = work(n), w4 = work(n);
-        if (dsplxy(miscellaneous.sptens, x.data, y.data, n, out, out + m, m, w1.data(), w2.data(), w3.data(),
-                   w4.data()) != 0)
+        const int code = dsplxy(miscellaneous.sptens, x.data, y.data, n, out, out + m, m, w1.data(), w2.data(),
+                                w3.data(), w4.data());
+        if (code == spline_interrupted) return engine_interrupted();
+        if (code != 0)
             return report_failure(call.fn, "error return from DSPLXY routine");
         return 0;
     }

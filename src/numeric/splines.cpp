@@ -3,6 +3,9 @@
 // and the parametric curve. Called through splines.h by the evaluator and TRANSFORM.
 #include "numeric/splines.h"
 
+#include "numeric/knot_intervals.h"
+#include "platform/interrupt.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,8 +44,12 @@ double csch_defect(double x) {
     return sum / std::sinh(x);
 }
 
-// The set-up for n >= 3 after the first interval has been checked. 0, or 1 for a later
-// interval that is not increasing.
+// Rough work of one knot of the set-up and of one evaluated point, in the interrupt poll's
+// units: the hyperbolic brackets are series of ten terms.
+constexpr std::int64_t knot_work = 64;
+
+// The set-up for n >= 3 after the first interval has been checked. 0, 1 for a later interval
+// that is not increasing, or spline_interrupted.
 int solve_second_derivatives(double sigmap, const double* x, const double* y, int n, double* yp, double* w) {
     double delx1 = x[1] - x[0];
     double delx2 = x[2] - x[1];
@@ -66,7 +73,9 @@ int solve_second_derivatives(double sigmap, const double* x, const double* y, in
     yp[0] = (dx1 - slpp1) * diagin;
     double spdiag = dels > expmax ? 1.0 / delx1 : csch_defect(dels) / delx1;
     w[0] = diagin * spdiag;
+    InterruptPoll poll;
     for (int i = 1; i < n - 1; ++i) {
+        if (poll.step(knot_work)) return spline_interrupted;
         delx2 = x[i + 1] - x[i];
         if (delx2 <= 0.0) return 1;
         const double dx2 = (y[i + 1] - y[i]) / delx2;
@@ -83,14 +92,6 @@ int solve_second_derivatives(double sigmap, const double* x, const double* y, in
     yp[n - 1] = (slppn - dx1 - spdiag * yp[n - 2]) * diagin;
     for (int k = n - 2; k >= 0; --k) yp[k] -= w[k] * yp[k + 1];
     return 0;
-}
-
-// The interval (x[i-1], x[i]), i >= 1, for a point already clamped into the table: the first
-// i with x[i] >= t.
-int interval_of(const double* x, int n, double t) {
-    int i = 1;
-    while (i < n - 1 && x[i] < t) ++i;
-    return i;
 }
 
 double clamp_to_table(const double* x, int n, double t) {
@@ -226,14 +227,20 @@ double partial_integral(const Piece& p, int i, double t) {
     return data + (p.yp[i] * integral_bracket_upper(a, u) + p.yp[i - 1] * integral_bracket_lower(a, b, u)) / p.sigmap;
 }
 
-// The running-integral table: w[i-1] is the integral from x[0] to x[i-1].
-void integral_table(const Piece& p, int n, double* w) {
+// The running-integral table: w[i-1] is the integral from x[0] to x[i-1]. False when the
+// interrupt key was pressed.
+bool integral_table(const Piece& p, int n, double* w) {
     w[0] = 0.0;
-    for (int i = 1; i < n - 1; ++i) w[i] = w[i - 1] + partial_integral(p, i, p.x[i]);
+    InterruptPoll poll;
+    for (int i = 1; i < n - 1; ++i) {
+        if (poll.step(knot_work)) return false;
+        w[i] = w[i - 1] + partial_integral(p, i, p.x[i]);
+    }
+    return true;
 }
 
-double running_integral(const Piece& p, int n, const double* w, double t) {
-    const int i = interval_of(p.x, n, t);
+// The integral from x[0] to t in interval i: the table up to its left knot and the part of it.
+double running_integral(const Piece& p, const double* w, int i, double t) {
     return w[i - 1] + partial_integral(p, i, t);
 }
 
@@ -255,19 +262,23 @@ int dspl11(double s, const double* x, const double* y, int n, const double* xx, 
     if (n <= 1) return 2;
     if (m < 1) return 3;
     if (x[1] - x[0] <= 0.0) return 1;
+    InterruptPoll poll;
     if (n == 2) {
         for (int j = 0; j < m; ++j) {
+            if (poll.step()) return spline_interrupted;
             const double t = clamp_to_table(x, n, xx[j]);
             yy[j] = ((t - x[0]) * y[1] + (x[1] - t) * y[0]) / (x[1] - x[0]);
         }
         return 0;
     }
     const double sigmap = normalised_tension(s, x, n);
-    if (solve_second_derivatives(sigmap, x, y, n, yp, w) != 0) return 1;
+    if (const int code = solve_second_derivatives(sigmap, x, y, n, yp, w); code != 0) return code;
     const Piece p{sigmap, x, y, yp};
+    KnotIntervals intervals(x, n);
     for (int j = 0; j < m; ++j) {
+        if (poll.step(knot_work)) return spline_interrupted;
         const double t = clamp_to_table(x, n, xx[j]);
-        yy[j] = value_at(p, interval_of(x, n, t), t);
+        yy[j] = value_at(p, intervals.of(t), t);
     }
     return 0;
 }
@@ -276,16 +287,19 @@ int dspl1b(double s, const double* x, const double* y, int n, int ideriv, const 
            const double* yp, double* w) {
     if (m < 1) return 1;
     const Piece p{normalised_tension(s, x, n), x, y, yp};
-    if (ideriv < 0) integral_table(p, n, w);
+    if (ideriv < 0 && !integral_table(p, n, w)) return spline_interrupted;
     if (ideriv < -1 || ideriv > 2) return 0;
+    KnotIntervals intervals(x, n);
+    InterruptPoll poll;
     for (int j = 0; j < m; ++j) {
+        if (poll.step(knot_work)) return spline_interrupted;
         const double t = clamp_to_table(x, n, xx[j]);
-        const int i = interval_of(x, n, t);
+        const int i = intervals.of(t);
         switch (ideriv) {
             case 0: yy[j] = value_at(p, i, t); break;
             case 1: yy[j] = slope_at(p, i, t); break;
             case 2: yy[j] = curvature_at(p, i, t); break;
-            default: yy[j] = running_integral(p, n, w, t); break;
+            default: yy[j] = running_integral(p, w, i, t); break;
         }
     }
     return 0;
@@ -295,8 +309,11 @@ int dspl1c(double s, const double* x, const double* y, int n, double xlow, doubl
            double* w) {
     if ((xlow - x[0]) * (xlow - x[n - 1]) > 0.0 || (xhi - x[0]) * (xhi - x[n - 1]) > 0.0) return 1;
     const Piece p{normalised_tension(s, x, n), x, y, yp};
-    integral_table(p, n, w);
-    ytg = running_integral(p, n, w, xhi) - running_integral(p, n, w, xlow);
+    if (!integral_table(p, n, w)) return spline_interrupted;
+    KnotIntervals intervals(x, n);
+    const int ihi = intervals.of(xhi);
+    const int ilow = intervals.of(xlow);
+    ytg = running_integral(p, w, ihi, xhi) - running_integral(p, w, ilow, xlow);
     return 0;
 }
 
@@ -315,7 +332,7 @@ int dsplxy(double s, const double* x, const double* y, int n, double* xx, double
         w1[i] = w1[i - 1] + std::sqrt(dx * dx + dy * dy);
     }
     for (int j = 0; j < m; ++j) w2[j] = m == 1 ? 0.0 : static_cast<double>(j) * w1[n - 1] / static_cast<double>(m - 1);
-    if (dspl11(s, w1, x, n, w2, xx, m, w3, w4) != 0) return 1;
-    if (dspl11(s, w1, y, n, w2, yy, m, w3, w4) != 0) return 1;
-    return 0;
+    int code = dspl11(s, w1, x, n, w2, xx, m, w3, w4);
+    if (code == 0) code = dspl11(s, w1, y, n, w2, yy, m, w3, w4);
+    return code == 0 || code == spline_interrupted ? code : 1;
 }

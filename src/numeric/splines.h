@@ -4,6 +4,10 @@
 // TRANSFORM. Arrays are 0-based here (element i of the tables is x[i - 1]).
 #pragma once
 
+// Returned by every routine here when the interrupt key was pressed during its work (the
+// outputs are then partly written).
+inline constexpr int spline_interrupted = -1;
+
 // s is the tension (its magnitude, never below 0.0001, is used); x strictly increasing.
 // dspl1a: the scaled second derivatives yp[0..n) (w is work of n).
 //   0 ok; 1 x not strictly increasing; 2 n < 2.

@@ -96,6 +96,7 @@ int integrals(const std::vector<double>& x, const std::vector<double>& t, int sc
         const std::vector<double> y(r8_ptr(v.address), r8_ptr(v.address) + n);
         numeric::release(v);
         const int code = dspl1a(tension, x.data(), y.data(), n, yp.data(), w.data());
+        if (code == spline_interrupted) return 1;
         if (code != 0) {
             error_message(routine, "error return from DSPL1A routine");
             rite(code == 1 ? "    independent data is not monotonically increasing" : "    number of input points < 2");
@@ -103,7 +104,9 @@ int integrals(const std::vector<double>& x, const std::vector<double>& t, int sc
         }
         if (interrupted()) return 1;
         double integral = 0.0;
-        if (dspl1c(tension, x.data(), y.data(), n, x.front(), x.back(), integral, yp.data(), w.data()) != 0) {
+        const int taken = dspl1c(tension, x.data(), y.data(), n, x.front(), x.back(), integral, yp.data(), w.data());
+        if (taken == spline_interrupted) return 1;
+        if (taken != 0) {
             error_message(routine, "error return from DSPL1C routine");
             rite("    value requested out of range of independent variable");
             return 1;

@@ -4,7 +4,7 @@
 # the next line runs as usual. On a terminal, the key pressed right after a line typed ahead
 # (the line still arriving, half read, running or done) gives the prompt back without
 # another key and runs no part of the line after it. An interrupt during a long evaluation (LOOP, an element-wise
-# pass, DET, INVERSE, EIGEN, GAUSSJ, PLM, MINUIT's function calls) stops it within a little
+# pass, DET, INVERSE, EIGEN, GAUSSJ, PLM, INTERP and INTEGRAL's spline, MINUIT's function calls) stops it within a little
 # CPU time, earlier variables intact: judged by the CPU time the program spends after the key, not by the
 # clock, so a busy machine makes no difference, and taken again when over its limit (the
 # kernel's occasional memory work for the process is charged to it too). SIGTERM and SIGHUP
@@ -108,8 +108,9 @@ def typed_ahead_interrupts():
 
 # Long commands, each interrupted early (once it has spent EARLY seconds of CPU) and in its
 # middle (after MIDDLE): the copies and fills before the main loops, the LU's scaling pass,
-# GAUSSJ's elimination, the eigen set-up and the polynomial recurrences must all look at the
-# flag. KEEP (41) must survive the commands aimed at it and Z must not be made.
+# GAUSSJ's elimination, the eigen set-up, the polynomial recurrences and the spline's set-up,
+# integral table and evaluation must all look at the flag. KEEP (41) must survive the
+# commands aimed at it and Z must not be made.
 EARLY, MIDDLE = 0.05, 1.0
 # The CPU seconds a command may spend from the interrupt to the next prompt: ten times the
 # most measured on a busy machine (0.19 s under the sanitizers, DET and GAUSSJ; 0.21 s
@@ -135,6 +136,8 @@ LONG_COMMANDS = (("= LOOP(I,I,1:1e9)", CPU_LIMIT, False, STOPPED),
                  ("KEEP = EIGEN(IDENTITY(2000)+1)", CPU_LIMIT, False, STOPPED),
                  ("KEEP = GAUSSJ(IDENTITY(3000)+1,B)", CPU_LIMIT, False, STOPPED),
                  ("Z = PLM(2147483647,1,X)", CPU_LIMIT, False, STOPPED),
+                 ("Z = INTERP(XS,YS,XS)", CPU_LIMIT, False, STOPPED),
+                 ("Z = INTEGRAL(XS,YS)", CPU_LIMIT, False, STOPPED),
                  ("MINUIT\\INFILE mcmd.txt SSUM((XV-P1)**2)+P2**2", CPU_LIMIT, False, "interrupted"))
 
 
@@ -144,7 +147,7 @@ def stopped_commands(terminal):
     where = "terminal" if terminal else "pipe"
     with running(PROGRAM, terminal) as s:
         for line in ("SCALAR\\DUMMY I", "KEEP = 41", "B = [1:3000]", "X = [0.1;0.2]", "XV = [1:100000]/1E5",
-                     "P1 = 0.5", "P2 = 1", "SCALAR\\VARY P1 P2"):
+                     "XS = [1:1E7]/1E6", "YS = SIN(XS)", "P1 = 0.5", "P2 = 1", "SCALAR\\VARY P1 P2"):
             s.type(line)
         with open(os.path.join(s.work, MINUIT_FILE[0]), "w") as f:
             f.write(MINUIT_FILE[1])

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace mathlib {
 
@@ -47,45 +48,68 @@ int row_scales(const double* a, int n, double* vv) {
     return 0;
 }
 
+// Brings columns [j0, j1) up to date with the finished columns k < j0: element (i, j) loses
+// a(i, k) * a(k, j) for every k < min(i, j), k ascending, as Crout's sums take them. a(k, j)
+// is final once the columns before k have been taken, so the columns k are taken in turn and
+// each is read once for the whole block, along its storage.
+bool update_from_left(double* a, int n, int j0, int j1, InterruptPoll& poll) {
+    for (int k = 0; k < j0; ++k) {
+        const double* column_k = a + static_cast<std::int64_t>(k) * n;
+        for (int j = j0; j < j1; ++j) {
+            double* column_j = a + static_cast<std::int64_t>(j) * n;
+            const double akj = column_j[k];
+            for (int i = k + 1; i < n; ++i) column_j[i] -= column_k[i] * akj;
+        }
+        if (poll.step(static_cast<std::int64_t>(j1 - j0) * (n - k))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int ludcmp(double* a, int n, int* indx, double* vv, double& d) {
     auto A = [&](int i, int j) -> double& { return a[static_cast<long>(j) * n + i]; };
     d = 1.0;
     if (const int code = row_scales(a, n, vv); code != 0) return code;
+    // Columns are finished in blocks: first every block column takes the updates from the
+    // columns before the block, then each in turn those from the block columns before it.
+    // Every element sees the same subtractions in the same order as a column finished alone;
+    // the row exchanges of the block's pivots move whole rows, so they commute with updates
+    // that were applied before them.
+    constexpr int block = 16;
     InterruptPoll poll;
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < j; ++i) {
-            double sum = A(i, j);
-            for (int k = 0; k < i; ++k) sum -= A(i, k) * A(k, j);
-            A(i, j) = sum;
-            if (poll.step(i + 1)) return 2;
-        }
-        double big = 0.0;
-        int imax = j;
-        for (int i = j; i < n; ++i) {
-            double sum = A(i, j);
-            for (int k = 0; k < j; ++k) sum -= A(i, k) * A(k, j);
-            A(i, j) = sum;
-            const double dum = vv[i] * std::fabs(sum);
-            if (dum >= big) {
-                big = dum;
-                imax = i;
+    for (int j0 = 0; j0 < n; j0 += block) {
+        const int j1 = std::min(n, j0 + block);
+        if (!update_from_left(a, n, j0, j1, poll)) return 2;
+        for (int j = j0; j < j1; ++j) {
+            double* column_j = a + static_cast<std::int64_t>(j) * n;
+            for (int k = j0; k < j; ++k) {
+                const double* column_k = a + static_cast<std::int64_t>(k) * n;
+                const double akj = column_j[k];
+                for (int i = k + 1; i < n; ++i) column_j[i] -= column_k[i] * akj;
             }
-            if (poll.step(j + 1)) return 2;
+            double big = 0.0;
+            int imax = j;
+            for (int i = j; i < n; ++i) {
+                const double dum = vv[i] * std::fabs(column_j[i]);
+                if (dum >= big) {
+                    big = dum;
+                    imax = i;
+                }
+            }
+            if (imax != j) {
+                for (int k = 0; k < n; ++k) std::swap(A(imax, k), A(j, k));
+                d = -d;
+                vv[imax] = vv[j];
+            }
+            indx[j] = imax;
+            if (A(j, j) == 0.0) A(j, j) = tiny_pivot;
+            if (j != n - 1) {
+                const double dum = 1.0 / A(j, j);
+                for (int i = j + 1; i < n; ++i) A(i, j) *= dum;
+            }
+            if (poll.step(static_cast<std::int64_t>(j - j0 + 1) * n)) return 2;
         }
-        if (imax != j) {
-            for (int k = 0; k < n; ++k) std::swap(A(imax, k), A(j, k));
-            d = -d;
-            vv[imax] = vv[j];
-        }
-        indx[j] = imax;
-        if (A(j, j) == 0.0) A(j, j) = tiny_pivot;
-        if (j != n - 1) {
-            const double dum = 1.0 / A(j, j);
-            for (int i = j + 1; i < n; ++i) A(i, j) *= dum;
-        }
-        if (poll.step(n)) return 2;
     }
     return 0;
 }
@@ -111,6 +135,93 @@ int lubksb(const double* a, int n, const int* indx, double* b) {
         for (int j = i + 1; j < n; ++j) sum -= A(i, j) * b[j];
         b[i] = sum / A(i, i);
         if (poll.step(n - i)) return 2;
+    }
+    return 0;
+}
+
+namespace {
+
+// Transposes the n by n matrix a in place; false when the interrupt key was pressed.
+bool transpose_in_place(double* a, int n) {
+    const std::int64_t m = n;
+    return in_interruptible_stretches(m, m, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t j = first; j < last; ++j)
+            for (std::int64_t i = j + 1; i < m; ++i) std::swap(a[j * m + i], a[i * m + j]);
+    });
+}
+
+// The columns of the identity are solved side by side, held by rows (x(r, s) at r * n + s),
+// so that every inner loop runs along a row of the solutions. Slot s holds the column whose
+// one lubksb's forward sweep meets first at row s: before that row the sweep only moves zeros,
+// so the slots start as the identity, and row i of slot s takes the terms j = s .. i - 1 exactly
+// as lubksb's sum from its first nonzero does. Slots are taken a band at a time, so that the
+// band's rows stay in cache over both sweeps; u holds the factors by rows.
+bool solve_band(const double* u, int n, double* x, int s0, int s1, InterruptPoll& poll) {
+    const std::int64_t m = n;
+    for (int i = s0; i < n; ++i) {
+        double* xi = x + i * m;
+        const double* ui = u + i * m;
+        for (int j = s0; j < i; ++j) {
+            const double aij = ui[j];
+            const double* xj = x + j * m;
+            const int last = std::min(j + 1, s1);
+            for (int s = s0; s < last; ++s) xi[s] -= aij * xj[s];
+        }
+        if (poll.step(static_cast<std::int64_t>(i - s0 + 1) * (s1 - s0))) return false;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        double* xi = x + i * m;
+        const double* ui = u + i * m;
+        for (int j = i + 1; j < n; ++j) {
+            const double aij = ui[j];
+            const double* xj = x + j * m;
+            for (int s = s0; s < s1; ++s) xi[s] -= aij * xj[s];
+        }
+        const double aii = ui[i];
+        for (int s = s0; s < s1; ++s) xi[s] /= aii;
+        if (poll.step(static_cast<std::int64_t>(n - i) * (s1 - s0))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int lu_inverse(double* lu, int n, const int* indx, double* out) {
+    const std::int64_t m = n;
+    // slot_column[s]: the column of the identity whose one reaches row s first (lubksb moves
+    // row indx[i] to row i and row i to row indx[i]).
+    std::vector<int> slot_column(static_cast<std::size_t>(n));
+    for (int s = 0; s < n; ++s) slot_column[static_cast<std::size_t>(s)] = s;
+    for (int i = 0; i < n; ++i) std::swap(slot_column[static_cast<std::size_t>(i)], slot_column[static_cast<std::size_t>(indx[i])]);
+    if (!transpose_in_place(lu, n)) return 2;
+    if (!in_interruptible_stretches(m, m, [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t r = first; r < last; ++r) {
+                std::fill(out + r * m, out + (r + 1) * m, 0.0);
+                out[r * m + r] = 1.0;
+            }
+        }))
+        return 2;
+    constexpr int band = 32;
+    InterruptPoll poll;
+    for (int s0 = 0; s0 < n; s0 += band)
+        if (!solve_band(lu, n, out, s0, std::min(n, s0 + band), poll)) return 2;
+    // Slot s becomes column slot_column[s]: transposed, then the columns moved round their cycles.
+    if (!transpose_in_place(out, n)) return 2;
+    std::vector<double> held(static_cast<std::size_t>(n));
+    std::vector<char> placed(static_cast<std::size_t>(n), 0);
+    for (int s = 0; s < n; ++s) {
+        if (placed[static_cast<std::size_t>(s)] != 0) continue;
+        if (interrupt_pending()) return 2;
+        // Column s goes to slot_column[s], whose column goes on, until the cycle closes.
+        std::copy(out + s * m, out + (s + 1) * m, held.begin());
+        int from = s;
+        for (;;) {
+            placed[static_cast<std::size_t>(from)] = 1;
+            const int to = slot_column[static_cast<std::size_t>(from)];
+            std::swap_ranges(held.begin(), held.end(), out + to * m);
+            if (to == s) break;
+            from = to;
+        }
     }
     return 0;
 }

@@ -103,6 +103,10 @@ namespace mathlib {
 // Solves with ludcmp's factors: b (n values) in, the solution out. 0, or 2 when the
 // interrupt key was pressed (b is then incomplete).
 [[nodiscard]] int lubksb(const double* a, int n, const int* indx, double* b);
+// The inverse from ludcmp's factors: out (n * n, by columns) receives lubksb's solution for
+// every column of the identity, value for value. The factors are transposed in place (rows
+// become contiguous) and left so. 0, or 2 when the interrupt key was pressed.
+[[nodiscard]] int lu_inverse(double* lu, int n, const int* indx, double* out);
 // The smallest prime >= n for n up to 997; above it the first odd number from n on that no
 // prime below 1000 divides. n <= 3 is returned as it is.
 [[nodiscard]] int nextprime(int n);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -49,48 +51,89 @@ struct Matrix {
     double& operator()(int i, int j) const { return z[(j - 1) * n + (i - 1)]; }  // 1-based
 };
 
+// Copies the lower triangle of the leading n by n block over its upper triangle, so that every
+// row of the lower triangle can also be read down a column.
+bool mirror_lower(const Matrix& z, int n, InterruptPoll& poll) {
+    for (int j = 1; j <= n; ++j) {
+        for (int k = j + 1; k <= n; ++k) z(j, k) = z(k, j);
+        if (poll.step(n - j + 1)) return false;
+    }
+    return true;
+}
+
+// One Householder step on the leading l by l block, held whole (both triangles equal): the
+// products p(j) = sum over k of a(j, k) u(k), k ascending, taken a column of the block at a
+// time, and the update a(j, k) - f(j) e(k) - g(j) u(k) of every element of the lower triangle,
+// made alike on its mirror above, so that both loops run down the columns. u, p and g are
+// 1-based buffers of the step.
+bool reduce_block(const Matrix& z, int l, const double* u, double* p, InterruptPoll& poll) {
+    std::fill(p + 1, p + l + 1, 0.0);
+    for (int k = 1; k <= l; ++k) {
+        const double* column = &z(1, k);
+        const double uk = u[k];
+        for (int j = 1; j <= l; ++j) p[j] += column[j - 1] * uk;
+        if (poll.step(l)) return false;
+    }
+    return true;
+}
+
+void update_block(const Matrix& z, int l, const double* u, const double* g, OneBased e) {
+    const double* ep = &e[1];
+    for (int c = 1; c <= l; ++c) {
+        double* column = &z(1, c);
+        const double uc = u[c], gc = g[c], ec = ep[c - 1];
+        for (int r = 1; r < c; ++r) column[r - 1] = column[r - 1] - uc * ep[r - 1] - gc * u[r];
+        for (int r = c; r <= l; ++r) column[r - 1] = column[r - 1] - u[r] * ec - g[r] * uc;
+    }
+}
+
 // Householder reduction; d (column n + 1) receives the diagonal, e the sub-diagonal in e(2..n).
-// False when the interrupt key was pressed.
+// Row i of the step is read from its mirror in column i and kept in a buffer; the block that
+// is left is worked whole, along its columns (see reduce_block); the accumulation takes four
+// columns' products with row i at a time, each summed in its own order. The upper triangle
+// ends as the plain reduction leaves it wherever it is read again. False when the interrupt
+// key was pressed.
 bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
+    std::vector<double> u(static_cast<std::size_t>(n) + 1), p(static_cast<std::size_t>(n) + 1);
+    if (!mirror_lower(z, n, poll)) return false;
     for (int i = n; i >= 2; --i) {
         if (poll.step(i)) return false;
         const int l = i - 1;
+        const double* row_i = &z(1, i);  // row i of the lower triangle, by its mirror (0-based)
         double h = 0.0;
         double scale = 0.0;
         if (l >= 2)
-            for (int k = 1; k <= l; ++k) scale += std::fabs(z(i, k));
+            for (int k = 1; k <= l; ++k) scale += std::fabs(row_i[k - 1]);
         if (l < 2 || scale == 0.0) {
             e[i] = z(i, l);
             d[i] = h;
             continue;
         }
         for (int k = 1; k <= l; ++k) {
-            z(i, k) /= scale;
-            h += z(i, k) * z(i, k);
+            u[k] = row_i[k - 1] / scale;
+            h += u[k] * u[k];
         }
-        double f = z(i, l);
+        double f = u[l];
         double g = -with_sign(std::sqrt(h), f);
         e[i] = scale * g;
         h -= f * g;
-        z(i, l) = f - g;
+        u[l] = f - g;
+        for (int k = 1; k <= l; ++k) z(i, k) = u[k];
+        if (!reduce_block(z, l, u.data(), p.data(), poll)) return false;
         f = 0.0;
         for (int j = 1; j <= l; ++j) {
-            z(j, i) = z(i, j) / h;
-            g = 0.0;
-            for (int k = 1; k <= j; ++k) g += z(j, k) * z(i, k);
-            for (int k = j + 1; k <= l; ++k) g += z(k, j) * z(i, k);
-            e[j] = g / h;
-            f += e[j] * z(i, j);
-            if (poll.step(l)) return false;
+            z(j, i) = u[j] / h;
+            e[j] = p[j] / h;
+            f += e[j] * u[j];
         }
         const double hh = f / (h + h);
         for (int j = 1; j <= l; ++j) {
-            f = z(i, j);
-            g = e[j] - hh * f;
+            g = e[j] - hh * u[j];
             e[j] = g;
-            for (int k = 1; k <= j; ++k) z(j, k) = z(j, k) - f * e[k] - g * z(i, k);
-            if (poll.step(j)) return false;
+            p[j] = g;
         }
+        update_block(z, l, u.data(), p.data(), e);
+        if (poll.step(static_cast<std::int64_t>(l) * l)) return false;
         d[i] = h;
     }
     d[1] = 0.0;
@@ -99,11 +142,23 @@ bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, InterruptPol
         if (poll.step(i)) return false;
         const int l = i - 1;
         if (d[i] != 0.0) {
-            for (int j = 1; j <= l; ++j) {
-                double g = 0.0;
-                for (int k = 1; k <= l; ++k) g += z(i, k) * z(k, j);
-                for (int k = 1; k <= l; ++k) z(k, j) -= g * z(k, i);
-                if (poll.step(2 * l)) return false;
+            for (int k = 1; k <= l; ++k) u[k] = z(i, k);
+            const double* column_i = &z(1, i);
+            for (int j0 = 1; j0 <= l; j0 += 4) {
+                const int width = std::min(4, l - j0 + 1);
+                double gs[4] = {0.0, 0.0, 0.0, 0.0};
+                double* columns[4];
+                for (int q = 0; q < 4; ++q) columns[q] = &z(1, j0 + std::min(q, width - 1));
+                for (int k = 0; k < l; ++k) {
+                    const double uk = u[k + 1];
+                    gs[0] += uk * columns[0][k];
+                    gs[1] += uk * columns[1][k];
+                    gs[2] += uk * columns[2][k];
+                    gs[3] += uk * columns[3][k];
+                }
+                for (int q = 0; q < width; ++q)
+                    for (int k = 0; k < l; ++k) columns[q][k] -= gs[q] * column_i[k];
+                if (poll.step(2 * static_cast<std::int64_t>(l) * width)) return false;
             }
         }
         d[i] = z(i, i);

@@ -1,0 +1,117 @@
+"""Dense matrix functions, whole processes: orvanda against numpy.linalg, one thread each.
+
+Every contender builds a = COS(0.01*(ix><ix))/n + IDENTITY(n), ix = 1 .. n, and applies one
+function; a second process of each only builds a, so that the function's own time shows.
+Rounds run every contender once, in turn. Reported: median wall and CPU seconds, peak
+resident memory, the ratio to numpy, the log-log slope of the function's own time between
+sizes, and the answers (a sum of the result) compared."""
+import argparse
+import math
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+FUNCTIONS = {
+    # name: (orvanda lines, numpy lines, answer shown)
+    "GAUSSJ": ("x=GAUSSJ(a,ix)\n=SSUM(x)\n", "x = np.linalg.solve(a, ix)\nprint(repr(x.sum()))\n"),
+    "DET": ("=DET(a)\n", "print(repr(np.linalg.det(a)))\n"),
+    "INVERSE": ("b=INVERSE(a)\n=SSUM(b)\n", "b = np.linalg.inv(a)\nprint(repr(b.sum()))\n"),
+    "EIGEN": ("e=EIGEN(a)\n=SSUM(e[*,{m}])\n", "w, v = np.linalg.eigh(a)\nprint(repr(w.sum()))\n"),
+}
+
+ap = argparse.ArgumentParser()
+ap.add_argument("--orvanda", required=True)
+ap.add_argument("--baseline")
+ap.add_argument("--runs", type=int, default=3)
+ap.add_argument("--sizes", default="500,1000,2000")
+ap.add_argument("--functions", default="GAUSSJ,DET,INVERSE,EIGEN")
+args = ap.parse_args()
+
+
+def orvanda_text(n, fn):
+    make = f"ix=[1:{n}]\na=COS(0.01*(ix><ix))/{n}+IDENTITY({n})\n"
+    body = FUNCTIONS[fn][0].format(m=n + 1) if fn else "=a[1,1]\n"
+    return make + body + "EXIT\n"
+
+
+def numpy_text(n, fn):
+    make = (f"import numpy as np\nn = {n}\nix = np.arange(1, n + 1, dtype=float)\n"
+            "a = np.cos(0.01 * np.outer(ix, ix)) / n + np.eye(n)\n")
+    body = FUNCTIONS[fn][1] if fn else "print(repr(a[0, 0]))\n"
+    return make + body
+
+
+def run_once(argv, text, env):
+    with tempfile.TemporaryFile() as inp:
+        inp.write(text.encode())
+        inp.seek(0)
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+        out = proc.stdout.read().decode(errors="replace")
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0 or "***" in out.split("ORVANDA:ix=", 1)[-1]:
+        sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
+    numbers = re.findall(r"^\s*(-?[0-9.]+(?:[eE][-+]?\d+)?)\s*$", out, re.M)
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, float(numbers[-1]) if numbers else None
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="orvanda-matrix.")
+    os.makedirs(os.path.join(work, "home"))
+    os.makedirs(os.path.join(work, "dir"))
+    env = {"HOME": os.path.join(work, "home"), "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "TERM": "dumb",
+           "ORVANDA_DIR": os.path.join(work, "dir"), "LANG": "C", "LC_ALL": "C",
+           "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+           "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}
+    np_config = subprocess.run(["/usr/bin/python3", "-c",
+                                "import numpy, numpy.linalg._umath_linalg as m; print(numpy.__version__, m.__file__)"],
+                               capture_output=True, text=True, env=env).stdout.strip()
+    libs = subprocess.run(["sh", "-c", f"ldd {np_config.split()[-1]} | grep -Ei 'blas|lapack'"],
+                          capture_output=True, text=True).stdout
+    print(f"numpy {np_config.split()[0]}; its linear algebra links:\n{libs}", end="")
+    builds = [("orvanda", os.path.abspath(args.orvanda))]
+    if args.baseline:
+        builds.append(("baseline", os.path.abspath(args.baseline)))
+    sizes = [int(s) for s in args.sizes.split(",")]
+    fns = args.functions.split(",")
+    own = {}  # (contender, fn, n) -> median own seconds
+    for n in sizes:
+        for fn in [None] + fns:
+            group = [(name, [path], orvanda_text(n, fn)) for name, path in builds]
+            group.append(("numpy", ["/usr/bin/python3", "-"], numpy_text(n, fn)))
+            samples = {name: [] for name, _, _ in group}
+            for _ in range(args.runs):
+                for name, argv, text in group:
+                    samples[name].append(run_once(argv, text, env))
+            label = fn or "make a"
+            for name, _, _ in group:
+                s = samples[name]
+                wall = statistics.median(x[0] for x in s)
+                cpu = statistics.median(x[1] for x in s)
+                rss = max(x[2] for x in s) / 1024
+                own[(name, fn, n)] = (wall, cpu)
+                print(f"n={n:5d} {label:8s} {name:9s} wall {wall:7.3f} s  cpu {cpu:7.3f} s  "
+                      f"peak {rss:7.1f} MB  answer {s[-1][3]!r}")
+            answers = [samples[name][-1][3] for name, _, _ in group]
+            if any(a is None or not math.isclose(a, answers[-1], rel_tol=1e-6) for a in answers):
+                print("ANSWERS DIFFER")
+    # Wall time on a loaded machine counts the waits; CPU time (user + system) does not.
+    for k, what in ((0, "wall"), (1, "CPU")):
+        print(f"\n{what}: whole process / numpy, and the log-log slope of the function alone "
+              "(the process that only makes a taken off)")
+        for fn in fns:
+            for name in [b[0] for b in builds] + ["numpy"]:
+                t = [max(1e-3, own[(name, fn, n)][k] - own[(name, None, n)][k]) for n in sizes]
+                ratio = "  ".join(f"n={n}: {own[(name, fn, n)][k] / own[('numpy', fn, n)][k]:.2f}" for n in sizes)
+                slopes = "  ".join(f"{sizes[i]}-{sizes[i + 1]}: {math.log(t[i + 1] / t[i]) / math.log(sizes[i + 1] / sizes[i]):.2f}"
+                                   for i in range(len(sizes) - 1))
+                if len(sizes) > 2:
+                    slopes += f"  {sizes[0]}-{sizes[-1]}: {math.log(t[-1] / t[0]) / math.log(sizes[-1] / sizes[0]):.2f}"
+                print(f"  {fn:8s} {name:9s} ratio {ratio}   slope {slopes}")
+
+main()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# GAUSSJ, DET, INVERSE and EIGEN of a dense n by n matrix (n = 500, 1000, 2000), whole
+# processes beside numpy.linalg (solve, det, inv, eigh) on the Debian build of numpy with
+# the LAPACK and BLAS installed here, one thread. Builds an optimised program in build/bench
+# unless --orvanda names one; --baseline PATH adds another build to the same rounds.
+#   bench/matrix_bench/run.sh [--runs N] [--sizes 500,1000,2000] [--functions GAUSSJ,DET]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash bench/setup.sh
+dir=build/bench
+if [[ " $* " != *" --orvanda "* ]]; then
+  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$dir" --target orvanda --parallel "${BENCH_JOBS:-2}"
+  set -- --orvanda "$dir/orvanda" "$@"
+fi
+exec /usr/bin/python3 bench/matrix_bench/matrix_bench.py "$@"

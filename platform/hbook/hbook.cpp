@@ -956,10 +956,30 @@ bool known_header(Word name) {
     return name == kHid1 || name == kHid2 || name == kHidn || name == kHidt || name == kHidp;
 }
 
+// The keys of identifier id among keys ordered by identifier.
+std::ptrdiff_t keys_named(const std::vector<Key>& keys, int id) {
+    auto key = first_key(keys, id, std::numeric_limits<int>::min());
+    std::ptrdiff_t n = 0;
+    for (; key != keys.end() && key->id == id; ++key) ++n;
+    return n;
+}
+
+// Whether key, whose object's header top holds another identifier, names a histogram renamed
+// in the file after it was written: its key then holds the new identifier and its header the
+// old one, and the key's identifier names it. Such a key is told from one that leads to another object's
+// banks by the two identifiers: no key of the directory (keys, ordered by identifier) names
+// the header's, and no other key names the key's. Only 1-D and 2-D histograms are known to be
+// renamed so.
+bool renamed(const Bank& top, const Key& key, const std::vector<Key>& keys) {
+    if (top.name != kHid1 && top.name != kHid2) return false;
+    return keys_named(keys, top.id) == 0 && keys_named(keys, key.id) == 1;
+}
+
 // Reads one object into the store (or into the listing, which needs no rows and warns of
-// nothing). keys are the directory's, where the buffers of a row-wise ntuple are found; named
-// holds the identifiers whose objects hrin has met, each under its own key. An object that is
-// not read is named in a warning: true then.
+// nothing). keys are the directory's, ordered by identifier for hrin, where the buffers of a
+// row-wise ntuple are found; named holds the identifiers whose objects hrin has met, each
+// under its own key. An object is read under its key's identifier. An object that is not read
+// is named in a warning: true then.
 bool read_object(const Key& key, const std::vector<Key>& keys, Listed* listed, std::set<int>* named) {
     Image image;
     const rz::ImageRead image_read = rz::read_image(key, image);
@@ -974,7 +994,7 @@ bool read_object(const Key& key, const std::vector<Key>& keys, Listed* listed, s
         r.why = "ntuple header written alone";
     } else if (!top) {
         (void)damaged(r, "no bank where the object begins");
-    } else if (!listed && known_header(top->name) && top->id != key.id) {
+    } else if (!listed && known_header(top->name) && top->id != key.id && !renamed(*top, key, keys)) {
         warn_skipped(key.id, "key " + std::to_string(key.id) + " holds object " + std::to_string(top->id) + ": skipped");
         return true;
     } else if (named && !named->insert(key.id).second) {

@@ -281,6 +281,9 @@ public:
             if (line.starts_with("RZOPEN probe:")) {
                 out_.emplace_back().lrecl = static_cast<int>(numbers_after(line, "(words) =")[0]);
                 table_ = Table::None;
+            } else if (out_.empty() && line.starts_with("Read as histograms:")) {
+                // given11.txt prints no probe line: its first line gives the record length.
+                out_.emplace_back().lrecl = static_cast<int>(numbers_after(lines_.front(), "record length")[0]);
             } else if (!out_.empty() && !in_table(line)) {
                 table_ = Table::None;
                 plain_line(line);
@@ -634,7 +637,7 @@ TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
                           {"mixed", 3, 30, 81, 206, 57},      {"mixed4096", 3, 30, 81, 206, 57},
                           {"hrput", 2, 10, 18, 46, 20},       {"labels", 2, 0, 119, 466, 76},
                           {"labels4096", 2, 0, 119, 466, 76}, {"given10", 1, 0, 42, 52, 9},
-                          {"given10_8191", 1, 0, 42, 52, 9}};
+                          {"given10_8191", 1, 0, 42, 52, 9},  {"given11", 1, 0, 7, 26, 6}};
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
         const std::string name = std::string(f.name) + ".hbook";
@@ -1199,6 +1202,51 @@ TEST(HbookReader, KeysThatDisagreeWithTheirObjects) {
         EXPECT_EQ(hbook::warnings(), std::vector<std::string>{warning});
         EXPECT_EQ(hbook::hid1(), std::vector<int>{1});
         EXPECT_EQ(hbook::hid2(), std::vector<int>{2});
+        hbook::hrend();
+    }
+}
+
+// A histogram renamed in its file after it was written keeps its old identifier in its header
+// and is read under its key's (given11: 1200 holding bank 12, 4000 holding bank 40). A key and a
+// header that disagree in any other way cost the key's object alone: in given11 (keys from file
+// word 2067, three words each; the 2-D's header identifier at word 3238) a key led to the
+// banks of an object with a key of its own, a key given the identifier of another, a header
+// given the identifier of another key; in profiles.hbook (profile 31's key identifier at word
+// 2078) a profile, which no file shows renamed.
+TEST(HbookReader, RenamedHistogramsAndKeysThatLeadElsewhere) {
+    SKIP_WITHOUT_SHARED_DATA();
+    struct Damage {
+        const char* file;
+        std::size_t word;  // from 0
+        std::uint32_t now;
+        const char* warning;
+        int gone;  // the identifier the sound file reads and this one skips
+    };
+    const Damage damages[] = {{"given11", 2070, 2045, "key 1200 holds object 5: skipped", 1200},
+                              {"given11", 2074, 5, "key 5 holds object 40: skipped", 4000},
+                              {"given11", 3238, 5, "key 4000 holds object 5: skipped", 4000},
+                              {"given11", 3238, 1200, "key 4000 holds object 1200: skipped", 4000},
+                              {"profiles", 2078, 3100, "key 3100 holds object 31: skipped", 31}};
+    const auto read_ids = [] {
+        std::vector<int> ids = hbook::hid1();
+        for (const int id : hbook::hid2()) ids.push_back(id);
+        return ids;
+    };
+    ScratchFile f("renamed");
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.warning);
+        const std::string sound = shared_file(std::string(d.file) + ".hbook");
+        ASSERT_EQ(open_and_read(sound), 0);
+        EXPECT_TRUE(hbook::warnings().empty());
+        std::vector<int> others = read_ids();
+        hbook::hrend();
+        ASSERT_EQ(std::erase(others, d.gone), 1u);
+        auto bytes = file_bytes(sound);
+        ASSERT_NE(replace_word(bytes, 4 * d.word, d.now), d.now);
+        f.write(bytes);
+        ASSERT_EQ(open_and_read(f.path()), 0);
+        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{d.warning});
+        EXPECT_EQ(read_ids(), others);
         hbook::hrend();
     }
 }

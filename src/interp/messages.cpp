@@ -31,11 +31,8 @@ int write_piece(const std::string& record) {
     // failure the command reports.
     const int reported = recio::last_error();
     const int copied = journal.journal ? recio::write_record(journal.ijrnl, record) : 0;
+    if (copied != 0) journal_write_failed(recio::last_error());
     recio::set_last_error(reported);
-    if (copied != 0) {
-        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
-        return 1;
-    }
     return 0;
 }
 
@@ -117,6 +114,19 @@ void put_formsg() {
         std::fputs(" :\n", stderr);  // the failure was no input/output call's
     else
         std::fprintf(stderr, " : %s\n", std::strerror(err));
+}
+
+void journal_write_failed(int error) {
+    if (!journal.journal) return;
+    journal.journal = false;  // what follows is not copied to it
+    recio::close_unit(journal.ijrnl);
+    const int reported = recio::last_error();
+    recio::set_last_error(error);
+    put_formsg();
+    recio::set_last_error(reported);
+    const std::string name = journal.jfile.str();
+    warning_message("JOURNAL", "error writing to " + name);
+    warning_message("JOURNAL", name + " holds the session up to here; nothing more is copied to it");
 }
 
 void put_sysmsg(int) {

@@ -326,7 +326,7 @@ void flush_session_files() {
     const int stack_unit = miscellaneous.iout_unit;
     if ((miscellaneous.stack || miscellaneous.stack1) && recio::unit_is_open(stack_unit) &&
         recio::flush_unit(stack_unit) != 0)
-        warning_message("STACK", "error writing to the stack file");
+        stack_file_write_failed(recio::last_error());
     recio::set_last_error(reported);
 }
 

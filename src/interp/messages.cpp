@@ -116,17 +116,37 @@ void put_formsg() {
         std::fprintf(stderr, " : %s\n", std::strerror(err));
 }
 
-void journal_write_failed(int error) {
-    if (!journal.journal) return;
-    journal.journal = false;  // what follows is not copied to it
-    recio::close_unit(journal.ijrnl);
+namespace {
+
+// The system's text of a failed write, leaving what the command itself reports untouched.
+void put_formsg_of(int error) {
     const int reported = recio::last_error();
     recio::set_last_error(error);
     put_formsg();
     recio::set_last_error(reported);
+}
+
+}  // namespace
+
+void journal_write_failed(int error) {
+    if (!journal.journal) return;
+    journal.journal = false;  // what follows is not copied to it
+    recio::close_unit(journal.ijrnl);
+    put_formsg_of(error);
     const std::string name = journal.jfile.str();
     warning_message("JOURNAL", "error writing to " + name);
     warning_message("JOURNAL", name + " holds the session up to here; nothing more is copied to it");
+}
+
+void stack_file_write_failed(int error) {
+    if (!miscellaneous.stack && !miscellaneous.stack1) return;
+    miscellaneous.stack = false;
+    miscellaneous.stack1 = false;
+    miscellaneous.execomm = true;  // recording without a file would leave no command able to run
+    recio::close_unit(miscellaneous.iout_unit);
+    put_formsg_of(error);
+    warning_message("STACK", "error writing to the stack file");
+    warning_message("STACK", "the stack file holds the commands up to here; nothing more is copied to it");
 }
 
 void put_sysmsg(int) {

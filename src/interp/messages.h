@@ -22,3 +22,5 @@ void put_sysmsg(int status);
 // said once, with the system's text and what the file holds; the journal is closed, nothing
 // more is copied to it and the session goes on.
 void journal_write_failed(int error);
+// The same for the stack file: said once; stacking ends and the file is closed.
+void stack_file_write_failed(int error);

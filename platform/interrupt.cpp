@@ -53,6 +53,12 @@ void ctrlc_trap(int) {
     handler_installed = sigaction(SIGINT, &sa, nullptr) == 0;
 }
 
+void set_up_signals() {
+    note_inherited_signals();
+    ctrlc_trap();
+    (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void interrupt_handler_may_have_changed() { handler_installed = false; }
 
 void ctrlc_untrap(int) {

@@ -32,6 +32,13 @@ extern "C" void ctrlc_handler(int signo);
 // takes its default action. At most four routines.
 void at_ending_signal(void (*cleanup)());
 
+// The signal set-up of the program's first instant, before anything is written: the
+// dispositions it was started with are noted, the interrupt key is caught (a key pressed
+// during start-up is an interrupt like any other, never the end of the run) and SIGXFSZ is
+// ignored, so that a write beyond a file-size limit fails with EFBIG and is reported as a
+// full disk is, instead of ending the session.
+void set_up_signals();
+
 // Notes which of SIGINT, SIGTERM, SIGHUP and SIGQUIT the program was started with ignored;
 // called first thing at start-up (and by the routines here, before they set a handler).
 void note_inherited_signals();

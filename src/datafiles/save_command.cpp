@@ -99,7 +99,8 @@ int save() {
         }
         put_formsg();
         discard(unit, temporary);
-        return fail("error writing to file");
+        error_message(routine, "error writing to file");
+        return fail(name + " not made: the incomplete file is removed");
     }
     if (give_name(unit, temporary, name) != 0) return fail("error opening file");
     return 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -248,6 +249,16 @@ int open_file(WriteCommand& w) {
 
 int write_error(const WriteCommand& w) { return fail("error writing to " + w.fname); }
 
+// The file refused a write (a full disk, a file-size limit): the system's reason, and what
+// the file holds, since what was written before stays (its last line perhaps cut short).
+int write_refused(const WriteCommand& w) {
+    put_formsg();
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(w.fname, ignored)) return write_error(w);  // a device
+    error_message(routine, "error writing to " + w.fname);
+    return fail(w.fname + " holds what was written before the failure");
+}
+
 // Formatted lines go to the file in blocks of about this many bytes.
 constexpr std::size_t lines_block_bytes = std::size_t{256} << 10;
 
@@ -257,7 +268,7 @@ int flush_lines(WriteCommand& w) {
     const std::string_view block = w.lines;
     const int status = recio::write_ended_records(w.unit, std::span<const std::string_view>(&block, 1));
     w.lines.clear();
-    return status != 0 ? write_error(w) : 0;
+    return status != 0 ? write_refused(w) : 0;
 }
 
 // One line of values, in the file's form.
@@ -266,7 +277,7 @@ int write_values(WriteCommand& w, std::span<const double> values) {
         std::vector<std::byte> record;
         record.reserve(values.size() * sizeof(double));
         for (const double x : values) recio::append_value(record, x);
-        return recio::write_unformatted(w.unit, record) != 0 ? write_error(w) : 0;
+        return recio::write_unformatted(w.unit, record) != 0 ? write_refused(w) : 0;
     }
     if (!w.frmtin) {
         recio::append_list_record(w.lines, values);
@@ -290,7 +301,7 @@ int write_values(WriteCommand& w, std::span<const double> values) {
 }
 
 int write_text(WriteCommand& w) {
-    if (!w.frmtin) return recio::write_record(w.unit, w.line) != 0 ? write_error(w) : 0;
+    if (!w.frmtin) return recio::write_record(w.unit, w.line) != 0 ? write_refused(w) : 0;
     const recio::OutItem item = std::string_view(w.line);
     std::vector<std::string> records;
     std::string error;
@@ -299,7 +310,7 @@ int write_text(WriteCommand& w) {
         return write_error(w);
     }
     for (const std::string& record : records)
-        if (recio::write_record(w.unit, record) != 0) return write_error(w);
+        if (recio::write_record(w.unit, record) != 0) return write_refused(w);
     return 0;
 }
 
@@ -400,7 +411,7 @@ int write_orvanda() {
     }
     int status = write_all(w);
     // A full disk may refuse the last lines only when they leave the buffer: they go out here.
-    if (status != 1 && recio::flush_unit(w.unit) != 0) status = write_error(w);
+    if (status != 1 && recio::flush_unit(w.unit) != 0) status = write_refused(w);
     recio::close_unit(w.unit);
     delete_temp_space();
     if (status == 1) return 1;

@@ -16,6 +16,7 @@
 #include "store/pool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -179,6 +180,7 @@ int reduce_text_variable(int s, int t, bool& made_new) {
     if (code.count != 0) {
         const int j = subnum.isubv[code.count];
         if (subnum.subnd[j] != 0) return fail_at(s, column, "text array index must be scalar");
+        if (!std::isfinite(subnum.subs[j])) return fail_at(s, column, "text array index is not a finite number");
         element = saturated_int(subnum.subs[j]);
     }
     int form = -1;
@@ -189,6 +191,7 @@ int reduce_text_variable(int s, int t, bool& made_new) {
         const int j = subnum.isubv[code.extra];
         if (subnum.subnd[j] == 0) {
             form = 0;
+            if (!std::isfinite(subnum.subs[j])) return fail_at(s, column, "character index is not a finite number");
             position = saturated_int(subnum.subs[j]);
         } else if (subnum.subnd[j] == 1) {
             form = 1;

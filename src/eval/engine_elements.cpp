@@ -237,19 +237,23 @@ int gather(const Run& run, int c, const double* data, int nd, const std::array<s
 
 const char* const ordinals[] = {"", "first ", "second ", "third "};
 
-std::string subscript_message(int nd, bool workspace, int d, bool low) {
+// What is wrong with a subscript: below or above the dimension's range, or no finite number.
+enum class Off { low, high, not_finite };
+
+std::string subscript_message(int nd, bool workspace, int d, Off off) {
     static const char* const kinds[] = {"", "vector", "matrix", "tensor"};
     std::string text = kinds[std::clamp(nd, 0, 3)];
     if (workspace) text += " workspace";
     text += " ";
     if (nd > 1) text += ordinals[std::clamp(d, 0, 3)];
     text += "subscript ";
-    if (!low) return text + "> maximum";
+    if (off == Off::not_finite) return text + "is not a finite number";
+    if (off == Off::high) return text + "> maximum";
     return text + (workspace && nd == 3 ? "< 1" : "< minimum");
 }
 
+// The element position of a finite subscript x in a dimension whose lowest index is low.
 std::int64_t position(double x, std::int64_t low) {
-    if (std::isnan(x)) return INT64_MIN;
     return static_cast<std::int64_t>(saturated_int(x)) - low + 1;
 }
 
@@ -268,9 +272,10 @@ int subscripted(const Run& run, const double* data, int nd, const std::array<std
         std::int64_t at = 0;
         std::int64_t stride = 1;
         for (int d = 1; d <= k; ++d) {
+            if (!std::isfinite(subs[d][i])) return engine_fail(subscript_message(nd, workspace, d, Off::not_finite));
             const std::int64_t p = position(subs[d][i], low[d]);
-            if (p < 1) return engine_fail(subscript_message(nd, workspace, d, true));
-            if (p > ext[d]) return engine_fail(subscript_message(nd, workspace, d, false));
+            if (p < 1) return engine_fail(subscript_message(nd, workspace, d, Off::low));
+            if (p > ext[d]) return engine_fail(subscript_message(nd, workspace, d, Off::high));
             at += (p - 1) * stride;
             stride *= d == 1 ? lead : ext[d];
         }
@@ -571,7 +576,7 @@ int run_item(const Run& run, int c, const ExprCode& code) {
     }
     const int k = std::min<int>(code.count, nd);
     if (element_stack().top < k) return engine_fail(overflow());
-    if (data == nullptr) return engine_fail(subscript_message(nd, true, 1, false));
+    if (data == nullptr) return engine_fail(subscript_message(nd, true, 1, Off::high));
     return subscripted(run, data, nd, item.idwork, {0, 1, 1, 1}, true, k, item.idwork[1]);
 }
 

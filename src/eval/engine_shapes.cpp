@@ -82,6 +82,7 @@ int subscripted_shape(const std::array<Shape, 4>& subs, int k, const std::array<
         if (s.nd == 0) {
             if (s.dummy) return engine_fail("LPFLAG is zero 1");
             if (!s.known || engine_loops.unchecked_subscripts) continue;
+            if (!std::isfinite(s.value)) return engine_fail("subscript is not a finite number in index " + index);
             const std::int64_t i = whole(s.value);
             if (i < b.low) return engine_fail((item ? "subscript < 1 in index " : "subscript < minimum in index ") + index);
             if (i > b.high) return engine_fail("subscript > maximum in index " + index);
@@ -186,6 +187,8 @@ int range_shape(const ExprCode& code, ShapeStack& stack) {
     s.known = true;
     s.value = start.value;
     s.step = step.value;
+    if (!std::isfinite(start.value) || !std::isfinite(end.value) || !std::isfinite(step.value))
+        return engine_fail("range vector end or increment is not a finite number");
     if (step.value == 0.0) return engine_fail("range vector has zero increment");
     const double count = std::trunc((end.value - start.value) / step.value) + 1.0;
     if (!(count >= 1.0)) return engine_fail("range vector has no elements");

@@ -12,6 +12,7 @@
 #include "store/text_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -72,13 +73,16 @@ int element_number(const ExprCode& code, const text_variable_entry& e, int& elem
     const int j = subscript_subvariable(code.count);
     if (j == 0) return invalid_code();
     if (subnum.subnd[static_cast<std::size_t>(j)] != 0) return fail("text array index must be scalar");
-    element = saturated_int(subnum.subs[static_cast<std::size_t>(j)]);
+    const double index = subnum.subs[static_cast<std::size_t>(j)];
+    if (!std::isfinite(index)) return fail("text array index is not a finite number");
+    element = saturated_int(index);
     if (element < 1) return fail("text array index < 1");
     if (e.array_flag == 0 || element > e.element_count) return fail("text array index > maximum");
     return 0;
 }
 
 int character_position(double value, std::size_t length, std::size_t& position) {
+    if (!std::isfinite(value)) return fail("character index is not a finite number");
     const int p = saturated_int(value);
     if (p < 1) return fail("character index < 1");
     if (static_cast<std::size_t>(p) > length) return fail("character index > maximum");

@@ -312,12 +312,28 @@ int page_available(int n, const HardcopyDevice& d) {
     return 0;
 }
 
+// Closes the unit of a plot file that could not be written whole and removes the file (a
+// device or a pipe named as the file is only closed). Whether a file was removed.
+bool remove_plot_file(int unit, const std::string& path) {
+    struct stat st {};
+    const bool regular = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    recio::close_unit(unit);
+    return regular && recio::remove_file(path) == 0;
+}
+
 int write_hardcopy_file(int n, const std::string& path) {
     if (n == png) {
         const int status = gd_write_png(path);
         if (status == 1) error_message(routine, "unable to open plot file " + path);
         if (status == 2) error_message(routine, "error writing png file " + path);
         return status == 0 ? 0 : 1;
+    }
+    // The drawing went to the work file while the page was drawn: a write it refused (a full
+    // disk, a file-size limit) lost part of the page, and no plot file is made from it.
+    if (recio::flush_unit(plotmonitor2.ioutm2) != 0) {
+        put_formsg();
+        error_message(routine, "error writing to the plot work file: no plot file has been made");
+        return 1;
     }
     const int unit = recio::find_unit();
     if (unit < 0 || recio::open_unit(unit, path, recio::Status::Unknown, recio::Form::Formatted) != 0) {
@@ -326,25 +342,27 @@ int write_hardcopy_file(int n, const std::string& path) {
     }
     const int result = write_plot_file(n, plotmonitor2.ioutm2, unit);
     if (result != 0 && interrupt_pending()) {
-        // An interrupted copy would leave a plot file without its end: none is left (a
-        // device or a pipe named as the file is only closed).
-        struct stat st {};
-        const bool regular = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        recio::close_unit(unit);
-        if (regular) (void)recio::remove_file(path);
+        // An interrupted copy would leave a plot file without its end: none is left.
+        (void)remove_plot_file(unit, path);
         return 1;
     }
     // The imPRESS and GKS writers close their file themselves.
     const bool flushed = !recio::unit_is_open(unit) || recio::flush_unit(unit) == 0;
     const int write_error = recio::last_error();  // the close may succeed all the same
-    recio::close_unit(unit);
-    if (result == 0 && !flushed) {
+    if (flushed) {
+        recio::close_unit(unit);
+        return result;
+    }
+    // The plot file refused a write: it would be a plot without its end.
+    if (result == 0) {
         (void)recio::write_list_text(recio::kStdout, "Error writing PostScript plot file on unit " + std::to_string(unit));
         recio::set_last_error(write_error);
         put_formsg();
-        return 1;
     }
-    return result;
+    if (!remove_plot_file(unit, path)) return 1;  // a device: its own report is enough
+    error_message(routine, "error writing to " + path);
+    error_message(routine, "the incomplete plot file " + path + " is removed");
+    return 1;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "interp/messages.h"
 #include "platform/recio.h"
 
+#include <filesystem>
+
 namespace {
 
 enum Printer { printronix = 1, laserjet = 3, thinkjet = 4, la100 = 5, paintjet = 9 };
@@ -75,7 +77,18 @@ int run_writer(int device, int unit, const std::string& action) {
 int write_raster_hardcopy(int device, const std::string& action, const std::string& path) {
     const int unit = recio::find_unit();
     if (open_output(unit, path, record_form(device, action), pcl_mode(action) == pcl_append) != 0) return 1;
-    const int status = run_writer(device, unit, action);
+    int status = run_writer(device, unit, action);
+    // The last bytes leave the buffer here: a full disk or a file-size limit may refuse them
+    // (a writer that closes its file itself has checked them).
+    if (recio::unit_is_open(unit) && recio::flush_unit(unit) != 0) {
+        if (status == 0) put_formsg();
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(path, ignored)) {  // a device: its own report is enough
+            error_message("HARDCOPY", "error writing to " + path);
+            error_message("HARDCOPY", path + " holds what was written before the failure");
+        }
+        status = 1;
+    }
     recio::close_unit(unit);
     return status;
 }

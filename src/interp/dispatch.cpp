@@ -26,6 +26,7 @@
 #include "interp/scripts.h"
 #include "interp/settings.h"
 #include "interp/use_files.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 #include "store/temp_space.h"
 
@@ -307,7 +308,7 @@ int command_count() { return static_cast<int>(command_table.size()); }
 void write_stack_line(std::string_view line) {
     if (!miscellaneous.stack) return;
     if (recio::write_record(miscellaneous.iout_unit, " " + std::string(line)) != 0)
-        warning_message("STACK", "error writing to the stack file");
+        stack_file_write_failed(recio::last_error());
 }
 
 int unwind_script_levels() {

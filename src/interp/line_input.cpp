@@ -232,8 +232,7 @@ void copy_to_journal(const Prompt& prompt, const std::string& piece) {
     text.assign(prompt.field.view().substr(0, prompt.length));
     text += ' ';
     text += piece;
-    if (recio::write_list_text(journal.ijrnl, text) != 0)
-        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+    if (recio::write_list_text(journal.ijrnl, text) != 0) journal_write_failed(recio::last_error());
 }
 
 // The next line of the running script, its parameters put in. The end of the script gives
@@ -245,7 +244,7 @@ int fetch_script_line(std::string& line) {
     }
     if (journal.journal && journal.journal_macro &&
         recio::write_list_text(journal.ijrnl, "macro: " + line) != 0)
-        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+        journal_write_failed(recio::last_error());
     if (line.find_first_not_of(' ') != std::string::npos && remake_input_line(line) != 0) return failed_read();
     if (miscellaneous.echo) (void)recio::write_list_text(recio::kStdout, "ORVANDA:" + line);
     macro_line.macroline = line;
@@ -314,8 +313,7 @@ int fetch_terminal_line(std::string& line) {
 // command: put_formsg still shows what the last one failed.
 void flush_journal() {
     const int reported = recio::last_error();
-    if (journal.journal && recio::flush_unit(journal.ijrnl) != 0)
-        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+    if (journal.journal && recio::flush_unit(journal.ijrnl) != 0) journal_write_failed(recio::last_error());
     recio::set_last_error(reported);
 }
 
@@ -328,7 +326,7 @@ void flush_session_files() {
     const int stack_unit = miscellaneous.iout_unit;
     if ((miscellaneous.stack || miscellaneous.stack1) && recio::unit_is_open(stack_unit) &&
         recio::flush_unit(stack_unit) != 0)
-        warning_message("STACK", "error writing to the stack file");
+        stack_file_write_failed(recio::last_error());
     recio::set_last_error(reported);
 }
 

@@ -31,11 +31,8 @@ int write_piece(const std::string& record) {
     // failure the command reports.
     const int reported = recio::last_error();
     const int copied = journal.journal ? recio::write_record(journal.ijrnl, record) : 0;
+    if (copied != 0) journal_write_failed(recio::last_error());
     recio::set_last_error(reported);
-    if (copied != 0) {
-        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
-        return 1;
-    }
     return 0;
 }
 
@@ -117,6 +114,39 @@ void put_formsg() {
         std::fputs(" :\n", stderr);  // the failure was no input/output call's
     else
         std::fprintf(stderr, " : %s\n", std::strerror(err));
+}
+
+namespace {
+
+// The system's text of a failed write, leaving what the command itself reports untouched.
+void put_formsg_of(int error) {
+    const int reported = recio::last_error();
+    recio::set_last_error(error);
+    put_formsg();
+    recio::set_last_error(reported);
+}
+
+}  // namespace
+
+void journal_write_failed(int error) {
+    if (!journal.journal) return;
+    journal.journal = false;  // what follows is not copied to it
+    recio::close_unit(journal.ijrnl);
+    put_formsg_of(error);
+    const std::string name = journal.jfile.str();
+    warning_message("JOURNAL", "error writing to " + name);
+    warning_message("JOURNAL", name + " holds the session up to here; nothing more is copied to it");
+}
+
+void stack_file_write_failed(int error) {
+    if (!miscellaneous.stack && !miscellaneous.stack1) return;
+    miscellaneous.stack = false;
+    miscellaneous.stack1 = false;
+    miscellaneous.execomm = true;  // recording without a file would leave no command able to run
+    recio::close_unit(miscellaneous.iout_unit);
+    put_formsg_of(error);
+    warning_message("STACK", "error writing to the stack file");
+    warning_message("STACK", "the stack file holds the commands up to here; nothing more is copied to it");
 }
 
 void put_sysmsg(int) {

@@ -18,3 +18,9 @@ void warning_message(std::string_view routine, std::string_view text);
 void put_formsg();
 // A blank line through rite, then put_formsg.
 void put_sysmsg(int status);
+// The journal refused a write (a full disk, a file-size limit; error is the system's code):
+// said once, with the system's text and what the file holds; the journal is closed, nothing
+// more is copied to it and the session goes on.
+void journal_write_failed(int error);
+// The same for the stack file: said once; stacking ends and the file is closed.
+void stack_file_write_failed(int error);

@@ -19,6 +19,7 @@
 #include "interp/script_state.h"
 #include "interp/scripts_load.h"
 #include "interp/settings.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 #include "store/fetch.h"
 #include "store/pool.h"
@@ -205,7 +206,7 @@ int load_and_start(int unit, int level, const std::string& file, std::string* st
     p.parmcount = 0;
     unit_line2.level[at(level)].line_num = 0;
     if (stack_record != nullptr && recio::write_record(miscellaneous.iout_unit, " " + *stack_record) != 0)
-        warning_message("STACK", "error writing to the stack file");
+        stack_file_write_failed(recio::last_error());
     return 0;
 }
 

@@ -188,7 +188,12 @@ int ask_menu_once() {
         say("Enter: monitor name or number, type <RETURN> key for default");
         std::fflush(stdout);
         std::string answer;
-        if (recio::read_record(recio::kStdin, answer, 1024) != recio::Read::Ok) orvanda_stop("");
+        if (recio::read_record(recio::kStdin, answer, 1024) != recio::Read::Ok) {
+            // The interrupt key (pressed now or while the banner was written) asks again.
+            if (!interrupt_pending()) orvanda_stop("");
+            ctrlc_trap();
+            return -1;
+        }
         answer.resize(static_cast<std::size_t>(lensig(answer)));
         uprcase_in_place(answer);
         parseinputline.nfld = 1;
@@ -307,7 +312,7 @@ void orvanda_stop(std::string_view text, int status) {
 }
 
 void orvanda_main() {
-    note_inherited_signals();
+    set_up_signals();
     miscellaneous.version = " 2.92";
     miscellaneous.version_date = "October 23, 2007";
     plot_input_unit.iins = 5;

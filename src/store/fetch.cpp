@@ -16,6 +16,7 @@
 #include "platform/recio.h"
 #include "store/evaluate.h"
 #include "store/names.h"
+#include "store/target_range.h"
 
 namespace {
 
@@ -325,6 +326,7 @@ std::string variable_error_text(int code) {
         case 37: return "non-vector or scalar index in variable: " + namev;
         case 38: return "invalid comma in index in variable: " + namev;
         case 39: return in_v + "text array index <= 0";
+        case nonfinite_index_error: return in_v + "index is not a finite number";
         default: {
             std::array<char, 16> number{};
             std::snprintf(number.data(), number.size(), "%5d", code);

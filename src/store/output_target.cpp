@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/sysutil.h"
@@ -148,6 +149,10 @@ bool plain_range_ends(std::string_view group, double& low, double& high) {
     NumericValue b;
     if (evaluate_numeric(group.substr(0, colon), true, a) != 0 || a.ndim != 0) return false;
     if (evaluate_numeric(group.substr(colon + 1), true, b) != 0 || b.ndim != 0) return false;
+    if (!std::isfinite(a.value) || !std::isfinite(b.value)) {
+        low = high = std::numeric_limits<double>::quiet_NaN();  // refused by the range check
+        return true;
+    }
     low = std::min(a.value, b.value);
     high = std::max(a.value, b.value);
     return true;
@@ -171,14 +176,15 @@ int evaluate_group(std::string_view group, const ScanContext& ctx, Target& t, In
     }
     if (v.ndim == 0) {
         int index = 0;
-        if (std::isnan(v.value)) index = 0;  // as the evaluator gives it: no index at all
-        else if (checked_int(v.value, index) != 0) return target_range_error(which);
+        if (!std::isfinite(v.value)) return nonfinite_index_error;
+        if (checked_int(v.value, index) != 0) return target_range_error(which);
         spec = IndexSpec{0, index, 0, 0};
         return 0;
     }
     if (v.ndim != 1) return 37;
     const double* values = r8_ptr(v.address);
     const auto n = static_cast<std::size_t>(std::max(v.idm1, 0));
+    if (!std::all_of(values, values + n, [](double x) { return std::isfinite(x); })) return nonfinite_index_error;
     if (n > 0) {
         const auto [lowest, highest] = std::minmax_element(values, values + n);
         if (const int ier = check_target_range(t.index, which, *lowest, *highest, v.idm1, true); ier != 0) return ier;

@@ -49,7 +49,8 @@ int target_range_error(TargetGroup group) {
 
 int check_target_range(int slot, TargetGroup group, double low, double high, std::int64_t count, bool values_built) {
     const int refused = target_range_error(group);
-    if (!(low >= lowest_index && high <= highest_index && low <= high)) return std::isnan(low) || std::isnan(high) ? 0 : refused;
+    if (!std::isfinite(low) || !std::isfinite(high)) return nonfinite_index_error;
+    if (!(low >= lowest_index && high <= highest_index && low <= high)) return refused;
     const std::int64_t capacity = pool_capacity();
     if (capacity <= 0) return 0;  // no pool: the stores report it themselves
     const double element = group == TargetGroup::text ? 1.0 : 8.0;

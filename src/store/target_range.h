@@ -12,13 +12,18 @@
 // of a matrix target, or a group of a text target (elements or character positions).
 enum class TargetGroup { vector, rows, columns, text };
 
+// The reference-error code (get_variable_error) of an index that is NaN or infinite: it names
+// no element and is refused before anything is stored or grown.
+inline constexpr int nonfinite_index_error = 40;
+
 // The reference-error code (get_variable_error) of an index beyond the maximum for the group.
 int target_range_error(TargetGroup group);
 
 // Checks indices low .. high (count of them, low <= high) of one group of the target held in
 // slot (the numeric or text table slot, 0 for a new variable), made as values_built says:
 // false when the group's values are still to be made. 0 when the store may go on, else the
-// reference-error code: an index outside the 4-byte range, or arrays that all together the
+// reference-error code: an end that is not a finite number, an index outside the 4-byte
+// range, or arrays that all together the
 // dynamic array space could never hold.
 [[nodiscard]] int check_target_range(int slot, TargetGroup group, double low, double high, std::int64_t count,
                                      bool values_built);

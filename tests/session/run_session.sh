@@ -20,6 +20,7 @@ pipe_too=0
 shared=${ORVANDA_SHARED_DIR:-$(dirname "$(realpath "$0")")/../../../shared}
 shared_files=()
 want_status=0
+limit=()
 filters=()
 envs=(HOME="$work/home" USER=tester LOGNAME=tester KELVOR_TERMINAL_TYPE=NONGRAPHICS
       ORVANDA_DIR="$work/orvanda_dir" TERM=dumb LANG=C LC_ALL=C TZ=UTC PATH="$PATH")
@@ -30,6 +31,7 @@ while IFS= read -r line; do
     '#! keep-banner') keep_banner=1 ;;
     '#! pipe-too') pipe_too=1 ;;
     '#! status '*) want_status=${line#'#! status '} ;;
+    '#! fsize '*) limit=(prlimit --fsize="${line#'#! fsize '}") ;;
     '#! env '*) value=${line#'#! env '}; envs+=("${value//@BINDIR@/$(dirname "$bin")}") ;;
     '#! filter '*) filters+=(-e "${line#'#! filter '}") ;;
     '#! shared '*)
@@ -55,12 +57,27 @@ prepare() {
 # The time limit only guards against a hang: the longest session has taken 40 s on a busy
 # machine without the sanitizers, and they make it some times slower.
 run() {
+  local program=(env -i "${envs[@]}" ${limit[@]+"${limit[@]}"} timeout 900 "$bin")
   if [ "$1" = file ]; then
-    (cd "$work" && env -i "${envs[@]}" timeout 900 "$bin" < stdin.txt > stdout.txt 2> stderr.txt)
+    (cd "$work" && output "${program[@]}" < stdin.txt)
   else
-    (cd "$work" && cat stdin.txt | env -i "${envs[@]}" timeout 900 "$bin" > stdout.txt 2> stderr.txt
+    (cd "$work" && cat stdin.txt | output "${program[@]}"
      exit "${PIPESTATUS[1]}")
   fi
+}
+
+# Runs the command with its output into stdout.txt and stderr.txt. Under a file-size limit the
+# output goes through pipes, which the limit does not reach, and the status through a file.
+output() {
+  if [ ${#limit[@]} -eq 0 ]; then
+    "$@" > stdout.txt 2> stderr.txt
+    return
+  fi
+  { { "$@" 2>&3 3>&-; echo $? > "$work/.status"; } | cat > stdout.txt; } 3>&1 | cat > stderr.txt
+  local status
+  status=$(cat "$work/.status")
+  rm -f "$work/.status"
+  return "$status"
 }
 
 normalize() {  # apply the test's filters to a file, in place

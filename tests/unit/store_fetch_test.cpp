@@ -97,7 +97,8 @@ TEST(StoreFetchErrors, EveryCodeHasItsMessage) {
         {37, "non-vector or scalar index in variable: NAME[I]"},
         {38, "invalid comma in index in variable: NAME[I]"},
         {39, "in NAME[I]: text array index <= 0"},
-        {40, "??? error number =    40"},
+        {40, "in NAME[I]: index is not a finite number"},
+        {41, "??? error number =    41"},
     };
     for (const auto& [code, message] : table) {
         EXPECT_EQ(output_of([&] { get_variable_error("TEST", code); }), "     " + message + "\n") << code;

@@ -230,14 +230,16 @@ double rise_at(const Plane& pl, double u, double v) {
     return p.f - minuit_state.fmin;
 }
 
-// A point found where one of the others had to stop at a limit: MIGRAD's warning for it.
-void warn_others_at_limits(const Plane& pl) {
+// A point found where one of the others had to stop at a limit: MIGRAD's warning for it,
+// kept until the point list is printed and said there once (contlm).
+void note_others_at_limits(const Plane& pl, std::vector<std::string>& warnings) {
     for (int k = 0; k < minuit_state.npar; ++k) {
         const auto uk = static_cast<std::size_t>(k);
         if (k == pl.k1 || k == pl.k2 || !defined_number(k + 1) || parameter(k).fixed || uk >= pl.last_profile.size())
             continue;
         const std::string message = limit_message(k, limit_place(k, pl.last_profile[uk]));
-        if (!message.empty()) print_warning("MIGRAD  ", message);
+        if (!message.empty() && std::find(warnings.begin(), warnings.end(), message) == warnings.end())
+            warnings.push_back(message);
     }
 }
 
@@ -436,6 +438,7 @@ void trace_contour(const MncontourRequest& r) {
     // find them all, as the classic library may not, nothing is said (contban).
     int missed_middles = 0;
     bool complete = true;
+    std::vector<std::string> limit_warnings;
     while (static_cast<int>(points.size()) < r.points) {
         const std::size_t n = points.size();
         std::size_t widest = 0;
@@ -467,7 +470,7 @@ void trace_contour(const MncontourRequest& r) {
                        " POINTS FOUND.");
             break;
         }
-        warn_others_at_limits(pl);
+        note_others_at_limits(pl, limit_warnings);
         points.insert(points.begin() + static_cast<std::ptrdiff_t>(widest + 1), *found);
     }
 
@@ -478,6 +481,7 @@ void trace_contour(const MncontourRequest& r) {
     for (const std::string& line : line_printer_plot(marks, centre, true)) say(0, line);
     say(0, std::string(25, ' ') + "X-AXIS: PARAMETER" + integer_field(r.k1, 4) + "  " + parameter(pl.k1).name);
     print_contour_points(pl, points);
+    for (const std::string& message : limit_warnings) print_warning("MIGRAD  ", message);
     print_restored(pl.k2, 2);
     print_restored(pl.k1, 2);
     if (st.plotter && points.size() >= 2) {

@@ -153,9 +153,15 @@ void contour_map(const MapRequest& r) {
     const int zero_row = row_of(cell_holding(rising_ys, 0.0));
     say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
     if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
-    const double dy = (ys.front() - ys.back()) / r.cells;
+    // Row labels: the rows' lower edges stepped down from the top, each raised by half a
+    // row (contlm: 1.837 where the middle is 1.8375).
+    const auto [y_low, y_high] = grid_ends(k2, r.devs);
+    const double dy = (y_high - y_low) / r.cells;
+    double row_top = y_high;
     for (int i = 0; i < r.cells; ++i) {
-        std::string row = " " + real_field(ys[static_cast<std::size_t>(i)] - 0.5 * dy, 'G', 12, 4) + " ";
+        const double row_bottom = row_top - dy;
+        row_top = row_bottom;
+        std::string row = " " + real_field(row_bottom + 0.5 * dy, 'G', 12, 4) + " ";
         for (int j = 0; j < r.cells; ++j) {
             const auto ui = static_cast<std::size_t>(i);
             const auto uj = static_cast<std::size_t>(j);

@@ -422,8 +422,6 @@ class Comparison:
         plain = str.maketrans("*:-+", "    ")
         for j in range(first, end):
             o, r = self.ours[j], self.ref[j]
-            if self.ref_number[j] + 1 in self.directives.exempt:
-                continue
             if o != r and not (even and o.translate(plain) == r.translate(plain)):
                 self.fail(j, "map row differs")
         for j in range(end, min(end + 3, len(self.ref))):

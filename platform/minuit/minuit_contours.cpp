@@ -153,9 +153,15 @@ void contour_map(const MapRequest& r) {
     const int zero_row = row_of(cell_holding(rising_ys, 0.0));
     say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
     if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
-    const double dy = (ys.front() - ys.back()) / r.cells;
+    // Row labels: the rows' lower edges stepped down from the top, each raised by half a
+    // row (contlm: 1.837 where the middle is 1.8375).
+    const auto [y_low, y_high] = grid_ends(k2, r.devs);
+    const double dy = (y_high - y_low) / r.cells;
+    double row_top = y_high;
     for (int i = 0; i < r.cells; ++i) {
-        std::string row = " " + real_field(ys[static_cast<std::size_t>(i)] - 0.5 * dy, 'G', 12, 4) + " ";
+        const double row_bottom = row_top - dy;
+        row_top = row_bottom;
+        std::string row = " " + real_field(row_bottom + 0.5 * dy, 'G', 12, 4) + " ";
         for (int j = 0; j < r.cells; ++j) {
             const auto ui = static_cast<std::size_t>(i);
             const auto uj = static_cast<std::size_t>(j);
@@ -230,14 +236,16 @@ double rise_at(const Plane& pl, double u, double v) {
     return p.f - minuit_state.fmin;
 }
 
-// A point found where one of the others had to stop at a limit: MIGRAD's warning for it.
-void warn_others_at_limits(const Plane& pl) {
+// A point found where one of the others had to stop at a limit: MIGRAD's warning for it,
+// kept until the point list is printed and said there once (contlm).
+void note_others_at_limits(const Plane& pl, std::vector<std::string>& warnings) {
     for (int k = 0; k < minuit_state.npar; ++k) {
         const auto uk = static_cast<std::size_t>(k);
         if (k == pl.k1 || k == pl.k2 || !defined_number(k + 1) || parameter(k).fixed || uk >= pl.last_profile.size())
             continue;
         const std::string message = limit_message(k, limit_place(k, pl.last_profile[uk]));
-        if (!message.empty()) print_warning("MIGRAD  ", message);
+        if (!message.empty() && std::find(warnings.begin(), warnings.end(), message) == warnings.end())
+            warnings.push_back(message);
     }
 }
 
@@ -436,6 +444,7 @@ void trace_contour(const MncontourRequest& r) {
     // find them all, as the classic library may not, nothing is said (contban).
     int missed_middles = 0;
     bool complete = true;
+    std::vector<std::string> limit_warnings;
     while (static_cast<int>(points.size()) < r.points) {
         const std::size_t n = points.size();
         std::size_t widest = 0;
@@ -467,7 +476,7 @@ void trace_contour(const MncontourRequest& r) {
                        " POINTS FOUND.");
             break;
         }
-        warn_others_at_limits(pl);
+        note_others_at_limits(pl, limit_warnings);
         points.insert(points.begin() + static_cast<std::ptrdiff_t>(widest + 1), *found);
     }
 
@@ -478,6 +487,7 @@ void trace_contour(const MncontourRequest& r) {
     for (const std::string& line : line_printer_plot(marks, centre, true)) say(0, line);
     say(0, std::string(25, ' ') + "X-AXIS: PARAMETER" + integer_field(r.k1, 4) + "  " + parameter(pl.k1).name);
     print_contour_points(pl, points);
+    for (const std::string& message : limit_warnings) print_warning("MIGRAD  ", message);
     print_restored(pl.k2, 2);
     print_restored(pl.k1, 2);
     if (st.plotter && points.size() >= 2) {

@@ -6,6 +6,7 @@ median wall time, the peak resident memory and the ratios the targets name.
 Run by bench/run.sh (see bench/README.md)."""
 import argparse
 import hashlib
+import math
 import os
 import re
 import shutil
@@ -83,6 +84,50 @@ def grow_python(case, numpy_append):
         loop = f"w = []\nfor i in range(1, {n} + 1):\n    w.append(float(i))\nv = np.array(w)\n"
     return ("import numpy as np\n" + loop +
             f"print(float(np.abs(v - np.arange(1, {n} + 1)).sum() + len(v)))\n")
+
+
+# The text growth cases: a script's DO loop growing a text array an element at a time,
+# A[I] = `item' (the answer: N + 1 when element N holds the item), and appending ten
+# characters to one text N times, T = T//`abcdefghij' (the answer: its length, 10 N + 1);
+# beside the same loop storing into a numeric vector, V[I] = I, and python3 (a list's append,
+# a str's +=). The slopes of the times over the sizes run are printed after the cases.
+TEXT_CASES = {"text grow 1e4": ("elements", 10_000), "text grow 1e5": ("elements", 100_000),
+              "text grow 1e6": ("elements", 1_000_000),
+              "text append 1e4": ("append", 10_000), "text append 2e4": ("append", 20_000),
+              "text append 5e4": ("append", 50_000), "text append 1e5": ("append", 100_000)}
+TEXT_ITEM, TEXT_TAIL = "item", "abcdefghij"
+
+
+def text_scripts(case):
+    """(name, lines) of the script files a text case runs: the text loop and the numeric one."""
+    way, n = TEXT_CASES[case]
+    body = f"A[I] = `{TEXT_ITEM}'" if way == "elements" else f"T = T//`{TEXT_TAIL}'"
+    return ((f"text{way}{n}", f"DO I = [1:{n}]\n{body}\nENDDO\n"),
+            (f"numeric{n}", f"DO I = [1:{n}]\nV[I] = I\nENDDO\n"))
+
+
+def text_contenders(case, orvanda):
+    way, n = TEXT_CASES[case]
+    (text_name, _), (numeric_name, _) = text_scripts(case)
+    if way == "elements":
+        lines = (f"@{text_name}", f"=EQS(A[{n}],`{TEXT_ITEM}')+{n}")
+        py = (f"def main():\n    a = []\n    for i in range(1, {n} + 1):\n        a.append('{TEXT_ITEM}')\n"
+              f"    print(len(a) + (a[-1] == '{TEXT_ITEM}'))\nmain()\n")
+        text_name_shown = "orvanda text array"
+        py_name = "python3 list append"
+    else:
+        lines = ("T = `>'", f"@{text_name}", "=CLEN(T)")
+        # In a function: CPython grows a local str in place; a module's global is copied whole.
+        py = (f"def main():\n    t = '>'\n    for i in range(1, {n} + 1):\n        t += '{TEXT_TAIL}'\n"
+              "    print(len(t))\nmain()\n")
+        text_name_shown = "orvanda text append"
+        py_name = "python3 str +="
+    return [
+        (text_name_shown, [orvanda], orvanda_lines(*lines)),
+        ("orvanda numeric vector", [orvanda],
+         orvanda_lines(f"@{numeric_name}", "=VLEN(V)+1" if way == "elements" else "=VLEN(V)*10+1")),
+        (py_name, ["/usr/bin/python3", "-c", py], ""),
+    ]
 
 
 # The command-line case: N_LINES short lines fed one by one, "A = 0" first, then "A = A+1"
@@ -231,6 +276,8 @@ def contenders(case, orvanda, floor, work="."):
             ("numpy savetxt", [py, "-c", write_numpy(n)], ""),
             ("c++ floor", [floor, "write", "f.dat", str(n)], ""),
         ]
+    if case in TEXT_CASES:
+        return text_contenders(case, orvanda)
     if case in GROW_CASES:
         way, n = GROW_CASES[case]
         name = grow_name(case)
@@ -324,7 +371,7 @@ def main():
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png,lines," + ",".join(GROW_CASES) + ","
-                    + ",".join(ROWS_CASES))
+                    + ",".join(ROWS_CASES) + "," + ",".join(TEXT_CASES))
     ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
     orvanda = os.path.abspath(args.orvanda)
@@ -355,6 +402,10 @@ def main():
             if case in GROW_CASES:
                 with open(os.path.join(work, grow_name(case) + ".ocm"), "w") as f:
                     f.write(grow_lines(case)[0])
+            if case in TEXT_CASES:
+                for name, lines in text_scripts(case):
+                    with open(os.path.join(work, name + ".ocm"), "w") as f:
+                        f.write(lines)
         for case in cases:
             group = contenders(case, orvanda, floor, work)
             if args.baseline:
@@ -364,6 +415,7 @@ def main():
             report(case, group, args.runs, env, work)
             if case in ROWS_CASES and case.startswith("read"):
                 check_read_values(case, orvanda, env, work)
+        text_slopes()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -387,6 +439,8 @@ def report(case, group, runs, env, cwd):
             peaks[name] = max(peaks[name], peak)
     med = {name: statistics.median(t) for name, t in times.items()}
     cpu = {name: statistics.median(t) for name, t in cpus.items()}
+    if case in TEXT_CASES:
+        TEXT_MEDIANS[case] = med
     print(f"\ncase ({case})  load average {os.getloadavg()[0]:.1f}")
     check_answers(case, answers)
     if len(files) > 1:
@@ -425,6 +479,15 @@ def report(case, group, runs, env, cwd):
         elif case == "hist":
             ratio(med, who, "c++ floor", "target <= 1.2; peak memory <= 1.3x the data (76.3 MiB)")
             ratio(med, who, "numpy", "wall")
+        elif case in TEXT_CASES:
+            way, n = TEXT_CASES[case]
+            mine = f"{who} text array" if way == "elements" else f"{who} text append"
+            if mine not in med:
+                continue
+            target = "target <= 3" if way == "elements" else "wall"
+            ratio(med, mine, f"{who} numeric vector", target)
+            ratio(med, mine, "python3 list append" if way == "elements" else "python3 str +=", "wall")
+            print(f"  {mine}: {med[mine] / n * 1e6:.2f} us an element (wall / {n})")
         elif case in GROW_CASES:
             ratio(med, f"{who} growing", f"{who} made first", "target <= 3, whole process")
             n = GROW_CASES[case][1]
@@ -462,6 +525,26 @@ def report(case, group, runs, env, cwd):
             ratio(med, who, "scipy", "wall")
 
 
+TEXT_MEDIANS = {}
+
+
+def text_slopes():
+    """The log-log slope of every contender's median time between the sizes of each text case
+    run (targets: the text array's <= 1.15 from 1e4 to 1e6; appends: no step, the cost an
+    append flat)."""
+    for way in ("elements", "append"):
+        runs = sorted((TEXT_CASES[c][1], med) for c, med in TEXT_MEDIANS.items() if TEXT_CASES[c][0] == way)
+        if len(runs) < 2:
+            continue
+        print(f"\ntext {way}: log-log slopes of the median wall time between sizes")
+        for name in runs[0][1]:
+            steps = [f"{a:g}-{b:g}: {math.log(mb[name] / ma[name]) / math.log(b / a):.2f}"
+                     for (a, ma), (b, mb) in zip(runs, runs[1:])]
+            (first, m_first), (last, m_last) = runs[0], runs[-1]
+            whole = math.log(m_last[name] / m_first[name]) / math.log(last / first)
+            print(f"  {name:24s} {', '.join(steps)}; {first:g}-{last:g}: {whole:.2f}")
+
+
 def file_digest(path):
     digest = hashlib.sha256()
     with open(path, "rb") as f:
@@ -480,7 +563,7 @@ def answer(case, out):
     if case in GROW_CASES:
         numbers = re.findall(NUMBER, re.split(r"\+VLEN\([MV]\)(?:\[[12]\])?", out)[-1])
         return float(numbers[0]) if numbers else float("nan")
-    if case == "lines":  # the last value shown (orvanda's echoed lines begin with its prompt)
+    if case == "lines" or case in TEXT_CASES:  # the last value shown (orvanda echoes its lines after its prompt)
         shown = [line for line in out.splitlines()
                  if not line.startswith("ORVANDA:") and re.fullmatch(r"\s*" + NUMBER + r"\s*", line)]
         return float(shown[-1]) if shown else float("nan")
@@ -492,7 +575,7 @@ def answer(case, out):
 
 def check_answers(case, answers):
     """Every contender must give the same figure: the times of a wrong answer mean nothing."""
-    if case not in ("hist", "lines") and case not in GROW_CASES:
+    if case not in ("hist", "lines") and case not in GROW_CASES and case not in TEXT_CASES:
         return
     line = ", ".join(f"{name} {value:g}" for name, value in answers.items())
     agree = len(set(answers.values())) == 1 and all(v == v for v in answers.values())

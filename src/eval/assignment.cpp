@@ -24,6 +24,7 @@
 #include "store/text_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -169,14 +170,41 @@ void show_text(std::int32_t chaddr, int chlen) {
     for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(w)) rite(text.substr(at, static_cast<std::size_t>(w)));
 }
 
+int store_text_result(std::string_view target_text, std::int32_t chaddr, int chlen, bool shown,
+                      std::string_view routine) {
+    TextTarget target;
+    target.routine = routine;
+    int index = 0;
+    int ier = 0;
+    get_output_text_variable(target_text, index, target.ngroups, target.spec1, target.spec2, ier);
+    if (ier != 0) {
+        get_variable_error(routine, ier);
+        return 1;
+    }
+    target.name = parsed_name();
+    // A store into elements or positions writes where its source may lie, once for every
+    // element: it takes a copy. A whole text goes in by one store, which sees to that itself.
+    if (shown && target.ngroups > 0 && chlen > 0) {
+        std::int32_t copy = 0;
+        if (get_temp_space(copy, chlen, 1) != 0) return 1;
+        std::memcpy(l1_ptr(copy), l1_ptr(chaddr), static_cast<std::size_t>(chlen));
+        chaddr = copy;
+    }
+    if (target.ngroups == 2) return each_element(target, store_characters, chaddr, chlen);
+    if (target.ngroups == 1 && target.spec1.kind == 0) return each_element(target, store_element, chaddr, chlen);
+    IndexSpec spec = target.spec1;
+    return put_text_variable(target.name, 0, target.ngroups == 1 ? 1 : 0, spec, chaddr, chlen, routine);
+}
+
 int text_statement(bool has_target, std::string_view target_text) {
     std::int32_t chaddr = 0;
     int chlen = 0;
-    if (extext(chaddr, chlen) != 0) {
+    bool shown = false;  // the result shows a variable's characters where they lie
+    if (extext_in_place(chaddr, chlen, shown) != 0) {
         report_evaluator_failure();
         return 1;
     }
-    if (has_target) return store_text_target(target_text, chaddr, chlen, routine);
+    if (has_target) return store_text_result(target_text, chaddr, chlen, shown, routine);
     show_text(chaddr, chlen);
     return 0;
 }
@@ -316,21 +344,9 @@ int run_statement(bool has_target, std::string_view target_text, std::string_vie
 }  // namespace
 
 int store_text_target(std::string_view target_text, std::int32_t chaddr, int chlen, std::string_view routine) {
-    TextTarget target;
-    target.routine = routine;
-    int index = 0;
-    int ier = 0;
-    get_output_text_variable(target_text, index, target.ngroups, target.spec1, target.spec2, ier);
-    if (ier != 0) {
-        get_variable_error(routine, ier);
-        return 1;
-    }
-    target.name = parsed_name();
-    if (target.ngroups == 2) return each_element(target, store_characters, chaddr, chlen);
-    if (target.ngroups == 1 && target.spec1.kind == 0) return each_element(target, store_element, chaddr, chlen);
-    IndexSpec spec = target.spec1;
-    return put_text_variable(target.name, 0, target.ngroups == 1 ? 1 : 0, spec, chaddr, chlen, routine);
+    return store_text_result(target_text, chaddr, chlen, false, routine);
 }
+
 
 int evaluate_expression(std::string_view line) {
     std::string statement(line.substr(0, std::min<std::size_t>(line.size(), field_width)));

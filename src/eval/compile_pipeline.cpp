@@ -345,13 +345,25 @@ int excalc(double& r8, std::int32_t& iaddr, int& lent, int& ndout, int& idm1, in
     return excalx(r8, iaddr, ndout, idm1, idm2, idm3, ordered);
 }
 
-int extext(std::int32_t& chaddr, int& chlen) {
+namespace {
+
+// The last compile, converted for the text evaluator (once per compile). 0 or 1.
+int converted_text() {
     if (!compile_state.compiled) return 1;
     if (!compile_state.converted_text) {
         if (exrpnt(1) != 0) return 1;
         compile_state.converted_text = true;
     }
-    return excalt(1, chaddr, chlen);
+    return 0;
+}
+
+}  // namespace
+
+int extext(std::int32_t& chaddr, int& chlen) { return converted_text() != 0 ? 1 : excalt(1, chaddr, chlen); }
+
+int extext_in_place(std::int32_t& chaddr, int& chlen, bool& shown) {
+    shown = false;
+    return converted_text() != 0 ? 1 : excalt_in_place(1, chaddr, chlen, shown);
 }
 
 void report_expression_error(std::string_view routine) {

@@ -18,6 +18,9 @@
 
 // Evaluates the last compile as a text: pool byte address and length of the result. 0 or 1.
 [[nodiscard]] int extext(std::int32_t& chaddr, int& chlen);
+// The same for a result stored at once by the caller, before any other evaluation or store;
+// shown: the result is a text variable's characters where they lie (see excalt_in_place).
+[[nodiscard]] int extext_in_place(std::int32_t& chaddr, int& chlen, bool& shown);
 
 // Codes substring istr into its token list; subflag tells whether new substrings were made.
 // 0, or 1 with experr set.

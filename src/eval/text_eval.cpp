@@ -1,6 +1,7 @@
-// The text evaluator excalt: runs a converted text substring on a stack of ten texts, each a
-// copy in the command's temporary space, joining them with "//" and calling the text
-// functions. Called by the compile pipeline for inner text substrings and by extext.
+// The text evaluator excalt: runs a converted text substring on a stack of ten texts, joining
+// them with "//" and calling the text functions. A text variable's characters are shown where
+// they lie; every other text, and every text that changes, is an array of the command's
+// temporary space. Called by the compile pipeline for inner text substrings and by extext.
 #include "eval/text_eval.h"
 
 #include "eval/coder_internal.h"
@@ -21,6 +22,19 @@ namespace {
 constexpr std::string_view no_space_message = "ERROR in EXCALT: allocating dynamic array space";
 
 int first_column = 0;  // column of the substring's first token, where a refused copy is marked
+
+// T = T//...: an evaluation whose result the caller stores at once (excalt_in_place) may
+// append to a single string's characters in the room its block keeps beyond them, so that
+// the store finds the new text where it goes instead of copying the whole text once more.
+// What is appended lies beyond the variable's length, where nothing reads it, until the store
+// takes it. One variable at a time: the entries that show it reach at most `end`, and only an
+// entry that reaches exactly there may append further, so that no shown text is written over.
+struct AppendRoom {
+    bool allowed = false;
+    int variable = 0;      // the text variable appended to, 0 none yet
+    std::int64_t end = 0;  // how far its characters and what was appended reach
+};
+AppendRoom append_room;
 
 int fail(std::string_view message) { return text_fail(message); }
 
@@ -112,6 +126,16 @@ int select_characters(int k, std::string_view text, std::string& selected) {
     return 0;
 }
 
+// Entry k shows the characters of text variable v at text, where they lie.
+void show_variable_text(int k, int v, std::string_view text) {
+    const auto slot = static_cast<std::size_t>(k);
+    chstck.chstka[slot] = text.empty() ? 0 : static_cast<std::int32_t>(text.data() - pool_origin);
+    chstck.lenstk[slot] = static_cast<std::int32_t>(text.size());
+    chstck.istack[slot] = 0;
+    text_stack_space.capacity[slot] = 0;
+    text_stack_space.view_of[slot] = v;
+}
+
 int push_text_variable(int s, const ExprCode& code, int k) {
     if (code.value < 1 || code.value > text_variables.tvarnum) return invalid_code();
     const text_variable_entry& e = text_entry(code.value);
@@ -119,7 +143,10 @@ int push_text_variable(int s, const ExprCode& code, int k) {
     if (element_number(code, e, element) != 0) return 1;
     std::string_view text;
     if (variable_text(e, element, text) != 0) return 1;
-    if (code.extra == 0) return set_text_entry(k, text) != 0 ? no_space(s) : 0;
+    if (code.extra == 0) {
+        show_variable_text(k, code.value, text);
+        return 0;
+    }
     std::string selected;
     if (select_characters(code.extra, text, selected) != 0) return 1;
     return set_text_entry(k, selected) != 0 ? no_space(s) : 0;
@@ -147,14 +174,51 @@ int push_numeric_subvariable(const ExprCode& code, int k) {
     chstck.chstka[slot] = 0;
     chstck.lenstk[slot] = 0;
     text_stack_space.capacity[slot] = 0;
+    text_stack_space.view_of[slot] = 0;
     return 0;
 }
 
+// Appends tail to entry h in the room of the single string whose characters it shows from the
+// first, when the evaluation may and the room holds it (see AppendRoom). True when done.
+bool append_in_room(int h, std::string_view tail) {
+    const auto slot = static_cast<std::size_t>(h);
+    const int v = text_stack_space.view_of[slot];
+    if (!append_room.allowed || v < 1 || v > text_variables.tvarnum) return false;
+    if (append_room.variable != 0 && append_room.variable != v) return false;
+    const text_variable_entry& e = text_entry(v);
+    if (e.array_flag != 0 || e.chars <= 0 || e.char_count <= 0 || chstck.chstka[slot] != e.chars) return false;
+    const std::int64_t end = append_room.variable == v ? append_room.end : e.char_count;
+    ArrayRoom room;
+    if (chstck.lenstk[slot] != end || !array_room(e.chars, e.char_count, 1, room)) return false;
+    const auto grown = end + static_cast<std::int64_t>(tail.size());
+    if (grown > room.from_first || grown > INT32_MAX) return false;
+    // The tail lies apart from the room: what shows the variable reaches at most end.
+    if (!tail.empty()) std::memcpy(l1_ptr(e.chars) + end, tail.data(), tail.size());
+    append_room = {true, v, grown};
+    chstck.lenstk[slot] = static_cast<std::int32_t>(grown);
+    return true;
+}
+
+// Entry h followed by entry h+1, in entry h: appended where h's text lies when it may be,
+// else in h's own array, grown half as much again when full.
 int concatenate(int s, int h) {
     if (is_numeric_entry(h) || is_numeric_entry(h + 1)) return fail("numeric value in character expression");
-    std::string joined(text_entry_view(h));
-    joined += text_entry_view(h + 1);
-    return set_text_entry(h, joined) != 0 ? no_space(s) : 0;
+    const std::string_view tail = text_entry_view(h + 1);
+    if (append_in_room(h, tail)) return 0;
+    const auto slot = static_cast<std::size_t>(h);
+    const std::int64_t length = std::max(chstck.lenstk[slot], 0);
+    const std::int64_t total = length + static_cast<std::int64_t>(tail.size());
+    if (total > INT32_MAX) return no_space(s);
+    if (total > text_stack_space.capacity[slot]) {
+        const std::int64_t wanted = text_stack_space.view_of[slot] != 0
+                                        ? total
+                                        : std::max(total, text_stack_space.capacity[slot] * 3 / 2);
+        if (reserve_text_entry(h, std::min<std::int64_t>(wanted, INT32_MAX)) != 0) return no_space(s);
+    }
+    // Entry h's array is its own, apart from the tail's.
+    if (!tail.empty()) std::memcpy(l1_ptr(chstck.chstka[slot]) + length, tail.data(), tail.size());
+    chstck.lenstk[slot] = static_cast<std::int32_t>(total);
+    return 0;
 }
 
 int run_function(const ExprCode& code, int& h) {
@@ -198,9 +262,9 @@ int text_fail(std::string_view message) {
     return 1;
 }
 
-int set_text_entry(int k, std::string_view text) {
+int set_text_entry(int k, std::string_view text, std::int64_t room) {
     const auto slot = static_cast<std::size_t>(k);
-    const std::int64_t size = std::max<std::int64_t>(static_cast<std::int64_t>(text.size()), 1);
+    const std::int64_t size = std::max({static_cast<std::int64_t>(text.size()), room, std::int64_t{1}});
     std::int32_t address = 0;
     if (get_temp_space(address, size, 1) != 0) return 1;
     if (!text.empty()) std::memcpy(l1_ptr(address), text.data(), text.size());
@@ -208,11 +272,13 @@ int set_text_entry(int k, std::string_view text) {
     chstck.lenstk[slot] = static_cast<std::int32_t>(text.size());
     chstck.istack[slot] = 0;
     text_stack_space.capacity[slot] = size;
+    text_stack_space.view_of[slot] = 0;
     return 0;
 }
 
 int reserve_text_entry(int k, std::int64_t n) {
     const auto slot = static_cast<std::size_t>(k);
+    if (text_stack_space.view_of[slot] != 0) return set_text_entry(k, text_entry_view(k), n);
     if (n <= text_stack_space.capacity[slot]) return 0;
     std::int32_t address = chstck.chstka[slot];
     if (get_more_space(address, text_stack_space.capacity[slot], n, 1) != 0) return 1;
@@ -228,7 +294,9 @@ std::string_view text_entry_view(int k) {
     return {l1_ptr(chstck.chstka[slot]), static_cast<std::size_t>(length)};
 }
 
-int excalt(int istr, std::int32_t& address, int& length) {
+namespace {
+
+int run_substring(int istr, std::int32_t& address, int& length) {
     if (istr < 1 || istr > max_substrings) return invalid_code();
     experr.errbuf.clear();
     experr.errptr = 0;
@@ -246,4 +314,24 @@ int excalt(int istr, std::int32_t& address, int& length) {
     address = chstck.chstka[1];
     length = chstck.lenstk[1];
     return 0;
+}
+
+}  // namespace
+
+int excalt(int istr, std::int32_t& address, int& length) {
+    append_room = {};
+    if (run_substring(istr, address, length) != 0) return 1;
+    // The result is the caller's to keep and change: a variable's characters are copied.
+    if (text_stack_space.view_of[1] == 0) return 0;
+    if (set_text_entry(1, text_entry_view(1)) != 0) return no_space(istr);
+    address = chstck.chstka[1];
+    return 0;
+}
+
+int excalt_in_place(int istr, std::int32_t& address, int& length, bool& shown) {
+    append_room = {true, 0, 0};
+    const int status = run_substring(istr, address, length);
+    append_room = {};
+    shown = status == 0 && text_stack_space.view_of[1] != 0;
+    return status;
 }

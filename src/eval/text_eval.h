@@ -32,6 +32,11 @@ inline constexpr int CALCTN_NO_SPACE = 7;
 // Evaluates the converted text substring istr; the result is a temporary array of the
 // current command (pool byte address, length). 0 or 1 with experr set.
 [[nodiscard]] int excalt(int istr, std::int32_t& address, int& length);
+// As excalt, for a result that the caller stores at once, before any other evaluation or
+// store: shown true when the result is a text variable's characters where they lie, possibly
+// followed by characters appended in the room beyond them (the store then finds a text that
+// grows its own variable already in place).
+[[nodiscard]] int excalt_in_place(int istr, std::int32_t& address, int& length, bool& shown);
 // Computes text function fn on the stack entries k .. k+nargs-1; the result replaces entry
 // k. ier receives 0 or one of the CALCTN_* codes.
 void calctn(int nargs, int fn, int k, int& ier);

@@ -96,10 +96,11 @@ int clock_text(int fn, int k) {
 bool in(unsigned char c, int low, int high) { return c >= low && c <= high; }
 
 // The case functions work on the entry's own copy, in place.
-void change_case(int fn, int k) {
+int change_case(int fn, int k) {
     const auto slot = static_cast<std::size_t>(k);
     const int length = chstck.lenstk[slot];
-    if (length <= 0) return;
+    if (length <= 0) return 0;
+    if (reserve_text_entry(k, length) != 0) return CALCTN_NO_SPACE;  // a variable's characters are copied first
     char* text = l1_ptr(chstck.chstka[slot]);
     for (int i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -108,6 +109,7 @@ void change_case(int fn, int k) {
         if (lower && fn != FN_LCASE) text[i] = static_cast<char>(c - 32);
         if (upper && fn != FN_UCASE) text[i] = static_cast<char>(c + 32);
     }
+    return 0;
 }
 
 // The value of the environment variable that the entry names (up to its first blank); an
@@ -152,7 +154,7 @@ void calctn(int nargs, int fn, int k, int& ier) {
         case FN_TIME: ier = clock_text(fn, k); return;
         case FN_UCASE:
         case FN_LCASE:
-        case FN_TCASE: change_case(fn, k); return;
+        case FN_TCASE: ier = change_case(fn, k); return;
         case FN_TRANSLATE: ier = translate(k); return;
         case FN_STRING:
         case FN_EXPAND: return;  // the compiler has already put the argument's text here

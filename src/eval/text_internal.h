@@ -12,16 +12,21 @@
 #include <string_view>
 
 // Elements allocated for each stack entry's array (the arrays are never empty: a text of
-// length 0 still owns one byte, since the pool makes no empty arrays).
+// length 0 still owns one byte, since the pool makes no empty arrays). An entry that stands
+// for a text variable's characters shows them where they lie instead of copying them
+// (view_of: the variable's entry, 0 for an entry with an array of its own); it is copied
+// before anything changes it.
 struct TextStackSpace {
     std::array<std::int64_t, text_stack_size + 1> capacity{};
+    std::array<int, text_stack_size + 1> view_of{};
 };
 constinit inline TextStackSpace text_stack_space;
 
-// Makes entry k a copy of text in a new temporary array. 0, or 1 when no array could be had
-// (the temporary-space routine has reported why).
-[[nodiscard]] int set_text_entry(int k, std::string_view text);
-// Grows entry k's array to hold at least n characters, keeping its text. 0 or 1.
+// Makes entry k a copy of text in a new temporary array with room for at least room
+// characters. 0, or 1 when no array could be had (the temporary-space routine has reported why).
+[[nodiscard]] int set_text_entry(int k, std::string_view text, std::int64_t room = 0);
+// Grows entry k's array to hold at least n characters, keeping its text; an entry that shows
+// a variable's characters gets its own copy first. 0 or 1.
 [[nodiscard]] int reserve_text_entry(int k, std::int64_t n);
 // The characters of text entry k.
 std::string_view text_entry_view(int k);

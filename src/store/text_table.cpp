@@ -96,13 +96,19 @@ int free_entry_arrays(int k) {
 }
 
 // What the store has to place into the target element: the whole source, or single
-// character positions.
+// character positions. The source is read where it lies; a store that writes over the block
+// it lies in takes a copy first (own).
 struct Placement {
     bool positions = false;
     std::int64_t single = 0;        // the one position, when spec.kind is 0
     const IndexSpec* list = nullptr;  // the positions, when spec.kind is 1
     std::int64_t highest = 0;       // the largest position written (m)
-    std::string source;
+    std::string_view source;
+    std::string copy;
+    void own() {
+        copy.assign(source);
+        source = copy;
+    }
 };
 
 std::int64_t list_at(const IndexSpec& s, std::int64_t i) { return i4d(std::int64_t{s.list} + i + 1); }
@@ -138,15 +144,16 @@ std::int64_t placed_length(const Placement& p, std::int64_t base) {
     return p.positions ? std::max(p.highest, base) : static_cast<std::int64_t>(p.source.size());
 }
 
-// Writes the target element at dst: the old content (base characters at old), blanks up to
-// its new length, then the source characters at their positions; or the whole source.
+// Writes the target element at dst: the old content (base characters at old, which may be dst
+// itself), blanks up to its new length, then the source characters at their positions; or
+// the whole source (which may overlap dst).
 void write_element(char* dst, const Placement& p, const char* old, std::int64_t base) {
     if (!p.positions) {
-        if (!p.source.empty()) std::memcpy(dst, p.source.data(), p.source.size());
+        if (!p.source.empty() && p.source.data() != dst) std::memmove(dst, p.source.data(), p.source.size());
         return;
     }
     const std::int64_t length = placed_length(p, base);
-    if (base > 0) std::memcpy(dst, old, static_cast<std::size_t>(base));
+    if (base > 0 && old != dst) std::memcpy(dst, old, static_cast<std::size_t>(base));
     std::memset(dst + base, ' ', static_cast<std::size_t>(length - base));
     if (p.list == nullptr) {
         if (!p.source.empty()) dst[p.single - 1] = p.source[0];
@@ -167,14 +174,37 @@ void free_made(const Made& m) {
     (void)free_array(m.lengths, m.element_count, 4);
 }
 
-bool make_arrays(Made& m, bool array) {
-    if (m.char_count > 0 && chsize(m.chars, 0, m.char_count, 1) != 0) return false;
+// ---- growing where the arrays lie -----------------------------------------------------------
+// A variable that grows keeps room in its blocks, half as much again, so that growing it a
+// little at a time (element after element of a text array, text after text appended to a
+// string) moves it only now and then. Its counts stay those of what it holds: the room is
+// the pool's business and shows nowhere. The room holds no defined characters: whatever the
+// variable grows into is written first.
+
+std::int64_t with_room(std::int64_t count) { return std::min<std::int64_t>(count + count / 2 + 64, INT32_MAX); }
+
+// Elements the block of the array at address (of count elements) holds from its first one.
+std::int64_t capacity_of(std::int32_t address, std::int64_t count, int type) {
+    ArrayRoom room;
+    if (address <= 0 || count <= 0 || !array_room(address, count, type, room)) return std::max<std::int64_t>(count, 0);
+    return room.from_first;
+}
+
+// Creates an array of count elements; one that is to grow gets room (with_room).
+bool make_array(std::int32_t& address, std::int64_t count, int type, bool growing) {
+    if (!growing) return chsize(address, 0, count, type) == 0;
+    bool zeros = false;
+    return chsize_with_room(address, count, with_room(count), type, zeros) == 0;
+}
+
+bool make_arrays(Made& m, bool array, bool growing = false) {
+    if (m.char_count > 0 && !make_array(m.chars, m.char_count, 1, growing)) return false;
     if (!array) return true;
-    if (chsize(m.starts, 0, m.element_count, 4) != 0) {
+    if (!make_array(m.starts, m.element_count, 4, growing)) {
         (void)free_array(m.chars, m.char_count, 1);
         return false;
     }
-    if (chsize(m.lengths, 0, m.element_count, 4) != 0) {
+    if (!make_array(m.lengths, m.element_count, 4, growing)) {
         (void)free_array(m.chars, m.char_count, 1);
         (void)free_array(m.starts, m.element_count, 4);
         return false;
@@ -187,7 +217,7 @@ bool build_string(int old, const Placement& p, Made& m) {
     const std::int64_t base = old > 0 ? text_entry(old).char_count : 0;
     m.char_count = placed_length(p, base);
     if (m.char_count > INT_MAX) m.char_count = std::int64_t{1} << 40;  // let the pool refuse it
-    if (!make_arrays(m, false)) return false;
+    if (!make_arrays(m, false, base > 0 && m.char_count > base)) return false;
     const char* from = old > 0 && base > 0 ? l1_ptr(text_entry(old).chars) : nullptr;
     if (m.char_count > 0) write_element(l1_ptr(m.chars), p, from, base);
     return true;
@@ -208,7 +238,7 @@ bool build_array(int old, std::int64_t k, const Placement& p, Made& m) {
     if (n > 0) total += text_entry(old).char_count - (k <= n ? base : 0);
     total += std::max<std::int64_t>(k - n - 1, 0);
     m.char_count = total > INT_MAX ? std::int64_t{1} << 40 : total;  // let the pool refuse it
-    if (!make_arrays(m, true)) return false;
+    if (!make_arrays(m, true, n > 0 && k > n)) return false;
     char* chars = l1_ptr(m.chars);
     std::int64_t start = 0;
     for (std::int64_t i = 1; i <= m.element_count; ++i) {
@@ -236,6 +266,134 @@ void fill_entry(text_variable_entry& e, bool array, const Made& m) {
     e.element_count = array ? static_cast<std::int32_t>(m.element_count) : 0;
     e.starts = array ? m.starts : 0;
     e.lengths = array ? m.lengths : 0;
+}
+
+// One of a variable's arrays made ready to hold count elements: where it lies when its block
+// has room, else a copy of its elements in a new array with room, the old array kept until
+// the store is done.
+struct Grown {
+    std::int32_t address = 0;  // the array to write
+    std::int32_t old = 0;      // the array it replaces (0: it is the same)
+    std::int64_t old_count = 0;
+    std::int64_t count = 0;
+    int type = 1;
+};
+
+bool make_room(std::int32_t address, std::int64_t old_count, std::int64_t count, int type, Grown& g) {
+    g = {address, 0, old_count, count, type};
+    if (count <= capacity_of(address, old_count, type)) return true;
+    std::int32_t made = 0;
+    if (!make_array(made, count, type, true)) return false;
+    const auto bytes = [type](std::int32_t a) { return pool_origin + std::int64_t{a} * type; };
+    if (old_count > 0) std::memcpy(bytes(made), bytes(address), static_cast<std::size_t>(std::min(old_count, count) * type));
+    g.address = made;
+    g.old = address;
+    return true;
+}
+
+// Gives back a new array made for a store that could not be done.
+void undo_room(const Grown& g) {
+    if (g.old != 0) (void)free_array(g.address, g.count, g.type);
+}
+
+// The array now holds count elements: where it lies, or in the new array (the old one freed).
+bool settle_room(Grown& g) {
+    if (g.old != 0) return free_array(g.old, g.old_count, g.type);
+    return g.count == g.old_count || place_in_block(g.address, g.old_count, g.count, 0, g.count, {}, g.type);
+}
+
+// A store that would leave most of a big block unused builds the variable anew at its size.
+bool much_smaller(std::int64_t count, std::int64_t capacity) { return capacity > 4096 && count < capacity / 4; }
+
+// The source lies in the block of the characters at chars (capacity of them).
+bool source_within(const Placement& p, std::int32_t chars, std::int64_t capacity) {
+    if (p.source.empty() || chars <= 0) return false;
+    const char* first = l1_ptr(chars);
+    return p.source.data() < first + capacity && p.source.data() + p.source.size() > first;
+}
+
+// Results of the stores done where a variable lies: done (0), refused by the pool after its
+// message (1), or not a store for them (the variable is built anew).
+constexpr int rebuild = -1;
+
+// The single string `entry` written where its characters lie, or moved with room to grow. A
+// text that the evaluator appended in the room beyond them (the source starts at the
+// characters and is longer) is already where it goes: it costs no copy.
+int store_string_in_place(int entry, Placement& p) {
+    text_variable_entry& e = text_entry(entry);
+    const std::int64_t old_count = e.char_count;
+    if (old_count <= 0 || e.chars <= 0) return rebuild;
+    const std::int64_t count = placed_length(p, old_count);
+    const std::int64_t capacity = capacity_of(e.chars, old_count, 1);
+    if (count <= 0 || count > INT32_MAX || much_smaller(count, capacity)) return rebuild;
+    const bool appended = !p.positions && p.source.data() == l1_ptr(e.chars) && count <= capacity;
+    if (!appended && source_within(p, e.chars, capacity)) p.own();
+    Grown c;
+    if (!make_room(e.chars, old_count, count, 1, c)) return 1;
+    char* text = l1_ptr(c.address);
+    if (!appended) write_element(text, p, text, old_count);
+    const bool settled = settle_room(c);
+    e.chars = c.address;
+    e.char_count = static_cast<std::int32_t>(count);
+    return settled ? 0 : 1;
+}
+
+// Element k of the text array `entry` written where its arrays lie, grown in their room or
+// moved with room to grow: the other elements keep their places, those after k move by the
+// change in k's length, and elements added below k are single blanks.
+int store_element_in_place(int entry, std::int64_t k, Placement& p) {
+    text_variable_entry& e = text_entry(entry);
+    const std::int64_t n = e.element_count;
+    const std::int64_t total = e.char_count;
+    if (n <= 0 || total <= 0 || e.chars <= 0 || e.starts <= 0 || e.lengths <= 0) return rebuild;
+    const std::int64_t base = k <= n ? i4d(std::int64_t{e.lengths} + k) : 0;
+    const std::int64_t length = placed_length(p, base);
+    const std::int64_t count = std::max(n, k);
+    const std::int64_t chars = total - base + std::max<std::int64_t>(k - n - 1, 0) + length;
+    const std::int64_t capacity = capacity_of(e.chars, total, 1);
+    if (chars <= 0 || chars > INT32_MAX || count > INT32_MAX || much_smaller(chars, capacity)) return rebuild;
+    if (source_within(p, e.chars, capacity)) p.own();
+    Grown c;
+    Grown st;
+    Grown ln;
+    if (!make_room(e.chars, total, chars, 1, c)) return 1;
+    if (!make_room(e.starts, n, count, 4, st)) {
+        undo_room(c);
+        return 1;
+    }
+    if (!make_room(e.lengths, n, count, 4, ln)) {
+        undo_room(c);
+        undo_room(st);
+        return 1;
+    }
+    char* text = l1_ptr(c.address);
+    auto start = [&](std::int64_t i) -> std::int32_t& { return i4d(std::int64_t{st.address} + i); };
+    auto len = [&](std::int64_t i) -> std::int32_t& { return i4d(std::int64_t{ln.address} + i); };
+    if (k > n) {
+        std::int64_t at = total;
+        for (std::int64_t i = n + 1; i < k; ++i, ++at) {
+            start(i) = static_cast<std::int32_t>(at);
+            len(i) = 1;
+            text[at] = ' ';
+        }
+        start(k) = static_cast<std::int32_t>(at);
+        write_element(text + at, p, nullptr, 0);
+    } else {
+        const std::int64_t at = start(k);
+        if (const std::int64_t d = length - base; d != 0) {
+            std::memmove(text + at + length, text + at + base, static_cast<std::size_t>(total - at - base));
+            for (std::int64_t i = k + 1; i <= n; ++i) start(i) = static_cast<std::int32_t>(start(i) + d);
+        }
+        write_element(text + at, p, text + at, base);
+    }
+    len(k) = static_cast<std::int32_t>(length);
+    const bool settled = settle_room(c) & settle_room(st) & settle_room(ln);
+    e.chars = c.address;
+    e.starts = st.address;
+    e.lengths = ln.address;
+    e.char_count = static_cast<std::int32_t>(chars);
+    e.element_count = static_cast<std::int32_t>(count);
+    return settled ? 0 : 1;
 }
 
 }  // namespace
@@ -268,12 +426,17 @@ int put_text_variable(std::string_view name, int idxa, int idxc, IndexSpec& spec
         return 1;
     }
     Placement p;
-    if (leng > 0) p.source.assign(l1_ptr(saddr), static_cast<std::size_t>(leng));
+    if (leng > 0) p.source = std::string_view(l1_ptr(saddr), static_cast<std::size_t>(leng));
     if (idxc == 1 && !prepare_positions(spec, p, mess)) return 1;
 
     const bool array = idxa > 0;
     const int found = find_text_variable(name);
     const int same = found > 0 && (text_entry(found).array_flag > 0) == array ? found : 0;
+    if (same > 0 && find_numeric_variable(name) == 0) {
+        const int status = array ? store_element_in_place(same, idxa, p) : store_string_in_place(same, p);
+        if (status == 1) error_message(mess, msg_alter);
+        if (status != rebuild) return status;
+    }
     // A new entry goes at the end; replacing the other form frees a place first.
     if (found == 0 && !room_for_entry()) {
         error_message(mess, msg_alter);

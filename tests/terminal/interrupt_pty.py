@@ -3,8 +3,10 @@
 # pipe. An interrupt while the program waits for a line abandons only the line being typed:
 # the next line runs as usual. On a terminal, the key pressed right after a line typed ahead
 # (the line still arriving, half read, running or done) gives the prompt back without
-# another key and runs no part of the line after it. An interrupt during a long evaluation (LOOP, an element-wise
-# pass, DET, INVERSE, EIGEN, GAUSSJ, PLM, INTERP and INTEGRAL's spline, MINUIT's function calls) stops it within a little
+# another key and runs no part of the line after it. An interrupt during a long evaluation
+# or script loop (LOOP, an element-wise pass, DET, INVERSE, EIGEN, GAUSSJ, PLM, INTERP and
+# INTEGRAL's spline, MINUIT's function calls, a text array or a text grown a piece at a time)
+# stops it within a little
 # CPU time, earlier variables intact: judged by the CPU time the program spends after the key, not by the
 # clock, so a busy machine makes no difference, and taken again when over its limit (the
 # kernel's occasional memory work for the process is charged to it too). SIGTERM and SIGHUP
@@ -129,7 +131,13 @@ FRESH_MEMORY_LIMIT = 0.5
 # 10201 function values, each a pass over XV.
 MINUIT_FILE = ("mcmd.txt", "CONTOUR 1 2 2 100\n")
 STOPPED = "evaluation interrupted"
-LONG_COMMANDS = (("= LOOP(I,I,1:1e9)", CPU_LIMIT, False, STOPPED),
+# Script loops growing a text array an element at a time and one text ten characters at a
+# time: the key ends the script between its lines, with no message.
+GROWTH_SCRIPTS = (("textgrow.ocm", "DO J = [1:10000000]\nA[J] = `item'\nENDDO\n"),
+                  ("textappend.ocm", "DO J = [1:10000000]\nT = T//`abcdefghij'\nENDDO\n"))
+LONG_COMMANDS = (("@textgrow", CPU_LIMIT, False, ""),
+                 ("@textappend", CPU_LIMIT, False, ""),
+                 ("= LOOP(I,I,1:1e9)", CPU_LIMIT, False, STOPPED),
                  ("Z = [1:1e9]/1000", FRESH_MEMORY_LIMIT, True, STOPPED),
                  ("KEEP = DET(IDENTITY(3000))", CPU_LIMIT, False, STOPPED),
                  ("KEEP = INVERSE(IDENTITY(3000)+1)", CPU_LIMIT, False, STOPPED),
@@ -146,11 +154,12 @@ def stopped_commands(terminal):
     the machine; earlier variables are kept and nothing is made."""
     where = "terminal" if terminal else "pipe"
     with running(PROGRAM, terminal) as s:
-        for line in ("SCALAR\\DUMMY I", "KEEP = 41", "B = [1:3000]", "X = [0.1;0.2]", "XV = [1:100000]/1E5",
+        for line in ("T = `t'", "SCALAR\\DUMMY I", "KEEP = 41", "B = [1:3000]", "X = [0.1;0.2]", "XV = [1:100000]/1E5",
                      "XS = [1:1E7]/1E6", "YS = SIN(XS)", "P1 = 0.5", "P2 = 1", "SCALAR\\VARY P1 P2"):
             s.type(line)
-        with open(os.path.join(s.work, MINUIT_FILE[0]), "w") as f:
-            f.write(MINUIT_FILE[1])
+        for name, text in (MINUIT_FILE,) + GROWTH_SCRIPTS:
+            with open(os.path.join(s.work, name), "w") as f:
+                f.write(text)
 
         def measure(case, after, what):
             command, limit, one_thread, message = case

@@ -242,6 +242,60 @@ TEST_F(EvalText, StackLimits) {
     EXPECT_EQ(message(), "invalid character function index");
 }
 
+// ---- T = T//...: appending in the room beyond a string's characters ------------------------------
+
+// The statement's evaluation appends to T in the room beyond its characters, which T does not
+// show until the store takes them; every other evaluation copies. The values are those of the
+// expression either way, and no shown text is written over.
+TEST_F(EvalText, AppendingInTheRoomBeyondAString) {
+    make_text("T", "abc");
+    make_text("T", "abcdef");  // grown: its characters keep room
+    const auto in_place = [this](std::string_view expr, bool& shown) {
+        shown = false;
+        if (compile(expr, 1) != 0) return "!" + message();
+        std::int32_t address = 0;
+        int length = 0;
+        if (extext_in_place(address, length, shown) != 0) return "!" + message();
+        return std::string(length > 0 ? l1_ptr(address) : "", static_cast<std::size_t>(length));
+    };
+    struct Case {
+        std::string expr;
+        const char* result;  // nullptr: T followed by the 200 characters
+        bool shown;
+    };
+    const Case cases[] = {
+        {"T", "abcdef", true},
+        {"T//`xyz'", "abcdefxyz", true},
+        {"T//`1'//`2'", "abcdef12", true},
+        {"(T//`1')//(T//`2')", "abcdef1abcdef2", true},
+        {"T//(T//`3')", "abcdefabcdef3", false},  // the room went to the inner T: the outer copies
+        {"T//T", "abcdefabcdef", true},
+        {"T//UCASE(T)", "abcdefABCDEF", true},
+        {"UCASE(T)//T", "ABCDEFabcdef", false},
+        {"`<'//T", "<abcdef", false},
+        {"T(2:3)//T", "bcabcdef", false},
+        {"T//`" + std::string(200, 'w') + "'", nullptr, false},  // more than the room holds: a copy
+    };
+    const std::int32_t chars = text_entry(find_text_variable("T")).chars;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        const std::string expected = c.result != nullptr ? c.result : "abcdef" + std::string(200, 'w');
+        bool shown = false;
+        EXPECT_EQ(in_place(c.expr, shown), expected);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(text(c.expr), expected);
+        EXPECT_EQ(text("T"), "abcdef");
+        EXPECT_EQ(text_entry(find_text_variable("T")).char_count, 6);
+        EXPECT_EQ(text_entry(find_text_variable("T")).chars, chars);
+    }
+    // What the plain evaluation gives is a copy of the caller's own.
+    std::int32_t address = 0;
+    int length = 0;
+    ASSERT_EQ(compile("T", 1), 0);
+    ASSERT_EQ(extext(address, length), 0);
+    EXPECT_NE(address, chars);
+}
+
 // ---- text variables in numeric expressions ------------------------------------------------------
 
 TEST_F(EvalText, TextVariableContentsInNumericContext) {

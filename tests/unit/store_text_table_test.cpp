@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interp/settings.h"
@@ -177,6 +179,130 @@ TEST_F(TextTable, ATextStoreReplacesANumericVariableOfTheSameName) {
     EXPECT_EQ(numeric_variables.varnum, 1);
     EXPECT_EQ(numeric_variables.nscal, 1);
     EXPECT_EQ(contents("PI"), Texts{"pie"});
+}
+
+// The pool's counts of a variable's arrays are the variable's own: the room kept for growing
+// shows in no length.
+void expect_pool_counts(std::string_view name) {
+    const text_variable_entry& e = text_entry(find_text_variable(name));
+    ArrayRoom room;
+    if (e.char_count > 0) {
+        EXPECT_TRUE(array_room(e.chars, e.char_count, 1, room)) << name;
+    }
+    if (e.array_flag == 0) return;
+    EXPECT_TRUE(array_room(e.starts, e.element_count, 4, room)) << name;
+    EXPECT_TRUE(array_room(e.lengths, e.element_count, 4, room)) << name;
+}
+
+// Grown an element at a time, with earlier elements made longer, shorter and empty and
+// characters placed in them on the way, an array holds exactly what a plain list holds.
+TEST_F(TextTable, ArraysGrownElementByElementHoldExactlyTheirElements) {
+    Texts model;
+    for (int i = 1; i <= 3000; ++i) {
+        const std::string text = i % 97 == 0 ? "" : std::to_string(i * 7919 % 1000) + std::string(static_cast<std::size_t>(i % 5), '.');
+        ASSERT_EQ(put("G", i, text), 0);
+        model.push_back(text);
+        if (i % 10 == 0) {
+            const std::string longer(static_cast<std::size_t>(i % 37 + 3), 'L');
+            ASSERT_EQ(put("G", i / 2, longer), 0);
+            model[static_cast<std::size_t>(i / 2 - 1)] = longer;
+        }
+        if (i % 15 == 0) {
+            ASSERT_EQ(put("G", i / 3, "s"), 0);
+            model[static_cast<std::size_t>(i / 3 - 1)] = "s";
+        }
+        if (i % 40 == 0) {
+            IndexSpec third{0, 3, 0, 0};
+            ASSERT_EQ(put_at("G", i - 1, third, "P"), 0);
+            std::string& element = model[static_cast<std::size_t>(i - 2)];
+            if (element.size() < 3) element.resize(3, ' ');
+            element[2] = 'P';
+        }
+        if (i % 250 == 0) {
+            ASSERT_EQ(contents("G"), model) << i;
+            expect_pool_counts("G");
+            delete_temp_space();
+        }
+    }
+    ASSERT_EQ(put("G", 3004, "far"), 0);
+    model.insert(model.end(), {" ", " ", " ", "far"});
+    EXPECT_EQ(contents("G"), model);
+    expect_pool_counts("G");
+}
+
+// A string grown by appending holds exactly its text, whether the text comes from elsewhere,
+// lies in the string's own characters, or was appended in the room beyond them (as the
+// evaluator leaves T//...), and a much shorter text gives the big block back.
+TEST_F(TextTable, StringsGrownByAppendingHoldExactlyTheirText) {
+    std::string model = "s";
+    ASSERT_EQ(put("S", 0, model), 0);
+    for (int i = 1; i <= 5000; ++i) {
+        model += std::to_string(i) + ",";
+        ASSERT_EQ(put("S", 0, model), 0);
+        if (i % 400 == 0) delete_temp_space();
+    }
+    EXPECT_EQ(contents("S"), Texts{model});
+    expect_pool_counts("S");
+
+    IndexSpec none;
+    const auto own_text = [](std::int64_t from) {
+        const text_variable_entry& e = text_entry(find_text_variable("S"));
+        return std::pair{static_cast<std::int32_t>(e.chars + from), static_cast<std::int32_t>(e.char_count - from)};
+    };
+    const auto [later, rest] = own_text(7);
+    ASSERT_EQ(put_text_variable("S", 0, 0, none, later, rest, "TEST"), 0);
+    model.erase(0, 7);
+    EXPECT_EQ(contents("S"), Texts{model});
+
+    const text_variable_entry& e = text_entry(find_text_variable("S"));
+    ArrayRoom room;
+    ASSERT_TRUE(array_room(e.chars, e.char_count, 1, room));
+    const std::int32_t where = e.chars;
+    const std::string tail = "appended";
+    ASSERT_GE(room.from_first, e.char_count + static_cast<std::int64_t>(tail.size()));
+    std::memcpy(l1_ptr(e.chars) + e.char_count, tail.data(), tail.size());
+    ASSERT_EQ(put_text_variable("S", 0, 0, none, where, e.char_count + static_cast<std::int32_t>(tail.size()), "TEST"), 0);
+    model += tail;
+    EXPECT_EQ(contents("S"), Texts{model});
+    EXPECT_EQ(text_entry(find_text_variable("S")).chars, where);
+    expect_pool_counts("S");
+
+    ASSERT_EQ(put("S", 0, "short"), 0);
+    EXPECT_EQ(contents("S"), Texts{"short"});
+    ASSERT_TRUE(array_room(text_entry(find_text_variable("S")).chars, 5, 1, room));
+    EXPECT_LT(room.from_first, 4096);
+    ASSERT_EQ(put("S", 0, "short and longer"), 0);
+    EXPECT_EQ(contents("S"), Texts{"short and longer"});
+}
+
+// An element taken from the array's own characters is read before the array's characters
+// move, however the store shifts them.
+TEST_F(TextTable, AnElementStoredFromTheArraysOwnCharacters) {
+    const Texts start{"one", "two", "three", "four", "five"};
+    struct Case {
+        int target;
+        int from;
+        Texts expected;
+    };
+    const Case cases[] = {
+        {2, 5, {"one", "five", "three", "four", "five"}},
+        {1, 3, {"three", "two", "three", "four", "five"}},  // longer: the source moves right
+        {3, 1, {"one", "two", "one", "four", "five"}},      // shorter
+        {7, 4, {"one", "two", "three", "four", "five", " ", "four"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        // Grown element by element: the arrays have room, and the store writes where they lie.
+        for (std::size_t i = 0; i < start.size(); ++i) ASSERT_EQ(put("O", static_cast<int>(i) + 1, start[i]), 0);
+        const text_variable_entry& e = text_entry(find_text_variable("O"));
+        const std::int32_t at = e.chars + i4d(std::int64_t{e.starts} + c.from);
+        const std::int32_t length = i4d(std::int64_t{e.lengths} + c.from);
+        IndexSpec none;
+        ASSERT_EQ(put_text_variable("O", c.target, 0, none, at, length, "TEST"), 0);
+        EXPECT_EQ(contents("O"), c.expected);
+        expect_pool_counts("O");
+        ASSERT_EQ(delete_text_variable(find_text_variable("O")), 0);
+    }
 }
 
 TEST_F(TextTable, HugeElementNumbersAreRefused) {

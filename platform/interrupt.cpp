@@ -35,6 +35,15 @@ bool signal_ignored_at_start(int signo) {
 extern "C" void ctrlc_handler(int) { ctrlc.ctrlc_called = 1; }
 
 namespace {
+
+// Caught, not ignored: the write that went past the limit fails with EFBIG all the same, and
+// the programs the shell escape and SPAWN start get the default action back, as a caught
+// signal's always is across exec.
+extern "C" void file_size_handler(int) {}
+
+}  // namespace
+
+namespace {
 // Whether our handler is known to be the one installed: the command fetch clears the flag for
 // every line, and setting the same handler again each time would cost a system call a line.
 bool handler_installed = false;
@@ -56,7 +65,11 @@ void ctrlc_trap(int) {
 void set_up_signals() {
     note_inherited_signals();
     ctrlc_trap();
-    (void)std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = file_size_handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    (void)sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 void interrupt_handler_may_have_changed() { handler_installed = false; }

@@ -35,7 +35,7 @@ void at_ending_signal(void (*cleanup)());
 // The signal set-up of the program's first instant, before anything is written: the
 // dispositions it was started with are noted, the interrupt key is caught (a key pressed
 // during start-up is an interrupt like any other, never the end of the run) and SIGXFSZ is
-// ignored, so that a write beyond a file-size limit fails with EFBIG and is reported as a
+// caught and passed over, so that a write beyond a file-size limit fails with EFBIG and is reported as a
 // full disk is, instead of ending the session.
 void set_up_signals();
 

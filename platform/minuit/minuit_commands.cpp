@@ -152,7 +152,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
     MinuitState& st = minuit_state;
     ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     for (const int k : numbers)
-        if (!defined_number(k) || parameter(k - 1).fixed)
+        if (!variable_number(k))
             write(" PARAMETER NUMBER " + integer_field(k, 5) + " NOT VARIABLE. IGNORED.");
     constexpr int max_restarts = 10;
     for (int restart = 0;; ++restart) {
@@ -170,7 +170,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         for (int k = 0; k < st.npar; ++k) errors.push_back(external_error(k));
         st.routine = "MINOs   ";
         for (const int k : numbers) {
-            if (!defined_number(k) || parameter(k - 1).fixed) continue;
+            if (!variable_number(k)) continue;
             double last_trial = parameter(k - 1).value;
             for (const int side : {1, -1}) {
                 const MinosSide m =
@@ -375,7 +375,7 @@ int run_minos(const Line& line) {
     }
     if (numbers.empty())
         for (int k = 1; k <= minuit_state.npar; ++k)
-            if (defined_number(k) && !parameter(k - 1).fixed) numbers.push_back(k);
+            if (variable_number(k)) numbers.push_back(k);
     minos(maxcalls, numbers);
     return 0;
 }
@@ -699,7 +699,8 @@ int run_jump(const Line& line) {
         MinuitParameter& p = parameter(k);
         if (!p.defined || p.fixed) continue;
         const double move = (2.0 * uniform_draw() - 1.0) * step * working_error(k);
-        p.value = to_external(k, to_internal(k, p.value) + move);
+        // A step too large for the numbers leaves the parameter where it is.
+        if (const double moved = to_external(k, to_internal(k, p.value) + move); std::isfinite(moved)) p.value = moved;
     }
     st.fmin_known = false;
     ensure_fmin();
@@ -760,6 +761,7 @@ void clear_parameters() {
     }
     st.npar = 0;
     st.fix_order.clear();
+    st.resume_point.clear();
     st.has_matrix = false;
     st.cov.clear();
     st.shown_derivative.clear();
@@ -899,6 +901,7 @@ void define_from(const std::string& text) {
 // PARAMETERS: the definitions that follow, up to a blank line (a row of stars) or the end
 // of input; false at the end of input.
 bool read_definitions() {
+    minuit_state.resume_point.clear();  // new start values: a failed contour's lower point is forgotten
     std::string text;
     while (next_command_line(text)) {
         if (split(text).empty()) {
@@ -995,6 +998,7 @@ int refuse(std::string_view text) {
 MinuitParameter& parameter(int k) { return minuit_state.par[static_cast<std::size_t>(k)]; }
 
 bool defined_number(int k) { return k >= 1 && k <= minuit_state.npar && parameter(k - 1).defined; }
+bool variable_number(int k) { return defined_number(k) && !parameter(k - 1).fixed; }
 
 // The function at the current point, when no command has evaluated it there yet.
 void ensure_fmin() {
@@ -1579,7 +1583,7 @@ void mnpout(int k, std::string& name, double& value, double& error, double& lowe
 
 void mnerrs(int k, double& eplus, double& eminus, double& eparab, double& globcc) {
     eplus = eminus = eparab = globcc = 0.0;
-    if (!defined_number(k) || parameter(k - 1).fixed) return;
+    if (!variable_number(k)) return;
     const MinuitParameter& p = parameter(k - 1);
     eplus = p.minos_plus;
     eminus = p.minos_minus;

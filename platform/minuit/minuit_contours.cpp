@@ -19,8 +19,6 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // MNCONTOUR minimises its profiles to half of MINOS's threshold.
 constexpr double contour_tolerance = 0.025;
 
-bool variable_number(int k) { return defined_number(k) && !parameter(k - 1).fixed; }
-
 // The pair of CONTOUR and MNCONTOUR (1-based numbers in args[0..1], a fraction dropped, a
 // missing one 0): a first 0 takes the two free parameters when there are exactly two.
 enum class PairRead { Pair, None, Invalid, Unreadable };

@@ -74,8 +74,6 @@ bool read_scan(std::span<const std::string> args, ScanRequest& r, int& checked) 
     return true;
 }
 
-bool variable_number(int k) { return defined_number(k) && !parameter(k - 1).fixed; }
-
 // One parameter's scan, plotted with the minimum at the centre: over the range given (within
 // the limits), over the limits, or over the error either side in the round bins asked for
 // (their count then stands for the points of the parameters scanned after it). The lowest

@@ -485,6 +485,8 @@ bool to_count(const std::string& text, int& value);
 bool to_whole(const std::string& text, int& value);
 int refuse(std::string_view text);
 bool defined_number(int k);
+// Whether k names a defined parameter that is not fixed.
+bool variable_number(int k);
 MinuitParameter& parameter(int k);  // 0-based
 
 // ---- SET and SHOW (minuit_settings.cpp)

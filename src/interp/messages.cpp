@@ -3,6 +3,8 @@
 // script line) when a script or USE file is running. Called by every subsystem.
 #include "interp/messages.h"
 
+#include "interp/commands_dispatcher.h"
+
 #include "interp/line_input.h"
 #include "interp/script_state.h"
 #include "interp/settings.h"
@@ -130,8 +132,7 @@ void put_formsg_of(int error) {
 
 void journal_write_failed(int error) {
     if (!journal.journal) return;
-    journal.journal = false;  // what follows is not copied to it
-    recio::close_unit(journal.ijrnl);
+    close_journal();  // what follows is not copied to it
     put_formsg_of(error);
     const std::string name = journal.jfile.str();
     warning_message("JOURNAL", "error writing to " + name);
@@ -140,10 +141,8 @@ void journal_write_failed(int error) {
 
 void stack_file_write_failed(int error) {
     if (!miscellaneous.stack && !miscellaneous.stack1) return;
-    miscellaneous.stack = false;
     miscellaneous.stack1 = false;
-    miscellaneous.execomm = true;  // recording without a file would leave no command able to run
-    recio::close_unit(miscellaneous.iout_unit);
+    close_stack_file();
     put_formsg_of(error);
     warning_message("STACK", "error writing to the stack file");
     warning_message("STACK", "the stack file holds the commands up to here; nothing more is copied to it");

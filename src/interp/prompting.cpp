@@ -17,6 +17,7 @@
 #include "interp/parser.h"
 #include "interp/settings.h"
 #include "interp/startup.h"
+#include "platform/io_error.h"
 #include "platform/recio.h"
 
 namespace {
@@ -75,8 +76,7 @@ namespace {
 
 void copy_reply_to_journal(const std::string& reply) {
     if (!journal.journal) return;
-    if (recio::write_list_text(journal.ijrnl, "ORVANDA: " + reply) != 0)
-        (void)recio::write_list_text(recio::kStdout, " ERROR writing to journal file");
+    if (recio::write_list_text(journal.ijrnl, "ORVANDA: " + reply) != 0) journal_write_failed(recio::last_error());
 }
 
 }  // namespace

@@ -164,8 +164,9 @@ bool plain_range_ends(std::string_view group, double& low, double& high) {
 // before its index list is made.
 int evaluate_group(std::string_view group, const ScanContext& ctx, Target& t, IndexSpec& spec, TargetGroup which) {
     if (double low = 0.0, high = 0.0; plain_range_ends(group, low, high)) {
-        const double count = std::min(std::trunc(high) - std::trunc(low) + 1.0, 9.0e18);
-        if (const int ier = check_target_range(t.index, which, low, high, static_cast<std::int64_t>(count), false); ier != 0)
+        const double span = std::trunc(high) - std::trunc(low) + 1.0;
+        const auto count = std::isfinite(span) ? static_cast<std::int64_t>(std::min(span, 9.0e18)) : std::int64_t{0};
+        if (const int ier = check_target_range(t.index, which, low, high, count, false); ier != 0)
             return ier;
     }
     NumericValue v;

@@ -47,11 +47,6 @@ int report_failure(int fn, std::string_view text);
 // ---- GAUSSJ, INVERSE, DET, IDENTITY and EIGEN (array_functions_matrix.cpp) ---------------
 [[nodiscard]] int size_matrix(const FunctionCall& call, EngineItem& item);
 [[nodiscard]] int run_matrix(const FunctionCall& call, int w, EngineItem& item);
-// Gauss-Jordan solution with full pivoting of a (n by n by columns, overwritten) x = b (x
-// holds b on entry). 0, 1 "GAUSSJ: matrix argument is singular" (no pivot: every candidate
-// not a number), 2 a zero pivot, 3 the interrupt key (the flag is read every
-// interrupt_poll_work operations).
-[[nodiscard]] int gauss_jordan(double* a, int n, double* x);
 // ---- FIRST, LAST, ICLOSE, IEQUAL, AREA, SSUM, EXIST, PFACTORS (array_functions_lookup.cpp)
 [[nodiscard]] int size_lookup(const FunctionCall& call, EngineItem& item);
 [[nodiscard]] int run_lookup(const FunctionCall& call, int w, EngineItem& item);

@@ -7,6 +7,7 @@
 #include "interp/numconv.h"
 #include "mathlib/mathlib.h"
 #include "numeric/eigen.h"
+#include "numeric/gauss_jordan.h"
 #include "platform/int_conv.h"
 #include "platform/interrupt.h"
 
@@ -184,103 +185,7 @@ int run_eigen(const FunctionCall& call, int w) {
     return 0;
 }
 
-// The best pivot candidate of one column: the largest |a(j, k)| over the rows not pivoted
-// yet, on ties the last such row; row -1 when every candidate is not a number.
-struct ColumnBest {
-    double value = -1.0;
-    int row = -1;
-};
-
-ColumnBest column_best(const double* column, int n, const std::vector<char>& row_done) {
-    ColumnBest best;
-    for (int j = 0; j < n; ++j) {
-        const double v = std::fabs(column[j]);
-        if (row_done[static_cast<std::size_t>(j)] == 0 && v >= best.value) {
-            best.value = v;
-            best.row = j;
-        }
-    }
-    return best;
-}
-
-// The pivot of Gauss-Jordan elimination: the largest |a(j, k)| over the rows and columns not
-// pivoted yet, on ties the last in row order (row j, then column k), as a search along the
-// rows would find it. That is the largest (|a(j, k)|, j, k) taken in that order, so it is
-// found from each column's own best, kept from when the column was last changed. False when
-// there is none (every candidate not a number).
-bool pick_pivot(const std::vector<int>& live, const std::vector<ColumnBest>& best, int& irow, int& icol) {
-    double big = 0.0;
-    irow = icol = -1;
-    for (const int k : live) {
-        const ColumnBest& c = best[static_cast<std::size_t>(k)];
-        if (c.row < 0) continue;
-        if (c.value > big || (c.value == big && (c.row > irow || (c.row == irow && k > icol)))) {
-            big = c.value;
-            irow = c.row;
-            icol = k;
-        }
-    }
-    return icol >= 0;
-}
-
-// One column's share of an elimination step: every row but icol loses pivot_row times its
-// multiplier dum(ll). Two loops around the pivot row, so that each runs along the column.
-void eliminate_column(double* column, int n, int icol, const double* dum) {
-    const double pivot_row = column[icol];
-    for (int ll = 0; ll < icol; ++ll) column[ll] -= pivot_row * dum[ll];
-    for (int ll = icol + 1; ll < n; ++ll) column[ll] -= pivot_row * dum[ll];
-}
-
 }  // namespace
-
-// Gauss-Jordan elimination with full pivoting for x only: a column once pivoted is never read
-// again (neither the pivot search nor any later step looks at it, and the solution depends on
-// the columns still to be pivoted alone), so it is left as it is, and on return a holds no
-// result. Every element still live sees the same operations in the same order as the full
-// elimination; a step walks the live columns in storage order, and each column's best pivot
-// candidate is taken while the column is in cache.
-int gauss_jordan(double* a, int n, double* x) {
-    auto A = [&](int i, int j) -> double& { return a[static_cast<long>(j) * n + i]; };
-    auto column_at = [&](int l) { return a + static_cast<std::int64_t>(l) * n; };
-    std::vector<char> row_done(static_cast<std::size_t>(n), 0);
-    std::vector<double> dum(static_cast<std::size_t>(n), 0.0);
-    std::vector<ColumnBest> best(static_cast<std::size_t>(n));
-    std::vector<int> live(static_cast<std::size_t>(n));
-    InterruptPoll poll;
-    for (int l = 0; l < n; ++l) {
-        live[static_cast<std::size_t>(l)] = l;
-        best[static_cast<std::size_t>(l)] = column_best(column_at(l), n, row_done);
-        if (poll.step(n)) return 3;
-    }
-    for (int i = 0; i < n; ++i) {
-        int irow = -1, icol = -1;
-        if (!pick_pivot(live, best, irow, icol)) return 1;
-        live.erase(std::find(live.begin(), live.end(), icol));
-        row_done[static_cast<std::size_t>(icol)] = 1;
-        if (irow != icol) {
-            std::swap(A(irow, icol), A(icol, icol));
-            for (const int l : live) std::swap(A(irow, l), A(icol, l));
-            std::swap(x[irow], x[icol]);
-        }
-        if (A(icol, icol) == 0.0) return 2;
-        const double pivinv = 1.0 / A(icol, icol);
-        for (const int l : live) A(icol, l) *= pivinv;
-        x[icol] *= pivinv;
-        // Every other row ll loses dum(ll) times row icol, dum(ll) its element in column icol.
-        const double* column_icol = column_at(icol);
-        for (int ll = 0; ll < n; ++ll) dum[static_cast<std::size_t>(ll)] = ll == icol ? 0.0 : column_icol[ll];
-        for (const int l : live) {
-            double* column = column_at(l);
-            eliminate_column(column, n, icol, dum.data());
-            best[static_cast<std::size_t>(l)] = column_best(column, n, row_done);
-            if (poll.step(2 * static_cast<std::int64_t>(n))) return 3;
-        }
-        for (int ll = 0; ll < n; ++ll)
-            if (ll != icol) x[ll] -= x[icol] * dum[static_cast<std::size_t>(ll)];
-        if (poll.step(n)) return 3;
-    }
-    return 0;
-}
 
 int size_matrix(const FunctionCall& call, EngineItem& item) {
     OperandView a;

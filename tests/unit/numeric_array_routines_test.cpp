@@ -6,6 +6,7 @@
 #include "mathlib/mathlib.h"
 #include "numeric/eigen.h"
 #include "numeric/fft.h"
+#include "numeric/gauss_jordan.h"
 #include "numeric/interpolation.h"
 #include "numeric/savgol.h"
 #include "numeric/smoothing_spline.h"

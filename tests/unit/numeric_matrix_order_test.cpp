@@ -1,8 +1,10 @@
-// GAUSSJ's elimination, the LU decomposition, the inverse from its factors and the symmetric
-// eigen-solver, reordered to run along the storage, against the routines as they were before (kept here as written,
+// GAUSSJ's elimination (its updates held back and applied many steps at a time), the LU
+// decomposition, the inverse from its factors and the symmetric eigen-solver (reordered to
+// run along the storage), against the routines as they were before (kept here as written,
 // without their interrupt polls): every value equal bit for bit, over structured and random
-// matrices of sizes on both sides of the block and band widths.
+// matrices of sizes on both sides of the block, band and batch widths.
 #include "eval/array_functions.h"
+#include "numeric/gauss_jordan.h"
 #include "mathlib/mathlib.h"
 #include "numeric/eigen.h"
 #include "platform/interrupt.h"
@@ -431,7 +433,7 @@ std::vector<Matrix> matrices() {
     std::mt19937_64 gen(125);
     std::uniform_real_distribution<double> uni(-1.0, 1.0);
     std::uniform_int_distribution<int> small(-2, 2);
-    for (const int n : {1, 2, 3, 5, 15, 16, 17, 31, 32, 33, 47, 65, 100}) {
+    for (const int n : {1, 2, 3, 5, 15, 16, 17, 31, 32, 33, 47, 65, 100, 161}) {
         const auto sz = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
         auto at = [n](int i, int j) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i); };
         const std::string tag = " n=" + std::to_string(n);
@@ -454,6 +456,16 @@ std::vector<Matrix> matrices() {
         out.push_back({"small integers" + tag, n, ints});
         out.push_back({"all ones" + tag, n, ones});
         out.push_back({"cosine" + tag, n, cosine});
+        // Columns far apart in size and equal diagonals over small integers: most columns'
+        // updates wait many steps, and bounds meet the pivot's value exactly.
+        Doubles graded(sz), even(sz);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                graded[at(i, j)] = (i == j ? 1.0 + 0.5 * ((j * 7) % n) : 0.0) + r[at(i, j)] / (4.0 * n);
+                even[at(i, j)] = i == j ? 4.0 * n : ints[at(i, j)];
+            }
+        out.push_back({"graded diagonal" + tag, n, graded});
+        out.push_back({"equal diagonal" + tag, n, even});
         Doubles near = r;  // the last column almost the first
         for (int i = 0; i < n; ++i) near[at(i, n - 1)] = r[at(i, 0)] * (1.0 + 1e-15);
         out.push_back({"nearly singular" + tag, n, near});
@@ -470,6 +482,10 @@ std::vector<Matrix> matrices() {
         inf[at(n - 1, n / 2)] = INFINITY;
         out.push_back({"a NaN" + tag, n, nan});
         out.push_back({"an infinity" + tag, n, inf});
+        Doubles two_inf = ints;  // one pivot is infinite with another infinity below it
+        two_inf[at(0, n / 3)] = INFINITY;
+        two_inf[at(n - 1, n / 3)] = -INFINITY;
+        out.push_back({"two infinities in a column" + tag, n, two_inf});
         out.push_back({"zeros" + tag, n, Doubles(sz, 0.0)});
     }
     return out;

@@ -1,0 +1,407 @@
+// Gauss-Jordan elimination with full pivoting for GAUSSJ, arranged so that its cost follows
+// the arithmetic rather than the memory traffic: the plain elimination rewrites every live
+// element at every step to find the next pivot, which for a big matrix means streaming the
+// whole of it through the cache n times. Here the updates are held back and applied to a
+// column many steps at a time, while each column's largest element is known exactly or
+// bounded from above, so that the pivot is still the one the plain elimination picks.
+//
+// Layout. The matrix a is n by n by columns. Its rows are kept in a storage order of their
+// own: the rows not pivoted yet ("live") fill storage rows [0, L) in any order, and the row
+// pivoted at step i sits at storage row n-1-i. rows_[s] is the logical row at storage row s
+// and at_[r] the storage row of logical row r. A swap of two logical rows (the pivot row
+// brought to the pivot column's index) only swaps their places in these maps: the columns
+// already pivoted are never read again, so moving the two rows' contents in them would
+// change nothing.
+//
+// Held-back updates. Step j subtracts from every row but the pivot row of each live column
+// l the product of p_j(l), the pivot row's element of that column after scaling, and m_j(s),
+// the pivot column's element in storage row s. The steps since the last full flush (at most
+// batch of them) are kept: p_[l * batch + k] and m_[k * n + s] for step first_ + k. A
+// column's live rows are up to date through step since_[l] - 1; its pivoted rows through
+// first_ - 1, except the rows pivoted since first_, each brought up to date when it became the
+// pivot row (it had to be, to scale it). Storage rows move only between live places, and the
+// held-back multipliers of a place move with its contents, so every element still receives
+// its own updates, in order. Every batch steps, every column is brought up to date.
+//
+// Pivot search. For a column whose live rows are up to date, its best candidate is exact;
+// for one behind, bound_[l] is above the absolute value of each of its live elements (the
+// last exact maximum plus |p_j(l)| * max |m_j| for each step since, enlarged for rounding).
+// At each step the columns with the largest exact values or bounds are brought up to date,
+// then every column whose bound is not below the largest exact value; the pivot is chosen
+// among the up-to-date columns only: the others cannot hold a candidate as large, so neither
+// a larger element nor a tie is missed.
+#include "numeric/gauss_jordan.h"
+
+#include "platform/interrupt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Four doubles handled as one value (GCC and Clang map them onto the target's vectors). Only
+// element-wise operations are used, so every element's result is the one a scalar loop gives.
+typedef double Lanes __attribute__((vector_size(32)));
+typedef long long LaneBits __attribute__((vector_size(32)));
+
+// The kernels are built twice on x86-64, for AVX2 and for the base instruction set, and the
+// first call picks the one the processor runs (no fused multiply-add either way).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define WITH_AVX2_CLONE
+#endif
+
+// Vectors pass by reference only: a vector in a signature would depend on the target's ABI.
+[[gnu::always_inline]] inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+[[gnu::always_inline]] inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void drop_sign(Lanes& v) {
+    constexpr long long all_but_sign = 0x7fffffffffffffffLL;
+    v = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) &
+                                LaneBits{all_but_sign, all_but_sign, all_but_sign, all_but_sign});
+}
+
+// The best pivot candidate of a column: the largest |value| over its live rows, on ties the
+// last logical row; row -1 when every candidate is not a number.
+struct ColumnBest {
+    double value = -1.0;
+    int row = -1;
+};
+
+// The best candidate of storage rows [0, m); logical_rows[s] is row s's logical row as a
+// double (the comparisons run in the same lanes as the values). A NaN is passed over, as no
+// comparison holds for it.
+WITH_AVX2_CLONE ColumnBest best_of(const double* col, int m, const double* logical_rows) {
+    Lanes big[2] = {{-1.0, -1.0, -1.0, -1.0}, {-1.0, -1.0, -1.0, -1.0}};
+    Lanes row[2] = {big[0], big[0]};
+    int s = 0;
+    for (; s + 8 <= m; s += 8)
+        for (int h = 0; h < 2; ++h) {
+            Lanes v, r;
+            load(v, col + s + 4 * h);
+            load(r, logical_rows + s + 4 * h);
+            drop_sign(v);
+            row[h] = v > big[h] || (v == big[h] && r > row[h]) ? r : row[h];
+            big[h] = v > big[h] ? v : big[h];
+        }
+    double best = -1.0, best_row = -1.0;
+    auto take = [&](double v, double r) {
+        if (v > best || (v == best && r > best_row)) {
+            best = v;
+            best_row = r;
+        }
+    };
+    for (int h = 0; h < 2; ++h)
+        for (int q = 0; q < 4; ++q) take(big[h][q], row[h][q]);
+    for (; s < m; ++s) take(std::fabs(col[s]), logical_rows[s]);
+    ColumnBest result;
+    if (best >= 0.0) result = {best, static_cast<int>(best_row)};
+    return result;
+}
+
+// col[q][s] -= p[q][k] * m[k * n + s] for k = k0 .. k1-1 in that order, over storage rows
+// [lo, hi) of Q columns at once; R vectors of rows are held in registers while the steps run.
+template <int Q, int R>
+[[gnu::always_inline]] inline void subtract_steps(double* const* col, const double* const* p, const double* m,
+                                                  std::size_t n, int k0, int k1, int lo, int hi) {
+    if (k0 >= k1) return;
+    int s = lo;
+    for (; s + 4 * R <= hi; s += 4 * R) {
+        Lanes acc[Q][R];
+        for (int q = 0; q < Q; ++q)
+            for (int r = 0; r < R; ++r) load(acc[q][r], col[q] + s + 4 * r);
+        for (int k = k0; k < k1; ++k) {
+            const double* mk = m + static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s);
+            Lanes mv[R];
+            for (int r = 0; r < R; ++r) load(mv[r], mk + 4 * r);
+            for (int q = 0; q < Q; ++q) {
+                const double pk = p[q][k];
+                for (int r = 0; r < R; ++r) acc[q][r] -= pk * mv[r];
+            }
+        }
+        for (int q = 0; q < Q; ++q)
+            for (int r = 0; r < R; ++r) store(col[q] + s + 4 * r, acc[q][r]);
+    }
+    for (; s < hi; ++s)
+        for (int q = 0; q < Q; ++q) {
+            double v = col[q][s];
+            for (int k = k0; k < k1; ++k) v -= p[q][k] * m[static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s)];
+            col[q][s] = v;
+        }
+}
+
+WITH_AVX2_CLONE void subtract_steps_1(double* col, const double* p, const double* m, std::size_t n, int k0, int k1,
+                                      int lo, int hi) {
+    subtract_steps<1, 4>(&col, &p, m, n, k0, k1, lo, hi);
+}
+
+WITH_AVX2_CLONE void subtract_steps_4(double* const* col, const double* const* p, const double* m, std::size_t n,
+                                      int k0, int k1, int lo, int hi) {
+    subtract_steps<4, 2>(col, p, m, n, k0, k1, lo, hi);
+}
+
+// An upper bound of |a - p * m| over |a| <= bound and |m| <= m_max, whatever the rounding.
+double next_bound(double bound, double p, double m_max) {
+    return (bound + std::fabs(p) * m_max) * (1.0 + 1e-12) + 1e-300;
+}
+
+class GaussJordan {
+public:
+    GaussJordan(double* a, int n)
+        : a_(a),
+          n_(n),
+          nz_(static_cast<std::size_t>(n)),
+          rows_(nz_),
+          at_(nz_),
+          live_(nz_),
+          since_(nz_, 0),
+          logical_rows_(nz_),
+          bound_(nz_, 0.0),
+          p_(batch * nz_),
+          m_(batch * nz_),
+          pivot_row_m_(batch),
+          best_(nz_) {}
+
+    int solve(double* x);
+
+private:
+    static constexpr int batch = 32;
+
+    double* column(int l) const { return a_ + static_cast<std::size_t>(l) * nz_; }
+    double* p_of(int l) { return &p_[static_cast<std::size_t>(l) * batch]; }
+    double* m_of(int k) { return &m_[static_cast<std::size_t>(k) * nz_]; }
+    bool poll(std::int64_t work) { return poll_.step(work); }
+
+    bool start();
+    bool bring_live_rows(int l, int step, int live);
+    void bring_pivoted_rows(int l, int step);
+    bool bring_all(int step, int live);
+    double key(int l, int step) const;
+    bool choose_pivot(int step, int live, int& irow, int& icol, bool& found);
+    int move_to_place(int irow, int icol, int t, double* x);
+    void hold_back_step(int icol, int step, int p, int t, double pivinv);
+
+    double* a_;
+    int n_;
+    std::size_t nz_;
+    std::vector<int> rows_, at_, live_, since_;
+    std::vector<double> logical_rows_, bound_, p_, m_, pivot_row_m_;
+    std::vector<ColumnBest> best_;
+    int first_ = 0, held_ = 0;  // the held-back steps: first_ .. first_ + held_ - 1
+    InterruptPoll poll_;
+};
+
+bool GaussJordan::start() {
+    for (int l = 0; l < n_; ++l) {
+        rows_[static_cast<std::size_t>(l)] = at_[static_cast<std::size_t>(l)] = live_[static_cast<std::size_t>(l)] = l;
+        logical_rows_[static_cast<std::size_t>(l)] = l;
+    }
+    for (int l = 0; l < n_; ++l) {
+        best_[static_cast<std::size_t>(l)] = best_of(column(l), n_, logical_rows_.data());
+        if (poll(n_)) return false;
+    }
+    return true;
+}
+
+// Column l's live rows, storage rows [0, live), through step step - 1, and its best.
+bool GaussJordan::bring_live_rows(int l, int step, int live) {
+    const auto lz = static_cast<std::size_t>(l);
+    const int k0 = since_[lz] - first_, k1 = step - first_;
+    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, k0, k1, 0, live);
+    since_[lz] = step;
+    best_[lz] = best_of(column(l), live, logical_rows_.data());
+    return !poll(static_cast<std::int64_t>(live) * (k1 - k0 + 1));
+}
+
+// Column l's pivoted rows through step step - 1: those pivoted before first_ take every
+// held-back step, the one pivoted at step j >= first_ (storage row n-1-j) the steps after j.
+void GaussJordan::bring_pivoted_rows(int l, int step) {
+    double* col = column(l);
+    const double* p = p_of(l);
+    const int k1 = step - first_;
+    subtract_steps_1(col, p, m_.data(), nz_, 0, k1, n_ - first_, n_);
+    for (int j = first_; j < step - 1; ++j) subtract_steps_1(col, p, m_.data(), nz_, j + 1 - first_, k1, n_ - 1 - j, n_ - j);
+}
+
+// Every live column up to date through step step - 1; four at a time where they share their
+// held-back steps.
+bool GaussJordan::bring_all(int step, int live) {
+    const int k1 = step - first_;
+    std::size_t q = 0;
+    for (; q + 4 <= live_.size(); q += 4) {
+        const int* g = &live_[q];
+        double* cols[4];
+        const double* ps[4];
+        for (int r = 0; r < 4; ++r) {
+            cols[r] = column(g[r]);
+            ps[r] = p_of(g[r]);
+        }
+        const int s0 = since_[static_cast<std::size_t>(g[0])];
+        if (std::all_of(g, g + 4, [&](int l) { return since_[static_cast<std::size_t>(l)] == s0; })) {
+            subtract_steps_4(cols, ps, m_.data(), nz_, s0 - first_, k1, 0, live);
+        } else {
+            for (int r = 0; r < 4; ++r)
+                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, since_[static_cast<std::size_t>(g[r])] - first_, k1, 0, live);
+        }
+        subtract_steps_4(cols, ps, m_.data(), nz_, 0, k1, n_ - first_, n_);
+        for (int r = 0; r < 4; ++r) {
+            for (int j = first_; j < step - 1; ++j)
+                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, j + 1 - first_, k1, n_ - 1 - j, n_ - j);
+            since_[static_cast<std::size_t>(g[r])] = step;
+            best_[static_cast<std::size_t>(g[r])] = best_of(cols[r], live, logical_rows_.data());
+        }
+        if (poll(4 * static_cast<std::int64_t>(n_) * (k1 + 1))) return false;
+    }
+    for (; q < live_.size(); ++q) {
+        if (!bring_live_rows(live_[q], step, live)) return false;
+        bring_pivoted_rows(live_[q], step);
+    }
+    return true;
+}
+
+// What column l's best candidate may be at most: exact when its live rows are up to date,
+// else its bound (one that is not a number counts as unbounded).
+double GaussJordan::key(int l, int step) const {
+    const auto lz = static_cast<std::size_t>(l);
+    if (since_[lz] == step) return best_[lz].value;
+    return std::isnan(bound_[lz]) ? HUGE_VAL : bound_[lz];
+}
+
+// The pivot: the largest (|a(j, k)|, j, k) among the live elements, as the plain search finds
+// it. found false when every candidate is not a number. False when interrupted.
+bool GaussJordan::choose_pivot(int step, int live, int& irow, int& icol, bool& found) {
+    // A few columns of the largest keys first: usually the pivot's is among them, and its exact
+    // value leaves most bounds below it. Where bounds are loose (most columns behind, their
+    // bounds above every exact value) the sweep below brings them all, one scan per step.
+    for (int tries = 0; tries < 4; ++tries) {
+        int top = -1;
+        double top_key = 0.0;
+        for (const int l : live_) {
+            const double k = key(l, step);
+            if (top < 0 || k > top_key || (k == top_key && since_[static_cast<std::size_t>(l)] != step)) {
+                top = l;
+                top_key = k;
+            }
+        }
+        if (since_[static_cast<std::size_t>(top)] == step) break;
+        if (!bring_live_rows(top, step, live)) return false;
+    }
+    double exact = -1.0;
+    for (const int l : live_)
+        if (since_[static_cast<std::size_t>(l)] == step) exact = std::max(exact, best_[static_cast<std::size_t>(l)].value);
+    for (const int l : live_)
+        if (since_[static_cast<std::size_t>(l)] != step && !(bound_[static_cast<std::size_t>(l)] < exact))
+            if (!bring_live_rows(l, step, live)) return false;
+    double big = 0.0;
+    irow = icol = -1;
+    for (const int k : live_) {
+        const ColumnBest& c = best_[static_cast<std::size_t>(k)];
+        if (since_[static_cast<std::size_t>(k)] != step || c.row < 0) continue;
+        if (c.value > big || (c.value == big && (c.row > irow || (c.row == irow && k > icol)))) {
+            big = c.value;
+            irow = c.row;
+            icol = k;
+        }
+    }
+    found = icol >= 0;
+    return true;
+}
+
+// The pivot row brought to the pivot column's index (the logical swap, with x), then to its
+// storage place t, in the maps, the held-back multipliers and the pivot column; the live
+// columns follow in hold_back_step. Returns the storage row it came from.
+int GaussJordan::move_to_place(int irow, int icol, int t, double* x) {
+    auto set = [&](int s, int r) {
+        rows_[static_cast<std::size_t>(s)] = r;
+        at_[static_cast<std::size_t>(r)] = s;
+        logical_rows_[static_cast<std::size_t>(s)] = r;
+    };
+    if (irow != icol) {
+        const int si = at_[static_cast<std::size_t>(irow)], sc = at_[static_cast<std::size_t>(icol)];
+        set(si, icol);
+        set(sc, irow);
+        std::swap(x[irow], x[icol]);
+    }
+    const int p = at_[static_cast<std::size_t>(icol)];
+    if (p == t) return p;
+    const int r = rows_[static_cast<std::size_t>(t)];
+    set(t, icol);
+    set(p, r);
+    for (int k = 0; k < held_; ++k) std::swap(m_of(k)[p], m_of(k)[t]);
+    std::swap(column(icol)[p], column(icol)[t]);
+    return p;
+}
+
+// Step step held back: its multipliers (the pivot column, whose rows are all up to date), and
+// in every live column the storage rows p and t exchanged, the pivot row's element brought up
+// to date and scaled, and the column's new bound.
+void GaussJordan::hold_back_step(int icol, int step, int p, int t, double pivinv) {
+    double* m = m_of(held_);
+    const double* pivot_column = column(icol);
+    std::copy(pivot_column, pivot_column + n_, m);
+    m[t] = 0.0;
+    double m_max = 0.0;
+    for (int s = 0; s < t; ++s) m_max = std::max(m_max, std::fabs(m[s]));  // a NaN makes NaN elements only
+    for (int k = 0; k < held_; ++k) pivot_row_m_[static_cast<std::size_t>(k)] = m_of(k)[t];
+    for (std::size_t q = 0; q < live_.size(); ++q) {
+        if (q + 8 < live_.size()) {
+            __builtin_prefetch(column(live_[q + 8]) + p, 1);
+            __builtin_prefetch(column(live_[q + 8]) + t, 1);
+        }
+        const int l = live_[q];
+        const auto lz = static_cast<std::size_t>(l);
+        double* col = column(l);
+        std::swap(col[p], col[t]);
+        double* held_p = p_of(l);
+        double v = col[t];
+        for (int k = since_[lz] - first_; k < held_; ++k) v -= held_p[k] * pivot_row_m_[static_cast<std::size_t>(k)];
+        v *= pivinv;
+        col[t] = v;
+        held_p[held_] = v;
+        const double from = since_[lz] == step ? std::max(0.0, best_[lz].value) : bound_[lz];
+        bound_[lz] = next_bound(from, v, m_max);
+    }
+    ++held_;
+}
+
+int GaussJordan::solve(double* x) {
+    if (!start()) return 3;
+    for (int i = 0; i < n_; ++i) {
+        const int live = n_ - i, t = live - 1;
+        int irow = -1, icol = -1;
+        bool found = false;
+        if (!choose_pivot(i, live, irow, icol, found)) return 3;
+        if (!found) return 1;
+        live_.erase(std::find(live_.begin(), live_.end(), icol));
+        bring_pivoted_rows(icol, i);
+        const int p = move_to_place(irow, icol, t, x);
+        const double pivot = column(icol)[t];
+        if (pivot == 0.0) return 2;
+        const double pivinv = 1.0 / pivot;
+        x[icol] *= pivinv;
+        hold_back_step(icol, i, p, t, pivinv);
+        const double* m = m_of(held_ - 1);
+        const double xi = x[icol];
+        for (int s = 0; s < n_; ++s)
+            if (s != t) x[rows_[static_cast<std::size_t>(s)]] -= xi * m[s];
+        if (poll(static_cast<std::int64_t>(live_.size()) * (held_ + 2) + n_)) return 3;
+        if (held_ == batch && i + 1 < n_) {
+            if (!bring_all(i + 1, t)) return 3;
+            first_ = i + 1;
+            held_ = 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int gauss_jordan(double* a, int n, double* x) {
+    if (n <= 0) return 0;
+    GaussJordan solver(a, n);
+    return solver.solve(x);
+}

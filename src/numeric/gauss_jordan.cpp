@@ -38,7 +38,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,9 +55,13 @@ typedef long long LaneBits __attribute__((vector_size(32)));
 #define WITH_AVX2_CLONE
 #endif
 
-// Vectors pass by reference only: a vector in a signature would depend on the target's ABI.
-[[gnu::always_inline]] inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
-[[gnu::always_inline]] inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+// Four doubles anywhere in an array, read and written as one vector. (Vectors never pass by
+// value through a function's signature: that would depend on the target's calling convention.)
+typedef double UnalignedLanes __attribute__((vector_size(32), aligned(8), may_alias));
+[[gnu::always_inline]] inline const UnalignedLanes* lanes_at(const double* p) {
+    return reinterpret_cast<const UnalignedLanes*>(p);
+}
+[[gnu::always_inline]] inline UnalignedLanes* lanes_at(double* p) { return reinterpret_cast<UnalignedLanes*>(p); }
 [[gnu::always_inline]] inline void drop_sign(Lanes& v) {
     constexpr long long all_but_sign = 0x7fffffffffffffffLL;
     v = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) &
@@ -72,18 +75,24 @@ struct ColumnBest {
     int row = -1;
 };
 
-// The best candidate of storage rows [0, m); logical_rows[s] is row s's logical row as a
-// double (the comparisons run in the same lanes as the values). A NaN is passed over, as no
-// comparison holds for it.
-WITH_AVX2_CLONE ColumnBest best_of(const double* col, int m, const double* logical_rows) {
+// The best candidate of storage rows [0, m), after col[s] -= p * m[s] there when Update;
+// logical_rows[s] is row s's logical row as a double (the comparisons run in the same lanes
+// as the values). A NaN is passed over, as no comparison holds for it.
+template <bool Update>
+[[gnu::always_inline]] inline ColumnBest best_after(double* col, int m, double p, const double* mk,
+                                                    const double* logical_rows) {
     Lanes big[2] = {{-1.0, -1.0, -1.0, -1.0}, {-1.0, -1.0, -1.0, -1.0}};
     Lanes row[2] = {big[0], big[0]};
     int s = 0;
     for (; s + 8 <= m; s += 8)
+#pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
-            Lanes v, r;
-            load(v, col + s + 4 * h);
-            load(r, logical_rows + s + 4 * h);
+            Lanes v = *lanes_at(col + s + 4 * h);
+            if constexpr (Update) {
+                v -= p * *lanes_at(mk + s + 4 * h);
+                *lanes_at(col + s + 4 * h) = v;
+            }
+            const Lanes r = *lanes_at(logical_rows + s + 4 * h);
             drop_sign(v);
             row[h] = v > big[h] || (v == big[h] && r > row[h]) ? r : row[h];
             big[h] = v > big[h] ? v : big[h];
@@ -97,10 +106,22 @@ WITH_AVX2_CLONE ColumnBest best_of(const double* col, int m, const double* logic
     };
     for (int h = 0; h < 2; ++h)
         for (int q = 0; q < 4; ++q) take(big[h][q], row[h][q]);
-    for (; s < m; ++s) take(std::fabs(col[s]), logical_rows[s]);
+    for (; s < m; ++s) {
+        if constexpr (Update) col[s] -= p * mk[s];
+        take(std::fabs(col[s]), logical_rows[s]);
+    }
     ColumnBest result;
     if (best >= 0.0) result = {best, static_cast<int>(best_row)};
     return result;
+}
+
+WITH_AVX2_CLONE ColumnBest best_of(double* col, int m, const double* logical_rows) {
+    return best_after<false>(col, m, 0.0, nullptr, logical_rows);
+}
+
+WITH_AVX2_CLONE ColumnBest subtract_step_and_best(double* col, int m, double p, const double* mk,
+                                                  const double* logical_rows) {
+    return best_after<true>(col, m, p, mk, logical_rows);
 }
 
 // col[q][s] -= p[q][k] * m[k * n + s] for k = k0 .. k1-1 in that order, over storage rows
@@ -112,19 +133,26 @@ template <int Q, int R>
     int s = lo;
     for (; s + 4 * R <= hi; s += 4 * R) {
         Lanes acc[Q][R];
+#pragma GCC unroll 4
         for (int q = 0; q < Q; ++q)
-            for (int r = 0; r < R; ++r) load(acc[q][r], col[q] + s + 4 * r);
+#pragma GCC unroll 4
+            for (int r = 0; r < R; ++r) acc[q][r] = *lanes_at(col[q] + s + 4 * r);
         for (int k = k0; k < k1; ++k) {
             const double* mk = m + static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s);
             Lanes mv[R];
-            for (int r = 0; r < R; ++r) load(mv[r], mk + 4 * r);
+#pragma GCC unroll 4
+            for (int r = 0; r < R; ++r) mv[r] = *lanes_at(mk + 4 * r);
+#pragma GCC unroll 4
             for (int q = 0; q < Q; ++q) {
                 const double pk = p[q][k];
+#pragma GCC unroll 4
                 for (int r = 0; r < R; ++r) acc[q][r] -= pk * mv[r];
             }
         }
+#pragma GCC unroll 4
         for (int q = 0; q < Q; ++q)
-            for (int r = 0; r < R; ++r) store(col[q] + s + 4 * r, acc[q][r]);
+#pragma GCC unroll 4
+            for (int r = 0; r < R; ++r) *lanes_at(col[q] + s + 4 * r) = acc[q][r];
     }
     for (; s < hi; ++s)
         for (int q = 0; q < Q; ++q) {
@@ -211,9 +239,9 @@ bool GaussJordan::start() {
 bool GaussJordan::bring_live_rows(int l, int step, int live) {
     const auto lz = static_cast<std::size_t>(l);
     const int k0 = since_[lz] - first_, k1 = step - first_;
-    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, k0, k1, 0, live);
+    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, k0, k1 - 1, 0, live);
     since_[lz] = step;
-    best_[lz] = best_of(column(l), live, logical_rows_.data());
+    best_[lz] = subtract_step_and_best(column(l), live, p_of(l)[k1 - 1], m_of(k1 - 1), logical_rows_.data());
     return !poll(static_cast<std::int64_t>(live) * (k1 - k0 + 1));
 }
 

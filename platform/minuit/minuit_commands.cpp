@@ -1438,8 +1438,9 @@ Matrix start_metric(const Subspace& s) {
 // ---- entry points
 
 void mninit(LineReader reader, LineWriter writer, int save_unit, ContourPlotter plotter, Dialogue dialogue) {
-    minuit_state = MinuitState{};
-    minuit_state.page.dialogue = std::move(dialogue);
+    MinuitState fresh;
+    fresh.page.dialogue = std::move(dialogue);
+    std::swap(minuit_state, fresh);
     minuit_state.reader = std::move(reader);
     minuit_state.writer = std::move(writer);
     minuit_state.plotter = std::move(plotter);

@@ -117,7 +117,9 @@ int run_interp(const FunctionCall& call, const OperandView& x, const OperandView
     if (keyword_argument(call, 4, "4th", "SPLINE", keyword) != 0) return 1;
     OperandView xout;
     if (argument_view(call, 3, xout) != 0) return 1;
-    const auto m = static_cast<int>(xout.nd == 0 ? 1 : xout.count());
+    int m = 0;
+    if (checked_narrow(xout.nd == 0 ? std::int64_t{1} : xout.count(), m) != 0)
+        return engine_fail("INTERP function output independent vector is too long");
     const double* xo = xout.nd == 0 ? &xout.scalar : xout.data;
     if (y.count() != n) return engine_fail("INTERP function vectors have different lengths");
     if (n < 2) return engine_fail("INTERP function independent vector length < 2");
@@ -165,7 +167,9 @@ int run_calculus(const FunctionCall& call, int w, EngineItem& item) {
     if (argument_view(call, 1, x) != 0 || argument_view(call, 2, y) != 0) return 1;
     if (x.nd == 0 || y.nd == 0)
         return engine_fail("the RPN code is invalid: " + array_function_name(call.fn) + " arguments");
-    const auto n = static_cast<int>(x.count());
+    int n = 0;
+    if (checked_narrow(x.count(), n) != 0)
+        return engine_fail(array_function_name(call.fn) + " function independent vector is too long");
     double* out = result_array(w, item.lnwork);
     if (out == nullptr) return 1;
     switch (call.fn) {

@@ -48,8 +48,9 @@ typedef double Lanes __attribute__((vector_size(32)));
 typedef long long LaneBits __attribute__((vector_size(32)));
 
 // The kernels are built twice on x86-64, for AVX2 and for the base instruction set, and the
-// first call picks the one the processor runs (no fused multiply-add either way).
-#if defined(__x86_64__) && defined(__GNUC__)
+// program's loading picks the one the processor runs (no fused multiply-add either way). Not
+// under ThreadSanitizer, whose runtime is not ready when the loader makes that choice.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
 #else
 #define WITH_AVX2_CLONE

@@ -3,6 +3,7 @@
 // matrix and lookup blocks.
 #include "mathlib/mathlib.h"
 
+#include "platform/cpu_clones.h"
 #include "platform/int_conv.h"
 #include "platform/interrupt.h"
 
@@ -48,18 +49,44 @@ int row_scales(const double* a, int n, double* vv) {
     return 0;
 }
 
+// column_j[i] -= column_k[i] * a(k, j) over rows i > k, for k and the three columns after it
+// in turn (columns k .. k+3 of a by columns, each n long). Each a(k', j) is read once the
+// earlier k have reached it; below row k+3 every element takes the four in one pass, in order.
+WITH_AVX2_CLONE void subtract_four_columns(double* column_j, const double* column_k, int n, int k) {
+    const double *c0 = column_k, *c1 = c0 + n, *c2 = c1 + n, *c3 = c2 + n;
+    const double a0 = column_j[k];
+    column_j[k + 1] -= c0[k + 1] * a0;
+    const double a1 = column_j[k + 1];
+    column_j[k + 2] -= c0[k + 2] * a0;
+    column_j[k + 2] -= c1[k + 2] * a1;
+    const double a2 = column_j[k + 2];
+    column_j[k + 3] -= c0[k + 3] * a0;
+    column_j[k + 3] -= c1[k + 3] * a1;
+    column_j[k + 3] -= c2[k + 3] * a2;
+    const double a3 = column_j[k + 3];
+    for (int i = k + 4; i < n; ++i)
+        column_j[i] = (((column_j[i] - c0[i] * a0) - c1[i] * a1) - c2[i] * a2) - c3[i] * a3;
+}
+
+WITH_AVX2_CLONE void subtract_column(double* column_j, const double* column_k, int n, int k) {
+    const double akj = column_j[k];
+    for (int i = k + 1; i < n; ++i) column_j[i] -= column_k[i] * akj;
+}
+
 // Brings columns [j0, j1) up to date with the finished columns k < j0: element (i, j) loses
 // a(i, k) * a(k, j) for every k < min(i, j), k ascending, as Crout's sums take them. a(k, j)
-// is final once the columns before k have been taken, so the columns k are taken in turn and
-// each is read once for the whole block, along its storage.
+// is final once the columns before k have been taken, so the columns k are taken in turn,
+// four at a time, and each is read once for the whole block, along its storage.
 bool update_from_left(double* a, int n, int j0, int j1, InterruptPoll& poll) {
-    for (int k = 0; k < j0; ++k) {
+    int k = 0;
+    for (; k + 4 <= j0; k += 4) {
         const double* column_k = a + static_cast<std::int64_t>(k) * n;
-        for (int j = j0; j < j1; ++j) {
-            double* column_j = a + static_cast<std::int64_t>(j) * n;
-            const double akj = column_j[k];
-            for (int i = k + 1; i < n; ++i) column_j[i] -= column_k[i] * akj;
-        }
+        for (int j = j0; j < j1; ++j) subtract_four_columns(a + static_cast<std::int64_t>(j) * n, column_k, n, k);
+        if (poll.step(4 * static_cast<std::int64_t>(j1 - j0) * (n - k))) return false;
+    }
+    for (; k < j0; ++k) {
+        const double* column_k = a + static_cast<std::int64_t>(k) * n;
+        for (int j = j0; j < j1; ++j) subtract_column(a + static_cast<std::int64_t>(j) * n, column_k, n, k);
         if (poll.step(static_cast<std::int64_t>(j1 - j0) * (n - k))) return false;
     }
     return true;
@@ -83,11 +110,7 @@ int ludcmp(double* a, int n, int* indx, double* vv, double& d) {
         if (!update_from_left(a, n, j0, j1, poll)) return 2;
         for (int j = j0; j < j1; ++j) {
             double* column_j = a + static_cast<std::int64_t>(j) * n;
-            for (int k = j0; k < j; ++k) {
-                const double* column_k = a + static_cast<std::int64_t>(k) * n;
-                const double akj = column_j[k];
-                for (int i = k + 1; i < n; ++i) column_j[i] -= column_k[i] * akj;
-            }
+            for (int k = j0; k < j; ++k) subtract_column(column_j, a + static_cast<std::int64_t>(k) * n, n, k);
             double big = 0.0;
             int imax = j;
             for (int i = j; i < n; ++i) {
@@ -156,27 +179,46 @@ bool transpose_in_place(double* a, int n) {
 // so the slots start as the identity, and row i of slot s takes the terms j = s .. i - 1 exactly
 // as lubksb's sum from its first nonzero does. Slots are taken a band at a time, so that the
 // band's rows stay in cache over both sweeps; u holds the factors by rows.
+// xi[s] -= a[q] * xj[q][s] for q = 0 .. 3 in turn, over slots [s0, s1), in one pass.
+WITH_AVX2_CLONE void subtract_four_rows(double* xi, const double* const* xj, const double* a, int s0, int s1) {
+    const double *x0 = xj[0], *x1 = xj[1], *x2 = xj[2], *x3 = xj[3];
+    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+    for (int s = s0; s < s1; ++s) xi[s] = (((xi[s] - a0 * x0[s]) - a1 * x1[s]) - a2 * x2[s]) - a3 * x3[s];
+}
+
+// xi[s] -= aij * x(j, s) over slots [s0, s1) for the rows j = j0 .. j1-1 in turn, four at a time.
+void subtract_rows(double* xi, const double* ui, double* x, std::int64_t m, int j0, int j1, int s0, int s1) {
+    int j = j0;
+    for (; j + 4 <= j1; j += 4) {
+        const double* xj[4] = {x + j * m, x + (j + 1) * m, x + (j + 2) * m, x + (j + 3) * m};
+        subtract_four_rows(xi, xj, ui + j, s0, s1);
+    }
+    for (; j < j1; ++j) {
+        const double aij = ui[j];
+        const double* xj = x + j * m;
+        for (int s = s0; s < s1; ++s) xi[s] -= aij * xj[s];
+    }
+}
+
 bool solve_band(const double* u, int n, double* x, int s0, int s1, InterruptPoll& poll) {
     const std::int64_t m = n;
     for (int i = s0; i < n; ++i) {
         double* xi = x + i * m;
         const double* ui = u + i * m;
-        for (int j = s0; j < i; ++j) {
+        // Rows j inside the band reach only the slots up to j; the rows after reach them all.
+        const int inside = std::min(i, s1 - 1);
+        for (int j = s0; j < inside; ++j) {
             const double aij = ui[j];
             const double* xj = x + j * m;
-            const int last = std::min(j + 1, s1);
-            for (int s = s0; s < last; ++s) xi[s] -= aij * xj[s];
+            for (int s = s0; s <= j; ++s) xi[s] -= aij * xj[s];
         }
+        subtract_rows(xi, ui, x, m, std::max(s0, inside), i, s0, s1);
         if (poll.step(static_cast<std::int64_t>(i - s0 + 1) * (s1 - s0))) return false;
     }
     for (int i = n - 1; i >= 0; --i) {
         double* xi = x + i * m;
         const double* ui = u + i * m;
-        for (int j = i + 1; j < n; ++j) {
-            const double aij = ui[j];
-            const double* xj = x + j * m;
-            for (int s = s0; s < s1; ++s) xi[s] -= aij * xj[s];
-        }
+        subtract_rows(xi, ui, x, m, i + 1, n, s0, s1);
         const double aii = ui[i];
         for (int s = s0; s < s1; ++s) xi[s] /= aii;
         if (poll.step(static_cast<std::int64_t>(n - i) * (s1 - s0))) return false;

@@ -32,6 +32,7 @@
 // a larger element nor a tie is missed.
 #include "numeric/gauss_jordan.h"
 
+#include "platform/cpu_clones.h"
 #include "platform/interrupt.h"
 
 #include <algorithm>
@@ -47,17 +48,7 @@ namespace {
 typedef double Lanes __attribute__((vector_size(32)));
 typedef long long LaneBits __attribute__((vector_size(32)));
 
-// The kernels are built twice on x86-64, for AVX2 and for the base instruction set, and the
-// program's loading picks the one the processor runs (no fused multiply-add either way). Not
-// under ThreadSanitizer, whose runtime is not ready when the loader makes that choice.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-#define WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#else
-#define WITH_AVX2_CLONE
-#endif
-
-// Four doubles anywhere in an array, read and written as one vector. (Vectors never pass by
-// value through a function's signature: that would depend on the target's calling convention.)
+// Four doubles anywhere in an array, read and written as one vector.
 typedef double UnalignedLanes __attribute__((vector_size(32), aligned(8), may_alias));
 [[gnu::always_inline]] inline const UnalignedLanes* lanes_at(const double* p) {
     return reinterpret_cast<const UnalignedLanes*>(p);

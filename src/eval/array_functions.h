@@ -7,8 +7,11 @@
 #include "eval/engine_internal.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // ---- argument readers shared by the blocks (array_functions_arguments.cpp) ----------------
 // The function's name as the table spells it (FFT, INTERP, ...).
@@ -32,6 +35,15 @@ int report_failure(int fn, std::string_view text);
 [[nodiscard]] int size_refused(EngineItem& item, int nd, std::string_view message);
 // A scalar argument truncated toward zero, saturated to the 32-bit range (NaN gives 0).
 [[nodiscard]] int truncated_scalar(const OperandView& view);
+// A vector's element count as the numerical routines take it (an int): 0, or 1 after the
+// failure "NAME function vector is too long".
+[[nodiscard]] int routine_length(const FunctionCall& call, std::int64_t count, int& n);
+// The private work arrays of the blocks, zeroed.
+using Work = std::vector<double>;
+[[nodiscard]] inline Work work(std::int64_t n) { return Work(static_cast<std::size_t>(n > 0 ? n : 0), 0.0); }
+// Work arrays made one at a time, the interrupt flag read between them (for millions of
+// points each takes a while): false when it was set.
+[[nodiscard]] bool make_work(std::initializer_list<std::pair<Work*, std::int64_t>> arrays);
 // A degree or count argument (the first value of the operand at position), plus offset, by
 // the rule of count_fits: 0 with its whole part in n, or 1 with the message naming it in
 // refusal.

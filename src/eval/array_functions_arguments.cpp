@@ -7,6 +7,7 @@
 #include "eval/function_table.h"
 #include "interp/messages.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,4 +98,17 @@ int provisional_shape(EngineItem& item, int nd) {
 
 int size_refused(EngineItem& item, int nd, std::string_view message) {
     return provisional_shape(item, nd) == 0 ? 0 : engine_fail(message);
+}
+
+bool make_work(std::initializer_list<std::pair<Work*, std::int64_t>> arrays) {
+    for (const auto& [array, size] : arrays) {
+        if (interrupt_pending()) return false;
+        *array = work(size);
+    }
+    return !interrupt_pending();
+}
+
+int routine_length(const FunctionCall& call, std::int64_t count, int& n) {
+    if (checked_narrow(count, n) == 0) return 0;
+    return engine_fail(array_function_name(call.fn) + " function vector is too long");
 }

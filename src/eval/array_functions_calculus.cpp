@@ -17,10 +17,6 @@
 
 namespace {
 
-using Work = std::vector<double>;
-
-Work work(std::int64_t n) { return Work(static_cast<std::size_t>(n > 0 ? n : 0), 0.0); }
-
 // The spline under tension's yp and w: written whole before they are read, so not cleared
 // first (clearing them cost as much as the spline itself).
 struct TensionWork {
@@ -70,11 +66,14 @@ double smoothing_value(const double* y, int n) {
 
 int smoothed_derivative(const FunctionCall& call, const OperandView& x, const OperandView& y, int n, double* out) {
     Work dy(static_cast<std::size_t>(n), 1.0);
-    Work w = work(smoothing_work_size(n)), yy = work(n), yy2 = work(n);
-    if (dsplft(x.data, y.data, dy.data(), smoothing_value(y.data, n), n, w.data()) != 0)
-        return report_failure(call.fn, "error return from DSPLFT routine");
-    if (dspln(x.data, n, w.data(), x.data, yy.data(), out, yy2.data(), n) != 0)
-        return report_failure(call.fn, "error return from DSPLN routine");
+    Work w, yy, yy2;
+    if (!make_work({{&w, smoothing_work_size(n)}, {&yy, n}, {&yy2, n}})) return engine_interrupted();
+    int code = dsplft(x.data, y.data, dy.data(), smoothing_value(y.data, n), n, w.data());
+    if (code == spline_interrupted) return engine_interrupted();
+    if (code != 0) return report_failure(call.fn, "error return from DSPLFT routine");
+    code = dspln(x.data, n, w.data(), x.data, yy.data(), out, yy2.data(), n);
+    if (code == spline_interrupted) return engine_interrupted();
+    if (code != 0) return report_failure(call.fn, "error return from DSPLN routine");
     return 0;
 }
 
@@ -118,8 +117,7 @@ int run_interp(const FunctionCall& call, const OperandView& x, const OperandView
     OperandView xout;
     if (argument_view(call, 3, xout) != 0) return 1;
     int m = 0;
-    if (checked_narrow(xout.nd == 0 ? std::int64_t{1} : xout.count(), m) != 0)
-        return engine_fail("INTERP function output independent vector is too long");
+    if (routine_length(call, xout.nd == 0 ? std::int64_t{1} : xout.count(), m) != 0) return 1;
     const double* xo = xout.nd == 0 ? &xout.scalar : xout.data;
     if (y.count() != n) return engine_fail("INTERP function vectors have different lengths");
     if (n < 2) return engine_fail("INTERP function independent vector length < 2");
@@ -168,8 +166,7 @@ int run_calculus(const FunctionCall& call, int w, EngineItem& item) {
     if (x.nd == 0 || y.nd == 0)
         return engine_fail("the RPN code is invalid: " + array_function_name(call.fn) + " arguments");
     int n = 0;
-    if (checked_narrow(x.count(), n) != 0)
-        return engine_fail(array_function_name(call.fn) + " function independent vector is too long");
+    if (routine_length(call, x.count(), n) != 0) return 1;
     double* out = result_array(w, item.lnwork);
     if (out == nullptr) return 1;
     switch (call.fn) {

@@ -13,10 +13,6 @@
 
 namespace {
 
-using Work = std::vector<double>;
-
-Work work(std::int64_t n) { return Work(static_cast<std::size_t>(n > 0 ? n : 0), 0.0); }
-
 bool increasing(const double* v, std::int64_t n) {
     for (std::int64_t k = 1; k < n; ++k)
         if (v[k - 1] >= v[k]) return false;
@@ -39,8 +35,8 @@ int weights(const FunctionCall& call, int n, const char* message, Work& dy) {
 int run_smooth(const FunctionCall& call, int w) {
     OperandView x, y, xout;
     if (argument_view(call, 1, x) != 0 || argument_view(call, 2, y) != 0 || argument_view(call, 3, xout) != 0) return 1;
-    const auto n = static_cast<int>(x.count());
-    const auto m = static_cast<int>(xout.count());
+    int n = 0, m = 0;
+    if (routine_length(call, x.count(), n) != 0 || routine_length(call, xout.count(), m) != 0) return 1;
     const double* xo = xout.nd == 0 ? &xout.scalar : xout.data;
     if (y.count() != n) return engine_fail("SMOOTH function vectors have different lengths");
     if (n < 2) return engine_fail("SMOOTH function independent vector length < 2");
@@ -58,11 +54,14 @@ int run_smooth(const FunctionCall& call, int w) {
     const double s = miscellaneous.sptens * (syy - sy * sy / n);
     double* out = result_array(w, m);
     if (out == nullptr) return 1;
-    Work coefficients = work(smoothing_work_size(n)), yy1 = work(m), yy2 = work(m);
-    if (dsplft(x.data, y.data, dy.data(), s, n, coefficients.data()) != 0)
-        return report_failure(call.fn, "error return from DSPLFT routine");
-    if (dspln(x.data, n, coefficients.data(), xo, out, yy1.data(), yy2.data(), m) != 0)
-        return report_failure(call.fn, "error return from DSPLN routine");
+    Work coefficients, yy1, yy2;
+    if (!make_work({{&coefficients, smoothing_work_size(n)}, {&yy1, m}, {&yy2, m}})) return engine_interrupted();
+    int code = dsplft(x.data, y.data, dy.data(), s, n, coefficients.data());
+    if (code == spline_interrupted) return engine_interrupted();
+    if (code != 0) return report_failure(call.fn, "error return from DSPLFT routine");
+    code = dspln(x.data, n, coefficients.data(), xo, out, yy1.data(), yy2.data(), m);
+    if (code == spline_interrupted) return engine_interrupted();
+    if (code != 0) return report_failure(call.fn, "error return from DSPLN routine");
     return 0;
 }
 
@@ -76,7 +75,8 @@ int run_savgol(const FunctionCall& call, int w) {
     if (count_argument(call, 1, order_view, order, refusal) != 0 || count_argument(call, 2, np_view, np, refusal) != 0)
         return engine_fail(refusal);
     if (order != 2 && order != 4) return engine_fail("SAVGOL function order must be 2 or 4");
-    const auto n = static_cast<int>(y.count());
+    int n = 0;
+    if (routine_length(call, y.count(), n) != 0) return 1;
     if (y.nd == 0 || n < 2) return engine_fail("SAVGOL function input vector length < 2");
     double* out = result_array(w, n);
     if (out == nullptr) return 1;
@@ -90,7 +90,8 @@ int run_savgol(const FunctionCall& call, int w) {
 }
 
 int curve_points(const FunctionCall& call, int w, const OperandView& x, const OperandView& y, int m) {
-    const auto n = static_cast<int>(x.count());
+    int n = 0;
+    if (routine_length(call, x.count(), n) != 0) return 1;
     double* out = result_array(w, 2 * static_cast<std::int64_t>(m));
     if (out == nullptr) return 1;
     if (call.fn == FN_SPLINTERP) {
@@ -104,10 +105,12 @@ int curve_points(const FunctionCall& call, int w, const OperandView& x, const Op
     }
     Work dy;
     if (weights(call, n, "SPLSMOOTH function vectors have different lengths", dy) != 0) return 1;
-    Work w1 = work(n), w2 = work(smoothing_work_size(n)), w3 = work(m), w4 = work(m), w5 = work(m);
-    if (dspxys(miscellaneous.sptens, x.data, y.data, dy.data(), n, out, out + m, m, w1.data(), w2.data(), w3.data(),
-               w4.data(), w5.data()) != 0)
-        return report_failure(call.fn, "error return from DSPXYS routine");
+    Work w1, w2, w3, w4, w5;
+    if (!make_work({{&w1, n}, {&w2, smoothing_work_size(n)}, {&w3, m}, {&w4, m}, {&w5, m}})) return engine_interrupted();
+    const int code = dspxys(miscellaneous.sptens, x.data, y.data, dy.data(), n, out, out + m, m, w1.data(), w2.data(),
+                            w3.data(), w4.data(), w5.data());
+    if (code == spline_interrupted) return engine_interrupted();
+    if (code != 0) return report_failure(call.fn, "error return from DSPXYS routine");
     return 0;
 }
 

@@ -1,9 +1,15 @@
 // The smoothing spline: from the weighted least-squares line (parameter p = 0) the parameter
 // grows by Newton steps until the residual sum meets the smoothing value; each step solves a
-// symmetric five-band system without pivoting. Called through smoothing_spline.h.
+// symmetric five-band system without pivoting. Called through smoothing_spline.h. The
+// interrupt flag is read between the passes over the knots, which on millions of points and
+// up to a hundred steps add up to a long wait.
 #include "numeric/smoothing_spline.h"
 
+#include "numeric/splines.h"
+#include "platform/interrupt.h"
+
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,13 +23,12 @@ struct Band {
     std::vector<double> d, l1, l2;   // factors of P + pT: pivots and the two multiplier bands
 };
 
-void set_up(const double* h, const double* dy, int n, Band& b) {
+bool set_up(const double* h, const double* dy, int n, Band& b, InterruptPoll& poll) {
     const std::size_t size = static_cast<std::size_t>(n);
-    b.t0.assign(size, 0.0);
-    b.t1.assign(size, 0.0);
-    b.p0.assign(size, 0.0);
-    b.p1.assign(size, 0.0);
-    b.p2.assign(size, 0.0);
+    for (auto* band : {&b.t0, &b.t1, &b.p0, &b.p1, &b.p2, &b.d, &b.l1, &b.l2}) {
+        band->assign(size, 0.0);
+        if (poll.step(n)) return false;
+    }
     // Column i of DQ: rows i-1, i, i+1.
     auto col = [&](int i, int row) {
         if (row == i - 1) return dy[i - 1] / h[i - 1];
@@ -37,16 +42,15 @@ void set_up(const double* h, const double* dy, int n, Band& b) {
         b.p0[i] = a * a + c * c + e * e;
         if (i + 1 <= n - 2) b.p1[i] = c * col(i + 1, i) + e * col(i + 1, i + 1);
         if (i + 2 <= n - 2) b.p2[i] = e * col(i + 2, i + 1);
+        if (poll.step(16)) return false;
     }
+    return true;
 }
 
-// LDL' factors of P + pT.
-void factor(Band& b, int n, double p) {
-    const std::size_t size = static_cast<std::size_t>(n);
-    b.d.assign(size, 0.0);
-    b.l1.assign(size, 0.0);
-    b.l2.assign(size, 0.0);
+// LDL' factors of P + pT (every interior entry written; the ends are never read).
+bool factor(Band& b, int n, double p, InterruptPoll& poll) {
     for (int i = 1; i <= n - 2; ++i) {
+        if (poll.step(8)) return false;
         // Row i of the matrix: a(i,i-2) = p2[i-2], a(i,i-1) = p1[i-1] + p t1[i-1].
         double di = b.p0[i] + p * b.t0[i];
         double li1 = 0.0, li2 = 0.0;
@@ -64,25 +68,30 @@ void factor(Band& b, int n, double p) {
         b.l1[i] = li1;  // multiplier of row i-1 in row i
         b.l2[i] = li2;  // multiplier of row i-2 in row i
     }
+    return true;
 }
 
 // Forward substitution z = L^-1 r over the interior knots.
-void forward(const Band& b, int n, std::vector<double>& z) {
+bool forward(const Band& b, int n, std::vector<double>& z, InterruptPoll& poll) {
     for (int i = 1; i <= n - 2; ++i) {
         if (i - 1 >= 1) z[i] -= b.l1[i] * z[i - 1];
         if (i - 2 >= 1) z[i] -= b.l2[i] * z[i - 2];
+        if (poll.step(4)) return false;
     }
+    return true;
 }
 
-void solve(const Band& b, int n, const std::vector<double>& r, std::vector<double>& u) {
+bool solve(const Band& b, int n, const std::vector<double>& r, std::vector<double>& u, InterruptPoll& poll) {
     u = r;
-    forward(b, n, u);
+    if (!forward(b, n, u, poll)) return false;
     for (int i = 1; i <= n - 2; ++i) u[i] /= b.d[i];
     for (int i = n - 2; i >= 1; --i) {
         if (i + 1 <= n - 2) u[i] -= b.l1[i + 1] * u[i + 1];
         if (i + 2 <= n - 2) u[i] -= b.l2[i + 2] * u[i + 2];
+        if (poll.step(4)) return false;
     }
     u[0] = u[static_cast<std::size_t>(n - 1)] = 0.0;
+    return true;
 }
 
 }  // namespace
@@ -94,18 +103,22 @@ int dsplft(const double* x, const double* y, const double* dy, double s, int n, 
     const double scale = s <= 0.0 ? 1.0e-8 : s;
     const double tolerance = s <= 0.0 ? 5.0e-7 : 5.0e-7 * s;
     const std::size_t size = static_cast<std::size_t>(n);
-    std::vector<double> h(size, 0.0), r(size, 0.0), u(size, 0.0), v(size, 0.0), slope(size + 1, 0.0);
+    InterruptPoll poll;
+    std::vector<double> h, r, u, v, slope, tu;
+    for (auto* array : {&h, &r, &u, &v, &slope, &tu}) {
+        array->assign(array == &slope ? size + 1 : size, 0.0);
+        if (poll.step(n)) return spline_interrupted;
+    }
     for (int i = 0; i < n - 1; ++i) {
         h[i] = x[i + 1] - x[i];
         if (h[i] <= 0.0) return 1;
     }
     for (int i = 1; i <= n - 2; ++i) r[i] = (y[i + 1] - y[i]) / h[i] - (y[i] - y[i - 1]) / h[i - 1];
     Band band;
-    set_up(h.data(), dy, n, band);
+    if (!set_up(h.data(), dy, n, band, poll)) return spline_interrupted;
     double p = 0.0;
     for (int step = 1;; ) {
-        factor(band, n, p);
-        solve(band, n, r, u);
+        if (!factor(band, n, p, poll) || !solve(band, n, r, u, poll)) return spline_interrupted;
         // slope[k] is (u(k+1) - u(k))/h(k) of the 1-based knots: slope[0] = slope[n] = 0.
         for (int i = 1; i <= n - 1; ++i) slope[i] = (u[i] - u[i - 1]) / h[i - 1];
         slope[0] = slope[size] = 0.0;
@@ -116,7 +129,6 @@ int dsplft(const double* x, const double* y, const double* dy, double s, int n, 
             e += dy[i] * dy[i] * q * q;
         }
         if (e <= s || std::fabs(e - s) <= tolerance) break;
-        std::vector<double> tu(size, 0.0);
         double f = 0.0;
         for (int i = 1; i <= n - 2; ++i) {
             tu[i] = band.t0[i] * u[i];
@@ -124,7 +136,7 @@ int dsplft(const double* x, const double* y, const double* dy, double s, int n, 
             if (i + 1 <= n - 2) tu[i] += band.t1[i] * u[i + 1];
             f += u[i] * tu[i];
         }
-        forward(band, n, tu);
+        if (poll.step(16 * static_cast<std::int64_t>(n)) || !forward(band, n, tu, poll)) return spline_interrupted;
         double g = 0.0;
         for (int i = 1; i <= n - 2; ++i) g += tu[i] * tu[i] / band.d[i];
         const double hden = f - p * g;
@@ -156,6 +168,7 @@ int dspln(const double* x, int n, const double* w, const double* xx, double* yy,
     const double* c = w + 2 * n;
     const double* d = w + 3 * n;
     int j = 0;
+    InterruptPoll poll;
     for (int k = 0; k < m; ++k) {
         const double t = xx[k];
         // A point left of the current interval restarts the search from the first one.
@@ -163,6 +176,7 @@ int dspln(const double* x, int n, const double* w, const double* xx, double* yy,
             if (j == 0) return 1;
             j = 0;
         }
+        const int from = j;
         while (t >= x[j + 1]) {
             if (j >= n - 2) {
                 if (t == x[n - 1]) break;
@@ -170,6 +184,7 @@ int dspln(const double* x, int n, const double* w, const double* xx, double* yy,
             }
             ++j;
         }
+        if (poll.step(1 + j - from)) return spline_interrupted;
         const double delta = t - x[j];
         yy[k] = ((d[j] * delta + c[j]) * delta + b[j]) * delta + a[j];
         yy1[k] = delta * (2.0 * c[j] + 3.0 * delta * d[j]) + b[j];
@@ -182,10 +197,17 @@ int dspxys(double s, const double* x, const double* y, const double* dy, int n, 
            double* w1, double* w2, double* w3, double* w4, double* w5) {
     if (n < 1 || m < 1) return 1;
     w1[0] = 0.0;
-    for (int i = 1; i < n; ++i) w1[i] = w1[i - 1] + std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]);
+    InterruptPoll poll;
+    for (int i = 1; i < n; ++i) {
+        w1[i] = w1[i - 1] + std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]);
+        if (poll.step(8)) return spline_interrupted;
+    }
     for (int j = 0; j < m - 1; ++j) w3[j] = static_cast<double>(j) * w1[n - 1] / static_cast<double>(m - 1);
     w3[m - 1] = w1[n - 1];
-    if (dsplft(w1, x, dy, s, n, w2) != 0 || dspln(w1, n, w2, w3, xx, w4, w5, m) != 0) return 1;
-    if (dsplft(w1, y, dy, s, n, w2) != 0 || dspln(w1, n, w2, w3, yy, w4, w5, m) != 0) return 1;
+    for (const auto& [values, out] : {std::pair{x, xx}, std::pair{y, yy}}) {
+        int code = dsplft(w1, values, dy, s, n, w2);
+        if (code == 0) code = dspln(w1, n, w2, w3, out, w4, w5, m);
+        if (code != 0) return code == spline_interrupted ? code : 1;
+    }
     return 0;
 }

@@ -3,19 +3,21 @@
 // DERIV('SMOOTH') and SPLSMOOTH blocks. Arrays are 0-based.
 #pragma once
 
-// Room dsplft needs in w for n points.
-inline constexpr long smoothing_work_size(long n) { return 11 * n + 14; }
+// Room dsplft needs in w for n points: the four coefficient arrays (its band elimination
+// keeps its own arrays).
+inline constexpr long smoothing_work_size(long n) { return 4 * n; }
 
 // dsplft: fits x (strictly increasing), y with standard deviations dy and smoothing value s;
-// w (at least 11n + 13) receives a, b, c, d of each interval in its first 4n elements:
+// w (at least smoothing_work_size(n)) receives a, b, c, d of each interval in its first 4n elements:
 // w[i], w[n + i], w[2n + i], w[3n + i]. 0 ok; 1 n <= 2, x not increasing, s < 0 or no
-// convergence within 99 updates.
+// convergence within 99 updates; spline_interrupted (splines.h) when the interrupt key was
+// pressed.
 [[nodiscard]] int dsplft(const double* x, const double* y, const double* dy, double s, int n, double* w);
 // dspln: values, first and second derivatives at xx[0..m). 0 ok (also for m <= 0); 1 a point
-// outside [x[0], x[n-1]].
+// outside [x[0], x[n-1]]; spline_interrupted.
 [[nodiscard]] int dspln(const double* x, int n, const double* w, const double* xx, double* yy, double* yy1,
                         double* yy2, int m);
 // dspxys: m points (xx, yy) along the smoothed curve through the points in their order.
-// w1 of n, w2 of 11n + 14, w3, w4, w5 of m. 0 ok; 1 any failure.
+// w1 of n, w2 of smoothing_work_size(n), w3, w4, w5 of m. 0 ok; spline_interrupted; 1 any other failure.
 [[nodiscard]] int dspxys(double s, const double* x, const double* y, const double* dy, int n, double* xx, double* yy,
                          int m, double* w1, double* w2, double* w3, double* w4, double* w5);

@@ -4,8 +4,8 @@
 # the next line runs as usual. On a terminal, the key pressed right after a line typed ahead
 # (the line still arriving, half read, running or done) gives the prompt back without
 # another key and runs no part of the line after it. An interrupt during a long evaluation
-# or script loop (LOOP, an element-wise pass, DET, INVERSE, EIGEN, GAUSSJ, PLM, INTERP and
-# INTEGRAL's spline, MINUIT's function calls, a text array or a text grown a piece at a time)
+# or script loop (LOOP, an element-wise pass, DET, INVERSE, EIGEN, GAUSSJ, PLM, INTERP,
+# INTEGRAL's spline, SPLSMOOTH, MINUIT's function calls, a text array or a text grown a piece at a time)
 # stops it within a little
 # CPU time, earlier variables intact: judged by the CPU time the program spends after the key, not by the
 # clock, so a busy machine makes no difference, and taken again when over its limit (the
@@ -110,8 +110,8 @@ def typed_ahead_interrupts():
 
 # Long commands, each interrupted early (once it has spent EARLY seconds of CPU) and in its
 # middle (after MIDDLE): the copies and fills before the main loops, the LU's scaling pass,
-# GAUSSJ's elimination, the eigen set-up, the polynomial recurrences and the spline's set-up,
-# integral table and evaluation must all look at the flag. KEEP (41) must survive the
+# GAUSSJ's elimination, the eigen set-up, the polynomial recurrences, the spline's set-up,
+# integral table and evaluation, and the smoothing spline's steps must all look at the flag. KEEP (41) must survive the
 # commands aimed at it and Z must not be made.
 EARLY, MIDDLE = 0.05, 1.0
 # The CPU seconds a command may spend from the interrupt to the next prompt: ten times the
@@ -146,6 +146,7 @@ LONG_COMMANDS = (("@textgrow", CPU_LIMIT, False, ""),
                  ("Z = PLM(2147483647,1,X)", CPU_LIMIT, False, STOPPED),
                  ("Z = INTERP(XS,YS,XS)", CPU_LIMIT, False, STOPPED),
                  ("Z = INTEGRAL(XS,YS)", CPU_LIMIT, False, STOPPED),
+                 ("Z = SPLSMOOTH(XS,YS,1000000)", CPU_LIMIT, False, STOPPED),
                  ("MINUIT\\INFILE mcmd.txt SSUM((XV-P1)**2)+P2**2", CPU_LIMIT, False, "interrupted"))
 
 

@@ -83,7 +83,7 @@ struct KeptWorkSpace {
     std::array<Allocation, max_work_items + 1> arrays{};  // per item, between calls
     std::size_t arrays_end = 0;                           // arrays from here on hold nothing
     Allocation handed;                                    // the last result, now the caller's
-    int handed_item = 0;
+    int handed_owner = 0;                                 // the item that made it
     bool hooked = false;
     // The last call ran this conversion to its end without loop functions: its items are
     // sized and their arrays kept, so that excalx_variants may run them again.
@@ -106,7 +106,7 @@ void drop_kept_work_space() {
     for (std::size_t w = 0; w < kept.arrays_end; ++w) free_kept_array(kept.arrays[w]);
     kept.arrays_end = 0;
     kept.handed = {};
-    kept.handed_item = 0;
+    kept.handed_owner = 0;
 }
 
 void open_kept_work_space() {
@@ -119,7 +119,7 @@ void open_kept_work_space() {
         kept.conversion = wrktab_conversion;
     }
     kept.handed = {};
-    kept.handed_item = 0;
+    kept.handed_owner = 0;
 }
 
 // Takes up item w's kept array when it has `size` elements (the size a new array would have);
@@ -137,14 +137,15 @@ bool take_kept_array(int w, std::int64_t size, std::int32_t& address) {
     return true;
 }
 
-// After a successful call: every array still held by an item stays with it for the next call.
+// After a successful call: every array still held by an item stays with the item that made it
+// for the next call (an item that wrote over it takes it up again from there).
 void keep_item_arrays() {
     const int last = std::clamp(wrktab.iworkmax, 0, max_work_items);
     for (Allocation& a : allocations) {
         for (int w = 1; w <= last && a.address != 0; ++w) {
             const EngineItem& item = engine_state.items[w];
             Allocation& slot = kept.arrays[static_cast<std::size_t>(w)];
-            if (item.worka == a.address && item.oldsize == a.count && slot.address == 0) {
+            if (item.worka == a.address && item.oldsize == a.count && item.owner == w && slot.address == 0) {
                 slot = a;
                 kept.arrays_end = std::max(kept.arrays_end, static_cast<std::size_t>(w) + 1);
                 a = {};
@@ -152,6 +153,77 @@ void keep_item_arrays() {
         }
     }
     std::erase_if(allocations, [](const Allocation& a) { return a.address == 0; });
+}
+
+// Calls f(w) for every item of the current conversion, deepest level first, in evaluation
+// order; items taken into their parent are passed over. Stops at the first nonzero answer.
+template <class F>
+int for_each_item(F&& f) {
+    for (int n = std::min(wrktab.nlev, max_level); n >= 0; --n) {
+        const int count = std::min(wrktab.nnest[n], max_items_per_level);
+        for (int p = 1; p <= count; ++p) {
+            const int w = wrktab.inest[n][p];
+            if (w < 1 || w > max_work_items || wrktab.ncwork[w] <= 0) continue;
+            if (wrktab.ncwork[w] > max_codes)
+                return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
+            if (f(w) != 0) return 1;
+        }
+    }
+    return 0;
+}
+
+// ---- results written over dead operands -------------------------------------------------------
+// An item's array that only one element-wise item reads, whole and at that item's own elements,
+// is dead once the reader has read it: the reader writes its result over it, each element
+// after reading it, so that a long expression over big arrays holds an array or two at a time
+// rather than one for every operator. Not with loop functions, whose items run many times.
+// The root of a conversion that excalx_variants may run again keeps an array of its own: a
+// run of variants writes the arrays of the items before the root, and the result the caller
+// holds must stay as it is.
+struct DeadArrays {
+    int root = 0;                                   // the root item of this call
+    bool counted = false;                           // the fields below are set for this call
+    std::array<int, max_work_items + 1> readers{};  // codes of this conversion that read each item
+    bool root_writes_over = false;                  // the root may write over an operand
+};
+DeadArrays dead;
+
+// Counts the codes that read each item, the first time an array item is given its array.
+void count_readers() {
+    dead.counted = true;
+    dead.readers.fill(0);
+    dead.root_writes_over = false;
+    (void)for_each_item([](int w) {
+        if (!may_run_as_pair(w, dead.root)) dead.root_writes_over = true;
+        const int ncodes = std::min(wrktab.ncwork[w], max_codes);
+        for (int c = 1; c <= ncodes; ++c) {
+            const ExprCode& code = wrktab.icwork[w][c];
+            if (code.kind == TOKEN_WORKITEM && code.value >= 1 && code.value <= max_work_items)
+                ++dead.readers[static_cast<std::size_t>(code.value)];
+        }
+        return 0;
+    });
+}
+
+// The operand item whose array of `size` elements item w may write its result over: every
+// code that reads it is w's (may_write_over). 0 when there is none.
+int dead_operand(int w, std::int64_t size) {
+    if (!write_over_dead_operands || engine_loops.any || wrktab.cdwork[w] != ITEM_ELEMENTWISE) return 0;
+    if (!dead.counted) count_readers();
+    if (w == dead.root && !dead.root_writes_over) return 0;
+    const int ncodes = std::min(wrktab.ncwork[w], max_codes);
+    for (int c = 1; c <= ncodes; ++c) {
+        const ExprCode& code = wrktab.icwork[w][c];
+        const int v = code.value;
+        if (code.kind != TOKEN_WORKITEM || v < 1 || v > max_work_items || v == w) continue;
+        const EngineItem& operand = engine_state.items[v];
+        if (operand.worka == 0 || operand.oldsize != size || operand.owner < 1) continue;
+        int reads = 0;
+        for (int k = 1; k <= ncodes; ++k)
+            if (wrktab.icwork[w][k].kind == TOKEN_WORKITEM && wrktab.icwork[w][k].value == v) ++reads;
+        if (reads == dead.readers[static_cast<std::size_t>(v)] && may_write_over(w, v)) return v;
+    }
+    return 0;
 }
 
 // Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
@@ -162,9 +234,20 @@ int provide_array(int w) {
     const std::int64_t steps = (item.lnwork - item.oldsize + 63) / 64;
     const std::int64_t size = item.oldsize + 64 * steps;
     std::int32_t address = 0;
+    if (item.oldsize == 0) {
+        if (const int v = dead_operand(w, size); v > 0) {
+            free_kept_array(kept.arrays[static_cast<std::size_t>(w)]);
+            const EngineItem& operand = engine_state.items[v];
+            item.worka = operand.worka;
+            item.oldsize = size;
+            item.owner = operand.owner;
+            return 0;
+        }
+    }
     if (item.oldsize == 0 && take_kept_array(w, size, address)) {
         item.worka = address;
         item.oldsize = size;
+        item.owner = w;
         return written_whole(w) || zero_elements(r8_ptr(address), size) ? 0 : engine_interrupted();
     }
     if (new_array(w, size, address, written_whole(w) ? size : item.oldsize) != 0) return 1;
@@ -183,23 +266,7 @@ int provide_array(int w) {
     }
     item.worka = address;
     item.oldsize = size;
-    return 0;
-}
-
-// Calls f(w) for every item of the current conversion, deepest level first, in evaluation
-// order; items taken into their parent are passed over. Stops at the first nonzero answer.
-template <class F>
-int for_each_item(F&& f) {
-    for (int n = std::min(wrktab.nlev, max_level); n >= 0; --n) {
-        const int count = std::min(wrktab.nnest[n], max_items_per_level);
-        for (int p = 1; p <= count; ++p) {
-            const int w = wrktab.inest[n][p];
-            if (w < 1 || w > max_work_items || wrktab.ncwork[w] <= 0) continue;
-            if (wrktab.ncwork[w] > max_codes)
-                return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
-            if (f(w) != 0) return 1;
-        }
-    }
+    item.owner = w;
     return 0;
 }
 
@@ -463,7 +530,7 @@ int hand_over(const Result& result) {
     allocations.erase(entry);
     if (result.item > 0) {
         kept.handed = {result.address, result.count};
-        kept.handed_item = result.item;
+        kept.handed_owner = engine_state.items[result.item].owner;
     }
     return 0;
 }
@@ -482,6 +549,7 @@ void reset_call_state() {
         item.lnwork = 0;
         item.worka = 0;
         item.ordrd = 0;
+        item.owner = 0;
         item.idmax = {};
         item.unstored_range = false;
     }
@@ -514,6 +582,8 @@ int evaluate(int s, Result& result) {
             return engine_fail("the RPN code is invalid: no work item and no single code");
         return evaluate_plain_root(excods.icode[s][1], result);
     }
+    dead.root = root;
+    dead.counted = false;
     if (walk_levels() != 0) return 1;
     take_item_result(root, result);
     return 0;
@@ -563,7 +633,9 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
     }
     keep_item_arrays();
     if (release_all() != 0) return engine_fail_reported();
-    kept.variants_ready = !engine_loops.any && result.item > 0;
+    // Variants write the arrays of the items before the root: none may be the result's.
+    kept.variants_ready =
+        !engine_loops.any && result.item > 0 && engine_state.items[result.item].owner == result.item;
     ndout = result.nd;
     iaddr = 0;
     idim2 = 0;
@@ -584,8 +656,8 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
 
 void excalx_recycle(std::int32_t address) {
     if (address == 0) return;
-    const bool last_result = address == kept.handed.address && kept.handed_item > 0;
-    const auto w = static_cast<std::size_t>(kept.handed_item);
+    const bool last_result = address == kept.handed.address && kept.handed_owner > 0;
+    const auto w = static_cast<std::size_t>(kept.handed_owner);
     if (last_result && kept.conversion == wrktab_conversion && kept.arrays[w].address == 0 &&
         take_temp_array(address, kept.handed.count, 8)) {
         kept.arrays[w] = kept.handed;
@@ -595,7 +667,7 @@ void excalx_recycle(std::int32_t address) {
     }
     if (last_result) {
         kept.handed = {};
-        kept.handed_item = 0;
+        kept.handed_owner = 0;
     }
 }
 
@@ -608,10 +680,12 @@ bool excalx_variants(std::span<const ExcalxVariant> variants, const ExcalxVarian
             return 0;
         }) != 0)
         return false;
-    // The items before the root read the arrays the last call kept for them.
+    // The items before the root read the arrays the last call kept for them (with the item
+    // that made the array, when one writes over another's).
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-        const int w = order[i];
-        if (kept.arrays[static_cast<std::size_t>(w)].address != engine_state.items[w].worka) return false;
+        const EngineItem& item = engine_state.items[order[i]];
+        const int holder = item.owner > 0 ? item.owner : order[i];
+        if (kept.arrays[static_cast<std::size_t>(holder)].address != item.worka) return false;
     }
     if (!may_run_variants(order)) return false;
     return run_elementwise_variants(order, variants, sink) == 0;

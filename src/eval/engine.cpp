@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -611,6 +612,34 @@ bool copy_elements(const double* from, std::int64_t count, double* to) {
     return in_interruptible_stretches(count, 1, [&](std::int64_t first, std::int64_t last) {
         std::copy(from + first, from + last, to + first);
     });
+}
+
+bool ScratchReals::make(std::int64_t count) {
+    release();
+    if (count <= 0) return true;
+    if (chsize_quiet(address_, count, 8) == 0) {
+        count_ = count;
+        data_ = r8_ptr(address_);
+        return true;
+    }
+    address_ = 0;
+    try {
+        heap_ = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        error_message(engine_routine, "allocating dynamic array space");
+        return false;
+    }
+    data_ = heap_.get();
+    return true;
+}
+
+void ScratchReals::release() {
+    if (address_ != 0 && chsize(address_, count_, 0, 8) != 0)
+        error_message(engine_routine, "de-allocating dynamic array space");
+    address_ = 0;
+    count_ = 0;
+    heap_.reset();
+    data_ = nullptr;
 }
 
 int engine_fail_reported() {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,29 @@ int engine_interrupted();
 // in as it is written. False, the rest left undone, once the key is pressed.
 [[nodiscard]] bool zero_elements(double* to, std::int64_t count);
 [[nodiscard]] bool copy_elements(const double* from, std::int64_t count, double* to);
+// Reals a routine works on for the length of its call (a private copy of a matrix argument,
+// say): a pool array, so that the pages of arrays freed earlier in the session, still in
+// memory, are used again rather than fresh ones; from the heap when the pool has no block of
+// that size. Given back when it goes.
+class ScratchReals {
+public:
+    ScratchReals() = default;
+    ScratchReals(const ScratchReals&) = delete;
+    ScratchReals& operator=(const ScratchReals&) = delete;
+    ~ScratchReals() { release(); }
+    // count undefined reals in place of what it held. False, after the message, when neither
+    // the pool nor the heap has them.
+    [[nodiscard]] bool make(std::int64_t count);
+    double* get() const { return data_; }
+    double& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    void release();
+    std::int32_t address_ = 0;  // the pool array, 0 none
+    std::int64_t count_ = 0;
+    std::unique_ptr<double[]> heap_;
+    double* data_ = nullptr;
+};
 
 // Read-only view of an operand that the array operators, lists and root codes use:
 // a numeric variable, a work-item result, a numeric subvariable or a plain number.

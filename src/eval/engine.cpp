@@ -178,14 +178,9 @@ int for_each_item(F&& f) {
 // is dead once the reader has read it: the reader writes its result over it, each element
 // after reading it, so that a long expression over big arrays holds an array or two at a time
 // rather than one for every operator. Not with loop functions, whose items run many times.
-// The root of a conversion that excalx_variants may run again keeps an array of its own: a
-// run of variants writes the arrays of the items before the root, and the result the caller
-// holds must stay as it is.
 struct DeadArrays {
-    int root = 0;                                   // the root item of this call
-    bool counted = false;                           // the fields below are set for this call
+    bool counted = false;                           // readers are counted for this call
     std::array<int, max_work_items + 1> readers{};  // codes of this conversion that read each item
-    bool root_writes_over = false;                  // the root may write over an operand
 };
 DeadArrays dead;
 
@@ -193,9 +188,7 @@ DeadArrays dead;
 void count_readers() {
     dead.counted = true;
     dead.readers.fill(0);
-    dead.root_writes_over = false;
     (void)for_each_item([](int w) {
-        if (!may_run_as_pair(w, dead.root)) dead.root_writes_over = true;
         const int ncodes = std::min(wrktab.ncwork[w], max_codes);
         for (int c = 1; c <= ncodes; ++c) {
             const ExprCode& code = wrktab.icwork[w][c];
@@ -211,7 +204,6 @@ void count_readers() {
 int dead_operand(int w, std::int64_t size) {
     if (!write_over_dead_operands || engine_loops.any || wrktab.cdwork[w] != ITEM_ELEMENTWISE) return 0;
     if (!dead.counted) count_readers();
-    if (w == dead.root && !dead.root_writes_over) return 0;
     const int ncodes = std::min(wrktab.ncwork[w], max_codes);
     for (int c = 1; c <= ncodes; ++c) {
         const ExprCode& code = wrktab.icwork[w][c];
@@ -583,7 +575,6 @@ int evaluate(int s, Result& result) {
             return engine_fail("the RPN code is invalid: no work item and no single code");
         return evaluate_plain_root(excods.icode[s][1], result);
     }
-    dead.root = root;
     dead.counted = false;
     if (walk_levels() != 0) return 1;
     take_item_result(root, result);
@@ -662,9 +653,7 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
     }
     keep_item_arrays();
     if (release_all() != 0) return engine_fail_reported();
-    // Variants write the arrays of the items before the root: none may be the result's.
-    kept.variants_ready =
-        !engine_loops.any && result.item > 0 && engine_state.items[result.item].owner == result.item;
+    kept.variants_ready = !engine_loops.any && result.item > 0;
     ndout = result.nd;
     iaddr = 0;
     idim2 = 0;
@@ -700,6 +689,31 @@ void excalx_recycle(std::int32_t address) {
     }
 }
 
+namespace {
+
+// Before a run of variants, which writes the arrays of the items before the root: when the
+// root wrote the last result over their array, they take an array of their own (kept with
+// the item that made theirs), so that the result the caller holds stays as it is. False when
+// the pool has no room for it.
+bool separate_from_result(std::span<const int> order) {
+    const int root = order.back();
+    const EngineItem& last = engine_state.items[root];
+    const auto owner = static_cast<std::size_t>(last.owner);
+    if (last.owner == root || last.owner < 1 || last.oldsize == 0) return true;
+    Allocation& slot = kept.arrays[owner];
+    // The caller gave the result back: the items may write there again.
+    if (slot.address == last.worka) return true;
+    std::int32_t address = 0;
+    if (slot.address != 0 || chsize_quiet(address, last.oldsize, 8) != 0) return false;
+    slot = {address, last.oldsize};
+    kept.arrays_end = std::max(kept.arrays_end, owner + 1);
+    for (const int w : order.first(order.size() - 1))
+        if (engine_state.items[w].worka == last.worka) engine_state.items[w].worka = address;
+    return true;
+}
+
+}  // namespace
+
 bool excalx_variants(std::span<const ExcalxVariant> variants, const ExcalxVariantSink& sink) {
     if (variants.empty() || !kept.variants_ready || kept.conversion != wrktab_conversion) return false;
     static std::vector<int> order;
@@ -709,6 +723,7 @@ bool excalx_variants(std::span<const ExcalxVariant> variants, const ExcalxVarian
             return 0;
         }) != 0)
         return false;
+    if (!separate_from_result(order)) return false;
     // The items before the root read the arrays the last call kept for them (with the item
     // that made the array, when one writes over another's).
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,11 +25,10 @@ bool named_or_item(const ExprCode& code) { return code.kind == TOKEN_NUMVAR || c
 int order_of(std::int64_t n) { return saturated_narrow<int>(n); }
 
 // A private copy of the n by n argument (the argument itself is never changed), made in
-// interruptible stretches; empty when the interrupt key was pressed.
-std::unique_ptr<double[]> private_copy(const double* from, std::int64_t count) {
-    auto copy = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(count));
-    if (!copy_elements(from, count, copy.get())) return nullptr;
-    return copy;
+// interruptible stretches. 0, or 1 after the failure (no memory, the interrupt key).
+int private_copy(const double* from, std::int64_t count, ScratchReals& copy) {
+    if (!copy.make(count)) return engine_fail_reported();
+    return copy_elements(from, count, copy.get()) ? 0 : engine_interrupted();
 }
 
 int run_gaussj(const FunctionCall& call, int w) {
@@ -46,8 +44,8 @@ int run_gaussj(const FunctionCall& call, int w) {
     if (b.ext[1] != n) return engine_fail("GAUSSJ: row dimension of matrix must be the same as length of vector");
     double* x = result_array(w, n);
     if (x == nullptr) return 1;
-    const auto copy = private_copy(a.data, n * n);
-    if (copy == nullptr) return engine_interrupted();
+    ScratchReals copy;
+    if (private_copy(a.data, n * n, copy) != 0) return 1;
     std::copy(b.data, b.data + n, x);
     switch (gauss_jordan(copy.get(), order_of(n), x)) {
         case 0: return 0;
@@ -58,12 +56,10 @@ int run_gaussj(const FunctionCall& call, int w) {
 }
 
 // The LU factors of a private copy of the square argument; d the sign of the permutation.
-int lu_factors(const FunctionCall& call, const OperandView& a, std::unique_ptr<double[]>& lu, std::vector<int>& indx,
-               double& d) {
+int lu_factors(const FunctionCall& call, const OperandView& a, ScratchReals& lu, std::vector<int>& indx, double& d) {
     if (a.nd != 2 || a.ext[1] != a.ext[2]) return report_failure(call.fn, "something is very wrong");
     const std::int64_t n = a.ext[1];
-    lu = private_copy(a.data, n * n);
-    if (lu == nullptr) return engine_interrupted();
+    if (private_copy(a.data, n * n, lu) != 0) return 1;
     indx.assign(static_cast<std::size_t>(n), 0);
     std::vector<double> vv(static_cast<std::size_t>(n), 0.0);
     const int code = mathlib::ludcmp(lu.get(), order_of(n), indx.data(), vv.data(), d);
@@ -75,7 +71,7 @@ int lu_factors(const FunctionCall& call, const OperandView& a, std::unique_ptr<d
 int run_inverse(const FunctionCall& call, int w) {
     OperandView a;
     if (argument_view(call, 1, a) != 0) return 1;
-    std::unique_ptr<double[]> lu;
+    ScratchReals lu;
     std::vector<int> indx;
     double d = 0.0;
     if (lu_factors(call, a, lu, indx, d) != 0) return 1;
@@ -93,7 +89,7 @@ int run_det(const FunctionCall& call, EngineItem& item) {
         item.works = a.scalar;
         return 0;
     }
-    std::unique_ptr<double[]> lu;
+    ScratchReals lu;
     std::vector<int> indx;
     double d = 0.0;
     if (lu_factors(call, a, lu, indx, d) != 0) return 1;

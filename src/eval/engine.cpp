@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ struct KeptWorkSpace {
     std::array<Allocation, max_work_items + 1> arrays{};  // per item, between calls
     std::size_t arrays_end = 0;                           // arrays from here on hold nothing
     Allocation handed;                                    // the last result, now the caller's
-    int handed_item = 0;
+    int handed_owner = 0;                                 // the item that made it
     bool hooked = false;
     // The last call ran this conversion to its end without loop functions: its items are
     // sized and their arrays kept, so that excalx_variants may run them again.
@@ -106,7 +107,7 @@ void drop_kept_work_space() {
     for (std::size_t w = 0; w < kept.arrays_end; ++w) free_kept_array(kept.arrays[w]);
     kept.arrays_end = 0;
     kept.handed = {};
-    kept.handed_item = 0;
+    kept.handed_owner = 0;
 }
 
 void open_kept_work_space() {
@@ -119,7 +120,7 @@ void open_kept_work_space() {
         kept.conversion = wrktab_conversion;
     }
     kept.handed = {};
-    kept.handed_item = 0;
+    kept.handed_owner = 0;
 }
 
 // Takes up item w's kept array when it has `size` elements (the size a new array would have);
@@ -137,14 +138,15 @@ bool take_kept_array(int w, std::int64_t size, std::int32_t& address) {
     return true;
 }
 
-// After a successful call: every array still held by an item stays with it for the next call.
+// After a successful call: every array still held by an item stays with the item that made it
+// for the next call (an item that wrote over it takes it up again from there).
 void keep_item_arrays() {
     const int last = std::clamp(wrktab.iworkmax, 0, max_work_items);
     for (Allocation& a : allocations) {
         for (int w = 1; w <= last && a.address != 0; ++w) {
             const EngineItem& item = engine_state.items[w];
             Allocation& slot = kept.arrays[static_cast<std::size_t>(w)];
-            if (item.worka == a.address && item.oldsize == a.count && slot.address == 0) {
+            if (item.worka == a.address && item.oldsize == a.count && item.owner == w && slot.address == 0) {
                 slot = a;
                 kept.arrays_end = std::max(kept.arrays_end, static_cast<std::size_t>(w) + 1);
                 a = {};
@@ -152,6 +154,69 @@ void keep_item_arrays() {
         }
     }
     std::erase_if(allocations, [](const Allocation& a) { return a.address == 0; });
+}
+
+// Calls f(w) for every item of the current conversion, deepest level first, in evaluation
+// order; items taken into their parent are passed over. Stops at the first nonzero answer.
+template <class F>
+int for_each_item(F&& f) {
+    for (int n = std::min(wrktab.nlev, max_level); n >= 0; --n) {
+        const int count = std::min(wrktab.nnest[n], max_items_per_level);
+        for (int p = 1; p <= count; ++p) {
+            const int w = wrktab.inest[n][p];
+            if (w < 1 || w > max_work_items || wrktab.ncwork[w] <= 0) continue;
+            if (wrktab.ncwork[w] > max_codes)
+                return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
+            if (f(w) != 0) return 1;
+        }
+    }
+    return 0;
+}
+
+// ---- results written over dead operands -------------------------------------------------------
+// An item's array that only one element-wise item reads, whole and at that item's own elements,
+// is dead once the reader has read it: the reader writes its result over it, each element
+// after reading it, so that a long expression over big arrays holds an array or two at a time
+// rather than one for every operator. Not with loop functions, whose items run many times.
+struct DeadArrays {
+    bool counted = false;                           // readers are counted for this call
+    std::array<int, max_work_items + 1> readers{};  // codes of this conversion that read each item
+};
+DeadArrays dead;
+
+// Counts the codes that read each item, the first time an array item is given its array.
+void count_readers() {
+    dead.counted = true;
+    dead.readers.fill(0);
+    (void)for_each_item([](int w) {
+        const int ncodes = std::min(wrktab.ncwork[w], max_codes);
+        for (int c = 1; c <= ncodes; ++c) {
+            const ExprCode& code = wrktab.icwork[w][c];
+            if (code.kind == TOKEN_WORKITEM && code.value >= 1 && code.value <= max_work_items)
+                ++dead.readers[static_cast<std::size_t>(code.value)];
+        }
+        return 0;
+    });
+}
+
+// The operand item whose array of `size` elements item w may write its result over: every
+// code that reads it is w's (may_write_over). 0 when there is none.
+int dead_operand(int w, std::int64_t size) {
+    if (!write_over_dead_operands || engine_loops.any || wrktab.cdwork[w] != ITEM_ELEMENTWISE) return 0;
+    if (!dead.counted) count_readers();
+    const int ncodes = std::min(wrktab.ncwork[w], max_codes);
+    for (int c = 1; c <= ncodes; ++c) {
+        const ExprCode& code = wrktab.icwork[w][c];
+        const int v = code.value;
+        if (code.kind != TOKEN_WORKITEM || v < 1 || v > max_work_items || v == w) continue;
+        const EngineItem& operand = engine_state.items[v];
+        if (operand.worka == 0 || operand.oldsize != size || operand.owner < 1) continue;
+        int reads = 0;
+        for (int k = 1; k <= ncodes; ++k)
+            if (wrktab.icwork[w][k].kind == TOKEN_WORKITEM && wrktab.icwork[w][k].value == v) ++reads;
+        if (reads == dead.readers[static_cast<std::size_t>(v)] && may_write_over(w, v)) return v;
+    }
+    return 0;
 }
 
 // Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
@@ -162,9 +227,20 @@ int provide_array(int w) {
     const std::int64_t steps = (item.lnwork - item.oldsize + 63) / 64;
     const std::int64_t size = item.oldsize + 64 * steps;
     std::int32_t address = 0;
+    if (item.oldsize == 0) {
+        if (const int v = dead_operand(w, size); v > 0) {
+            free_kept_array(kept.arrays[static_cast<std::size_t>(w)]);
+            const EngineItem& operand = engine_state.items[v];
+            item.worka = operand.worka;
+            item.oldsize = size;
+            item.owner = operand.owner;
+            return 0;
+        }
+    }
     if (item.oldsize == 0 && take_kept_array(w, size, address)) {
         item.worka = address;
         item.oldsize = size;
+        item.owner = w;
         return written_whole(w) || zero_elements(r8_ptr(address), size) ? 0 : engine_interrupted();
     }
     if (new_array(w, size, address, written_whole(w) ? size : item.oldsize) != 0) return 1;
@@ -183,23 +259,7 @@ int provide_array(int w) {
     }
     item.worka = address;
     item.oldsize = size;
-    return 0;
-}
-
-// Calls f(w) for every item of the current conversion, deepest level first, in evaluation
-// order; items taken into their parent are passed over. Stops at the first nonzero answer.
-template <class F>
-int for_each_item(F&& f) {
-    for (int n = std::min(wrktab.nlev, max_level); n >= 0; --n) {
-        const int count = std::min(wrktab.nnest[n], max_items_per_level);
-        for (int p = 1; p <= count; ++p) {
-            const int w = wrktab.inest[n][p];
-            if (w < 1 || w > max_work_items || wrktab.ncwork[w] <= 0) continue;
-            if (wrktab.ncwork[w] > max_codes)
-                return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(w));
-            if (f(w) != 0) return 1;
-        }
-    }
+    item.owner = w;
     return 0;
 }
 
@@ -463,7 +523,7 @@ int hand_over(const Result& result) {
     allocations.erase(entry);
     if (result.item > 0) {
         kept.handed = {result.address, result.count};
-        kept.handed_item = result.item;
+        kept.handed_owner = engine_state.items[result.item].owner;
     }
     return 0;
 }
@@ -482,6 +542,7 @@ void reset_call_state() {
         item.lnwork = 0;
         item.worka = 0;
         item.ordrd = 0;
+        item.owner = 0;
         item.idmax = {};
         item.unstored_range = false;
     }
@@ -514,6 +575,7 @@ int evaluate(int s, Result& result) {
             return engine_fail("the RPN code is invalid: no work item and no single code");
         return evaluate_plain_root(excods.icode[s][1], result);
     }
+    dead.counted = false;
     if (walk_levels() != 0) return 1;
     take_item_result(root, result);
     return 0;
@@ -541,6 +603,34 @@ bool copy_elements(const double* from, std::int64_t count, double* to) {
     return in_interruptible_stretches(count, 1, [&](std::int64_t first, std::int64_t last) {
         std::copy(from + first, from + last, to + first);
     });
+}
+
+bool ScratchReals::make(std::int64_t count) {
+    release();
+    if (count <= 0) return true;
+    if (chsize_quiet(address_, count, 8) == 0) {
+        count_ = count;
+        data_ = r8_ptr(address_);
+        return true;
+    }
+    address_ = 0;
+    try {
+        heap_ = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        error_message(engine_routine, "allocating dynamic array space");
+        return false;
+    }
+    data_ = heap_.get();
+    return true;
+}
+
+void ScratchReals::release() {
+    if (address_ != 0 && chsize(address_, count_, 0, 8) != 0)
+        error_message(engine_routine, "de-allocating dynamic array space");
+    address_ = 0;
+    count_ = 0;
+    heap_.reset();
+    data_ = nullptr;
 }
 
 int engine_fail_reported() {
@@ -584,8 +674,8 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
 
 void excalx_recycle(std::int32_t address) {
     if (address == 0) return;
-    const bool last_result = address == kept.handed.address && kept.handed_item > 0;
-    const auto w = static_cast<std::size_t>(kept.handed_item);
+    const bool last_result = address == kept.handed.address && kept.handed_owner > 0;
+    const auto w = static_cast<std::size_t>(kept.handed_owner);
     if (last_result && kept.conversion == wrktab_conversion && kept.arrays[w].address == 0 &&
         take_temp_array(address, kept.handed.count, 8)) {
         kept.arrays[w] = kept.handed;
@@ -595,9 +685,34 @@ void excalx_recycle(std::int32_t address) {
     }
     if (last_result) {
         kept.handed = {};
-        kept.handed_item = 0;
+        kept.handed_owner = 0;
     }
 }
+
+namespace {
+
+// Before a run of variants, which writes the arrays of the items before the root: when the
+// root wrote the last result over their array, they take an array of their own (kept with
+// the item that made theirs), so that the result the caller holds stays as it is. False when
+// the pool has no room for it.
+bool separate_from_result(std::span<const int> order) {
+    const int root = order.back();
+    const EngineItem& last = engine_state.items[root];
+    const auto owner = static_cast<std::size_t>(last.owner);
+    if (last.owner == root || last.owner < 1 || last.oldsize == 0) return true;
+    Allocation& slot = kept.arrays[owner];
+    // The caller gave the result back: the items may write there again.
+    if (slot.address == last.worka) return true;
+    std::int32_t address = 0;
+    if (slot.address != 0 || chsize_quiet(address, last.oldsize, 8) != 0) return false;
+    slot = {address, last.oldsize};
+    kept.arrays_end = std::max(kept.arrays_end, owner + 1);
+    for (const int w : order.first(order.size() - 1))
+        if (engine_state.items[w].worka == last.worka) engine_state.items[w].worka = address;
+    return true;
+}
+
+}  // namespace
 
 bool excalx_variants(std::span<const ExcalxVariant> variants, const ExcalxVariantSink& sink) {
     if (variants.empty() || !kept.variants_ready || kept.conversion != wrktab_conversion) return false;
@@ -608,10 +723,13 @@ bool excalx_variants(std::span<const ExcalxVariant> variants, const ExcalxVarian
             return 0;
         }) != 0)
         return false;
-    // The items before the root read the arrays the last call kept for them.
+    if (!separate_from_result(order)) return false;
+    // The items before the root read the arrays the last call kept for them (with the item
+    // that made the array, when one writes over another's).
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-        const int w = order[i];
-        if (kept.arrays[static_cast<std::size_t>(w)].address != engine_state.items[w].worka) return false;
+        const EngineItem& item = engine_state.items[order[i]];
+        const int holder = item.owner > 0 ? item.owner : order[i];
+        if (kept.arrays[static_cast<std::size_t>(holder)].address != item.worka) return false;
     }
     if (!may_run_variants(order)) return false;
     return run_elementwise_variants(order, variants, sink) == 0;

@@ -627,8 +627,13 @@ void store(Run& run) {
         return;
     }
     double* to = run.out + (run.first - run.out_first);
-    if (stack.is_uniform(1)) std::fill(to, to + run.n, stack.value(1));
-    else std::memcpy(to, stack.read(1, run.n), static_cast<std::size_t>(run.n) * sizeof(double));
+    if (stack.is_uniform(1)) {
+        std::fill(to, to + run.n, stack.value(1));
+        return;
+    }
+    // An item written over its operand may find its values where they already lie.
+    const double* from = stack.read(1, run.n);
+    if (from != to) std::memcpy(to, from, static_cast<std::size_t>(run.n) * sizeof(double));
 }
 
 // The values of the kept part that starts at code c, pushed as one entry: the part's last
@@ -778,6 +783,28 @@ bool may_run_as_pair(int w1, int w2) {
             if (!reads_in_step(wrktab.icwork[w][c])) return false;
     }
     return wrktab.nloops[w1] == wrktab.nloops[w2];
+}
+
+bool may_write_over(int w, int v) {
+    if (wrktab.cdwork[w] != ITEM_ELEMENTWISE || wrktab.looprang[w]) return false;
+    const int nloops = wrktab.nloops[w];
+    const int ncodes = wrktab.ncwork[w];
+    if (nloops < 1 || nloops > 3 || wrktab.ndwork[v] != nloops || ncodes < 1 || ncodes > max_codes) return false;
+    // The store ends the item: nothing is written before the last code has read its operands.
+    const ExprCode& last = wrktab.icwork[w][ncodes];
+    if (last.kind != TOKEN_INTRINSIC || last.value != INTRINSIC_STORE) return false;
+    const EngineItem& item = engine_state.items[w];
+    const EngineItem& operand = engine_state.items[v];
+    bool reads = false;
+    for (int c = 1; c <= ncodes; ++c) {
+        const ExprCode& code = wrktab.icwork[w][c];
+        if (!reads_in_step(code)) return false;
+        if (code.kind != TOKEN_WORKITEM || code.value != v) continue;
+        for (int d = 1; d <= nloops; ++d)
+            if (wrktab.lindx[w][c][d] != d || operand.idwork[d] != item.iloop[d]) return false;
+        reads = true;
+    }
+    return reads;
 }
 
 int run_elementwise_pair(int w1, int w2) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ struct EngineItem {
     std::array<std::int64_t, 4> iloop{};    // loop counter extents 1..3
     std::int64_t lnwork = 0;                // elements of the result (0: a scalar)
     std::int64_t oldsize = 0;               // elements allocated for worka
+    int owner = 0;                          // the item that made worka: itself, or an operand
+                                            // whose dead array it writes over
     int ordrd = 0;                          // order flag of a vector result
     bool evalflag = false;                  // the size pre-pass has run
     bool ran = false;                       // computed in this call: `works` holds its value
@@ -55,6 +58,29 @@ int engine_interrupted();
 // in as it is written. False, the rest left undone, once the key is pressed.
 [[nodiscard]] bool zero_elements(double* to, std::int64_t count);
 [[nodiscard]] bool copy_elements(const double* from, std::int64_t count, double* to);
+// Reals a routine works on for the length of its call (a private copy of a matrix argument,
+// say): a pool array, so that the pages of arrays freed earlier in the session, still in
+// memory, are used again rather than fresh ones; from the heap when the pool has no block of
+// that size. Given back when it goes.
+class ScratchReals {
+public:
+    ScratchReals() = default;
+    ScratchReals(const ScratchReals&) = delete;
+    ScratchReals& operator=(const ScratchReals&) = delete;
+    ~ScratchReals() { release(); }
+    // count undefined reals in place of what it held. False, after the message, when neither
+    // the pool nor the heap has them.
+    [[nodiscard]] bool make(std::int64_t count);
+    double* get() const { return data_; }
+    double& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    void release();
+    std::int32_t address_ = 0;  // the pool array, 0 none
+    std::int64_t count_ = 0;
+    std::unique_ptr<double[]> heap_;
+    double* data_ = nullptr;
+};
 
 // Read-only view of an operand that the array operators, lists and root codes use:
 // a numeric variable, a work-item result, a numeric subvariable or a plain number.
@@ -89,6 +115,14 @@ struct OperandView {
 // (run_elementwise_pair): element-wise items of plain codes with the same number of loops,
 // whose operands are read without subscripts, so that no block can fail.
 bool may_run_as_pair(int w1, int w2);
+// Items write their results over the arrays of dead operands (may_write_over); the tests turn
+// it off to compare the two ways.
+inline bool write_over_dead_operands = true;
+// True when item w may write its result over the array of item v, which no other code reads:
+// w is element-wise, none of its codes can fail or reads elements other than its own, and it
+// reads v whole, laid out as its own elements, so each element of v is read before the same
+// element of the result is written.
+bool may_write_over(int w, int v);
 // Runs sized items w1 and w2 as run_elementwise(w1) then run_elementwise(w2) would: when
 // both have the same elements, enough of them to use every core, and w2 reads w1 only at its
 // own elements, each stretch of elements goes through both items at once (the workers are

@@ -249,6 +249,13 @@ int chsize_if_room(std::int32_t& off, std::int64_t old_count, std::int64_t new_c
     }
 }
 
+int chsize_quiet(std::int32_t& off, std::int64_t count, int type) {
+    quiet_refusal = true;
+    const int status = chsize(off, 0, count, type);
+    quiet_refusal = false;
+    return status;
+}
+
 int chsize_zeros(std::int32_t& off, std::int64_t count, int type) { return chsize_zeros_with_room(off, count, count, type); }
 
 int chsize_zeros_quiet(std::int32_t& off, std::int64_t count, int type) {

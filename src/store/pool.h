@@ -31,6 +31,11 @@ inline double* r8_ptr(std::int32_t a) { return &r8d(std::int64_t{a} + 1); }
 // "ORVANDA_MALLOC routine" (no memory); a refusal changes nothing.
 [[nodiscard]] int chsize(std::int32_t& off, std::int64_t old_count, std::int64_t new_count, int type);
 
+// As chsize(off, 0, count, type), except that a block the pool cannot give (no memory, no
+// room) is refused without a message, for a caller that takes its memory elsewhere then.
+// Requests chsize refuses still report.
+[[nodiscard]] int chsize_quiet(std::int32_t& off, std::int64_t count, int type);
+
 // As chsize for a resize (both counts > 0), except that when the pool has no block of the
 // new size the array stays as it was and nothing is reported: 1 then, for a caller that
 // asks for a generous size first and can do with less.

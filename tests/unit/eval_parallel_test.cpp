@@ -230,6 +230,59 @@ TEST_F(EvalParallel, VariantsGiveTheBitsOfTheirOwnEvaluations) {
     delete_temp_space();
 }
 
+// An item writes its result over the array of an operand that nothing reads after it: the
+// bits of an evaluation where every item has an array of its own, on one core and on every
+// core (two such items in a row run as one pass), with operands read out of step left alone;
+// and an expression evaluated again, its result given back between calls, gives the bits of
+// a fresh evaluation each time.
+TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
+    const char* const cases[] = {
+        "COS(0.01*(Z><V))/7+(Z><V)",          // a chain over two dead arrays, NaN and Inf among them
+        "EXP(-((Z><V)-Y)**2/2)*3",            // the root writes over its operand in one pass with it
+        "((Z+1)*2)(300000:1:-1)+Z",           // the dead operand read out of step
+    };
+    const auto same_bits = [](const Outcome& a, const Outcome& b, const std::string& what) {
+        ASSERT_EQ(a.status, 0) << what << ": " << a.message;
+        ASSERT_EQ(b.status, 0) << what << ": " << b.message;
+        ASSERT_EQ(a.value.nd, b.value.nd) << what;
+        ASSERT_EQ(a.value.elements.size(), b.value.elements.size()) << what;
+        ASSERT_FALSE(a.value.elements.empty()) << what;
+        EXPECT_EQ(std::memcmp(a.value.elements.data(), b.value.elements.data(), a.value.elements.size() * sizeof(double)), 0)
+            << what;
+    };
+    for (const char* expr : cases) {
+        write_over_dead_operands = false;
+        const Outcome own = evaluate(expr, one_core);
+        write_over_dead_operands = true;
+        same_bits(own, evaluate(expr, one_core), std::string(expr) + " on one core");
+        same_bits(own, evaluate(expr, 1), std::string(expr) + " on every core");
+    }
+    // A model evaluated again and again, as a fit does: its arrays kept from call to call.
+    const int a = find_numeric_variable("A");
+    for (const double value : {1.0, -0.5}) {
+        scalar_value(numeric_entry(a).data) = value;
+        std::vector<double> own;
+        for (const bool over : {false, true}) {
+            write_over_dead_operands = over;
+            numeric::CompiledExpression model;
+            ASSERT_EQ(model.compile("EXP(-((Z><V)-Y)**2/2)*A+(Z><V)"), 0) << message();
+            for (int call = 0; call < 3; ++call) {
+                numeric::EvaluatedValue got;
+                ASSERT_EQ(model.evaluate(got), 0) << message();
+                ASSERT_EQ(got.nd, 2);
+                const std::size_t n = static_cast<std::size_t>(got.n1) * static_cast<std::size_t>(got.n2);
+                if (own.empty()) own.assign(r8_ptr(got.address), r8_ptr(got.address) + n);
+                ASSERT_EQ(own.size(), n);
+                EXPECT_EQ(std::memcmp(own.data(), r8_ptr(got.address), n * sizeof(double)), 0)
+                    << value << (over ? " written over, call " : " call ") << call;
+                numeric::release(got);
+            }
+        }
+    }
+    write_over_dead_operands = true;
+    delete_temp_space();
+}
+
 TEST(WorkerPool, EveryTaskRunsOnceOverManyRuns) {
     std::vector<std::atomic<int>> hits(5000);
     for (int round = 0; round < 200; ++round) {

@@ -179,21 +179,26 @@ bool transpose_in_place(double* a, int n) {
 // so the slots start as the identity, and row i of slot s takes the terms j = s .. i - 1 exactly
 // as lubksb's sum from its first nonzero does. Slots are taken a band at a time, so that the
 // band's rows stay in cache over both sweeps; u holds the factors by rows.
-// xi[s] -= a[q] * xj[q][s] for q = 0 .. 3 in turn, over slots [s0, s1), in one pass.
-WITH_AVX2_CLONE void subtract_four_rows(double* xi, const double* const* xj, const double* a, int s0, int s1) {
-    const double *x0 = xj[0], *x1 = xj[1], *x2 = xj[2], *x3 = xj[3];
-    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-    for (int s = s0; s < s1; ++s) xi[s] = (((xi[s] - a0 * x0[s]) - a1 * x1[s]) - a2 * x2[s]) - a3 * x3[s];
-}
-
-// xi[s] -= aij * x(j, s) over slots [s0, s1) for the rows j = j0 .. j1-1 in turn, four at a time.
-void subtract_rows(double* xi, const double* ui, double* x, std::int64_t m, int j0, int j1, int s0, int s1) {
-    int j = j0;
-    for (; j + 4 <= j1; j += 4) {
-        const double* xj[4] = {x + j * m, x + (j + 1) * m, x + (j + 2) * m, x + (j + 3) * m};
-        subtract_four_rows(xi, xj, ui + j, s0, s1);
+// xi[s] -= aij * x(j, s) over slots [s0, s1) for the rows j = j0 .. j1-1 in turn. A full band
+// of 32 slots is held in registers while every row j passes; each slot takes the rows in order.
+WITH_AVX2_CLONE void subtract_rows(double* xi, const double* ui, const double* x, std::int64_t m, int j0, int j1,
+                                   int s0, int s1) {
+    constexpr int vectors = 8;  // a full band: 32 slots
+    if (s1 - s0 == 4 * vectors) {
+        Lanes acc[vectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v) acc[v] = *lanes_at(xi + s0 + 4 * v);
+        for (int j = j0; j < j1; ++j) {
+            const double aij = ui[j];
+            const double* xj = x + j * m + s0;
+#pragma GCC unroll 8
+            for (int v = 0; v < vectors; ++v) acc[v] -= aij * *lanes_at(xj + 4 * v);
+        }
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v) *lanes_at(xi + s0 + 4 * v) = acc[v];
+        return;
     }
-    for (; j < j1; ++j) {
+    for (int j = j0; j < j1; ++j) {
         const double aij = ui[j];
         const double* xj = x + j * m;
         for (int s = s0; s < s1; ++s) xi[s] -= aij * xj[s];

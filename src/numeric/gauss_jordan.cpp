@@ -43,17 +43,6 @@
 
 namespace {
 
-// Four doubles handled as one value (GCC and Clang map them onto the target's vectors). Only
-// element-wise operations are used, so every element's result is the one a scalar loop gives.
-typedef double Lanes __attribute__((vector_size(32)));
-typedef long long LaneBits __attribute__((vector_size(32)));
-
-// Four doubles anywhere in an array, read and written as one vector.
-typedef double UnalignedLanes __attribute__((vector_size(32), aligned(8), may_alias));
-[[gnu::always_inline]] inline const UnalignedLanes* lanes_at(const double* p) {
-    return reinterpret_cast<const UnalignedLanes*>(p);
-}
-[[gnu::always_inline]] inline UnalignedLanes* lanes_at(double* p) { return reinterpret_cast<UnalignedLanes*>(p); }
 [[gnu::always_inline]] inline void drop_sign(Lanes& v) {
     constexpr long long all_but_sign = 0x7fffffffffffffffLL;
     v = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) &

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -171,10 +172,92 @@ bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, InterruptPol
     return true;
 }
 
+// The plane rotations of QL sweeps, kept to be applied to z later. Rows of z are independent
+// under them (a rotation of columns i and i + 1 mixes z(k, i) with z(k, i + 1) alone), so z is
+// brought up to date a panel of rows at a time, each panel taking every kept sweep in order
+// while it stays in the cache: each element sees the same operations in the same order as if
+// every rotation were applied at once, and z is streamed through memory once a flush instead
+// of once a sweep.
+struct Sweep {
+    int low;            // the rotations of columns (i, i + 1) for i = high - 1 down to low
+    int high;
+    std::size_t first;  // index of the first rotation's c in RotationLog::cs (s follows it)
+};
+
+struct RotationLog {
+    std::vector<Sweep> sweeps;
+    std::vector<double> cs;  // c and s of every rotation, in the order they were made
+};
+
+// The log is flushed once it holds rotations_per_row rotations for each row of z (z then
+// crosses memory once for that many rotations of every row), at most max_logged_rotations
+// (4 MB), with at most a sweep's n - 1 more. A panel is as many rows as keep their elements of
+// the columns a sweep turns in the second-level cache at n = 2000.
+constexpr std::size_t rotations_per_row = 32;
+constexpr std::size_t max_logged_rotations = std::size_t{1} << 18;
+constexpr int panel_rows = 32;
+
+// One sweep on rows r0 .. r0 + rows - 1 (0-based) of z, Rows of them when Rows is not 0. The
+// value carried from rotation to rotation is the element of column i + 1 that the next
+// rotation (of columns i - 1, i) reads as its h: held here, it is stored once.
+template <int Rows>
+inline void rotate_panel(double* z, std::size_t n, std::size_t r0, int rows, const Sweep& sweep, const double* cs) {
+    const int count = Rows != 0 ? Rows : rows;
+    double carry[panel_rows];
+    auto column = [&](int i) { return z + static_cast<std::size_t>(i - 1) * n + r0; };
+    const double* top = column(sweep.high);
+    for (int k = 0; k < count; ++k) carry[k] = top[k];
+    const double* rotation = cs + sweep.first;
+    for (int i = sweep.high - 1; i >= sweep.low; --i, rotation += 2) {
+        const double c = rotation[0], s = rotation[1];
+        const double* x = column(i);
+        double* y = column(i + 1);
+        for (int k = 0; k < count; ++k) {
+            const double h = carry[k];
+            y[k] = s * x[k] + c * h;
+            carry[k] = c * x[k] - s * h;
+        }
+    }
+    double* bottom = column(sweep.low);
+    for (int k = 0; k < count; ++k) bottom[k] = carry[k];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void rotate_full_panel(double* z, std::size_t n, std::size_t r0, const Sweep& sweep, const double* cs) {
+    rotate_panel<panel_rows>(z, n, r0, panel_rows, sweep, cs);
+}
+
+void rotate_part_panel(double* z, std::size_t n, std::size_t r0, int rows, const Sweep& sweep, const double* cs) {
+    rotate_panel<0>(z, n, r0, rows, sweep, cs);
+}
+
+// Applies the kept rotations to z and empties the log. False when the interrupt key was
+// pressed (z is then incomplete).
+bool flush_rotations_into(const Matrix& z, int n, RotationLog& log, InterruptPoll& poll) {
+    const auto rows = static_cast<std::size_t>(n);
+    for (std::size_t r0 = 0; r0 < rows; r0 += panel_rows) {
+        const int height = static_cast<int>(std::min<std::size_t>(panel_rows, rows - r0));
+        for (const Sweep& sweep : log.sweeps) {
+            if (height == panel_rows)
+                rotate_full_panel(z.z, rows, r0, sweep, log.cs.data());
+            else
+                rotate_part_panel(z.z, rows, r0, height, sweep, log.cs.data());
+            if (poll.step(static_cast<std::int64_t>(height) * (sweep.high - sweep.low))) return false;
+        }
+    }
+    log.sweeps.clear();
+    log.cs.clear();
+    return true;
+}
+
 // Implicit QL with shifts. 0, the index l that did not converge, or -1 when the interrupt key
 // was pressed. An iteration that leaves d(l) or e(l) not finite (the products of the shift
-// overflow for elements beyond about 1e154) can never converge: it ends at once with l.
-int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
+// overflow for elements beyond about 1e154) can never converge: it ends at once with l. The
+// rotations reach z through the log; z is up to date whenever 0 or l is returned.
+int ql_sweeps(const Matrix& z, int n, OneBased d, OneBased e, RotationLog& log, InterruptPoll& poll) {
+    const std::size_t flush_after = std::min(max_logged_rotations, rotations_per_row * static_cast<std::size_t>(n));
     for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
     e[n] = 0.0;
     double f = 0.0;
@@ -203,6 +286,7 @@ int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& po
                 double c = 1.0, c2 = 1.0, c3 = 1.0;
                 const double el1 = e[l1];
                 double s = 0.0, s2 = 0.0;
+                log.sweeps.push_back({l, m, log.cs.size()});
                 for (int i = m - 1; i >= l; --i) {
                     c3 = c2;
                     c2 = c;
@@ -224,22 +308,30 @@ int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& po
                     }
                     p = c * d[i] - s * g;
                     d[i + 1] = h + s * (c * g + s * d[i]);
-                    for (int k = 1; k <= n; ++k) {
-                        h = z(k, i + 1);
-                        z(k, i + 1) = s * z(k, i) + c * h;
-                        z(k, i) = c * z(k, i) - s * h;
-                    }
-                    if (poll.step(n)) return -1;
+                    log.cs.push_back(c);
+                    log.cs.push_back(s);
                 }
+                if (poll.step(m - l)) return -1;
                 p = -s * s2 * c3 * el1 * e[l] / dl1;
                 e[l] = s * p;
                 d[l] = c * p;
                 if (!std::isfinite(e[l]) || !std::isfinite(d[l])) return l;
+                if (log.cs.size() >= 2 * flush_after && !flush_rotations_into(z, n, log, poll)) return -1;
             } while (tst + std::fabs(e[l]) > tst);
         }
         d[l] += f;
     }
     return 0;
+}
+
+// The QL iteration with its rotations brought into z before it returns (but after the
+// interrupt key, when z is incomplete anyway).
+int ql_iterate(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
+    RotationLog log;
+    const int result = ql_sweeps(z, n, d, e, log, poll);
+    if (result == -1) return -1;
+    if (!flush_rotations_into(z, n, log, poll)) return -1;
+    return result;
 }
 
 // The 1-based index of the first eigenvalue that is not finite or whose vector holds a value

@@ -62,12 +62,11 @@ bool mirror_lower(const Matrix& z, int n, InterruptPoll& poll) {
     return true;
 }
 
-// One Householder step on the leading l by l block, held whole (both triangles equal): the
-// products p(j) = sum over k of a(j, k) u(k), k ascending, taken a column of the block at a
-// time, and the update a(j, k) - f(j) e(k) - g(j) u(k) of every element of the lower triangle,
-// made alike on its mirror above, so that both loops run down the columns. u, p and g are
-// 1-based buffers of the step.
-bool reduce_block(const Matrix& z, int l, const double* u, double* p, InterruptPoll& poll) {
+// The Householder steps work on the leading l by l block held whole (both triangles equal),
+// along its columns: the products p(j) = sum over k of a(j, k) u(k), k ascending, taken a
+// column at a time, and the update a(j, k) - u(j) q(k) - q(j) u(k) of every element of the
+// lower triangle, made alike on its mirror above. u, p and q are 1-based buffers.
+bool block_products(const Matrix& z, int l, const double* u, double* p, InterruptPoll& poll) {
     std::fill(p + 1, p + l + 1, 0.0);
     for (int k = 1; k <= l; ++k) {
         const double* column = &z(1, k);
@@ -78,50 +77,110 @@ bool reduce_block(const Matrix& z, int l, const double* u, double* p, InterruptP
     return true;
 }
 
-void update_block(const Matrix& z, int l, const double* u, const double* g, OneBased e) {
-    const double* ep = &e[1];
-    for (int c = 1; c <= l; ++c) {
-        double* column = &z(1, c);
-        const double uc = u[c], gc = g[c], ec = ep[c - 1];
-        for (int r = 1; r < c; ++r) column[r - 1] = column[r - 1] - uc * ep[r - 1] - gc * u[r];
-        for (int r = c; r <= l; ++r) column[r - 1] = column[r - 1] - u[r] * ec - g[r] * uc;
+// The update of rows 1 .. rows of column c of the block of order l (rows is l, or l - 1 when
+// row l is written over by the next step's vector).
+void update_column(const Matrix& z, int c, int rows, const double* u, const double* q) {
+    double* column = &z(1, c);
+    const double uc = u[c], qc = q[c];
+    const int upper = std::min(c - 1, rows);
+    for (int r = 1; r <= upper; ++r) column[r - 1] = column[r - 1] - uc * q[r] - qc * u[r];
+    for (int r = c; r <= rows; ++r) column[r - 1] = column[r - 1] - u[r] * qc - q[r] * uc;
+}
+
+// Column c of the block updated and its products with the next step's vector w(c) added to
+// next_p, both over rows 1 .. rows, in one pass: the same operations on each element as
+// update_column followed by block_products.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void update_and_multiply(double* column, int c, int rows, const double* u, const double* q, double w,
+                         double* next_p) {
+    const double uc = u[c], qc = q[c];
+    const int upper = std::min(c - 1, rows);
+    for (int r = 1; r <= upper; ++r) {
+        const double a = column[r - 1] - uc * q[r] - qc * u[r];
+        column[r - 1] = a;
+        next_p[r] += a * w;
+    }
+    for (int r = c; r <= rows; ++r) {
+        const double a = column[r - 1] - u[r] * qc - q[r] * uc;
+        column[r - 1] = a;
+        next_p[r] += a * w;
     }
 }
 
+// The update of columns 1 .. l - 1 (column l is done first, see reduce_to_tridiagonal) and,
+// when next_u is given, the next step's products with each column as soon as it is updated:
+// the block crosses the cache once a step instead of twice. The next step's block is rows and
+// columns 1 .. l - 1; row l of those columns receives the next step's vector afterwards, so it
+// is left alone here.
+bool update_block(const Matrix& z, int l, const double* u, const double* q, const double* next_u, double* next_p,
+                  InterruptPoll& poll) {
+    if (next_u == nullptr) {
+        for (int c = 1; c < l; ++c) {
+            update_column(z, c, l, u, q);
+            if (poll.step(l)) return false;
+        }
+        return true;
+    }
+    const int next_l = l - 1;
+    std::fill(next_p + 1, next_p + next_l + 1, 0.0);
+    for (int c = 1; c <= next_l; ++c) {
+        update_and_multiply(&z(1, c), c, next_l, u, q, next_u[c], next_p);
+        if (poll.step(2 * static_cast<std::int64_t>(l))) return false;
+    }
+    return true;
+}
+
+// The Householder vector of a step from row i of the lower triangle (l = i - 1 elements, read
+// from its mirror in column i): u(1..l) and h, the sub-diagonal element e(i). False, with e(i)
+// set, when the step leaves the row as it is (l < 2 or a zero row).
+bool householder_vector(const double* row_i, int l, double* u, double& h, double& e_i) {
+    h = 0.0;
+    double scale = 0.0;
+    if (l >= 2)
+        for (int k = 1; k <= l; ++k) scale += std::fabs(row_i[k - 1]);
+    if (l < 2 || scale == 0.0) {
+        e_i = row_i[l - 1];
+        return false;
+    }
+    for (int k = 1; k <= l; ++k) {
+        u[k] = row_i[k - 1] / scale;
+        h += u[k] * u[k];
+    }
+    const double f = u[l];
+    const double g = -with_sign(std::sqrt(h), f);
+    e_i = scale * g;
+    h -= f * g;
+    u[l] = f - g;
+    return true;
+}
+
 // Householder reduction; d (column n + 1) receives the diagonal, e the sub-diagonal in e(2..n).
-// Row i of the step is read from its mirror in column i and kept in a buffer; the block that
-// is left is worked whole, along its columns (see reduce_block); the accumulation takes four
-// columns' products with row i at a time, each summed in its own order. The upper triangle
-// ends as the plain reduction leaves it wherever it is read again. False when the interrupt
-// key was pressed.
-bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
-    std::vector<double> u(static_cast<std::size_t>(n) + 1), p(static_cast<std::size_t>(n) + 1);
+// Row i of each step is read from its mirror in column i. Column l of the block is updated
+// first, so that the next step's vector is known before the rest of the block is updated and
+// its products can be taken on the way (see update_block). The upper triangle ends as the
+// plain reduction leaves it wherever it is read again. False when the interrupt key was
+// pressed.
+bool reduce_to_tridiagonal(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
+    const auto size = static_cast<std::size_t>(n) + 1;
+    std::vector<double> u(size), p(size), next_u(size), next_p(size);
     if (!mirror_lower(z, n, poll)) return false;
+    double h = 0.0;
+    bool reduces = householder_vector(&z(1, n), n - 1, u.data(), h, e[n]);
+    bool have_products = false;
     for (int i = n; i >= 2; --i) {
         if (poll.step(i)) return false;
         const int l = i - 1;
-        const double* row_i = &z(1, i);  // row i of the lower triangle, by its mirror (0-based)
-        double h = 0.0;
-        double scale = 0.0;
-        if (l >= 2)
-            for (int k = 1; k <= l; ++k) scale += std::fabs(row_i[k - 1]);
-        if (l < 2 || scale == 0.0) {
-            e[i] = z(i, l);
-            d[i] = h;
+        if (!reduces) {
+            d[i] = 0.0;
+            if (l >= 2) reduces = householder_vector(&z(1, l), l - 1, u.data(), h, e[l]);
+            have_products = false;
             continue;
         }
-        for (int k = 1; k <= l; ++k) {
-            u[k] = row_i[k - 1] / scale;
-            h += u[k] * u[k];
-        }
-        double f = u[l];
-        double g = -with_sign(std::sqrt(h), f);
-        e[i] = scale * g;
-        h -= f * g;
-        u[l] = f - g;
         for (int k = 1; k <= l; ++k) z(i, k) = u[k];
-        if (!reduce_block(z, l, u.data(), p.data(), poll)) return false;
-        f = 0.0;
+        if (!have_products && !block_products(z, l, u.data(), p.data(), poll)) return false;
+        double f = 0.0;
         for (int j = 1; j <= l; ++j) {
             z(j, i) = u[j] / h;
             e[j] = p[j] / h;
@@ -129,45 +188,123 @@ bool tridiagonalise(const Matrix& z, int n, OneBased d, OneBased e, InterruptPol
         }
         const double hh = f / (h + h);
         for (int j = 1; j <= l; ++j) {
-            g = e[j] - hh * u[j];
+            const double g = e[j] - hh * u[j];
             e[j] = g;
             p[j] = g;
         }
-        update_block(z, l, u.data(), p.data(), e);
-        if (poll.step(static_cast<std::int64_t>(l) * l)) return false;
         d[i] = h;
+        // Column l, the mirror of the next step's row, first.
+        update_column(z, l, l, u.data(), p.data());
+        double next_h = 0.0;
+        const bool next_reduces = l >= 2 && householder_vector(&z(1, l), l - 1, next_u.data(), next_h, e[l]);
+        if (!update_block(z, l, u.data(), p.data(), next_reduces ? next_u.data() : nullptr, next_p.data(), poll))
+            return false;
+        if (poll.step(static_cast<std::int64_t>(l) * l)) return false;
+        std::swap(u, next_u);
+        std::swap(p, next_p);
+        h = next_h;
+        reduces = next_reduces;
+        have_products = next_reduces;
     }
+    return true;
+}
+
+// The accumulation: step i (i = 1 .. n) takes, when its h d(i) is not 0, the product g(j) of
+// row i (1 .. i - 1) with each column j < i over rows 1 .. i - 1, summed in row order, and
+// subtracts g(j) times column i from column j there; it then keeps z(i, i) as d(i) and leaves
+// row and column i a unit vector. Each column's own operations depend on nothing but the
+// stored rows and columns of the steps, so a block of steps is applied to a group of columns
+// at a time while the group stays in the cache, the rows and columns of the block's steps
+// copied first (a step's own column is cleared in the block). Eight columns' sums run side by
+// side, each in its own order.
+constexpr int steps_a_block = 32;
+constexpr int group_columns = 8;
+
+struct StepBlock {
+    int first = 0;                 // the steps first .. last
+    int last = 0;
+    std::vector<char> transforms;  // whether step first + t has a transformation to apply
+    std::vector<double> rows;      // row i, 1 .. i - 1, of step i = first + t at t * n
+    std::vector<double> columns;   // column i, 1 .. i - 1, at t * n
+};
+
+void load_steps(const Matrix& z, int n, OneBased d, StepBlock& block) {
+    const auto stride = static_cast<std::size_t>(n);
+    for (int i = block.first; i <= block.last; ++i) {
+        const auto t = static_cast<std::size_t>(i - block.first);
+        block.transforms[t] = d[i] != 0.0;
+        double* row = &block.rows[t * stride];
+        for (int k = 1; k < i; ++k) row[k - 1] = z(i, k);
+        std::copy(&z(1, i), &z(1, i) + (i - 1), &block.columns[t * stride]);
+    }
+}
+
+// Step i's transformation on eight columns j0 .. j0 + 7, all below i.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void transform_eight(double* const* columns, int l, const double* row, const double* column_i) {
+    double gs[group_columns] = {};
+    for (int k = 0; k < l; ++k) {
+        const double uk = row[k];
+        for (int q = 0; q < group_columns; ++q) gs[q] += uk * columns[q][k];
+    }
+    for (int q = 0; q < group_columns; ++q)
+        for (int k = 0; k < l; ++k) columns[q][k] -= gs[q] * column_i[k];
+}
+
+void transform_one(double* column, int l, const double* row, const double* column_i) {
+    double g = 0.0;
+    for (int k = 0; k < l; ++k) g += row[k] * column[k];
+    for (int k = 0; k < l; ++k) column[k] -= g * column_i[k];
+}
+
+// The block's steps on columns j0 .. j0 + width - 1. False when the interrupt key was pressed.
+bool accumulate_group(const Matrix& z, int n, OneBased d, const StepBlock& block, int j0, int width,
+                      InterruptPoll& poll) {
+    const auto stride = static_cast<std::size_t>(n);
+    double* columns[group_columns];
+    for (int q = 0; q < width; ++q) columns[q] = &z(1, j0 + q);
+    for (int i = std::max(block.first, j0); i <= block.last; ++i) {
+        const auto t = static_cast<std::size_t>(i - block.first);
+        const int l = i - 1;
+        const int active = std::min(width, i - j0);  // columns j0 .. i - 1
+        if (block.transforms[t] && active > 0) {
+            const double* row = &block.rows[t * stride];
+            const double* column_i = &block.columns[t * stride];
+            if (active == group_columns)
+                transform_eight(columns, l, row, column_i);
+            else
+                for (int q = 0; q < active; ++q) transform_one(columns[q], l, row, column_i);
+            if (poll.step(2 * static_cast<std::int64_t>(l) * active)) return false;
+        }
+        for (int q = 0; q < active; ++q) columns[q][i - 1] = 0.0;
+        if (i < j0 + width) {  // step i's own column
+            double* own = columns[i - j0];
+            d[i] = own[i - 1];
+            own[i - 1] = 1.0;
+            std::fill(own, own + l, 0.0);
+        }
+    }
+    return true;
+}
+
+// False when the interrupt key was pressed.
+bool accumulate_transformations(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
     d[1] = 0.0;
     e[1] = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        if (poll.step(i)) return false;
-        const int l = i - 1;
-        if (d[i] != 0.0) {
-            for (int k = 1; k <= l; ++k) u[k] = z(i, k);
-            const double* column_i = &z(1, i);
-            for (int j0 = 1; j0 <= l; j0 += 4) {
-                const int width = std::min(4, l - j0 + 1);
-                double gs[4] = {0.0, 0.0, 0.0, 0.0};
-                double* columns[4];
-                for (int q = 0; q < 4; ++q) columns[q] = &z(1, j0 + std::min(q, width - 1));
-                for (int k = 0; k < l; ++k) {
-                    const double uk = u[k + 1];
-                    gs[0] += uk * columns[0][k];
-                    gs[1] += uk * columns[1][k];
-                    gs[2] += uk * columns[2][k];
-                    gs[3] += uk * columns[3][k];
-                }
-                for (int q = 0; q < width; ++q)
-                    for (int k = 0; k < l; ++k) columns[q][k] -= gs[q] * column_i[k];
-                if (poll.step(2 * static_cast<std::int64_t>(l) * width)) return false;
-            }
-        }
-        d[i] = z(i, i);
-        z(i, i) = 1.0;
-        for (int j = 1; j <= l; ++j) {
-            z(i, j) = 0.0;
-            z(j, i) = 0.0;
-        }
+    StepBlock block;
+    const auto size = static_cast<std::size_t>(steps_a_block) * static_cast<std::size_t>(n);
+    block.transforms.resize(steps_a_block);
+    block.rows.resize(size);
+    block.columns.resize(size);
+    for (int first = 1; first <= n; first += steps_a_block) {
+        if (poll.step(n)) return false;
+        block.first = first;
+        block.last = std::min(n, first + steps_a_block - 1);
+        load_steps(z, n, d, block);
+        for (int j0 = 1; j0 <= block.last; j0 += group_columns)
+            if (!accumulate_group(z, n, d, block, j0, std::min(group_columns, block.last - j0 + 1), poll)) return false;
     }
     return true;
 }
@@ -396,7 +533,8 @@ void eigen_rs(int n, double* z, double* work, int& ierr) {
     const OneBased e{work};
     InterruptPoll poll;
     int exponent = 0;
-    if (!scale_down(m, n, exponent, poll) || !tridiagonalise(m, n, d, e, poll)) {
+    if (!scale_down(m, n, exponent, poll) || !reduce_to_tridiagonal(m, n, d, e, poll) ||
+        !accumulate_transformations(m, n, d, e, poll)) {
         ierr = -1;
         return;
     }

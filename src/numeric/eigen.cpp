@@ -52,100 +52,103 @@ struct Matrix {
     double& operator()(int i, int j) const { return z[(j - 1) * n + (i - 1)]; }  // 1-based
 };
 
-// Copies the lower triangle of the leading n by n block over its upper triangle, so that every
-// row of the lower triangle can also be read down a column.
-bool mirror_lower(const Matrix& z, int n, InterruptPoll& poll) {
-    for (int j = 1; j <= n; ++j) {
-        for (int k = j + 1; k <= n; ++k) z(j, k) = z(k, j);
-        if (poll.step(n - j + 1)) return false;
-    }
-    return true;
-}
+// The Householder steps work on the lower triangle of the leading l by l block, along its
+// columns. The products p(j) = sum over k of a(j, k) u(k), k ascending, are formed a column
+// c at a time: a(j, c) u(c) is added to p(j) for every j >= c, which brings each p(j) its
+// terms up to k = j in order, and then p(c) takes its terms k > c, a(k, c) u(k), one after
+// the other down the column. The update is a(j, c) - u(j) q(c) - q(j) u(c) for j >= c.
+// u, p and q are 1-based buffers.
 
-// The Householder steps work on the leading l by l block held whole (both triangles equal),
-// along its columns: the products p(j) = sum over k of a(j, k) u(k), k ascending, taken a
-// column at a time, and the update a(j, k) - u(j) q(k) - q(j) u(k) of every element of the
-// lower triangle, made alike on its mirror above. u, p and q are 1-based buffers.
-bool block_products(const Matrix& z, int l, const double* u, double* p, InterruptPoll& poll) {
-    std::fill(p + 1, p + l + 1, 0.0);
-    for (int k = 1; k <= l; ++k) {
-        const double* column = &z(1, k);
-        const double uk = u[k];
-        for (int j = 1; j <= l; ++j) p[j] += column[j - 1] * uk;
-        if (poll.step(l)) return false;
-    }
-    return true;
-}
-
-// The update of rows 1 .. rows of column c of the block of order l (rows is l, or l - 1 when
-// row l is written over by the next step's vector).
-void update_column(const Matrix& z, int c, int rows, const double* u, const double* q) {
-    double* column = &z(1, c);
-    const double uc = u[c], qc = q[c];
-    const int upper = std::min(c - 1, rows);
-    for (int r = 1; r <= upper; ++r) column[r - 1] = column[r - 1] - uc * q[r] - qc * u[r];
-    for (int r = c; r <= rows; ++r) column[r - 1] = column[r - 1] - u[r] * qc - q[r] * uc;
-}
-
-// Column c of the block updated and its products with the next step's vector w(c) added to
-// next_p, both over rows 1 .. rows, in one pass: the same operations on each element as
-// update_column followed by block_products.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
+#define ORVANDA_EIGEN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVANDA_EIGEN_CLONES
 #endif
-void update_and_multiply(double* column, int c, int rows, const double* u, const double* q, double w,
-                         double* next_p) {
-    const double uc = u[c], qc = q[c];
-    const int upper = std::min(c - 1, rows);
-    for (int r = 1; r <= upper; ++r) {
-        const double a = column[r - 1] - uc * q[r] - qc * u[r];
-        column[r - 1] = a;
-        next_p[r] += a * w;
+
+// Column c, rows c .. rows: updated by u and q when they are given, then a(j, c) w added to
+// p(j).
+ORVANDA_EIGEN_CLONES
+void update_and_multiply(double* column, int c, int rows, const double* u, const double* q, double w, double* p) {
+    if (u != nullptr) {
+        const double uc = u[c], qc = q[c];
+        for (int r = c; r <= rows; ++r) {
+            const double a = column[r - 1] - u[r] * qc - q[r] * uc;
+            column[r - 1] = a;
+            p[r] += a * w;
+        }
+        return;
     }
-    for (int r = c; r <= rows; ++r) {
-        const double a = column[r - 1] - u[r] * qc - q[r] * uc;
-        column[r - 1] = a;
-        next_p[r] += a * w;
-    }
+    for (int r = c; r <= rows; ++r) p[r] += column[r - 1] * w;
 }
 
-// The update of columns 1 .. l - 1 (column l is done first, see reduce_to_tridiagonal) and,
-// when next_u is given, the next step's products with each column as soon as it is updated:
-// the block crosses the cache once a step instead of twice. The next step's block is rows and
-// columns 1 .. l - 1; row l of those columns receives the next step's vector afterwards, so it
-// is left alone here.
-bool update_block(const Matrix& z, int l, const double* u, const double* q, const double* next_u, double* next_p,
-                  InterruptPoll& poll) {
-    if (next_u == nullptr) {
-        for (int c = 1; c < l; ++c) {
-            update_column(z, c, l, u, q);
-            if (poll.step(l)) return false;
-        }
-        return true;
+constexpr int sum_columns = 8;
+
+// The terms k > c of p(c) for the columns c = c0 .. c0 + width - 1, eight sums side by side.
+void add_column_sums(double* const* columns, int c0, int width, int rows, const double* w, double* p) {
+    double t[sum_columns];
+    for (int q = 0; q < width; ++q) t[q] = p[c0 + q];
+    const int full = c0 + width;  // from this row every column of the group takes part
+    for (int r = c0 + 1; r < std::min(full, rows + 1); ++r)
+        for (int q = 0; q < r - c0; ++q) t[q] += columns[q][r - 1] * w[r];
+    if (width == sum_columns) {
+        for (int r = full; r <= rows; ++r)
+            for (int q = 0; q < sum_columns; ++q) t[q] += columns[q][r - 1] * w[r];
+    } else {
+        for (int r = full; r <= rows; ++r)
+            for (int q = 0; q < width; ++q) t[q] += columns[q][r - 1] * w[r];
     }
-    const int next_l = l - 1;
-    std::fill(next_p + 1, next_p + next_l + 1, 0.0);
-    for (int c = 1; c <= next_l; ++c) {
-        update_and_multiply(&z(1, c), c, next_l, u, q, next_u[c], next_p);
-        if (poll.step(2 * static_cast<std::int64_t>(l))) return false;
+    for (int q = 0; q < width; ++q) p[c0 + q] = t[q];
+}
+
+// The products p of the block of order rows with w, after updating its columns by u and q
+// when they are given: the block crosses the cache once a step. False when the interrupt
+// key was pressed.
+bool update_and_products(const Matrix& z, int rows, const double* u, const double* q, const double* w, double* p,
+                         InterruptPoll& poll) {
+    std::fill(p + 1, p + rows + 1, 0.0);
+    for (int c0 = 1; c0 <= rows; c0 += sum_columns) {
+        const int width = std::min(sum_columns, rows - c0 + 1);
+        double* columns[sum_columns];
+        for (int k = 0; k < width; ++k) {
+            columns[k] = &z(1, c0 + k);
+            update_and_multiply(columns[k], c0 + k, rows, u, q, w[c0 + k], p);
+        }
+        add_column_sums(columns, c0, width, rows, w, p);
+        if (poll.step(2 * static_cast<std::int64_t>(rows) * width)) return false;
     }
     return true;
 }
 
-// The Householder vector of a step from row i of the lower triangle (l = i - 1 elements, read
-// from its mirror in column i): u(1..l) and h, the sub-diagonal element e(i). False, with e(i)
-// set, when the step leaves the row as it is (l < 2 or a zero row).
+// The update of columns 1 .. rows of the block, rows c .. rows of each.
+bool update_columns(const Matrix& z, int rows, const double* u, const double* q, InterruptPoll& poll) {
+    for (int c = 1; c <= rows; ++c) {
+        double* column = &z(1, c);
+        const double uc = u[c], qc = q[c];
+        for (int r = c; r <= rows; ++r) column[r - 1] = column[r - 1] - u[r] * qc - q[r] * uc;
+        if (poll.step(rows - c + 1)) return false;
+    }
+    return true;
+}
+
+// Row i of the lower triangle, z(i, 1 .. i - 1), into row(1 .. i - 1).
+void read_row(const Matrix& z, int i, double* row) {
+    for (int k = 1; k < i; ++k) row[k] = z(i, k);
+}
+
+// The Householder vector of a step from row i of the lower triangle (l = i - 1 elements,
+// 1-based in row_i): u(1..l) and h, the sub-diagonal element e(i). False, with e(i) set, when
+// the step leaves the row as it is (l < 2 or a zero row).
 bool householder_vector(const double* row_i, int l, double* u, double& h, double& e_i) {
     h = 0.0;
     double scale = 0.0;
     if (l >= 2)
-        for (int k = 1; k <= l; ++k) scale += std::fabs(row_i[k - 1]);
+        for (int k = 1; k <= l; ++k) scale += std::fabs(row_i[k]);
     if (l < 2 || scale == 0.0) {
-        e_i = row_i[l - 1];
+        e_i = row_i[l];
         return false;
     }
     for (int k = 1; k <= l; ++k) {
-        u[k] = row_i[k - 1] / scale;
+        u[k] = row_i[k] / scale;
         h += u[k] * u[k];
     }
     const double f = u[l];
@@ -157,29 +160,33 @@ bool householder_vector(const double* row_i, int l, double* u, double& h, double
 }
 
 // Householder reduction; d (column n + 1) receives the diagonal, e the sub-diagonal in e(2..n).
-// Row i of each step is read from its mirror in column i. Column l of the block is updated
+// Only the lower triangle is worked. Row l of the block, the next step's row, is updated
 // first, so that the next step's vector is known before the rest of the block is updated and
-// its products can be taken on the way (see update_block). The upper triangle ends as the
-// plain reduction leaves it wherever it is read again. False when the interrupt key was
+// its products can be taken on the way (see update_and_products). Row l of columns 1 .. l - 1
+// then receives that vector, as the next step stores it. The transformation vectors u/h go
+// above the diagonal as the plain reduction leaves them. False when the interrupt key was
 // pressed.
 bool reduce_to_tridiagonal(const Matrix& z, int n, OneBased d, OneBased e, InterruptPoll& poll) {
     const auto size = static_cast<std::size_t>(n) + 1;
-    std::vector<double> u(size), p(size), next_u(size), next_p(size);
-    if (!mirror_lower(z, n, poll)) return false;
+    std::vector<double> u(size), p(size), next_u(size), next_p(size), row(size);
     double h = 0.0;
-    bool reduces = householder_vector(&z(1, n), n - 1, u.data(), h, e[n]);
+    read_row(z, n, row.data());
+    bool reduces = householder_vector(row.data(), n - 1, u.data(), h, e[n]);
     bool have_products = false;
     for (int i = n; i >= 2; --i) {
         if (poll.step(i)) return false;
         const int l = i - 1;
         if (!reduces) {
             d[i] = 0.0;
-            if (l >= 2) reduces = householder_vector(&z(1, l), l - 1, u.data(), h, e[l]);
+            if (l >= 2) {
+                read_row(z, l, row.data());
+                reduces = householder_vector(row.data(), l - 1, u.data(), h, e[l]);
+            }
             have_products = false;
             continue;
         }
         for (int k = 1; k <= l; ++k) z(i, k) = u[k];
-        if (!have_products && !block_products(z, l, u.data(), p.data(), poll)) return false;
+        if (!have_products && !update_and_products(z, l, nullptr, nullptr, u.data(), p.data(), poll)) return false;
         double f = 0.0;
         for (int j = 1; j <= l; ++j) {
             z(j, i) = u[j] / h;
@@ -193,13 +200,18 @@ bool reduce_to_tridiagonal(const Matrix& z, int n, OneBased d, OneBased e, Inter
             p[j] = g;
         }
         d[i] = h;
-        // Column l, the mirror of the next step's row, first.
-        update_column(z, l, l, u.data(), p.data());
+        // Row l first, diagonal included.
+        for (int c = 1; c <= l; ++c) {
+            const double a = z(l, c) - u[l] * p[c] - p[l] * u[c];
+            z(l, c) = a;
+            row[c] = a;
+        }
         double next_h = 0.0;
-        const bool next_reduces = l >= 2 && householder_vector(&z(1, l), l - 1, next_u.data(), next_h, e[l]);
-        if (!update_block(z, l, u.data(), p.data(), next_reduces ? next_u.data() : nullptr, next_p.data(), poll))
-            return false;
-        if (poll.step(static_cast<std::int64_t>(l) * l)) return false;
+        const bool next_reduces = l >= 2 && householder_vector(row.data(), l - 1, next_u.data(), next_h, e[l]);
+        const bool updated = next_reduces
+                                 ? update_and_products(z, l - 1, u.data(), p.data(), next_u.data(), next_p.data(), poll)
+                                 : update_columns(z, l - 1, u.data(), p.data(), poll);
+        if (!updated) return false;
         std::swap(u, next_u);
         std::swap(p, next_p);
         h = next_h;
@@ -240,9 +252,7 @@ void load_steps(const Matrix& z, int n, OneBased d, StepBlock& block) {
 }
 
 // Step i's transformation on eight columns j0 .. j0 + 7, all below i.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+ORVANDA_EIGEN_CLONES
 void transform_eight(double* const* columns, int l, const double* row, const double* column_i) {
     double gs[group_columns] = {};
     for (int k = 0; k < l; ++k) {
@@ -359,9 +369,7 @@ inline void rotate_panel(double* z, std::size_t n, std::size_t r0, int rows, con
     for (int k = 0; k < count; ++k) bottom[k] = carry[k];
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+ORVANDA_EIGEN_CLONES
 void rotate_full_panel(double* z, std::size_t n, std::size_t r0, const Sweep& sweep, const double* cs) {
     rotate_panel<panel_rows>(z, n, r0, panel_rows, sweep, cs);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -230,7 +231,7 @@ bool reduce_to_tridiagonal(const Matrix& z, int n, OneBased d, OneBased e, Inter
 // copied first (a step's own column is cleared in the block). Eight columns' sums run side by
 // side, each in its own order.
 constexpr int steps_a_block = 32;
-constexpr int group_columns = 8;
+constexpr int group_columns = 16;
 
 struct StepBlock {
     int first = 0;                 // the steps first .. last
@@ -251,51 +252,72 @@ void load_steps(const Matrix& z, int n, OneBased d, StepBlock& block) {
     }
 }
 
-// Step i's transformation on eight columns j0 .. j0 + 7, all below i.
+// The block's steps on a group of columns held in a buffer row by row (element k of column
+// j0 + q at k * group_columns + q), so that the group's sums and updates run across the
+// columns, one lane a column, each lane in its own order. A lane whose column a step does not
+// reach is left as it is.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneMask = long long __attribute__((vector_size(32)));
+constexpr int lanes = 4;
+constexpr int group_vectors = group_columns / lanes;
+
 ORVANDA_EIGEN_CLONES
-void transform_eight(double* const* columns, int l, const double* row, const double* column_i) {
-    double gs[group_columns] = {};
+void transform_group(double* group, int l, const double* row, const double* column_i, int active) {
+    Lanes gs[group_vectors] = {};
     for (int k = 0; k < l; ++k) {
         const double uk = row[k];
-        for (int q = 0; q < group_columns; ++q) gs[q] += uk * columns[q][k];
+        const double* at = group + static_cast<std::size_t>(k) * group_columns;
+        for (int v = 0; v < group_vectors; ++v) {
+            Lanes x;
+            std::memcpy(&x, at + v * lanes, sizeof x);
+            gs[v] += uk * x;
+        }
     }
-    for (int q = 0; q < group_columns; ++q)
-        for (int k = 0; k < l; ++k) columns[q][k] -= gs[q] * column_i[k];
+    LaneMask reached[group_vectors];
+    for (int v = 0; v < group_vectors; ++v)
+        for (int q = 0; q < lanes; ++q) reached[v][q] = v * lanes + q < active ? -1 : 0;
+    for (int k = 0; k < l; ++k) {
+        const double ck = column_i[k];
+        double* at = group + static_cast<std::size_t>(k) * group_columns;
+        for (int v = 0; v < group_vectors; ++v) {
+            Lanes x;
+            std::memcpy(&x, at + v * lanes, sizeof x);
+            const Lanes y = x - gs[v] * ck;
+            x = reached[v] ? y : x;
+            std::memcpy(at + v * lanes, &x, sizeof x);
+        }
+    }
 }
 
-void transform_one(double* column, int l, const double* row, const double* column_i) {
-    double g = 0.0;
-    for (int k = 0; k < l; ++k) g += row[k] * column[k];
-    for (int k = 0; k < l; ++k) column[k] -= g * column_i[k];
-}
-
-// The block's steps on columns j0 .. j0 + width - 1. False when the interrupt key was pressed.
-bool accumulate_group(const Matrix& z, int n, OneBased d, const StepBlock& block, int j0, int width,
+// The block's steps on columns j0 .. j0 + width - 1, rows 1 .. block.last (the rows the
+// block's steps reach), through the buffer group. False when the interrupt key was pressed.
+bool accumulate_group(const Matrix& z, OneBased d, const StepBlock& block, int j0, int width, std::vector<double>& group,
                       InterruptPoll& poll) {
-    const auto stride = static_cast<std::size_t>(n);
-    double* columns[group_columns];
-    for (int q = 0; q < width; ++q) columns[q] = &z(1, j0 + q);
+    const auto stride = static_cast<std::size_t>(z.n);
+    const int rows = block.last;
+    auto at = [&](int k, int q) -> double& {
+        return group[static_cast<std::size_t>(k) * group_columns + static_cast<std::size_t>(q)];
+    };
+    for (int k = 0; k < rows; ++k)
+        for (int q = 0; q < group_columns; ++q) at(k, q) = q < width ? z(k + 1, j0 + q) : 0.0;
     for (int i = std::max(block.first, j0); i <= block.last; ++i) {
         const auto t = static_cast<std::size_t>(i - block.first);
         const int l = i - 1;
         const int active = std::min(width, i - j0);  // columns j0 .. i - 1
         if (block.transforms[t] && active > 0) {
-            const double* row = &block.rows[t * stride];
-            const double* column_i = &block.columns[t * stride];
-            if (active == group_columns)
-                transform_eight(columns, l, row, column_i);
-            else
-                for (int q = 0; q < active; ++q) transform_one(columns[q], l, row, column_i);
+            transform_group(group.data(), l, &block.rows[t * stride], &block.columns[t * stride], active);
             if (poll.step(2 * static_cast<std::int64_t>(l) * active)) return false;
         }
-        for (int q = 0; q < active; ++q) columns[q][i - 1] = 0.0;
+        for (int q = 0; q < active; ++q) at(i - 1, q) = 0.0;
         if (i < j0 + width) {  // step i's own column
-            double* own = columns[i - j0];
-            d[i] = own[i - 1];
-            own[i - 1] = 1.0;
-            std::fill(own, own + l, 0.0);
+            const int q = i - j0;
+            d[i] = at(i - 1, q);
+            at(i - 1, q) = 1.0;
+            for (int k = 0; k < l; ++k) at(k, q) = 0.0;
         }
     }
+    for (int q = 0; q < width; ++q)
+        for (int k = 0; k < rows; ++k) z(k + 1, j0 + q) = at(k, q);
     return true;
 }
 
@@ -308,13 +330,15 @@ bool accumulate_transformations(const Matrix& z, int n, OneBased d, OneBased e, 
     block.transforms.resize(steps_a_block);
     block.rows.resize(size);
     block.columns.resize(size);
+    std::vector<double> group(static_cast<std::size_t>(group_columns) * static_cast<std::size_t>(n));
     for (int first = 1; first <= n; first += steps_a_block) {
         if (poll.step(n)) return false;
         block.first = first;
         block.last = std::min(n, first + steps_a_block - 1);
         load_steps(z, n, d, block);
         for (int j0 = 1; j0 <= block.last; j0 += group_columns)
-            if (!accumulate_group(z, n, d, block, j0, std::min(group_columns, block.last - j0 + 1), poll)) return false;
+            if (!accumulate_group(z, d, block, j0, std::min(group_columns, block.last - j0 + 1), group, poll))
+                return false;
     }
     return true;
 }

@@ -50,7 +50,9 @@ struct OneBased {
 struct Matrix {
     double* z;
     int n;
-    double& operator()(int i, int j) const { return z[(j - 1) * n + (i - 1)]; }  // 1-based
+    double& operator()(int i, int j) const {  // 1-based
+        return z[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i - 1)];
+    }
 };
 
 // The Householder steps work on the lower triangle of the leading l by l block, along its
@@ -228,8 +230,8 @@ bool reduce_to_tridiagonal(const Matrix& z, int n, OneBased d, OneBased e, Inter
 // row and column i a unit vector. Each column's own operations depend on nothing but the
 // stored rows and columns of the steps, so a block of steps is applied to a group of columns
 // at a time while the group stays in the cache, the rows and columns of the block's steps
-// copied first (a step's own column is cleared in the block). Eight columns' sums run side by
-// side, each in its own order.
+// copied first (a step's own column is cleared in the block). The group's sums run side by
+// side, one vector lane a column, each in its own order.
 constexpr int steps_a_block = 32;
 constexpr int group_columns = 16;
 

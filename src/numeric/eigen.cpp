@@ -370,38 +370,51 @@ constexpr std::size_t rotations_per_row = 32;
 constexpr std::size_t max_logged_rotations = std::size_t{1} << 18;
 constexpr int panel_rows = 32;
 
-// One sweep on rows r0 .. r0 + rows - 1 (0-based) of z, Rows of them when Rows is not 0. The
-// value carried from rotation to rotation is the element of column i + 1 that the next
-// rotation (of columns i - 1, i) reads as its h: held here, it is stored once.
-template <int Rows>
-inline void rotate_panel(double* z, std::size_t n, std::size_t r0, int rows, const Sweep& sweep, const double* cs) {
-    const int count = Rows != 0 ? Rows : rows;
+// One sweep on rows r0 .. r0 + rows - 1 (0-based) of z, rows < panel_rows. The value carried
+// from rotation to rotation is the element of column i + 1 that the next rotation (of
+// columns i - 1, i) reads as its h: held here, it is stored once.
+void rotate_part_panel(double* z, std::size_t n, std::size_t r0, int rows, const Sweep& sweep, const double* cs) {
     double carry[panel_rows];
     auto column = [&](int i) { return z + static_cast<std::size_t>(i - 1) * n + r0; };
     const double* top = column(sweep.high);
-    for (int k = 0; k < count; ++k) carry[k] = top[k];
+    for (int k = 0; k < rows; ++k) carry[k] = top[k];
     const double* rotation = cs + sweep.first;
     for (int i = sweep.high - 1; i >= sweep.low; --i, rotation += 2) {
         const double c = rotation[0], s = rotation[1];
         const double* x = column(i);
         double* y = column(i + 1);
-        for (int k = 0; k < count; ++k) {
+        for (int k = 0; k < rows; ++k) {
             const double h = carry[k];
             y[k] = s * x[k] + c * h;
             carry[k] = c * x[k] - s * h;
         }
     }
     double* bottom = column(sweep.low);
-    for (int k = 0; k < count; ++k) bottom[k] = carry[k];
+    for (int k = 0; k < rows; ++k) bottom[k] = carry[k];
 }
 
+// The same on a whole panel, its carried values held in vector registers.
 ORVANDA_EIGEN_CLONES
 void rotate_full_panel(double* z, std::size_t n, std::size_t r0, const Sweep& sweep, const double* cs) {
-    rotate_panel<panel_rows>(z, n, r0, panel_rows, sweep, cs);
-}
-
-void rotate_part_panel(double* z, std::size_t n, std::size_t r0, int rows, const Sweep& sweep, const double* cs) {
-    rotate_panel<0>(z, n, r0, rows, sweep, cs);
+    constexpr int vectors = panel_rows / lanes;
+    auto column = [&](int i) { return z + static_cast<std::size_t>(i - 1) * n + r0; };
+    Lanes carry[vectors];
+    std::memcpy(carry, column(sweep.high), sizeof carry);
+    const double* rotation = cs + sweep.first;
+    for (int i = sweep.high - 1; i >= sweep.low; --i, rotation += 2) {
+        const double c = rotation[0], s = rotation[1];
+        const double* x = column(i);
+        double* y = column(i + 1);
+        for (int v = 0; v < vectors; ++v) {
+            Lanes xv;
+            std::memcpy(&xv, x + v * lanes, sizeof xv);
+            const Lanes h = carry[v];
+            const Lanes yv = s * xv + c * h;
+            carry[v] = c * xv - s * h;
+            std::memcpy(y + v * lanes, &yv, sizeof yv);
+        }
+    }
+    std::memcpy(column(sweep.low), carry, sizeof carry);
 }
 
 // Applies the kept rotations to z and empties the log. False when the interrupt key was

@@ -179,8 +179,8 @@ def stopped_commands(terminal):
 
 
 # EIGEN in each of its phases (its reduction early; its QL sweeps, on the plain build, after
-# 1.8 s of a run of about 2.7 s) and STUDENT's sum over two thousand million degrees of freedom, interrupted as above.
-ITERATIVE_COMMANDS = (("KEEP = EIGEN(COS(W><W))", 1.8), ("KEEP = STUDENT(1,2147483647)", MIDDLE))
+# 3.7 s of a run of about 5 s) and STUDENT's sum over two thousand million degrees of freedom, interrupted as above.
+ITERATIVE_COMMANDS = (("KEEP = EIGEN(COS(W><W))", 3.7), ("KEEP = STUDENT(1,2147483647)", MIDDLE))
 
 
 def iterative_commands(terminal):
@@ -188,7 +188,7 @@ def iterative_commands(terminal):
     stays as it was."""
     where = "terminal" if terminal else "pipe"
     with running(PROGRAM, terminal) as s:
-        for line in ("KEEP = 41", "W = SIN([1:1300]*0.37)*3"):
+        for line in ("KEEP = 41", "W = SIN([1:2000]*0.37)*3"):
             s.type(line)
 
         def measure(command, after, what):

@@ -475,11 +475,12 @@ TEST_F(ExtremeArrays, EigenSaysWhatItCannotTake) {
 }
 
 // An EIGEN of some hundred rows answers the key in each of its phases: the key comes after
-// 20, 60 and 150 ms of the clock (the reduction, then the QL sweeps on the plain build).
+// 20, 60 and 150 ms of the clock (from the reduction on; the plain build takes about half a
+// second, so the last key still comes well before the end).
 TEST_F(ExtremeArrays, EigenAnswersTheKeyInEveryPhase) {
     make_arrays(1.0);
     put("V", [] {
-        std::vector<double> v(500);
+        std::vector<double> v(800);
         for (std::size_t i = 0; i < v.size(); ++i) v[i] = 3.0 * std::sin(0.37 * static_cast<double>(i + 1));
         return v;
     }());

@@ -530,25 +530,31 @@ TEST(MatrixVisitOrder, SameBitsAsBefore) {
 
 // The eigen-solver on the lower triangle (zeros above, as EIGEN passes it) of symmetric
 // matrices: random, repeated eigenvalues, a diagonal, one that is zero but for a corner,
-// elements far beyond the scaled bounds.
+// elements far beyond the scaled bounds, two blocks that do not touch (a step in the middle
+// of the reduction with nothing to do). The orders reach past the solver's panels of rows,
+// its blocks of steps and groups of columns, and past several applications of its kept
+// rotations, with remainders of every kind.
 TEST(MatrixVisitOrder, EigenSameBitsAsBefore) {
     std::mt19937_64 gen(1251);
     std::uniform_real_distribution<double> uni(-1.0, 1.0);
-    for (const int n : {1, 2, 3, 4, 5, 7, 16, 33, 64, 101}) {
+    for (const int n : {1, 2, 3, 4, 5, 7, 16, 33, 64, 101, 130, 257}) {
         const auto nn = static_cast<std::size_t>(n);
         auto at = [nn](int i, int j) { return static_cast<std::size_t>(j) * nn + static_cast<std::size_t>(i); };
         std::vector<std::pair<std::string, Doubles>> cases;
-        Doubles r(nn * nn), ones(nn * nn, 1.0), diag(nn * nn, 0.0), corner(nn * nn, 0.0), huge(nn * nn), cosine(nn * nn);
+        Doubles r(nn * nn), ones(nn * nn, 1.0), diag(nn * nn, 0.0), corner(nn * nn, 0.0), huge(nn * nn), cosine(nn * nn),
+            blocks(nn * nn);
         for (auto& v : r) v = uni(gen);
         for (int i = 0; i < n; ++i) {
             diag[at(i, i)] = static_cast<double>((i * 5) % 3);
             for (int j = 0; j < n; ++j) {
                 huge[at(i, j)] = std::ldexp(r[at(std::max(i, j), std::min(i, j))], 600);
                 cosine[at(i, j)] = std::cos(0.01 * (i + 1) * (j + 1)) / n + (i == j ? 1.0 : 0.0);
+                blocks[at(i, j)] = (2 * i < n) == (2 * j < n) ? r[at(std::max(i, j), std::min(i, j))] : 0.0;
             }
         }
         corner[at(n - 1, 0)] = 2.0;
-        cases = {{"random", r}, {"ones", ones}, {"diagonal", diag}, {"corner", corner}, {"huge", huge}, {"cosine", cosine}};
+        cases = {{"random", r}, {"ones", ones}, {"diagonal", diag}, {"corner", corner}, {"huge", huge}, {"cosine", cosine},
+                 {"blocks", blocks}};
         for (auto& [name, full] : cases) {
             SCOPED_TRACE(name + " n=" + std::to_string(n));
             Doubles z_old(nn * (nn + 1), 0.0);

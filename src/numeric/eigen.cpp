@@ -3,6 +3,7 @@
 // with their vectors. Called through eigen.h by the evaluator's EIGEN block.
 #include "numeric/eigen.h"
 
+#include "platform/cpu_clones.h"
 #include "platform/interrupt.h"
 
 #include <algorithm>
@@ -62,15 +63,9 @@ struct Matrix {
 // the other down the column. The update is a(j, c) - u(j) q(c) - q(j) u(c) for j >= c.
 // u, p and q are 1-based buffers.
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-#define ORVANDA_EIGEN_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ORVANDA_EIGEN_CLONES
-#endif
-
 // Column c, rows c .. rows: updated by u and q when they are given, then a(j, c) w added to
 // p(j).
-ORVANDA_EIGEN_CLONES
+WITH_AVX2_CLONE
 void update_and_multiply(double* column, int c, int rows, const double* u, const double* q, double w, double* p) {
     if (u != nullptr) {
         const double uc = u[c], qc = q[c];
@@ -258,12 +253,11 @@ void load_steps(const Matrix& z, int n, OneBased d, StepBlock& block) {
 // j0 + q at k * group_columns + q), so that the group's sums and updates run across the
 // columns, one lane a column, each lane in its own order. A lane whose column a step does not
 // reach is left as it is.
-using Lanes = double __attribute__((vector_size(32)));
-using LaneMask = long long __attribute__((vector_size(32)));
+using LaneMask = LaneBits;
 constexpr int lanes = 4;
 constexpr int group_vectors = group_columns / lanes;
 
-ORVANDA_EIGEN_CLONES
+WITH_AVX2_CLONE
 void transform_group(double* group, int l, const double* row, const double* column_i, int active) {
     Lanes gs[group_vectors] = {};
     for (int k = 0; k < l; ++k) {
@@ -394,7 +388,7 @@ void rotate_part_panel(double* z, std::size_t n, std::size_t r0, int rows, const
 }
 
 // The same on a whole panel, its carried values held in vector registers.
-ORVANDA_EIGEN_CLONES
+WITH_AVX2_CLONE
 void rotate_full_panel(double* z, std::size_t n, std::size_t r0, const Sweep& sweep, const double* cs) {
     constexpr int vectors = panel_rows / lanes;
     auto column = [&](int i) { return z + static_cast<std::size_t>(i - 1) * n + r0; };

@@ -188,6 +188,7 @@ private:
     bool start();
     bool bring_live_rows(int l, int step, int live);
     void bring_pivoted_rows(int l, int step);
+    void bring_rows_pivoted_since_first(int l, int step);
     bool bring_all(int step, int live);
     double key(int l, int step) const;
     bool choose_pivot(int step, int live, int& irow, int& icol, bool& found);
@@ -229,11 +230,15 @@ bool GaussJordan::bring_live_rows(int l, int step, int live) {
 // Column l's pivoted rows through step step - 1: those pivoted before first_ take every
 // held-back step, the one pivoted at step j >= first_ (storage row n-1-j) the steps after j.
 void GaussJordan::bring_pivoted_rows(int l, int step) {
-    double* col = column(l);
-    const double* p = p_of(l);
+    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, 0, step - first_, n_ - first_, n_);
+    bring_rows_pivoted_since_first(l, step);
+}
+
+// The rows pivoted at steps j = first_ .. step - 2, each through step step - 1.
+void GaussJordan::bring_rows_pivoted_since_first(int l, int step) {
     const int k1 = step - first_;
-    subtract_steps_1(col, p, m_.data(), nz_, 0, k1, n_ - first_, n_);
-    for (int j = first_; j < step - 1; ++j) subtract_steps_1(col, p, m_.data(), nz_, j + 1 - first_, k1, n_ - 1 - j, n_ - j);
+    for (int j = first_; j < step - 1; ++j)
+        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, j + 1 - first_, k1, n_ - 1 - j, n_ - j);
 }
 
 // Every live column up to date through step step - 1; four at a time where they share their
@@ -258,8 +263,7 @@ bool GaussJordan::bring_all(int step, int live) {
         }
         subtract_steps_4(cols, ps, m_.data(), nz_, 0, k1, n_ - first_, n_);
         for (int r = 0; r < 4; ++r) {
-            for (int j = first_; j < step - 1; ++j)
-                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, j + 1 - first_, k1, n_ - 1 - j, n_ - j);
+            bring_rows_pivoted_since_first(g[r], step);
             since_[static_cast<std::size_t>(g[r])] = step;
             best_[static_cast<std::size_t>(g[r])] = best_of(cols[r], live, logical_rows_.data());
         }

@@ -477,6 +477,10 @@ std::vector<Matrix> matrices() {
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) scaled[at(i, j)] = std::ldexp(scaled[at(i, j)], (i * 37) % 300 - 150);
         out.push_back({"scaled rows" + tag, n, scaled});
+        Doubles extreme = r;  // rows from subnormal to near the largest number
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) extreme[at(i, j)] = std::ldexp(extreme[at(i, j)], (i * 173) % 2090 - 1070);
+        out.push_back({"extreme scales" + tag, n, extreme});
         Doubles nan = r, inf = ints;
         nan[at(n / 2, n / 3)] = NAN;
         inf[at(n - 1, n / 2)] = INFINITY;

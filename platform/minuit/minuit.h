@@ -35,6 +35,9 @@ struct Dialogue {
     std::string input_name;
     bool interactive = true;
     int output_unit = 6;
+    // The commands are typed at the prompt: the interrupt key stops the running command and
+    // the loop reads on. Otherwise (command files, scripts) it ends the loop.
+    bool key_resumes = false;
 };
 
 inline constexpr int max_parameters = 50;

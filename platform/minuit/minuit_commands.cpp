@@ -3,6 +3,7 @@
 // one state, and abandoning it when the function fails. Called by the MINUIT command.
 #include "platform/minuit/minuit_internal.h"
 
+#include "platform/interrupt.h"
 #include "platform/recio.h"
 
 #include <algorithm>
@@ -923,6 +924,22 @@ void abandon(std::string_view why = " function evaluation failed") {
     st.fmin_known = true;
 }
 
+// The interrupt key stopped the running command: the lowest point met is kept, as a call
+// limit leaves it (the error matrix as the command left it, the fit to be minimised again
+// when the point moved). At the prompt the key is then cleared and the loop reads on; true
+// when it ends the loop instead (commands from a file).
+bool stopped_by_key(std::string_view command) {
+    MinuitState& st = minuit_state;
+    const bool moved = st.best_known && (!st.fmin_known || st.best_f < st.fmin);
+    abandon(" " + std::string(command) + " interrupted: the parameters are at the lowest point met.");
+    if (moved) st.minimised = false;
+    st.last_status = "INTERRUPT";
+    st.last_calls = st.command_calls;
+    if (!st.page.dialogue.key_resumes || st.line_from_file) return true;
+    ctrlc_trap();
+    return false;
+}
+
 // The last call puts the function at the point kept (also after the interrupt key, so it
 // goes straight to the function).
 void leave() {
@@ -1532,13 +1549,13 @@ void mnintr(Fcn fcn, void* futil) {
         } catch (const FcnFailed&) {
             abandon();
         } catch (const Interrupted&) {
-            // The key ends the minimiser as the end of input does, at the lowest point met.
-            abandon(" interrupted");
-            leaving = true;
+            leaving = stopped_by_key(line.command);
         }
         flush_banner();
         st.command_begun = false;
         if (leaving) break;
+        // A key that came as the command ended belongs to it, not to the next prompt.
+        if (st.page.dialogue.key_resumes && !st.line_from_file && interrupt_pending()) ctrlc_trap();
     }
     leave();
 }

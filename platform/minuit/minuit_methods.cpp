@@ -693,7 +693,11 @@ double call_fcn(const Vector& full, int iflag) {
     double f = 0.0;
     ++st.total_calls;
     ++st.command_calls;
-    if (st.fcn(st.npar, grad.data(), f, full.data(), iflag, st.futil) != 0) throw FcnFailed{};
+    if (st.fcn(st.npar, grad.data(), f, full.data(), iflag, st.futil) != 0) {
+        // A function stopped by the key has not failed.
+        if (interrupt_pending()) throw Interrupted{};
+        throw FcnFailed{};
+    }
     if (is_finite(f) && (!st.best_known || f < st.best_f)) {
         st.best_known = true;
         st.best_f = f;

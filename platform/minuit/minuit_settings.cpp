@@ -453,10 +453,12 @@ bool next_command_line(std::string& line) {
         page.queued.pop_front();
         if (!end_of_file) {
             line = std::move(text);
+            st.line_from_file = true;
             return true;
         }
         if (!page.input_files.empty()) page.input_files.pop_back();
     }
+    st.line_from_file = false;
     return st.reader && st.reader(line) == 0;
 }
 

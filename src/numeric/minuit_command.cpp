@@ -24,6 +24,7 @@
 #include "numeric/qualifier_matcher.h"
 #include "platform/minuit/minuit.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 #include "platform/recio.h"
 #include "store/command_line.h"
 #include "store/fetch.h"
@@ -201,6 +202,9 @@ void start_minimiser(const MinuitFiles& files) {
     dialogue.input_name = files.in != 0 ? recio::unit_file_name(files.in) : std::string();
     dialogue.interactive = files.in == 0 && ::isatty(STDIN_FILENO) != 0;
     dialogue.output_unit = out;
+    // Typed at the terminal: the interrupt key stops a method and the prompt comes again. A
+    // command file or a script ends with the key.
+    dialogue.key_resumes = files.in == 0 && miscellaneous.nunit <= 1 && !miscellaneous.batch_mode;
     minuit::mninit(std::move(reader), std::move(writer), files.save, draw_contour, std::move(dialogue));
 }
 
@@ -284,6 +288,11 @@ int orvanda_fcn(int npar, double* /*grad: never written*/, double& fval, const d
     for (int i = 0; i < std::min(npar, fitcm1.nparam); ++i) numeric::set_scalar_variable(parameter_slot(i), xval[i]);
     numeric::EvaluatedValue v;
     if (model.evaluate(v) != 0) {
+        // The minimiser says itself that the key stopped it.
+        if (interrupt_pending()) {
+            if (miscellaneous.trap) lok_e_untrap();
+            return 1;
+        }
         numeric::report_evaluation_failure(routine, ": ORVANDA_FCN routine", "");
         if (miscellaneous.trap) lok_e_untrap();
         return 1;

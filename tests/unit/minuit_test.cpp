@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -26,6 +27,7 @@ struct Script {
     std::vector<std::string> output;
     Function f;
     bool nan_fails = false;  // a NaN stands for a failed evaluation
+    int key_at = 0;          // the interrupt key stops this call (counted from 1)
     int calls = 0;
     int last_iflag = 0;
     std::vector<double> last_x;
@@ -34,7 +36,10 @@ struct Script {
 Script* current = nullptr;
 
 int fcn(int npar, double*, double& fval, const double* x, int iflag, void*) {
-    ++current->calls;
+    if (++current->calls == current->key_at) {
+        ctrlc.ctrlc_called = 1;
+        return 1;
+    }
     current->last_iflag = iflag;
     current->last_x.assign(x, x + npar);
     fval = current->f(x);
@@ -44,7 +49,7 @@ int fcn(int npar, double*, double& fval, const double* x, int iflag, void*) {
 // Defines the parameters at start values (steps 0.1; named P1, P2, ... unless names are
 // given) and runs the command lines.
 void run(Script& r, const std::vector<double>& start, minuit::ContourPlotter plotter = {},
-         const std::vector<std::string>& names = {}) {
+         const std::vector<std::string>& names = {}, minuit::Dialogue dialogue = {}) {
     current = &r;
     std::size_t next = 0;
     minuit::mninit(
@@ -53,7 +58,7 @@ void run(Script& r, const std::vector<double>& start, minuit::ContourPlotter plo
             line = r.lines[next++];
             return 0;
         },
-        [&r](std::string_view line) { r.output.emplace_back(line); }, 7, std::move(plotter));
+        [&r](std::string_view line) { r.output.emplace_back(line); }, 7, std::move(plotter), std::move(dialogue));
     for (std::size_t i = 0; i < start.size(); ++i) {
         int ierflg = 1;
         const std::string name = i < names.size() ? names[i] : "P" + std::to_string(i + 1);
@@ -545,6 +550,39 @@ TEST(Minuit, TheInterruptKeyEndsTheMinimiserAtTheBestPoint) {
     // Leaving still tells the function the point kept.
     EXPECT_EQ(r.last_iflag, 3);
     EXPECT_EQ(r.calls, 1);
+}
+
+// Typed at the prompt, the key stops the method in the middle of a call and the loop reads
+// on from the lowest point met; a command from SET INPUT's file still ends the loop.
+TEST(Minuit, TheInterruptKeyAtThePromptStopsOnlyTheMethod) {
+    const std::string file = ::testing::TempDir() + "minuit_key_input.txt";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("MIGRAD\nSHOW FCN\n", f);
+        std::fclose(f);
+    }
+    minuit::Dialogue typed;
+    typed.key_resumes = true;
+    struct Case {
+        std::vector<std::string> lines;
+        bool resumes;
+    };
+    for (const Case& c : {Case{{"MIGRAD", "SHOW FCN", "RETURN"}, true}, Case{{"SET INPUT " + file, "SHOW FCN"}, false}}) {
+        Script r{c.lines, quadratic};
+        r.key_at = 9;
+        run(r, {0.0, 0.0}, {}, {}, typed);
+        const std::string what = c.lines.front();
+        EXPECT_TRUE(printed(r, " MIGRAD interrupted")) << what;
+        EXPECT_EQ(printed(r, "STATUS=INTERRUPT"), c.resumes) << what;
+        EXPECT_EQ(interrupt_pending(), !c.resumes) << what;
+        ctrlc.ctrlc_called = 0;
+        // The closing call is at the point kept, a lower one than the start.
+        EXPECT_EQ(r.last_iflag, 3) << what;
+        EXPECT_EQ(r.last_x, (std::vector<double>{value(1), value(2)})) << what;
+        EXPECT_LT(quadratic(r.last_x.data()), quadratic(std::vector<double>{0.0, 0.0}.data())) << what;
+    }
+    std::remove(file.c_str());
 }
 
 TEST(Minuit, CrossingSearchesEndOnEveryKindOfRise) {

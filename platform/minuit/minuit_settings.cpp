@@ -462,24 +462,33 @@ bool next_command_line(std::string& line) {
     return st.reader && st.reader(line) == 0;
 }
 
-// HELP lists the commands that have a topic, one line each, in the order of their names;
-// HELP word gives the lines of the command whose topic the word names (MINI for MINIMIZE,
-// MINO for MINOS, else three letters), and for any other word says there is none.
+// HELP lists every command, one line each, in the order of their names, and then the old
+// forms on lines of their own; HELP word gives the lines of the command whose topic the word
+// names (MINI for MINIMIZE, MINO for MINOS, else three letters, an old form's too), and for any
+// other word says there is none. No line is wider than 80 columns.
 void help(std::string_view topic) {
     struct Topic {
         std::string_view key;
         std::string_view line;
         std::vector<std::string_view> more;
+        bool listed = true;  // an old form is listed with the others at the end
     };
     static const std::vector<Topic> topics = {
+        {"CAL", " CALl       one call of the function at the present point", {" CALL FCN [iflag]: shown only when lower than the minimum known."}},
         {"CLE", " CLEar      forget every parameter", {" Define new ones with PARAMETERS and lines k 'name' value step [low high]."}},
-        {"CON", " CONtour    a character map of the function around the minimum", {" CONTOUR k1 k2 [devs [n]]: devs errors either way (2), n cells (25)."}},
+        {"CON", " CONtour    a character map of the function around the minimum",
+         {" CONTOUR k1 k2 [devs [n]]: devs errors either way (2), n cells a side (25);",
+          " n below 11 gives 11 x 11."}},
         {"END", " END        leave the minimiser", {" END [n]: with n other than 0 no closing call of the function."}},
         {"EXI", " EXIt       leave the minimiser", {" EXIT [n]: as END."}},
         {"FIX", " FIX        hold parameters still", {" FIX k ...: each parameter number in turn."}},
+        {"HEL", " HELP       this list; HELP word, the lines of one command", {" HELP [word]"}},
         {"HES", " HESse      the error matrix from second derivatives", {" HESSE [calls]"}},
         {"IMP", " IMProve    looks for another minimum around this one", {" IMPROVE [calls [attempts]]"}},
-        {"MIG", " MIGrad     variable metric minimisation, verified by HESSE", {" MIGRAD [calls [tolerance]]"}},
+        {"JUM", " JUMp       move the free parameters to a random point near this one",
+         {" JUMP [step]: each by up to step (2) errors either way; STATUS=RESET."}},
+        {"MIG", " MIGrad     variable metric minimisation, verified by HESSE",
+         {" MIGRAD [calls [tolerance]]: the calls are counted between steps."}},
         {"MINI", " MINImize   MIGRAD, and SIMPLEX then MIGRAD when it fails", {" MINIMIZE [calls [tolerance]]"}},
         {"MINO", " MINOs      the errors where the profile rises by ERRDEF", {" MINOS [calls [k ...]]: every free parameter when none is named."}},
         {"MNC", " MNContour  points where the profile of two rises by ERRDEF", {" MNCONTOUR k1 k2 [n]: n points (20)."}},
@@ -487,14 +496,16 @@ void help(std::string_view topic) {
         {"REL", " RELease    let fixed parameters vary again", {" RELEASE k ..."}},
         {"RES", " REStore    release every fixed parameter, or the last fixed", {" RESTORE [0|1]"}},
         {"RET", " RETurn     leave the minimiser", {" RETURN [n]: as END."}},
-        {"SAV", " SAVe       the commands that set up this point again", {" SAVE file: written to a new file."}},
+        {"SAV", " SAVe       the commands that set up this point again, to a file",
+         {" SAVE file: written to a new file. Without a file it writes nothing and says",
+          " twice that the save unit IS NOT OPENED."}},
         {"SCA", " SCAn       the function along a parameter, plotted", {" SCAN [k [n [from to]]]"}},
         {"SEE", " SEEk       a random walk (Metropolis) within some errors", {" SEEK [fails [devs]]"}},
         {"SET", " SET        a setting: SET keyword [numbers]",
-         {" PARAMETER k value, LIMITS [k [low high]], ERRDEF up, STRATEGY 0-2, PRINTOUT -1-3,",
-          " EPSMACHINE eps, WIDTH n, LINES n, WARNINGS, NOWARNINGS, RANDOM seed, TITLE (the next",
-          " line is the title), PAGE n, INPUT [unit] file, BATCH, INTERACTIVE, GRADIENT,",
-          " NOGRADIENT, DEBUG [n], NODEBUG [n]"}},
+         {" PARAMETER k value, LIMITS [k [low high]], ERRDEF up, STRATEGY 0-2,",
+          " PRINTOUT -1-3, EPSMACHINE eps, WIDTH n, LINES n, WARNINGS, NOWARNINGS,",
+          " RANDOM seed, TITLE (the next line is the title), PAGE n, INPUT [unit] file,",
+          " BATCH, INTERACTIVE, GRADIENT, NOGRADIENT, DEBUG [n], NODEBUG [n]"}},
         {"SHO", " SHOw       a setting or a result: SHOW keyword",
          {" FCN, PARAMETERS, LIMITS, COVARIANCE, CORRELATIONS, EIGENVALUES, MINOS, ERRDEF,",
           " STRATEGY, PRINTOUT, EPS, WIDTH, LINES, WARNINGS, RANDOM, TITLE, PAGE, INPUT,",
@@ -503,11 +514,22 @@ void help(std::string_view topic) {
         {"STA", " STAndard   the calling program's own set-up (nothing to do here)", {}},
         {"STO", " STOp       leave the minimiser", {" STOP [n]: as END."}},
         {"TOP", " TOP        a new page", {}},
+        {"COV", " COVariance old: says it is obsolete and shows no matrix (SHOW COVARIANCE does)", {}, false},
+        {"ERR", " ERRor      old: SET ERRDEF", {" ERROR [DEF] up"}, false},
+        {"GRA", " GRAdient   old: SET GRADIENT", {}, false},
+        {"LIM", " LIMits     old: SET LIMITS", {" LIMITS [k [low high]]"}, false},
+        {"MAT", " MATout     old: SHOW COVARIANCE", {}, false},
+        {"PRI", " PRIntout   old: SET PRINTOUT", {" PRINTOUT level"}, false},
+        {"PUN", " PUNch      old: SAVE", {" PUNCH [file]"}, false},
     };
     const std::string word = upper_word(topic.substr(0, std::min<std::size_t>(topic.size(), 4)));
     if (word.empty()) {
         write("   ==>List of MINUIT Interactive commands:");
-        for (const Topic& t : topics) write(t.line);
+        for (const Topic& t : topics)
+            if (t.listed) write(t.line);
+        write("   ==>Old forms, each said to be obsolete:");
+        for (const Topic& t : topics)
+            if (!t.listed) write(t.line);
         return;
     }
     const auto named = [&](const Topic& t) {

@@ -1,10 +1,11 @@
 // KEYWORD: a browser of short keyword descriptions with its own one-line editor on the raw
 // terminal (completion with TAB, descriptions with Return, the keywords a word begins listed
 // with either, "*" wildcards at either end). A line of several words (parted by blanks,
-// hyphens or slashes) is looked up as a phrase, whose words the file joins with "_", and
-// failing that word by word: a word of three letters or more, not one of the small words,
-// answers only under a keyword that is the word itself or one of its plural, -ed or -ing
-// forms. After a list of keywords (TAB's or Return's candidates, a "*" listing) the word
+// hyphens or slashes) is looked up as a phrase, whose words the file joins with "_" (each
+// word of three letters or more also in its plural, -ed or -ing form: chi squared fit finds
+// chi_square_fit), and failing that by the longest phrases within it and word by word: a
+// word outside those phrases of three letters or more, not one of the small words, answers
+// only under a keyword that is the word itself or one of its plural, -ed or -ing forms. After a list of keywords (TAB's or Return's candidates, a "*" listing) the word
 // stays on the line without its "*", the cursor after it: Return looks it up and typing
 // goes on from it.
 // The keyword file is loaded into the dynamic array space on the first KEYWORD of a run.
@@ -381,11 +382,35 @@ bool same_word(std::string_view a, std::string_view b) {
     return end.size() > 2 && end[0] == last && (end.substr(1) == "ed" || end.substr(1) == "ing");
 }
 
+// True when two keys are one word in two forms, or phrases of as many words, word for word
+// the same or (from three letters on) two forms of one word: chi_squared_fit and
+// chi_square_fit, x_error and x_errors.
+bool same_phrase(std::string_view a, std::string_view b) {
+    if (a.find('_') == std::string_view::npos && b.find('_') == std::string_view::npos) return same_word(a, b);
+    for (;;) {
+        const std::size_t end_a = a.find('_');
+        const std::size_t end_b = b.find('_');
+        const std::string_view word_a = a.substr(0, end_a);
+        const std::string_view word_b = b.substr(0, end_b);
+        if (word_a != word_b && (std::min(word_a.size(), word_b.size()) < 3 || !same_word(word_a, word_b))) return false;
+        if (end_a == std::string_view::npos || end_b == std::string_view::npos) return end_a == end_b;
+        a.remove_prefix(end_a + 1);
+        b.remove_prefix(end_b + 1);
+    }
+}
+
 // The first keyword that is the key in another form (chi squared finds chi_square).
 std::optional<std::size_t> form_of(const std::string& key) {
     for (std::size_t k = 0; k < tables.keys.size(); ++k)
-        if (same_word(key, tables.keys[k])) return k;
+        if (same_phrase(key, tables.keys[k])) return k;
     return std::nullopt;
+}
+
+// The keyword a phrase is, as it stands or in another form.
+std::optional<std::size_t> phrase_keyword(const std::string& key) {
+    for (std::size_t k = 0; k < tables.keys.size(); ++k)
+        if (tables.keys[k] == key) return k;
+    return form_of(key);
 }
 
 // A word of a phrase is looked up alone unless it is short or one of the small words.
@@ -404,14 +429,31 @@ std::vector<std::size_t> named_by(const std::string& word) {
     return found;
 }
 
-// A phrase that no keyword has: the keywords its words name, each shown with its name;
-// false when they name none.
+// A phrase that no keyword has: from its first word on, the longest run of two words or
+// more that is a keyword (chi squared in chi squared minimization), else the keywords the
+// word alone names; each shown with its name. False when they name none.
 bool show_entries_of_words(const std::string& typed) {
+    const std::vector<std::string> words = words_of(typed);
     std::vector<std::size_t> found;
-    for (const std::string& w : words_of(typed)) {
-        if (!looked_up_alone(w)) continue;
-        for (const std::size_t k : named_by(w))
-            if (std::find(found.begin(), found.end(), k) == found.end()) found.push_back(k);
+    const auto add = [&](std::size_t k) {
+        if (std::find(found.begin(), found.end(), k) == found.end()) found.push_back(k);
+    };
+    for (std::size_t i = 0; i < words.size();) {
+        std::optional<std::size_t> phrase;
+        std::size_t end = words.size();
+        for (; end >= i + 2; --end) {
+            std::string key = words[i];
+            for (std::size_t w = i + 1; w < end; ++w) key += "_" + words[w];
+            if ((phrase = phrase_keyword(key))) break;
+        }
+        if (phrase) {
+            add(*phrase);
+            i = end;
+            continue;
+        }
+        if (looked_up_alone(words[i]))
+            for (const std::size_t k : named_by(words[i])) add(k);
+        ++i;
     }
     if (found.empty()) return false;
     put("\n");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -476,6 +478,31 @@ TEST(Minuit, EveryCommandAndKeywordByItsShortestForm) {
           " ERRORS CORRESPOND TO FUNCTION CHANGE OF   1.0000    ",
           " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO   0.888E-15", " CURRENT PRINTOUT LEVEL IS  1: NORMAL OUTPUT"})
         EXPECT_TRUE(printed(r, line)) << line;
+}
+
+TEST(Minuit, HelpListsEveryCommandWithinEightyColumns) {
+    // HELP names each command the prompt takes, the old forms too, by the word written with
+    // its letters that count in capitals; no line of HELP or of HELP word is over 80 columns.
+    const std::vector<std::string> words = {
+        "CALL",   "CLEAR",  "CONTOUR", "END",     "EXIT",    "FIX",     "HELP",   "HESSE",      "IMPROVE",
+        "JUMP",   "MIGRAD", "MINIMIZE", "MINOS",  "MNCONTOUR", "PARAMETERS", "RELEASE", "RESTORE", "RETURN",
+        "SAVE",   "SCAN",   "SEEK",    "SET",     "SHOW",    "SIMPLEX", "STANDARD", "STOP",      "TOP",
+        "COVARIANCE", "ERROR", "GRADIENT", "LIMITS", "MATOUT", "PRINTOUT", "PUNCH"};
+    std::vector<std::string> lines = {"HELP"};
+    for (const std::string& w : words) lines.push_back("HELP " + w);
+    Script r{lines, quadratic};
+    run(r, {0.0, 0.0});
+    EXPECT_FALSE(printed(r, "Unknown MINUIT command"));
+    for (const std::string& w : words) {
+        const bool listed = std::any_of(r.output.begin(), r.output.end(), [&](const std::string& line) {
+            if (line.size() < w.size() + 2 || line[0] != ' ' || line[w.size() + 1] != ' ') return false;
+            std::string head = line.substr(1, w.size());
+            for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return head == w;
+        });
+        EXPECT_TRUE(listed) << w;
+    }
+    for (const std::string& line : r.output) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(Minuit, SettingsChangeWhatShowAndThePlotsSay) {

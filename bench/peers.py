@@ -130,6 +130,29 @@ def text_contenders(case, orvanda):
     ]
 
 
+# The text gap cases: a text array of N elements whose last element is stored first, its
+# gaps then filled by a script's DO loop, A[I] = RCHAR(I), from the top down or from the bottom
+# up; beside the same stores growing the array from its first element, then the last one. The
+# answer: N + 2 when element 1, element N - 1 and element N hold what was stored.
+GAP_CASES = {"text gaps down 1e5": ("down", 100_000), "text gaps up 1e5": ("up", 100_000)}
+
+
+def gap_scripts(case):
+    """(name, lines) of the script files a gap case runs: the gap filling and the growing."""
+    way, n = GAP_CASES[case]
+    steps = f"{n - 1}:1:-1" if way == "down" else f"1:{n - 1}"
+    return ((f"gaps{way}{n}", f"A[{n}] = `x'\nDO I = [{steps}]\nA[I] = RCHAR(I)\nENDDO\n"),
+            (f"gapsgrow{n}", f"DO I = [1:{n - 1}]\nA[I] = RCHAR(I)\nENDDO\nA[{n}] = `x'\n"))
+
+
+def gap_contenders(case, orvanda):
+    n = GAP_CASES[case][1]
+    (gaps, _), (grow, _) = gap_scripts(case)
+    check = f"=EQS(A[1],`1')+EQS(A[{n - 1}],`{n - 1}')+EQS(A[{n}],`x')+{n - 1}"
+    return [("orvanda filling gaps", [orvanda], orvanda_lines(f"@{gaps}", check)),
+            ("orvanda growing", [orvanda], orvanda_lines(f"@{grow}", check))]
+
+
 # The command-line case: N_LINES short lines fed one by one, "A = 0" first, then "A = A+1"
 # with every tenth line a display of A, and A shown once more at the end (90000). orvanda and
 # python3 read them on standard input, as a generated command stream comes; gnuplot reads the
@@ -278,6 +301,8 @@ def contenders(case, orvanda, floor, work="."):
         ]
     if case in TEXT_CASES:
         return text_contenders(case, orvanda)
+    if case in GAP_CASES:
+        return gap_contenders(case, orvanda)
     if case in GROW_CASES:
         way, n = GROW_CASES[case]
         name = grow_name(case)
@@ -371,7 +396,7 @@ def main():
     ap.add_argument("--orvanda", default="build/dev/orvanda")
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--cases", default="a,b,c,fit,png,eps,hist,small png,lines," + ",".join(GROW_CASES) + ","
-                    + ",".join(ROWS_CASES) + "," + ",".join(TEXT_CASES))
+                    + ",".join(ROWS_CASES) + "," + ",".join(TEXT_CASES) + "," + ",".join(GAP_CASES))
     ap.add_argument("--baseline", help="another build of orvanda, timed in the same rounds (before/after)")
     args = ap.parse_args()
     orvanda = os.path.abspath(args.orvanda)
@@ -402,8 +427,8 @@ def main():
             if case in GROW_CASES:
                 with open(os.path.join(work, grow_name(case) + ".ocm"), "w") as f:
                     f.write(grow_lines(case)[0])
-            if case in TEXT_CASES:
-                for name, lines in text_scripts(case):
+            if case in TEXT_CASES or case in GAP_CASES:
+                for name, lines in (text_scripts if case in TEXT_CASES else gap_scripts)(case):
                     with open(os.path.join(work, name + ".ocm"), "w") as f:
                         f.write(lines)
         for case in cases:
@@ -488,6 +513,8 @@ def report(case, group, runs, env, cwd):
             ratio(med, mine, f"{who} numeric vector", target)
             ratio(med, mine, "python3 list append" if way == "elements" else "python3 str +=", "wall")
             print(f"  {mine}: {med[mine] / n * 1e6:.2f} us an element (wall / {n})")
+        elif case in GAP_CASES:
+            ratio(med, f"{who} filling gaps", f"{who} growing", "target <= 2, whole process")
         elif case in GROW_CASES:
             ratio(med, f"{who} growing", f"{who} made first", "target <= 3, whole process")
             n = GROW_CASES[case][1]
@@ -563,7 +590,7 @@ def answer(case, out):
     if case in GROW_CASES:
         numbers = re.findall(NUMBER, re.split(r"\+VLEN\([MV]\)(?:\[[12]\])?", out)[-1])
         return float(numbers[0]) if numbers else float("nan")
-    if case == "lines" or case in TEXT_CASES:  # the last value shown (orvanda echoes its lines after its prompt)
+    if case == "lines" or case in TEXT_CASES or case in GAP_CASES:  # the last value shown (orvanda echoes its lines after its prompt)
         shown = [line for line in out.splitlines()
                  if not line.startswith("ORVANDA:") and re.fullmatch(r"\s*" + NUMBER + r"\s*", line)]
         return float(shown[-1]) if shown else float("nan")
@@ -575,7 +602,7 @@ def answer(case, out):
 
 def check_answers(case, answers):
     """Every contender must give the same figure: the times of a wrong answer mean nothing."""
-    if case not in ("hist", "lines") and case not in GROW_CASES and case not in TEXT_CASES:
+    if case not in ("hist", "lines") and case not in GROW_CASES and case not in TEXT_CASES and case not in GAP_CASES:
         return
     line = ", ".join(f"{name} {value:g}" for name, value in answers.items())
     agree = len(set(answers.values())) == 1 and all(v == v for v in answers.values())

@@ -76,6 +76,25 @@ int capture_numeric(SaveState& s, std::string_view routine) {
     return 0;
 }
 
+// A text array's elements taken out in order, one after another, wherever they lie in its
+// character array: the copy holds exactly its elements' characters.
+void capture_elements(SavedText& t) {
+    text_variable_entry& e = t.entry;
+    t.lengths = pool_copy<std::int32_t>(e.lengths, e.element_count);
+    t.starts.assign(t.lengths.size(), 0);
+    std::int64_t total = 0;
+    for (const std::int32_t length : t.lengths) total += length;
+    t.chars.clear();
+    t.chars.reserve(static_cast<std::size_t>(total));
+    for (std::size_t j = 0; j < t.lengths.size(); ++j) {
+        t.starts[j] = static_cast<std::int32_t>(t.chars.size());
+        const std::int32_t start = i4d(std::int64_t{e.starts} + static_cast<std::int64_t>(j) + 1);
+        if (t.lengths[j] > 0) t.chars.append(l1_ptr(e.chars) + start, static_cast<std::size_t>(t.lengths[j]));
+    }
+    e.char_count = static_cast<std::int32_t>(t.chars.size());
+    e.unused_chars = 0;
+}
+
 int capture_texts(SaveState& s, std::string_view routine) {
     s.texts.assign(static_cast<std::size_t>(std::max(tv.tvarnum, 0)), SavedText{});
     for (int k = 1; k <= tv.tvarnum; ++k) {
@@ -84,8 +103,8 @@ int capture_texts(SaveState& s, std::string_view routine) {
         const text_variable_entry& e = t.entry;
         if (e.name_length > save_name_width) return name_too_long(routine, e.name.trimmed());
         if (e.array_flag > 0) {
-            t.lengths = pool_copy<std::int32_t>(e.lengths, e.element_count);
-            t.starts = pool_copy<std::int32_t>(e.starts, e.element_count);
+            capture_elements(t);
+            continue;
         }
         t.chars = pool_text(e.chars, e.char_count);
     }

@@ -6,6 +6,7 @@
 
 #include "eval/function_table.h"
 #include "interp/numconv.h"
+#include "platform/interrupt.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,33 +77,45 @@ int size_inner(EngineItem& item, const OperandView& a, const OperandView& b) {
 // a as P rows by K columns, b as K rows by Q columns, the product by columns. Storage by
 // columns makes this hold for every shape: the leading extents of a (one for a matrix, two
 // for a three-dimensional array) fold into P and the trailing extents of b into Q, so a
-// matrix with a three-dimensional array walks its four counters as three flat ones.
-void inner_product(const OperandView& a, const OperandView& b, double* out, double& scalar) {
+// matrix with a three-dimensional array walks its four counters as three flat ones. The
+// interrupt key is read between the passes over a's columns, whatever the shape: false,
+// the result unfinished, when it came.
+bool inner_product(const OperandView& a, const OperandView& b, double* out, double& scalar) {
     const std::int64_t k_count = b.ext[1];
     const std::int64_t p_count = k_count > 0 ? a.count() / k_count : 0;
     const std::int64_t q_count = k_count > 0 ? b.count() / k_count : 0;
     if (a.nd == 1 && b.nd == 1) {
         double sum = 0.0;
-        for (std::int64_t k = 0; k < k_count; ++k) sum += a.data[k] * b.data[k];
+        const bool done = in_interruptible_stretches(k_count, 1, [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t k = first; k < last; ++k) sum += a.data[k] * b.data[k];
+        });
         scalar = sum;
-        return;
+        return done;
     }
-    if (out == nullptr) return;  // an empty result
+    if (out == nullptr) return true;  // an empty result
+    InterruptPoll poll;
     for (std::int64_t q = 0; q < q_count; ++q) {
         double* column = out + q * p_count;
         std::fill(column, column + p_count, 0.0);
         for (std::int64_t k = 0; k < k_count; ++k) {
+            if (poll.step(std::max<std::int64_t>(p_count, 1))) return false;
             const double factor = b.data[k + k_count * q];
             const double* a_column = a.data + k * p_count;
             for (std::int64_t p = 0; p < p_count; ++p) column[p] += a_column[p] * factor;
         }
     }
+    return true;
 }
 
-void outer_product(const OperandView& a, const OperandView& b, double* out) {
+// The outer product, column by column of the result; false when the interrupt key came.
+bool outer_product(const OperandView& a, const OperandView& b, double* out) {
     const std::int64_t p_count = a.count();
-    for (std::int64_t q = 0; q < b.count(); ++q)
+    InterruptPoll poll;
+    for (std::int64_t q = 0; q < b.count(); ++q) {
+        if (poll.step(std::max<std::int64_t>(p_count, 1))) return false;
         for (std::int64_t p = 0; p < p_count; ++p) out[p + p_count * q] = a.data[p] * b.data[q];
+    }
+    return true;
 }
 
 void transpose(const OperandView& a, double* out) {
@@ -294,8 +307,8 @@ int run_array_operator(int w) {
     double* out = item_data(w);
     if (item.lnwork > 0 && out == nullptr) return engine_fail("OLDSIZE > 0: could not find dynamic array");
     switch (op) {
-        case OP_INNER: inner_product(a, b, out, item.works); return 0;
-        case OP_OUTER: outer_product(a, b, out); return 0;
+        case OP_INNER: return inner_product(a, b, out, item.works) ? 0 : engine_interrupted();
+        case OP_OUTER: return outer_product(a, b, out) ? 0 : engine_interrupted();
         case OP_TRANSPOSE: transpose(a, out); return 0;
         case OP_REFLECT: reflect(a, out); return 0;
         case OP_CONCAT:

@@ -340,6 +340,7 @@ int write_text(int k, const std::vector<std::string>& contents) {
     }
     e.chars = chars;
     e.char_count = static_cast<std::int32_t>(total);
+    e.unused_chars = 0;
     return 0;
 }
 

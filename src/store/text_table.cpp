@@ -223,9 +223,10 @@ bool build_string(int old, const Placement& p, Made& m) {
     return true;
 }
 
-// A text array whose element k is written; old is the existing array's entry or 0. Unset
-// elements below k are single blanks.
-bool build_array(int old, std::int64_t k, const Placement& p, Made& m) {
+// A text array whose element k is written, its elements laid out in order, one after
+// another; old is the existing array's entry or 0. Unset elements below k are single blanks.
+// An array that is being stored into element by element gets room to grow (growing).
+bool build_array(int old, std::int64_t k, const Placement& p, Made& m, bool growing) {
     const std::int64_t n = old > 0 ? text_entry(old).element_count : 0;
     auto old_length = [&](std::int64_t i) -> std::int64_t {
         return i <= n ? i4d(std::int64_t{text_entry(old).lengths} + i) : 1;
@@ -234,11 +235,10 @@ bool build_array(int old, std::int64_t k, const Placement& p, Made& m) {
     m.element_count = std::max(n, k);
     const std::int64_t base = k <= n ? old_length(k) : 0;
     const std::int64_t target = placed_length(p, base);
-    std::int64_t total = target;
-    if (n > 0) total += text_entry(old).char_count - (k <= n ? base : 0);
-    total += std::max<std::int64_t>(k - n - 1, 0);
+    std::int64_t total = target + std::max<std::int64_t>(k - n - 1, 0);
+    for (std::int64_t i = 1; i <= n; ++i) total += i == k ? 0 : old_length(i);
     m.char_count = total > INT_MAX ? std::int64_t{1} << 40 : total;  // let the pool refuse it
-    if (!make_arrays(m, true, n > 0 && k > n)) return false;
+    if (!make_arrays(m, true, growing || (n > 0 && k > n))) return false;
     char* chars = l1_ptr(m.chars);
     std::int64_t start = 0;
     for (std::int64_t i = 1; i <= m.element_count; ++i) {
@@ -261,6 +261,7 @@ bool build_array(int old, std::int64_t k, const Placement& p, Made& m) {
 
 void fill_entry(text_variable_entry& e, bool array, const Made& m) {
     e.array_flag = array ? 1 : 0;
+    e.unused_chars = 0;
     e.chars = m.chars;
     e.char_count = static_cast<std::int32_t>(m.char_count);
     e.element_count = array ? static_cast<std::int32_t>(m.element_count) : 0;
@@ -313,8 +314,11 @@ bool source_within(const Placement& p, std::int32_t chars, std::int64_t capacity
 }
 
 // Results of the stores done where a variable lies: done (0), refused by the pool after its
-// message (1), or not a store for them (the variable is built anew).
+// message (1), or not a store for them: the variable is built anew, at its size (rebuild) or
+// with room to grow (relay, a text array being stored into whose elements are laid out
+// again in order).
 constexpr int rebuild = -1;
+constexpr int relay = -2;
 
 // The single string `entry` written where its characters lie, or moved with room to grow. A
 // text that the evaluator appended in the room beyond them (the source starts at the
@@ -338,25 +342,52 @@ int store_string_in_place(int entry, Placement& p) {
     return settled ? 0 : 1;
 }
 
+// Where a store puts element k of a text array, and what the character array then is.
+struct ElementPlace {
+    std::int64_t at = 0;     // the element's first character
+    std::int64_t reach = 0;  // the character array's new length
+    std::int64_t freed = 0;  // characters the element gives up and no element holds then
+};
+
+// Element k keeps its place when it fits there or ends the character array; one that
+// outgrows its place moves to the end, so that a store never moves the other elements.
+// The array never gets shorter here: an empty element may start at its end.
+ElementPlace place_element(const text_variable_entry& e, std::int64_t k, std::int64_t base, std::int64_t length) {
+    const std::int64_t n = e.element_count;
+    const std::int64_t used = e.char_count;
+    if (k > n) {
+        const std::int64_t at = used + (k - n - 1);  // after the single blanks added below k
+        return {at, at + length, 0};
+    }
+    const std::int64_t start = i4d(std::int64_t{e.starts} + k);
+    if (length <= base) return {start, used, base - length};
+    if (start + base == used) return {start, start + length, 0};
+    return {used, used + length, base};
+}
+
 // Element k of the text array `entry` written where its arrays lie, grown in their room or
-// moved with room to grow: the other elements keep their places, those after k move by the
-// change in k's length, and elements added below k are single blanks.
+// moved with room to grow: the other elements keep their places, and elements added below k
+// are single blanks. When the characters that no element holds outweigh those the elements
+// hold, the array is laid out again instead.
 int store_element_in_place(int entry, std::int64_t k, Placement& p) {
     text_variable_entry& e = text_entry(entry);
     const std::int64_t n = e.element_count;
-    const std::int64_t total = e.char_count;
-    if (n <= 0 || total <= 0 || e.chars <= 0 || e.starts <= 0 || e.lengths <= 0) return rebuild;
+    const std::int64_t used = e.char_count;
+    if (n <= 0 || used <= 0 || e.chars <= 0 || e.starts <= 0 || e.lengths <= 0) return rebuild;
     const std::int64_t base = k <= n ? i4d(std::int64_t{e.lengths} + k) : 0;
     const std::int64_t length = placed_length(p, base);
     const std::int64_t count = std::max(n, k);
-    const std::int64_t chars = total - base + std::max<std::int64_t>(k - n - 1, 0) + length;
-    const std::int64_t capacity = capacity_of(e.chars, total, 1);
-    if (chars <= 0 || chars > INT32_MAX || count > INT32_MAX || much_smaller(chars, capacity)) return rebuild;
+    const ElementPlace place = place_element(e, k, base, length);
+    const std::int64_t unused = std::clamp<std::int64_t>(e.unused_chars, 0, used) + place.freed;
+    const std::int64_t held = place.reach - std::min(unused, place.reach);
+    const std::int64_t capacity = capacity_of(e.chars, used, 1);
+    if (place.reach > INT32_MAX || count > INT32_MAX || much_smaller(held, capacity)) return rebuild;
+    if (unused > held + count + 4096) return relay;
     if (source_within(p, e.chars, capacity)) p.own();
     Grown c;
     Grown st;
     Grown ln;
-    if (!make_room(e.chars, total, chars, 1, c)) return 1;
+    if (!make_room(e.chars, used, place.reach, 1, c)) return 1;
     if (!make_room(e.starts, n, count, 4, st)) {
         undo_room(c);
         return 1;
@@ -369,30 +400,23 @@ int store_element_in_place(int entry, std::int64_t k, Placement& p) {
     char* text = l1_ptr(c.address);
     auto start = [&](std::int64_t i) -> std::int32_t& { return i4d(std::int64_t{st.address} + i); };
     auto len = [&](std::int64_t i) -> std::int32_t& { return i4d(std::int64_t{ln.address} + i); };
-    if (k > n) {
-        std::int64_t at = total;
-        for (std::int64_t i = n + 1; i < k; ++i, ++at) {
-            start(i) = static_cast<std::int32_t>(at);
-            len(i) = 1;
-            text[at] = ' ';
-        }
-        start(k) = static_cast<std::int32_t>(at);
-        write_element(text + at, p, nullptr, 0);
-    } else {
-        const std::int64_t at = start(k);
-        if (const std::int64_t d = length - base; d != 0) {
-            std::memmove(text + at + length, text + at + base, static_cast<std::size_t>(total - at - base));
-            for (std::int64_t i = k + 1; i <= n; ++i) start(i) = static_cast<std::int32_t>(start(i) + d);
-        }
-        write_element(text + at, p, text + at, base);
+    for (std::int64_t i = n + 1; i < k; ++i) {
+        const std::int64_t at = used + (i - n - 1);
+        start(i) = static_cast<std::int32_t>(at);
+        len(i) = 1;
+        text[at] = ' ';
     }
+    const char* old = k <= n ? text + start(k) : nullptr;
+    write_element(text + place.at, p, old, base);
+    start(k) = static_cast<std::int32_t>(place.at);
     len(k) = static_cast<std::int32_t>(length);
     const bool settled = settle_room(c) & settle_room(st) & settle_room(ln);
     e.chars = c.address;
     e.starts = st.address;
     e.lengths = ln.address;
-    e.char_count = static_cast<std::int32_t>(chars);
+    e.char_count = static_cast<std::int32_t>(place.reach);
     e.element_count = static_cast<std::int32_t>(count);
+    e.unused_chars = static_cast<std::int32_t>(std::min(unused, place.reach));
     return settled ? 0 : 1;
 }
 
@@ -432,10 +456,11 @@ int put_text_variable(std::string_view name, int idxa, int idxc, IndexSpec& spec
     const bool array = idxa > 0;
     const int found = find_text_variable(name);
     const int same = found > 0 && (text_entry(found).array_flag > 0) == array ? found : 0;
+    int status = rebuild;
     if (same > 0 && find_numeric_variable(name) == 0) {
-        const int status = array ? store_element_in_place(same, idxa, p) : store_string_in_place(same, p);
+        status = array ? store_element_in_place(same, idxa, p) : store_string_in_place(same, p);
         if (status == 1) error_message(mess, msg_alter);
-        if (status != rebuild) return status;
+        if (status >= 0) return status;
     }
     // A new entry goes at the end; replacing the other form frees a place first.
     if (found == 0 && !room_for_entry()) {
@@ -443,7 +468,7 @@ int put_text_variable(std::string_view name, int idxa, int idxc, IndexSpec& spec
         return 1;
     }
     Made m;
-    if (!(array ? build_array(same, idxa, p, m) : build_string(same, p, m))) {
+    if (!(array ? build_array(same, idxa, p, m, status == relay) : build_string(same, p, m))) {
         error_message(mess, msg_alter);
         return 1;
     }

@@ -11,16 +11,20 @@
 #include "store/numeric_table.h"
 #include "store/pool.h"
 
-// One text variable. A text array keeps its elements one after another in one character
-// array: element k is characters start(k) + 1 .. start(k) + length(k), start(1) = 0.
+// One text variable. A text array keeps its elements in one character array of char_count
+// characters: element k is characters start(k) + 1 .. start(k) + length(k). The elements do
+// not overlap, but they need not lie in order nor together: an element that outgrows its
+// place moves to the end, and the characters it leaves are held by no element until the
+// array is laid out again. Built whole (and in every save file) the elements lie in order,
+// one after another, from start(1) = 0.
 struct text_variable_entry {
     std::int32_t name_length = 0;
-    std::int32_t reserved = 0;
+    std::int32_t unused_chars = 0;  // text array: characters that no element holds (a guide, not saved)
     FixedText<max_name_length> name;  // upper case, name_length characters significant
     std::int32_t array_flag = 0;      // 0 single string, 1 text array
     std::int32_t chars = 0;           // pool address of the characters (1-byte), 0 when none
     std::int32_t element_count = 0;   // elements of a text array
-    std::int32_t char_count = 0;      // characters (a text array: all elements together)
+    std::int32_t char_count = 0;      // characters (a text array: its character array's length)
     std::int32_t starts = 0;          // text array: pool address of the element starts (4-byte)
     std::int32_t lengths = 0;         // text array: pool address of the element lengths (4-byte)
 };

@@ -4,7 +4,7 @@
 # the next line runs as usual. On a terminal, the key pressed right after a line typed ahead
 # (the line still arriving, half read, running or done) gives the prompt back without
 # another key and runs no part of the line after it. An interrupt during a long evaluation
-# or script loop (LOOP, an element-wise pass, DET, INVERSE, EIGEN, GAUSSJ, PLM, INTERP,
+# or script loop (LOOP, an element-wise pass, DET, INVERSE, EIGEN, GAUSSJ, the matrix product, PLM, INTERP,
 # INTEGRAL's spline, SPLSMOOTH, MINUIT's function calls, a text array or a text grown a piece at a time)
 # stops it within a little
 # CPU time, earlier variables intact: judged by the CPU time the program spends after the key, not by the
@@ -110,7 +110,7 @@ def typed_ahead_interrupts():
 
 # Long commands, each interrupted early (once it has spent EARLY seconds of CPU) and in its
 # middle (after MIDDLE): the copies and fills before the main loops, the LU's scaling pass,
-# GAUSSJ's elimination, the eigen set-up, the polynomial recurrences, the spline's set-up,
+# GAUSSJ's elimination, the matrix product's passes, the eigen set-up, the polynomial recurrences, the spline's set-up,
 # integral table and evaluation, and the smoothing spline's steps must all look at the flag. KEEP (41) must survive the
 # commands aimed at it and Z must not be made.
 EARLY, MIDDLE = 0.05, 1.0
@@ -143,6 +143,7 @@ LONG_COMMANDS = (("@textgrow", CPU_LIMIT, False, ""),
                  ("KEEP = INVERSE(IDENTITY(3000)+1)", CPU_LIMIT, False, STOPPED),
                  ("KEEP = EIGEN(IDENTITY(2000)+1)", CPU_LIMIT, False, STOPPED),
                  ("KEEP = GAUSSJ(IDENTITY(3000)+1,B)", CPU_LIMIT, False, STOPPED),
+                 ("KEEP = MR<>MR", CPU_LIMIT, False, STOPPED),
                  ("Z = PLM(2147483647,1,X)", CPU_LIMIT, False, STOPPED),
                  ("Z = INTERP(XS,YS,XS)", CPU_LIMIT, False, STOPPED),
                  ("Z = INTEGRAL(XS,YS)", CPU_LIMIT, False, STOPPED),
@@ -156,7 +157,7 @@ def stopped_commands(terminal):
     where = "terminal" if terminal else "pipe"
     with running(PROGRAM, terminal) as s:
         for line in ("T = `t'", "SCALAR\\DUMMY I", "KEEP = 41", "B = [1:3000]", "X = [0.1;0.2]", "XV = [1:100000]/1E5",
-                     "XS = [1:1E7]/1E6", "YS = SIN(XS)", "P1 = 0.5", "P2 = 1", "SCALAR\\VARY P1 P2"):
+                     "XS = [1:1E7]/1E6", "YS = SIN(XS)", "MR = FOLD(RAN([1:4000000]),2000)", "P1 = 0.5", "P2 = 1", "SCALAR\\VARY P1 P2"):
             s.type(line)
         for name, text in (MINUIT_FILE,) + GROWTH_SCRIPTS:
             with open(os.path.join(s.work, name), "w") as f:

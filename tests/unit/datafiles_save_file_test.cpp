@@ -3,6 +3,7 @@
 // files of older versions written here record by record from their layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -212,6 +213,36 @@ TEST_F(SaveFileTest, SaveRestoreSaveIsByteIdentical) {
     EXPECT_EQ(r8d(std::int64_t{replot_common.intye1[1]} + 4), 0.5);
     EXPECT_EQ(l1d(std::int64_t{replot_common.intpc[2]} + 3), 3);
     EXPECT_EQ(replot_common.inty[2], 0);  // a legend-only entry owns no data arrays
+}
+
+// A text array whose elements were stored out of order, moved and left with characters no
+// element holds is saved exactly as the same elements stored in order.
+TEST_F(SaveFileTest, TextArraysSaveTheirElementsInOrder) {
+    std::vector<std::string> model(40, " ");
+    ASSERT_EQ(put_text("TA", 40, "forty"), 0);
+    model[39] = "forty";
+    for (int i = 39; i >= 1; i -= 2) {
+        model[static_cast<std::size_t>(i - 1)] = std::to_string(i * i);
+        ASSERT_EQ(put_text("TA", i, model[static_cast<std::size_t>(i - 1)]), 0);
+    }
+    for (const auto& [i, text] : std::vector<std::pair<int, std::string>>{{3, "grown longer"}, {39, ""}, {5, "s"}, {42, "end"}}) {
+        ASSERT_EQ(put_text("TA", i, text), 0);
+        model.resize(std::max<std::size_t>(model.size(), static_cast<std::size_t>(i)), " ");
+        model[static_cast<std::size_t>(i - 1)] = text;
+    }
+    ASSERT_GT(text_entry(find_text_variable("TA")).unused_chars, 0);
+    const Bytes scattered = saved_bytes(path("scattered.sav"));
+    ASSERT_EQ(delete_text_variable(-1), 0);
+    for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(put_text("TA", static_cast<int>(i) + 1, model[i]), 0);
+    EXPECT_EQ(text_entry(find_text_variable("TA")).unused_chars, 0);
+    EXPECT_EQ(saved_bytes(path("in_order.sav")), scattered);
+    std::string out;
+    ASSERT_EQ(load(path("scattered.sav"), out), 0) << out;
+    const text_variable_entry& e = text_entry(find_text_variable("TA"));
+    std::vector<std::string> restored;
+    for (int i = 1; i <= e.element_count; ++i)
+        restored.emplace_back(l1_ptr(e.chars) + i4d(std::int64_t{e.starts} + i), static_cast<std::size_t>(i4d(std::int64_t{e.lengths} + i)));
+    EXPECT_EQ(restored, model);
 }
 
 TEST_F(SaveFileTest, EmptyPerPointRecordClearsItsFlag) {

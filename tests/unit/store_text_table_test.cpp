@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -32,7 +33,8 @@ protected:
     static int put_at(std::string_view name, int idxa, IndexSpec& positions, const std::string& text) {
         return put_text_variable(name, idxa, 1, positions, source(text), static_cast<std::int32_t>(text.size()), "TEST");
     }
-    // The string, or the elements of the array.
+    // The string, or the elements of the array. The elements lie within the character
+    // array without overlapping, and the characters none of them holds are counted.
     static Texts contents(std::string_view name) {
         const int k = find_text_variable(name);
         EXPECT_GT(k, 0) << name;
@@ -40,15 +42,20 @@ protected:
         const char* chars = e.char_count > 0 ? l1_ptr(e.chars) : "";
         if (e.array_flag == 0) return {std::string(chars, static_cast<std::size_t>(e.char_count))};
         Texts out;
-        std::int64_t expected_start = 0;
+        std::vector<std::pair<std::int32_t, std::int32_t>> held;
+        std::int64_t total = 0;
         for (int i = 1; i <= e.element_count; ++i) {
             const std::int32_t start = i4d(std::int64_t{e.starts} + i);
             const std::int32_t length = i4d(std::int64_t{e.lengths} + i);
-            EXPECT_EQ(start, expected_start);
-            expected_start += length;
+            EXPECT_TRUE(start >= 0 && length >= 0 && std::int64_t{start} + length <= e.char_count) << name << " " << i;
+            if (length > 0) held.emplace_back(start, length);
+            total += length;
             out.emplace_back(chars + start, static_cast<std::size_t>(length));
         }
-        EXPECT_EQ(expected_start, e.char_count);
+        std::sort(held.begin(), held.end());
+        for (std::size_t j = 1; j < held.size(); ++j)
+            EXPECT_LE(held[j - 1].first + held[j - 1].second, held[j].first) << name << " elements overlap";
+        EXPECT_EQ(total + e.unused_chars, e.char_count) << name;
         return out;
     }
 
@@ -65,8 +72,8 @@ TEST_F(TextTable, ElementStoresBuildAndReshapeTextArrays) {
         Texts expected;
     };
     const Case cases[] = {
-        {2, "xy", {"a", "xy", "e"}},          // shorter: later elements move left
-        {2, "wxyz", {"a", "wxyz", "e"}},      // longer: later elements move right
+        {2, "xy", {"a", "xy", "e"}},          // shorter: in its place
+        {2, "wxyz", {"a", "wxyz", "e"}},      // longer: moved to the end
         {2, "bcd", {"a", "bcd", "e"}},        // same length: in place
         {3, "last", {"a", "bcd", "last"}},    // the last element
         {5, "far", {"a", "bcd", "e", " ", "far"}},  // beyond the end: single blanks between
@@ -230,6 +237,46 @@ TEST_F(TextTable, ArraysGrownElementByElementHoldExactlyTheirElements) {
     expect_pool_counts("G");
 }
 
+// The gaps of a big array filled from the top down, from the bottom up and from both ends,
+// some left unset, then elements written again and again: every store leaves exactly the
+// elements a plain list holds, and the characters no element holds stay bounded.
+TEST_F(TextTable, GapsFilledInAnyOrderHoldExactlyTheirElements) {
+    constexpr int n = 3000;
+    const auto item = [](int i) { return std::to_string(i * 37 % 1000) + std::string(static_cast<std::size_t>(i % 4), '+'); };
+    std::vector<int> down, up, ends;
+    for (int i = n - 1; i >= 1; --i) down.push_back(i);
+    for (int i = 1; i < n; i += 3) up.push_back(i);  // two in three left unset
+    for (int i = 1; i < n - i; ++i) ends.insert(ends.end(), {n - i, i});
+    for (const std::vector<int>* order : {&down, &up, &ends}) {
+        SCOPED_TRACE(order->size());
+        ASSERT_EQ(put("F", n, "top"), 0);
+        Texts model(n, " ");
+        model.back() = "top";
+        for (const int i : *order) {
+            ASSERT_EQ(put("F", i, item(i)), 0);
+            model[static_cast<std::size_t>(i - 1)] = item(i);
+            if (i % 100 == 0) delete_temp_space();
+        }
+        EXPECT_EQ(contents("F"), model);
+        for (int round = 0; round < 2000; ++round) {
+            // Any element, or one of the first fifty with long texts that move it again and again.
+            const bool spread = round % 2 == 0;
+            const int i = spread ? round * 7919 % n + 1 : round % 50 + 1;
+            const std::string text(static_cast<std::size_t>(spread ? round % 50 : round * 13 % 400),
+                                   static_cast<char>('a' + round % 26));
+            ASSERT_EQ(put("F", i, text), 0);
+            model[static_cast<std::size_t>(i - 1)] = text;
+            if (round % 100 == 0) delete_temp_space();
+        }
+        EXPECT_EQ(contents("F"), model);
+        const text_variable_entry& e = text_entry(find_text_variable("F"));
+        EXPECT_LE(e.unused_chars, e.char_count - e.unused_chars + n + 4096);
+        expect_pool_counts("F");
+        ASSERT_EQ(delete_text_variable(find_text_variable("F")), 0);
+        delete_temp_space();
+    }
+}
+
 // A string grown by appending holds exactly its text, whether the text comes from elsewhere,
 // lies in the string's own characters, or was appended in the room beyond them (as the
 // evaluator leaves T//...), and a much shorter text gives the big block back.
@@ -286,7 +333,7 @@ TEST_F(TextTable, AnElementStoredFromTheArraysOwnCharacters) {
     };
     const Case cases[] = {
         {2, 5, {"one", "five", "three", "four", "five"}},
-        {1, 3, {"three", "two", "three", "four", "five"}},  // longer: the source moves right
+        {1, 3, {"three", "two", "three", "four", "five"}},  // longer: moved to the end
         {3, 1, {"one", "two", "one", "four", "five"}},      // shorter
         {7, 4, {"one", "two", "three", "four", "five", " ", "four"}},
     };

@@ -1174,8 +1174,8 @@ namespace {
 // spread at all keeps the steps it had, and says why.
 void spread_steps(const Simplex& sx, Vector& steps) {
     if (!(sx.spread > 0.0)) {
-        say(0, "   FUNCTION VALUE DOES NOT SEEM TO DEPEND ON ANY OF THE" + integer_field(saturated_int(static_cast<double>(steps.size())), 3) +
-                   " VARIABLE PARAMETERS.");
+        const int n = saturated_narrow<int>(steps.size());
+        say(0, "   FUNCTION VALUE DOES NOT SEEM TO DEPEND ON ANY OF THE" + integer_field(n, 3) + " VARIABLE PARAMETERS.");
         say(0, std::string(10, ' ') + "VERIFY THAT STEP SIZES ARE BIG ENOUGH AND CHECK FCN LOGIC.");
         say(0, " " + std::string(79, '*'));
         say(0, " " + std::string(79, '*'));

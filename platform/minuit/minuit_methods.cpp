@@ -247,6 +247,13 @@ public:
         keep_if_lowest(1.0, f_one);
         values_[2] = f_one;
         if (first_parabola(slope, f_one, smallest)) three_point_parabolas();
+        // A move shorter than the smallest worth trying that gains no more than the rounding
+        // of the values is no move.
+        const double rounding = 4.0 * value_accuracy() * std::abs(f_start_);
+        if (std::abs(best_factor_) < smallest && !(ranked(f_start_) - best_f_ > rounding)) {
+            best_factor_ = 0.0;
+            best_f_ = ranked(f_start_);
+        }
         LineEnd e;
         e.steps.resize(step_.size());
         for (std::size_t i = 0; i < step_.size(); ++i) e.steps[i] = step_[i] * best_factor_;

@@ -69,8 +69,10 @@ std::vector<std::string> split(std::string_view line) {
 // ---- the commands
 
 // The error and derivative record of parameter k (0-based) for an error in its own units:
-// the internal error, a second derivative that matches it and a first derivative step of a
-// tenth of it (a tenth of a radian for a limited parameter).
+// the internal error, a second derivative that matches it, a first derivative of that
+// curvature over the error (it sets how far the first steps look past the curvature: with a
+// large SET EPS, T3's first derivative 3.4992 at MIGRAD's start) and a first derivative step
+// of a tenth of it (a tenth of a radian for a limited parameter).
 void set_first_steps(int k, double error) {
     MinuitState& st = minuit_state;
     MinuitParameter& p = parameter(k);
@@ -78,7 +80,7 @@ void set_first_steps(int k, double error) {
     p.error = internal_error(k, error);
     p.second_derivative = 2.0 * st.up / (p.error * p.error);
     p.derivative_step = p.limited ? 0.1 : static_cast<double>(0.1F) * p.error;
-    p.derivative = 0.0;
+    p.derivative = p.second_derivative * p.error;
     p.derivative_measured = false;
     const auto np = static_cast<std::size_t>(st.npar);
     st.shown_derivative.resize(np, 0.0);
@@ -228,8 +230,12 @@ void fix(int k) {
                 if (i != k && j != k) c(i, j) -= c(i, k) * c(k, j) / ckk;
     }
     for (int i = 0; i < n; ++i) c(i, k) = c(k, i) = 0.0;
-    for (int i = 0; i < n; ++i)
-        if (c(i, i) > 0.0) parameter(i).error = std::sqrt(c(i, i));
+    // The errors shown next are the conditional ones, also once the matrix is dropped (long1).
+    for (int i = 0; i < n; ++i) {
+        if (!(c(i, i) > 0.0)) continue;
+        parameter(i).error = std::sqrt(c(i, i));
+        parameter(i).shown_error = external_error(i);
+    }
     // What is left is a guess for the others: MIGRAD verifies it (fixmig).
     if (!st.matrix_forced) {
         st.matrix_approximate = true;
@@ -1101,12 +1107,12 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
                        real_field(m.error, 'E', 12, 4));
             break;
         case Crossing::Kind::AtLimit:
-            say(0, "     THE " + which + " MINOS ERROR OF PARAMETER" + number + ", " + p.name + ", EXCEEDS ITS LIMIT.");
-            say(0, "");
+            say(1, "     THE " + which + " MINOS ERROR OF PARAMETER" + number + ", " + p.name + ", EXCEEDS ITS LIMIT.");
+            say(1, "");
             break;
         case Crossing::Kind::NotFound:
-            say(0, std::string(25, ' ') + which + " MINOS ERROR NOT CALCULATED FOR PARAMETER" + integer_field(k + 1, 4));
-            say(0, "");
+            say(1, std::string(25, ' ') + which + " MINOS ERROR NOT CALCULATED FOR PARAMETER" + integer_field(k + 1, 4));
+            say(1, "");
             break;
     }
     say(2, std::string(5, ' ') + std::string(74, '*'));
@@ -1166,7 +1172,7 @@ SimplexEnd simplex_command(const Subspace& s, int maxcalls, double tolerance, st
     const auto status = [&](const SimplexResult& r) {
         return r.f < f_before ? std::string_view("PROGRESS") : unchanged;
     };
-    say(1, " START SIMPLEX MINIMIZATION.    CONVERGENCE WHEN EDM .LT." + real_field(tolerance, 'E', 10, 2));
+    say(0, " START SIMPLEX MINIMIZATION.    CONVERGENCE WHEN EDM .LT." + real_field(tolerance, 'E', 10, 2));
     const Vector steps = simplex_steps(s);
     const auto take = [&](const SimplexResult& r) {
         commit_point(s, r.x, r.f, derivatives_of(s), r.steps);

@@ -482,7 +482,7 @@ void trace_contour(const MncontourRequest& r) {
     for (const Point2& p : points) marks.push_back({p.x, p.y, 'X'});
     const PlotPoint centre{pl.centre.x, pl.centre.y, ' '};
     say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + "  " + parameter(pl.k2).name);
-    for (const std::string& line : line_printer_plot(marks, centre, true)) say(0, line);
+    for (const std::string& line : line_printer_plot(marks, centre, true, true)) say(0, line);
     say(0, std::string(25, ' ') + "X-AXIS: PARAMETER" + integer_field(r.k1, 4) + "  " + parameter(pl.k1).name);
     print_contour_points(pl, points);
     for (const std::string& message : limit_warnings) print_warning("MIGRAD  ", message);

@@ -311,8 +311,10 @@ void reset_at_old_minimum(const ImproveSearch& z, std::string_view method) {
 }
 
 // IMPROVE's attempts (as many as the parameters and four more): true when one has found a
-// new minimum away from the old one, which the state then holds.
-bool improve(int maxcalls) {
+// new minimum away from the old one, which the state then holds. start_word names what its
+// start ran last (MIGRAD, HESSE, or IMProve for nothing): the word shown back at the old
+// minimum unless an attempt went on by SIMPLEX.
+bool improve(int maxcalls, std::string_view start_word) {
     MinuitState& st = minuit_state;
     ImproveSearch z;
     z.s = free_subspace();
@@ -360,10 +362,15 @@ bool improve(int maxcalls) {
         // Back from an attempt that got somewhere, the command ends (every IMPROVE of the
         // reference runs ends at its first attempt).
         if (a == Attempt::Lower || a == Attempt::Settled) {
-            reset_at_old_minimum(z, followed == Followed::Back ? "SIMPLEX" : "IMProve");
+            reset_at_old_minimum(z, followed == Followed::Back ? "SIMPLEX" : start_word);
             return false;
         }
-        if (a == Attempt::CallLimit || a == Attempt::NoMatrix || st.matrix_approximate) break;
+        // Stopped by the call limit: back at the old minimum as well.
+        if (a == Attempt::CallLimit) {
+            reset_at_old_minimum(z, start_word);
+            return false;
+        }
+        if (a == Attempt::NoMatrix || st.matrix_approximate) break;
     }
     print_status("IMPROVE", "UNCHANGED");
     print_parameters(5);
@@ -495,11 +502,23 @@ int run_improve(std::string_view text, std::span<const std::string> args) {
         return refuse("expected: IMPROVE [maxcalls]");
     begin_command(text);
     if (free_subspace().index.empty()) return 0;  // nothing to vary: nothing said (as MIGRAD)
+    // The search starts from a minimum (MIGRAD first where none is known) and needs an error
+    // matrix that can be trusted: HESSE makes one first.
+    MinuitState& st = minuit_state;
+    std::string_view start_word = "IMProve";
+    if (!st.minimised) {
+        say(0, "");
+        say(0, " FUNCTION MUST BE MINIMIZED BEFORE CALLING IMProve ");
+        (void)migrad_command(0, default_tolerance);
+        if (matrix_kind() == MatrixKind::Accurate) start_word = "MIGRAD";
+    }
     ensure_fmin();
-    // The search needs an error matrix that can be trusted: HESSE makes one first.
-    if (matrix_kind() != MatrixKind::Accurate) (void)take_hesse(free_subspace());
+    if (matrix_kind() != MatrixKind::Accurate) {
+        (void)take_hesse(free_subspace());
+        start_word = "HESSE";
+    }
     // A new minimum is then minimised from its own point, with the old matrix as a guess.
-    if (improve(maxcalls)) {
+    if (improve(maxcalls, start_word)) {
         minuit_state.command_calls = 0;
         (void)migrad_command(maxcalls, default_tolerance);
     }

@@ -433,9 +433,10 @@ struct PlotPoint {
 // less 1 round widths (SET WIDTH, SET LINES); marks of two kinds in one place show "&", and
 // only then does the last line say so. Empty when a value is not finite. snap: the points
 // come from searches, and one within a millionth of a cell of a cell's edge is put as if on
-// it.
+// it. all_rows: the height in the whole page length of round widths (MNCONTOUR's points:
+// round7 abbr2 takes rows of 0.025 for a span of 1.387).
 std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points, const PlotPoint& centre,
-                                           bool snap = false);
+                                           bool snap = false, bool all_rows = false);
 
 // ---- exploring commands (minuit_explore.cpp, minuit_contours.cpp): SCAN, SEEK, IMPROVE,
 // CONTOUR (the character map) and MNCONTOUR (points around the minimum)

@@ -5,6 +5,7 @@
 // to positive-definite, and SIMPLEX. Called by the command loop, MINOS and MNCONTOUR.
 #include "platform/minuit/minuit_internal.h"
 
+#include "platform/int_conv.h"
 #include "platform/interrupt.h"
 
 #include <algorithm>
@@ -246,6 +247,13 @@ public:
         keep_if_lowest(1.0, f_one);
         values_[2] = f_one;
         if (first_parabola(slope, f_one, smallest)) three_point_parabolas();
+        // A move shorter than the smallest worth trying that gains no more than the rounding
+        // of the values is no move.
+        const double rounding = 4.0 * value_accuracy() * std::abs(f_start_);
+        if (std::abs(best_factor_) < smallest && !(ranked(f_start_) - best_f_ > rounding)) {
+            best_factor_ = 0.0;
+            best_f_ = ranked(f_start_);
+        }
         LineEnd e;
         e.steps.resize(step_.size());
         for (std::size_t i = 0; i < step_.size(); ++i) e.steps[i] = step_[i] * best_factor_;
@@ -1171,8 +1179,36 @@ bool Simplex::move(const std::function<double(const Vector&)>& value,
     return true;
 }
 
+namespace {
+
+// The step of each parameter: its spread over the corners. A simplex whose values do not
+// spread at all keeps the steps it had, and says why.
+void spread_steps(const Simplex& sx, Vector& steps) {
+    if (!(sx.spread > 0.0)) {
+        const int n = saturated_narrow<int>(steps.size());
+        say(0, "   FUNCTION VALUE DOES NOT SEEM TO DEPEND ON ANY OF THE" + integer_field(n, 3) + " VARIABLE PARAMETERS.");
+        say(0, std::string(10, ' ') + "VERIFY THAT STEP SIZES ARE BIG ENOUGH AND CHECK FCN LOGIC.");
+        say(0, " " + std::string(79, '*'));
+        say(0, " " + std::string(79, '*'));
+        say(0, "");
+        return;
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        double low = sx.corners[0][i];
+        double high = low;
+        for (const Vector& c : sx.corners) {
+            low = std::min(low, c[i]);
+            high = std::max(high, c[i]);
+        }
+        steps[i] = high - low;
+    }
+}
+
+}  // namespace
+
 // Built, moved until its values settle, and built again from the best corner where a
-// contraction fails; the himmel run's SIMPLEX settles so within 20 calls.
+// contraction fails; the himmel run's SIMPLEX settles so within 20 calls. Between builds each
+// parameter's step is its spread over the corners, and a build starts from those steps.
 SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, int maxcalls, double tolerance,
                           const SimplexWatch& progress) {
     const MinuitState& st = minuit_state;
@@ -1204,8 +1240,15 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
         r.f = sx.values[sx.best];
         r.edm = sx.spread;
     };
+    // The steps shown count only the moves that lowered the best corner: an expansion, or a
+    // contraction below it (S at printout 3: five tables between the first and the last).
+    int improvements = 0;
     for (;;) {
+        // Never a step below the smallest relative change of the parameter.
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::abs(r.steps[i]) < relative_step() * std::abs(x[i])) r.steps[i] = relative_step() * std::abs(x[i]);
         build_simplex(s, x, sx.lowest, r.steps, sx);
+        spread_steps(sx, r.steps);
         report();
         if (progress) progress(r);
         // Converged when the spread of the values has stayed below the tolerance for two
@@ -1221,6 +1264,7 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
             }
             spread_before = cycle > 0 ? sx.spread : infinity;
             if (budget.used() > maxcalls) break;
+            const double lowest_before = sx.lowest;
             const auto value = [&](const Vector& x) { return ranked(eval(s, x)); };
             const auto expand = [&](const Vector& centroid, const Vector& reflected, double f_reflected) {
                 expand_simplex(s, sx, centroid, reflected, f_reflected);
@@ -1230,8 +1274,11 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
                 break;
             }
             ++cycle;
+            spread_steps(sx, r.steps);
             report();
-            if (progress && (st.printout >= 3 || (st.printout == 2 && cycle % 10 == 0))) progress(r);
+            if (!(sx.lowest < lowest_before)) continue;
+            ++improvements;
+            if (progress && (st.printout >= 3 || (st.printout == 2 && improvements % 10 == 0))) progress(r);
         }
         if (restart) {
             // Contraction failed: build the simplex again around the best point.
@@ -1248,7 +1295,10 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
         // The centre of the best corners may be lower still.
         const Vector centroid = centroid_without(sx.corners, sx.worst);
         const double f_centroid = ranked(eval(s, centroid));
-        if (f_centroid < sx.lowest) sx.replace_worst(f_centroid, centroid);
+        if (f_centroid < sx.lowest) {
+            sx.replace_worst(f_centroid, centroid);
+            spread_steps(sx, r.steps);
+        }
         report();
         r.end = converged ? SimplexEnd::Converged : SimplexEnd::CallLimit;
         // Built again while there are calls for it and the values still spread widely.

@@ -13,9 +13,9 @@ namespace minuit {
 
 namespace {
 // The divisions of a plot's axes: about its page width less the row labels and the frame,
-// and its page length less one.
+// and its page length (less one but for MNCONTOUR's points).
 double plot_columns() { return minuit_state.page.width - 21.0; }
-double plot_rows() { return minuit_state.page.length - 1.0; }
+double plot_rows(bool all_rows) { return minuit_state.page.length - (all_rows ? 0.0 : 1.0); }
 
 // A bound within this share of a bin of a bin edge counts as just below the edge, so that
 // rounding noise in the last digits never moves a range by a bin.
@@ -92,7 +92,8 @@ Bins round_bins(double from, double to, int wanted) {
     return b;
 }
 
-std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points, const PlotPoint& centre, bool snap) {
+std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points, const PlotPoint& centre, bool snap,
+                                           bool all_rows) {
     std::vector<PlotPoint> all{centre};
     all.insert(all.end(), points.begin(), points.end());
     double xmin = centre.x;
@@ -116,7 +117,7 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     ymin -= y_widening;
     ymax += y_widening;
     const double dx = round_width(xmax > xmin ? (xmax - xmin) / plot_columns() : std::max(std::abs(xmin), 1.0) * 0.01);
-    const double dy = round_width(ymax > ymin ? (ymax - ymin) / plot_rows() : std::max(std::abs(ymin), 1.0) * 0.01);
+    const double dy = round_width(ymax > ymin ? (ymax - ymin) / plot_rows(all_rows) : std::max(std::abs(ymin), 1.0) * 0.01);
     // Snapped, a position within a millionth of a cell of its edge counts as on the edge.
     auto whole = [snap](double v) {
         const double nearest = std::nearbyint(v);

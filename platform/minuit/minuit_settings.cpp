@@ -423,7 +423,7 @@ void list_held_warnings() {
     if (page.held_count == 0) return;
     say(0, "");
     say(0, integer_field(page.held_count, 6) +
-               (page.held_count == 1 ? " MINUIT WARNING MESSAGE WAS SUPPRESSED.  " : " MINUIT WARNING MESSAGES WERE SUPPRESSED.  "));
+               (page.held_count == 1 ? " MINUIT WARNING MESSAGE WAS SUPPRESSED.    " : " MINUIT WARNING MESSAGES WERE SUPPRESSED.  "));
     const int kept = saturated_narrow<int>(page.held.size());
     if (page.held_count > kept) say(0, " ONLY THE LATEST" + integer_field(kept, 3) + " ARE LISTED.");
     say(0, "");

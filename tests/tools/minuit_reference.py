@@ -41,6 +41,7 @@ Exit status 0 when they agree, 1 with the differences listed, 77 when the refere
 import math
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -64,12 +65,16 @@ def unit(text):
     return 10.0 ** (int(exponent or 0) - decimals)
 
 
-def run_session(orvanda, session_in):
+def run_session(orvanda, session_in, shared):
     lines = open(session_in).read().split("\n")
     stdin = "\n".join(l for l in lines if not l.startswith("#! "))
     with tempfile.TemporaryDirectory(prefix="orvanda-minuit.") as work:
         os.makedirs(os.path.join(work, "home"))
         os.makedirs(os.path.join(work, "orvanda_dir"))
+        # The data files the session reads ("#! shared PATH"), as run_session.sh gives them.
+        for l in lines:
+            if l.startswith("#! shared "):
+                shutil.copy(os.path.join(shared, l[len("#! shared "):].strip()), work)
         env = {"HOME": os.path.join(work, "home"), "USER": "tester", "LOGNAME": "tester",
                "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "ORVANDA_DIR": os.path.join(work, "orvanda_dir"),
                "TERM": "dumb", "LANG": "C", "LC_ALL": "C", "TZ": "UTC", "PATH": os.environ.get("PATH", "")}
@@ -446,8 +451,10 @@ class Comparison:
             up = re.search(r"ERR DEF=\s*(" + NUMBER + ")", r)
             if up:
                 self.up = number(up.group(1))
-            if "MNCONTOUR" in r and "**" in r:
-                nums = re.findall(NUMBER, r.split("MNCONTOUR")[1])
+            # The command's echo, its word shortened or not (MNC 1 2 6).
+            echo = re.match(r"^ \*\* *\d+ \*\*MNC[A-Z]*(.*)$", r)
+            if echo:
+                nums = re.findall(NUMBER, echo.group(1))
                 contour_pair = (self.names[int(float(nums[0])) - 1], self.names[int(float(nums[1])) - 1])
             if r.startswith("                     EDM="):
                 self.approximate = "UNCERTAINTY=" in r
@@ -623,7 +630,7 @@ def main():
     if not os.path.isfile(reference):
         print("skipped: no shared file %s" % directives.reference)
         return 77
-    comparison = Comparison(directives, our_printout(run_session(orvanda, session_in)), reference_printout(reference))
+    comparison = Comparison(directives, our_printout(run_session(orvanda, session_in, shared)), reference_printout(reference))
     comparison.compare()
     if comparison.problems:
         print("\n".join(comparison.problems))

@@ -18,6 +18,26 @@ void ssort8(double* x, double* y, int n, int kflag);
 // by an interrupt with xmed unchanged) or 1 (not settled within 20 passes).
 [[nodiscard]] int median8(const double* x, int n, double& xmed);
 
+// The values at the middle ranks of x[0..n) (0-based ranks (n-1)/2 and n/2; equal for odd
+// n), found by narrowing the values' bit patterns in passes over x, which stays unchanged.
+// `tied_middle` is set when a value occurring more than once sits at the middle with as
+// many values below it as above it, give or take one: the only data on which the median of
+// the passes of median8, when they settle, can differ from the middle of the sorted values.
+struct MiddleValues {
+    double lower = 0.0;
+    double upper = 0.0;
+    bool tied_middle = false;
+};
+// 0 (found), 1 (stopped by an interrupt) or 2 (x holds a NaN, a value of magnitude 1e30 or
+// more, or a zero at the middle: the passes and the sort are then left to decide).
+[[nodiscard]] int middle_values(const double* x, int n, MiddleValues& m);
+
+// STATISTICS' median of x[0..n): the value median8's passes give when they settle, else the
+// middle of the sorted values (for even n the mean of the two). Where the passes can only
+// give that middle, it is found by selection and the passes do not run; otherwise they run
+// and, failing, x (a copy the caller owns) is sorted. False when stopped by an interrupt.
+[[nodiscard]] bool median_of_copy(double* x, int n, double& median);
+
 // The linear correlation coefficient r of the n pairs and its two-sided significance level.
 // Always 0: the incomplete beta function reports its own failures and returns a value.
 [[nodiscard]] int pearson(const double* x, const double* y, int n, double& r, double& prob);

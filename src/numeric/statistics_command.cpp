@@ -253,15 +253,6 @@ Pass compute(const Data& d, Results& r) {
     return Pass::done;
 }
 
-// The median; false when interrupted. The fallback sort works on the fetched copy.
-bool find_median(double* x, int n, double& median) {
-    if (numeric::median8(x, n, median) == 0) return !interrupted();
-    numeric::ssort8(x, nullptr, n, 1);
-    if (interrupted()) return false;
-    median = n % 2 == 1 ? x[(n + 1) / 2 - 1] : (x[n / 2 - 1] + x[n / 2]) / 2.0;
-    return true;
-}
-
 int store_outputs(const std::vector<OutputField>& fields, const Results& r, bool matrix, const std::string& echo) {
     for (const OutputField& f : fields) {
         Target t;
@@ -334,7 +325,7 @@ int default_mode(const Options& o, std::string& echo, TrapGuard& trap) {
     const Pass pass = compute(d, r);
     if (pass == Pass::interrupted) return 0;
     if (pass == Pass::no_weight) return fail(routine, "sum of the weights = 0");
-    if (median_asked && !find_median(r8_ptr(v.address), d.n, r.stats[s_median])) return 0;
+    if (median_asked && !numeric::median_of_copy(r8_ptr(v.address), d.n, r.stats[s_median])) return 0;
     if (o.output || fields.empty()) write_listing(r, v.ndim == 2, median_asked);
     if (interrupted()) return 0;
     if (store_outputs(fields, r, v.ndim == 2, echo) != 0) return 1;

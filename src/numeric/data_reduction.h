@@ -14,6 +14,12 @@ namespace numeric {
 // set, leaving the arrays partly sorted (and, when decreasing, negated): callers test it.
 void ssort8(double* x, double* y, int n, int kflag);
 
+// Sorts x[0..n) increasing or decreasing, as ssort8 with kflag 1 or -1 leaves it, wherever
+// the values alone fix that order; false, with x unchanged, when x holds a NaN or zeros of
+// both signs, whose places are ssort8's own. Stops soon after an interrupt, leaving the
+// values partly sorted.
+[[nodiscard]] bool sort_values(double* x, int n, bool increasing);
+
 // The median of x[0..n) found in sequential passes without reordering. 0 (found, or stopped
 // by an interrupt with xmed unchanged) or 1 (not settled within 20 passes).
 [[nodiscard]] int median8(const double* x, int n, double& xmed);

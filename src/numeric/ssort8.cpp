@@ -7,6 +7,7 @@
 #include "platform/interrupt.h"
 #include "interp/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -129,8 +130,11 @@ struct KeySort {
         std::array<std::ptrdiff_t, 256> count{};
         for (;;) {
             count.fill(0);
-            for (std::ptrdiff_t i = 0; i < n; ++i) ++count[(k[i] >> shift) & 255];
-            if (poll(n)) return;
+            for (std::ptrdiff_t first = 0; first < n; first += interrupt_poll_work) {
+                const std::ptrdiff_t end = std::min<std::ptrdiff_t>(n, first + interrupt_poll_work);
+                for (std::ptrdiff_t i = first; i < end; ++i) ++count[(k[i] >> shift) & 255];
+                if (poll(end - first)) return;
+            }
             if (count[(k[0] >> shift) & 255] != n || shift == 0) break;
             shift -= 8;  // one bucket holds every key: go on with the next byte
         }
@@ -143,6 +147,8 @@ struct KeySort {
             at += count[d];
             tail[d] = at;
         }
+        // The cycle's first place keeps its old key until the cycle closes: an interrupt
+        // puts the key in hand back there, and the keys stay a permutation.
         for (std::size_t d = 0; d < 256; ++d) {
             while (head[d] < tail[d]) {
                 std::uint64_t v = k[head[d]];
@@ -150,11 +156,15 @@ struct KeySort {
                 while (vd != d) {
                     std::swap(v, k[head[vd]++]);
                     vd = (v >> shift) & 255;
+                    if (poll(1)) {
+                        k[head[d]] = v;
+                        return;
+                    }
                 }
                 k[head[d]++] = v;
+                if (poll(1)) return;
             }
         }
-        if (poll(n)) return;
         if (shift == 0) return;
         std::ptrdiff_t first = 0;
         for (std::size_t d = 0; d < 256; ++d) {
@@ -172,6 +182,7 @@ bool sort_values(double* x, int n, bool increasing) {
     bool plus_zero = false;
     bool minus_zero = false;
     for (int i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0 && stopped()) return true;  // unchanged: the caller sees the flag
         if (std::isnan(x[i])) return false;
         if (x[i] == 0.0) (std::signbit(x[i]) ? minus_zero : plus_zero) = true;
     }

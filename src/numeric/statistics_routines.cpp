@@ -189,26 +189,108 @@ int value_at_rank(const double* x, int n, std::int64_t r, double& value) {
     return 0;
 }
 
-}  // namespace
-
-int middle_values(const double* x, int n, MiddleValues& m) {
-    const std::int64_t r = (n - 1) / 2;
-    double lower = 0.0;
-    if (const int status = value_at_rank(x, n, r, lower); status != 0) return status;
-    // Where the middle value stands among the others, and the next value above it.
-    std::int64_t lt = 0;
-    std::int64_t eq = 0;
-    double next = std::numeric_limits<double>::infinity();
+// Where the value at rank r stands: the values below it and equal to it, and the next value
+// above it, from a pass over x (1 when interrupted).
+int place_of(const double* x, int n, double value, std::int64_t& lt, std::int64_t& eq, double& next) {
+    lt = 0;
+    eq = 0;
+    next = std::numeric_limits<double>::infinity();
     for (int first = 0; first < n; first += pass_block) {
         if (ctrlc.ctrlc_called != 0) return 1;
         const int end = std::min(n, first + pass_block);
         for (int i = first; i < end; ++i) {
             const double v = x[i];
-            lt += v < lower ? 1 : 0;
-            eq += v == lower ? 1 : 0;
-            next = v > lower && v < next ? v : next;
+            lt += v < value ? 1 : 0;
+            eq += v == value ? 1 : 0;
+            next = v > value && v < next ? v : next;
         }
     }
+    return 0;
+}
+
+// Values a sample takes; below this many values x is narrowed by its bits alone.
+constexpr int sample_size = 65536;
+constexpr int sampled_from = 1 << 16;
+
+// The middle by a sample: the sample's values some way below and above the rank sought bound
+// a pass over x that counts the values below and gathers those between, among which the
+// rank is selected. 0 (found), 1 (interrupted), 2 (a value the passes treat apart), or 3
+// (the rank not between the bounds, or too many values there: the bits decide).
+int middle_by_sample(const double* x, int n, std::int64_t r, double& lower, std::int64_t& lt, std::int64_t& eq,
+                     double& next) {
+    const int size = std::min(sample_size, n / 16);
+    std::vector<double> sample(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        const double v = x[static_cast<std::int64_t>(i) * n / size];
+        if (!(std::fabs(v) < 1e30)) return 2;
+        sample[static_cast<std::size_t>(i)] = v;
+    }
+    // Eight standard deviations of the sample's rank on either side.
+    const double spread = 8.0 * 0.5 * std::sqrt(static_cast<double>(size));
+    const double centre = static_cast<double>(r) * size / n;
+    const auto lo_at = static_cast<std::ptrdiff_t>(std::max(0.0, centre - spread));
+    const auto hi_at = static_cast<std::ptrdiff_t>(std::min(size - 1.0, centre + spread));
+    std::nth_element(sample.begin(), sample.begin() + lo_at, sample.end());
+    const double lo = sample[static_cast<std::size_t>(lo_at)];
+    std::nth_element(sample.begin() + lo_at, sample.begin() + hi_at, sample.end());
+    const double hi = sample[static_cast<std::size_t>(hi_at)];
+    const std::size_t most = static_cast<std::size_t>(n / 8);
+    std::vector<double> between;
+    between.reserve(std::min(most, static_cast<std::size_t>((hi_at - lo_at + 1) * 2) * static_cast<std::size_t>(n / size)));
+    std::int64_t below = 0;
+    std::array<double, pass_block> found;
+    for (int first = 0; first < n; first += pass_block) {
+        if (ctrlc.ctrlc_called != 0) return 1;
+        const int m = std::min(pass_block, n - first);
+        const double* xb = x + first;
+        // Without branches: each value is written and kept only when between the bounds.
+        const double low = lo;
+        const double high = hi;
+        int unordered = 0;
+        int kept = 0;
+        int less = 0;
+        for (int i = 0; i < m; ++i) {
+            const double v = xb[i];
+            unordered |= std::fabs(v) < 1e30 ? 0 : 1;
+            less += v < low ? 1 : 0;
+            found[static_cast<std::size_t>(kept)] = v;
+            kept += v >= low && v <= high ? 1 : 0;
+        }
+        if (unordered != 0) return 2;
+        below += less;
+        between.insert(between.end(), found.begin(), found.begin() + kept);
+        if (between.size() > most) return 3;
+    }
+    const std::int64_t at = r - below;
+    if (at < 0 || at >= static_cast<std::int64_t>(between.size())) return 3;
+    std::nth_element(between.begin(), between.begin() + at, between.end());
+    lower = between[static_cast<std::size_t>(at)];
+    // Every value equal to it lies between the bounds.
+    if (place_of(between.data(), static_cast<int>(between.size()), lower, lt, eq, next) != 0) return 1;
+    lt += below;
+    if (next == std::numeric_limits<double>::infinity()) {
+        // The middle is the largest value between the bounds: the next is above them.
+        std::int64_t lt_hi = 0;
+        std::int64_t eq_hi = 0;
+        if (place_of(x, n, hi, lt_hi, eq_hi, next) != 0) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int middle_values(const double* x, int n, MiddleValues& m) {
+    const std::int64_t r = (n - 1) / 2;
+    double lower = 0.0;
+    std::int64_t lt = 0;
+    std::int64_t eq = 0;
+    double next = 0.0;
+    int status = n >= sampled_from ? middle_by_sample(x, n, r, lower, lt, eq, next) : 3;
+    if (status == 3) {
+        status = value_at_rank(x, n, r, lower);
+        if (status == 0) status = place_of(x, n, lower, lt, eq, next);
+    }
+    if (status != 0) return status;
     const std::int64_t gt = n - lt - eq;
     m.lower = lower;
     m.upper = n % 2 == 1 || lt + eq >= r + 2 ? lower : next;

@@ -41,8 +41,8 @@ struct MiddleValues {
 // STATISTICS' median of x[0..n): the value median8's passes give when they settle, else the
 // middle of the sorted values (for even n the mean of the two). Where the passes can only
 // give that middle, it is found by selection and the passes do not run; otherwise they run
-// and, failing, x (a copy the caller owns) is sorted. False when stopped by an interrupt.
-[[nodiscard]] bool median_of_copy(double* x, int n, double& median);
+// and, failing, a copy of x is sorted (x is never changed). False when stopped by an interrupt.
+[[nodiscard]] bool median_of(const double* x, int n, double& median);
 
 // The linear correlation coefficient r of the n pairs and its two-sided significance level.
 // Always 0: the incomplete beta function reports its own failures and returns a value.

@@ -299,7 +299,7 @@ int middle_values(const double* x, int n, MiddleValues& m) {
     return m.lower == 0.0 || m.upper == 0.0 ? 2 : 0;
 }
 
-bool median_of_copy(double* x, int n, double& median) {
+bool median_of(const double* x, int n, double& median) {
     MiddleValues middle;
     const int found = middle_values(x, n, middle);
     if (found == 1) return false;
@@ -313,9 +313,11 @@ bool median_of_copy(double* x, int n, double& median) {
         median = by_rank;
         return true;
     }
-    ssort8(x, nullptr, n, 1);
+    std::vector<double> sorted(x, x + n);
+    ssort8(sorted.data(), nullptr, n, 1);
     if (ctrlc.ctrlc_called != 0) return false;
-    median = n % 2 == 1 ? x[(n + 1) / 2 - 1] : (x[n / 2 - 1] + x[n / 2]) / 2.0;
+    const auto h = static_cast<std::size_t>(n / 2);
+    median = n % 2 == 1 ? sorted[h] : (sorted[h - 1] + sorted[h]) / 2.0;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -135,9 +136,10 @@ TEST(Median, SelectionGivesTheReferenceMedianBitForBit) {
         const std::size_t h = s.size() / 2;
         const double middle = s.size() % 2 == 1 ? s[h] : (s[h - 1] + s[h]) / 2.0;
         if (d.name.find("NaN") == std::string::npos && expected != middle) ++off_the_middle;
-        std::vector<double> copy = d.x;
+        const std::vector<double> before = d.x;
         double got = -7.0;
-        ASSERT_TRUE(numeric::median_of_copy(copy.data(), static_cast<int>(copy.size()), got)) << d.name;
+        ASSERT_TRUE(numeric::median_of(d.x.data(), static_cast<int>(d.x.size()), got)) << d.name;
+        EXPECT_EQ(0, std::memcmp(before.data(), d.x.data(), before.size() * sizeof(double))) << d.name;
         EXPECT_EQ(bits(got), bits(expected)) << d.name << ": " << got << " " << expected;
     }
     EXPECT_GT(off_the_middle, 0);
@@ -166,7 +168,7 @@ TEST(Median, StopsOnInterrupt) {
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>((i * 7919) % 1000);
     ctrlc.ctrlc_called = 1;
     double med = -7.0;
-    EXPECT_FALSE(numeric::median_of_copy(x.data(), static_cast<int>(x.size()), med));
+    EXPECT_FALSE(numeric::median_of(x.data(), static_cast<int>(x.size()), med));
     EXPECT_EQ(numeric::median8(x.data(), static_cast<int>(x.size()), med), 0);
     ctrlc.ctrlc_called = 0;
     EXPECT_EQ(med, -7.0);

@@ -349,6 +349,10 @@ int run_function(const Run& run, const ExprCode& code) {
         to = stack.own_values(base, run.n);
     }
     int ier = 0;
+    if (f == FN_RAN && n <= 1) {
+        random_fractions(to, run.n);
+        return 0;
+    }
     if (n <= 1) {
         const std::span<const double> values(to, static_cast<std::size_t>(run.n));
         for (int i = 0; i < run.n; ++i) {
@@ -763,6 +767,26 @@ bool reads_in_step(const ExprCode& code) {
     }
 }
 
+// An item of codes that cannot fail, whose one function outside the plain ones is a single
+// RAN: its blocks, run in order on this thread, draw the generator's values in the order of
+// the elements, as one element at a time does.
+bool draws_in_blocks(int w) {
+    const int ncodes = wrktab.ncwork[w];
+    if (ncodes < 1 || ncodes > max_codes) return false;
+    int draws = 0;
+    for (int c = 1; c <= ncodes; ++c) {
+        const ExprCode& code = wrktab.icwork[w][c];
+        // A range made element by element; a range's or a list's own code does nothing.
+        const bool range = (code.kind == TOKEN_INTRINSIC && code.value == INTRINSIC_RANGE_ELEMENT) ||
+                           code.kind == TOKEN_RANGE || code.kind == TOKEN_LIST;
+        if (!range && !reads_in_step(code)) return false;
+        if (code.kind != TOKEN_FUNCTION || is_plain_function(code.value)) continue;
+        if (code.value != FN_RAN) return false;
+        ++draws;
+    }
+    return draws == 1;
+}
+
 Run item_run(int w) {
     Run run;
     run.w = w;
@@ -973,7 +997,8 @@ int run_elementwise(int w) {
     if (blocks && run.nloops > 0 && total >= elementwise_parallel_min && worker_pool::thread_count() > 1)
         return run_parallel(run, total);
     if (blocks && run.nloops > 0) run.kept = prepare_kept_parts(w, total, run.iloop);
-    const int status = run_serial(run, 0, total, blocks ? block_size : 1);
+    const bool serial_blocks = blocks || (run.nloops > 0 && draws_in_blocks(w));
+    const int status = run_serial(run, 0, total, serial_blocks ? block_size : 1);
     if (run.kept != nullptr) finish_kept_parts(*run.kept, status);
     return status;
 }

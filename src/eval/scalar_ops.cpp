@@ -70,11 +70,6 @@ double nearest(double x) {
     return saturated_int(x >= 0.0 ? x + 0.5 : x - 0.5);
 }
 
-// The next value of the program's one random generator, in [0, 1] at single precision.
-double random_fraction() {
-    return static_cast<float>(static_cast<double>(std::rand()) * 0x1p-31);
-}
-
 // The inverse hyperbolic functions by their logarithmic formulas. Where a formula loses more
 // than about 1e-10 of its value (it cancels for a tiny or a large negative argument), or
 // overflows in its square (beyond 1e150), the C library's function of the same value takes
@@ -303,6 +298,12 @@ bool runs_over_a_degree(int ifunc) {
 }
 
 }  // namespace
+
+double random_fraction() { return static_cast<float>(static_cast<double>(std::rand()) * 0x1p-31); }
+
+void random_fractions(double* to, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) to[i] = static_cast<float>(static_cast<double>(std::rand()) * 0x1p-31);
+}
 
 int count_fits(double x, int& n) { return checked_int(x, n); }
 

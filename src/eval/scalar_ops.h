@@ -27,6 +27,11 @@ double calcop(int ioper, int role, int k, std::span<const double> stack);
 // meaningless and the caller fails the evaluation, after 2 as interrupted.
 double calcfn(int narg, int ifunc, int k, std::span<const double> stack, int& ier);
 
+// The next value of the program's one random generator (the C library's rand(), shared by
+// the whole process), in [0, 1] at single precision; and the next n values, in order.
+double random_fraction();
+void random_fractions(double* to, std::int64_t n);
+
 // The one rule for a degree, order or count argument of a built-in function: its value
 // truncated toward zero into n, 0; or 1 when it is not finite or does not fit a 4-byte
 // integer.

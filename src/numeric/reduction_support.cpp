@@ -80,18 +80,22 @@ int fetch_vector_copy(std::string_view routine, int k, std::string_view what, st
     return 0;
 }
 
+const double* whole_vector_in_field(int k, int& n) {
+    if (field_kind(k) != field_text) return nullptr;
+    const std::string name = plain_name(field_string(k));
+    const int slot = name.empty() ? 0 : find_numeric_variable(name);
+    if (slot <= 0 || numeric_entry(slot).kind != kind_vector || numeric_entry(slot).size1 <= 0) return nullptr;
+    const numeric_variable_entry& e = numeric_entry(slot);
+    n = e.size1;
+    return r8_ptr(e.data);
+}
+
 int fetch_vector_readonly(std::string_view routine, int k, std::string_view what, const double*& data, int& n,
                           std::string& echo) {
-    if (field_kind(k) == field_text) {
-        const std::string name = plain_name(field_string(k));
-        const int slot = name.empty() ? 0 : find_numeric_variable(name);
-        if (slot > 0 && numeric_entry(slot).kind == kind_vector && numeric_entry(slot).size1 > 0) {
-            const numeric_variable_entry& e = numeric_entry(slot);
-            data = r8_ptr(e.data);
-            n = e.size1;
-            echo += " " + field_string(k);
-            return 0;
-        }
+    if (const double* own = whole_vector_in_field(k, n); own != nullptr) {
+        data = own;
+        echo += " " + field_string(k);
+        return 0;
     }
     std::int32_t addr = 0;
     if (fetch_vector(routine, k, what, addr, n, echo) != 0) return 1;

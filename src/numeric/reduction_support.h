@@ -41,6 +41,9 @@ int fail(std::string_view routine, std::string_view text);
 // A vector from field k (prompted when empty); appends " " and the field to echo.
 [[nodiscard]] int fetch_vector(std::string_view routine, int k, std::string_view what, std::int32_t& addr, int& n,
                                std::string& echo);
+// The variable's own data when field k is the plain name of a whole vector (to be read only,
+// never freed), with its length in n; else null.
+[[nodiscard]] const double* whole_vector_in_field(int k, int& n);
 // The same for data a command only reads: a plain name of a whole vector hands over the
 // variable's own data without a copy (the caller must not write it).
 [[nodiscard]] int fetch_vector_readonly(std::string_view routine, int k, std::string_view what,

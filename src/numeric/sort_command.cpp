@@ -71,21 +71,25 @@ int sort() {
         carried.push_back(c);
     }
     store_cmd::set_echo_line(echo);
-    std::int32_t kaddr = 0;
-    if (get_temp_space(kaddr, n, 8) != 0) return 1;
-    double* keys = r8_ptr(kaddr);
-    for (int i = 0; i < n; ++i) {
-        if (interrupted()) return 0;
-        keys[i] = i + 1;
-    }
     const int iord = ihow == 2 ? -1 : -2;
-    if (carried.empty())
-        numeric::ssort8(r8_ptr(xaddr), nullptr, n, ihow / 2);
-    else
+    // The positions are carried only for further vectors; alone, the values are sorted in
+    // place, by their bits where that gives ssort8's order.
+    std::int32_t kaddr = 0;
+    double* keys = nullptr;
+    if (!carried.empty()) {
+        if (get_temp_space(kaddr, n, 8) != 0) return 1;
+        keys = r8_ptr(kaddr);
+        for (int i = 0; i < n; ++i) {
+            if (interrupted()) return 0;
+            keys[i] = i + 1;
+        }
         numeric::ssort8(r8_ptr(xaddr), keys, n, ihow);
+    } else if (!numeric::sort_values(r8_ptr(xaddr), n, ihow == 2)) {
+        numeric::ssort8(r8_ptr(xaddr), nullptr, n, ihow / 2);
+    }
     if (interrupted()) return 0;
     if (store_vector(routine, xt, xaddr, n, iord, echo) != 0) return 1;
-    if (!carried.empty() && permute_and_store(carried, keys, n, echo) != 0) return 1;
+    if (keys != nullptr && permute_and_store(carried, keys, n, echo) != 0) return 1;
     write_stack_line(echo);
     return 0;
 }

@@ -253,15 +253,6 @@ Pass compute(const Data& d, Results& r) {
     return Pass::done;
 }
 
-// The median; false when interrupted. The fallback sort works on the fetched copy.
-bool find_median(double* x, int n, double& median) {
-    if (numeric::median8(x, n, median) == 0) return !interrupted();
-    numeric::ssort8(x, nullptr, n, 1);
-    if (interrupted()) return false;
-    median = n % 2 == 1 ? x[(n + 1) / 2 - 1] : (x[n / 2 - 1] + x[n / 2]) / 2.0;
-    return true;
-}
-
 int store_outputs(const std::vector<OutputField>& fields, const Results& r, bool matrix, const std::string& echo) {
     for (const OutputField& f : fields) {
         Target t;
@@ -297,13 +288,21 @@ int default_mode(const Options& o, std::string& echo, TrapGuard& trap) {
         k = 3;
     }
     if (field_kind(k) != field_text) return fail(routine, "expecting data variable");
+    // A vector named alone is read in place; anything else is fetched as a copy.
     NumericValue v;
-    if (fetch_data(k, v) != 0) return 1;
+    int own_n = 0;
+    const double* own = whole_vector_in_field(k, own_n);
+    if (own != nullptr) {
+        v.ndim = 1;
+        v.idm1 = own_n;
+    } else if (fetch_data(k, v) != 0) {
+        return 1;
+    }
     if (v.ndim == 0) return fail(routine, field_string(k) + " is a scalar");
     if (v.ndim >= 3) return fail(routine, field_string(k) + " is a tensor");
     if (v.ndim == 1 && v.idm1 < 2) return fail(routine, "data vector length < 2");
     Data d;
-    d.x = r8_ptr(v.address);
+    d.x = own != nullptr ? own : r8_ptr(v.address);
     if (o.weight) {
         if (v.ndim == 2) return fail(routine, "cannot apply weights to matrix data");
         d.n = v.idm1;
@@ -334,7 +333,7 @@ int default_mode(const Options& o, std::string& echo, TrapGuard& trap) {
     const Pass pass = compute(d, r);
     if (pass == Pass::interrupted) return 0;
     if (pass == Pass::no_weight) return fail(routine, "sum of the weights = 0");
-    if (median_asked && !find_median(r8_ptr(v.address), d.n, r.stats[s_median])) return 0;
+    if (median_asked && !numeric::median_of(d.x, d.n, r.stats[s_median])) return 0;
     if (o.output || fields.empty()) write_listing(r, v.ndim == 2, median_asked);
     if (interrupted()) return 0;
     if (store_outputs(fields, r, v.ndim == 2, echo) != 0) return 1;

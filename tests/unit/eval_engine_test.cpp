@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -213,6 +214,44 @@ TEST_F(EvalEngine, FirstFailingElementIsReported) {
     EXPECT_EQ(failure("V(W1)+M(W2,1)"), "matrix first subscript > maximum");
     // The same with a function that must run one element at a time.
     EXPECT_EQ(failure("RAN(1)*V(W1)+M(W2,1)"), "matrix first subscript > maximum");
+}
+
+TEST_F(EvalEngine, RandomValuesFollowTheGeneratorInElementOrder) {
+    // The C library's rand(), scaled by 2^-31 and rounded to a 4-byte real, drawn once for
+    // each element in element order; several draws in one item alternate element by element.
+    const auto draw = [] { return static_cast<double>(static_cast<float>(std::rand() * 0x1p-31)); };
+    make_vector("W3", {1, 2, 3});
+    struct Case {
+        const char* expr;
+        int n;
+        int draws;
+    };
+    const Case cases[] = {{"RAN([1:1000])", 1000, 1}, {"RAN([1:3000])*2+1", 3000, 1}, {"RAN(W3)", 3, 1},
+                          {"RAN([1:777])+RAN([1:777])", 777, 2},
+                          {"RAN([1:5]><[1:300])", 1500, 1}};
+    for (const Case& c : cases)
+        for (const unsigned seed : {1u, 7u, 123456u}) {
+            std::srand(seed);
+            const Value v = value(c.expr);
+            std::srand(seed);
+            std::vector<double> expected(static_cast<std::size_t>(c.n));
+            for (double& e : expected) {
+                e = draw();
+                for (int d = 1; d < c.draws; ++d) e += draw();
+            }
+            if (std::string_view(c.expr) == "RAN([1:3000])*2+1")
+                for (double& e : expected) e = e * 2 + 1;
+            ASSERT_EQ(v.elements.size(), expected.size()) << c.expr;
+            EXPECT_EQ(0, std::memcmp(v.elements.data(), expected.data(), expected.size() * sizeof(double)))
+                << c.expr << " seed " << seed;
+            // The generator goes on from where the item left it.
+            std::srand(seed);
+            for (int i = 0; i < c.n * c.draws; ++i) (void)std::rand();
+            const int next = std::rand();
+            std::srand(seed);
+            (void)value(c.expr);
+            EXPECT_EQ(std::rand(), next) << c.expr;
+        }
 }
 
 TEST_F(EvalEngine, LowestIndexOtherThanOne) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -68,6 +69,66 @@ TEST(Ssort8, RefusesBadArgumentsAndStopsOnInterrupt) {
     numeric::ssort8(x.data(), nullptr, 3, 1);
     ctrlc.ctrlc_called = 0;
     EXPECT_EQ(x, (std::vector<double>{3.0, 1.0, 2.0}));
+}
+
+TEST(SortValues, GivesTheBitsOfSsort8BothWays) {
+    // Random values, ties, lattices, sorted and reversed runs, one kind of zero, infinities,
+    // subnormals and values of every magnitude: the same bits as ssort8 leaves, up and down.
+    std::mt19937 gen(5u);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<std::pair<const char*, std::vector<double>>> sets;
+    for (const int n : {1, 2, 3, 47, 48, 49, 1000, 100003}) {
+        std::vector<double> a(static_cast<std::size_t>(n));
+        const auto fill = [&](const char* name, auto value) {
+            for (int i = 0; i < n; ++i) a[static_cast<std::size_t>(i)] = value(i);
+            sets.emplace_back(name, a);
+        };
+        fill("uniform", [&](int) { return u(gen); });
+        fill("single precision", [&](int) { return static_cast<double>(static_cast<float>(u(gen) * 0.5 + 0.5)); });
+        fill("ties", [&](int) { return std::floor(u(gen) * 3.0); });
+        fill("constant", [](int) { return -2.5; });
+        fill("sorted", [](int i) { return i * 0.25; });
+        fill("reversed", [n](int i) { return static_cast<double>(n - i); });
+        fill("lattice", [](int i) { return static_cast<double>((i * 7919) % 17) - 8.0; });
+        fill("plus zeros", [&](int i) { return i % 3 == 0 ? 0.0 : u(gen); });
+        fill("minus zeros", [&](int i) { return i % 3 == 0 ? -0.0 : u(gen); });
+        fill("extremes", [&](int i) {
+            const double special[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                      5e-324, -5e-324, 1.7e308, -1.7e308, 1e-300};
+            return i % 5 == 0 ? special[static_cast<std::size_t>(i / 5) % 7] : std::ldexp(u(gen), i % 2000 - 1000);
+        });
+    }
+    for (const auto& [name, values] : sets)
+        for (const int kflag : {1, -1}) {
+            std::vector<double> expected = values;
+            numeric::ssort8(expected.data(), nullptr, static_cast<int>(expected.size()), kflag);
+            std::vector<double> got = values;
+            ASSERT_TRUE(numeric::sort_values(got.data(), static_cast<int>(got.size()), kflag == 1)) << name;
+            EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)))
+                << name << " n=" << values.size() << " kflag " << kflag;
+        }
+}
+
+TEST(SortValues, LeavesNaNAndMixedZerosToSsort8) {
+    std::vector<double> with_nan{2.0, nan_value, 1.0};
+    std::vector<double> zeros{0.0, 1.0, -0.0};
+    const std::vector<double> nan_before = with_nan;
+    const std::vector<double> zeros_before = zeros;
+    EXPECT_FALSE(numeric::sort_values(with_nan.data(), 3, true));
+    EXPECT_FALSE(numeric::sort_values(zeros.data(), 3, false));
+    EXPECT_EQ(0, std::memcmp(with_nan.data(), nan_before.data(), 3 * sizeof(double)));
+    EXPECT_EQ(0, std::memcmp(zeros.data(), zeros_before.data(), 3 * sizeof(double)));
+}
+
+TEST(SortValues, StopsOnInterruptWithTheValuesKept) {
+    std::vector<double> x = random_values(200000, 9u);
+    std::vector<double> before = x;
+    ctrlc.ctrlc_called = 1;
+    EXPECT_TRUE(numeric::sort_values(x.data(), static_cast<int>(x.size()), true));
+    ctrlc.ctrlc_called = 0;
+    std::sort(x.begin(), x.end());
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(x, before);
 }
 
 TEST(Median8, AgreesWithTheSortedMiddle) {

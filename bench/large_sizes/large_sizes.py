@@ -1,0 +1,153 @@
+"""Large vectors, whole processes in paired rounds (every contender once a round, in turn).
+
+ran, generate: x = RAN([1:N]) and GENERATE\\RANDOM x 0 1 N beside a C++ loop over rand() with
+the same scaling (floor.cpp) and numpy's generator; target: orvanda / floor <= 2 (CPU).
+median: x = RAN([1:N]), STATISTICS x d\\MEDIAN beside numpy.median of N uniform values;
+target: orvanda / numpy <= 1 (CPU), also shown for the work beyond making the data.
+sort: x = RAN([1:N]), SORT x beside np.sort; targets: CPU orvanda / numpy <= 1, peak memory
+beyond the process that only makes x <= 1.2 times the vector (8 N bytes).
+Each case also runs a process of each contender that only makes the data. numpy runs on one
+thread (OPENBLAS/OMP thread counts 1)."""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ap = argparse.ArgumentParser()
+ap.add_argument("--orvanda", required=True)
+ap.add_argument("--baseline")
+ap.add_argument("--runs", type=int, default=3)
+ap.add_argument("--cases", default="ran,generate,median,sort")
+ap.add_argument("--sizes", default="1e7,1e8")
+args = ap.parse_args()
+
+PY = "/usr/bin/python3"
+
+
+def orvanda_text(*lines):
+    return "\n".join(lines + ("EXIT",)) + "\n"
+
+
+def numpy_text(n, body):
+    return f"import numpy as np\nx = np.random.default_rng(1).random({n})\n{body}"
+
+
+def contenders(case, n, orvanda, floor):
+    make = f"x=RAN([1:{n}])"
+    if case == "ran":
+        return [("orvanda", [orvanda], orvanda_text(make, f"=x[{n}]")),
+                ("orvanda range only", [orvanda], orvanda_text(f"x=[1:{n}]", f"=x[{n}]")),
+                ("c++ floor", [floor, str(n)], ""),
+                ("numpy", [PY, "-c", numpy_text(n, "print(x[-1])\n")], "")]
+    if case == "generate":
+        return [("orvanda", [orvanda], orvanda_text(f"GENERATE\\RANDOM x 0 1 {n}", f"=x[{n}]")),
+                ("c++ floor", [floor, str(n)], ""),
+                ("numpy", [PY, "-c", numpy_text(n, "print(x[-1])\n")], "")]
+    if case == "median":
+        return [("orvanda", [orvanda], orvanda_text(make, "STATISTICS\\NOMESSAGES x d\\MEDIAN", "=d")),
+                ("orvanda data only", [orvanda], orvanda_text(make, f"=x[{n}]")),
+                ("numpy", [PY, "-c", numpy_text(n, "print(np.median(x))\n")], ""),
+                ("numpy data only", [PY, "-c", numpy_text(n, "print(x[-1])\n")], "")]
+    if case == "sort":
+        return [("orvanda", [orvanda], orvanda_text(make, "SORT x", f"=x[{n}]")),
+                ("orvanda data only", [orvanda], orvanda_text(make, f"=x[{n}]")),
+                ("numpy", [PY, "-c", numpy_text(n, "y = np.sort(x)\nprint(y[-1])\n")], ""),
+                ("numpy data only", [PY, "-c", numpy_text(n, "print(x[-1])\n")], "")]
+    raise ValueError(case)
+
+
+def run_once(argv, text, env, cwd):
+    with tempfile.TemporaryFile() as inp:
+        inp.write(text.encode())
+        inp.seek(0)
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, cwd=cwd)
+        out = proc.stdout.read().decode(errors="replace")
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+    body = out.split("ORVANDA:", 1)[-1]
+    if os.waitstatus_to_exitcode(status) != 0 or "***" in body:
+        sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
+    numbers = re.findall(r"^\s*(-?[0-9.]+(?:[eE][-+]?\d+)?)\s*$", out, re.M)
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, numbers[-1] if numbers else None
+
+
+def ratio(values, a, b, what):
+    if a in values and b in values and values[b] > 0:
+        print(f"  {a} / {b}: {values[a] / values[b]:.2f}  ({what})")
+
+
+def report(case, n, group, env, cwd):
+    cpu = {name: [] for name, _, _ in group}
+    wall = {name: [] for name, _, _ in group}
+    peak = {name: 0 for name, _, _ in group}
+    answer = {}
+    for r in range(args.runs + 1):
+        for name, argv, text in group:
+            w, c, p, a = run_once(argv, text, env, cwd)
+            if r == 0:
+                answer[name] = a
+                continue
+            wall[name].append(w)
+            cpu[name].append(c)
+            peak[name] = max(peak[name], p)
+    med = {k: statistics.median(v) for k, v in cpu.items()}
+    print(f"\ncase ({case} {n:.0e})  load average {os.getloadavg()[0]:.1f}")
+    for name, _, _ in group:
+        print(f"  {name:26s} cpu {med[name]:8.3f} s  wall {statistics.median(wall[name]):8.3f} s"
+              f"  peak {peak[name] / 1024:8.1f} MiB  answer {answer[name]}")
+    for who in ("orvanda", "baseline"):
+        if who not in med:
+            continue
+        if case in ("ran", "generate"):
+            ratio(med, who, "c++ floor", "CPU, target <= 2")
+        if case in ("median", "sort"):
+            ratio(med, who, "numpy", "CPU, whole process, target <= 1")
+            own = med[who] - med[f"{who} data only"]
+            peer = med["numpy"] - med["numpy data only"]
+            if peer > 0:
+                print(f"  {who} / numpy, beyond making the data: {own:.3f} s / {peer:.3f} s = {own / peer:.2f}")
+        if case == "sort":
+            beyond = (peak[who] - peak[f"{who} data only"]) * 1024
+            print(f"  {who}: peak beyond making x {beyond / 2**20:.1f} MiB = {beyond / (8 * n):.2f} x the vector"
+                  " (target <= 1.2)")
+    if "baseline" in answer:
+        same = answer["baseline"] == answer["orvanda"]
+        print(f"  answers {'agree' if same else 'DIFFER'}: orvanda {answer['orvanda']}, baseline {answer['baseline']}")
+
+
+def main():
+    orvanda = os.path.abspath(args.orvanda)
+    work = tempfile.mkdtemp(prefix="orvanda-large.")
+    try:
+        here = os.path.dirname(os.path.abspath(__file__))
+        floor = os.path.join(work, "floor")
+        subprocess.run(["c++", "-O2", "-o", floor, os.path.join(here, "floor.cpp")], check=True)
+        os.makedirs(os.path.join(work, "home"))
+        os.makedirs(os.path.join(work, "orvanda_dir"))
+        env = {"HOME": os.path.join(work, "home"), "USER": "bench", "LOGNAME": "bench",
+               "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "ORVANDA_DIR": os.path.join(work, "orvanda_dir"),
+               "TERM": "dumb", "LANG": "C", "LC_ALL": "C", "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+               "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}
+        print(f"runs: {args.runs} after one warm-up; medians of whole processes")
+        for case in args.cases.split(","):
+            sizes = [int(float(s)) for s in args.sizes.split(",")]
+            if case in ("ran", "generate"):
+                sizes = sizes[:1]
+            for n in sizes:
+                group = contenders(case, n, orvanda, floor)
+                if args.baseline:
+                    base = os.path.abspath(args.baseline)
+                    group += [(name.replace("orvanda", "baseline"), [base], text)
+                              for name, argv, text in group if name.startswith("orvanda")]
+                report(case, n, group, env, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+main()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# RAN and GENERATE\RANDOM beside a C loop over rand(), STATISTICS' median beside numpy.median
+# and SORT beside np.sort, at 1e7 and 1e8 values: whole processes in paired rounds, CPU time
+# and peak memory. Builds an optimised program in build/bench unless --orvanda names one;
+# --baseline PATH adds another build to the same rounds.
+#   bench/large_sizes/run.sh [--runs N] [--cases ran,generate,median,sort] [--sizes 1e7,1e8]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash bench/setup.sh
+dir=build/bench
+if [[ " $* " != *" --orvanda "* ]]; then
+  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$dir" --target orvanda --parallel "${BENCH_JOBS:-2}"
+  set -- --orvanda "$dir/orvanda" "$@"
+fi
+exec /usr/bin/python3 bench/large_sizes/large_sizes.py "$@"

@@ -41,6 +41,7 @@ Exit status 0 when they agree, 1 with the differences listed, 77 when the refere
 import math
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -64,10 +65,17 @@ def unit(text):
     return 10.0 ** (int(exponent or 0) - decimals)
 
 
-def run_session(orvanda, session_in):
+def run_session(orvanda, session_in, shared):
     lines = open(session_in).read().split("\n")
     stdin = "\n".join(l for l in lines if not l.startswith("#! "))
     with tempfile.TemporaryDirectory(prefix="orvanda-minuit.") as work:
+        # The working directory as run_session.sh makes it: the fixture and the shared files.
+        fixture = os.path.splitext(session_in)[0] + ".fix"
+        if os.path.isdir(fixture):
+            shutil.copytree(fixture, work, dirs_exist_ok=True)
+        for l in lines:
+            if l.startswith("#! shared "):
+                shutil.copy(os.path.join(shared, l[len("#! shared "):].strip()), work)
         os.makedirs(os.path.join(work, "home"))
         os.makedirs(os.path.join(work, "orvanda_dir"))
         env = {"HOME": os.path.join(work, "home"), "USER": "tester", "LOGNAME": "tester",
@@ -579,6 +587,8 @@ def checks(session_in, results):
     UP of the function value) or nearer the exact answer the session states."""
     directives = Directives(session_in)
     text = open(results).read()
+    # A run of several MINUIT rounds: the numbers after the last one count.
+    text = text[text.rfind("After MNINTR"):] if "After MNINTR" in text else text
     params = re.findall(r"MNPOUT\(\s*\d+\) name='(.*?)'\n\s+value\s+=\s+(\S+)\n\s+error \(parab.\)\s+=\s+(\S+)", text)
     minos = re.findall(r"MINOS positive\s+=\s+(\S+)\n\s+MINOS negative\s+=\s+(\S+)", text)
     fmin = number(re.search(r"MNSTAT FMIN\s+=\s+(\S+)", text).group(1))
@@ -623,7 +633,7 @@ def main():
     if not os.path.isfile(reference):
         print("skipped: no shared file %s" % directives.reference)
         return 77
-    comparison = Comparison(directives, our_printout(run_session(orvanda, session_in)), reference_printout(reference))
+    comparison = Comparison(directives, our_printout(run_session(orvanda, session_in, shared)), reference_printout(reference))
     comparison.compare()
     if comparison.problems:
         print("\n".join(comparison.problems))

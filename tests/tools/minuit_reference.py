@@ -54,6 +54,8 @@ CONTOUR_PRECISION = math.sqrt(2.5e-5)
 
 
 def number(text):
+    if not isinstance(text, str):
+        return float(text)
     return float(text.replace("D", "E").replace("d", "e"))
 
 
@@ -605,6 +607,16 @@ def checks(session_in, results):
             return "= ABS(%s) <= %s" % (expr, g(tol)) if ref == 0 else "= ABS(%s-(%s)) <= %s" % (expr, g(ref), g(tol))
         near = abs(ref - exact) + 1e-12 * max(1.0, abs(exact))
         return "= (ABS(%s-(%s)) <= %s) + (ABS(%s-(%s)) <= %s) > 0" % (expr, g(ref), g(tol), expr, g(exact), g(near))
+    # A classic run that ended in NaN (the settled cases where ours is right) is checked
+    # against the exact answers the session states instead.
+    def known(x, column):
+        x = number(x)
+        return directives.exact.get(column, x) if math.isnan(x) else x
+    for k in range(len(params)):
+        for j in range(len(params)):
+            if math.isnan(cov[k][j]) and directives.exact_cov:
+                cov[k][j] = directives.exact_cov[k][j]
+    params = [(n, known(v, (n.strip(), "value")), known(e, (n.strip(), "error"))) for n, v, e in params]
     lines = []
     for k, ((name, value, error), (plus, minus)) in enumerate(zip(params, minos), 1):
         name = name.strip()

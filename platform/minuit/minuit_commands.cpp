@@ -1523,7 +1523,18 @@ void mnintr(Fcn fcn, void* futil) {
             continue;
         }
         std::vector<std::string> words = split(text);
-        if (words.empty()) continue;
+        if (words.empty()) {
+            // A blank line is an empty command: numbered, echoed, and its FROM word blank.
+            st.command_begun = false;
+            begin_command(" ");
+            st.last_method = std::string(8, ' ');
+            st.last_calls = 0;
+            write("           BLANK COMMAND IGNORED.");
+            flush_banner();
+            st.command_begun = false;
+            continue;
+        }
+        const bool title_line = set_title_line(text);
         const Line line = line_of(std::move(text), std::move(words));
         const Keyword* command = find_command(line.words[0]);
         // PARAMETERS is not a command of its own: it switches to reading definitions.
@@ -1531,13 +1542,10 @@ void mnintr(Fcn fcn, void* futil) {
             if (!read_definitions()) break;
             continue;
         }
-        // Nor is SET TITLE: the next line is the title.
-        if (command != nullptr && command->kind == Kind::Set && line.first_number > 1) {
-            const SettingWord* what = find_setting(line.words[1]);
-            if (what != nullptr && what->what == Setting::Title) {
-                if (!set_title()) break;
-                continue;
-            }
+        // Nor is SET TITLE (one blank after SET): the next line is the title.
+        if (title_line) {
+            if (!set_title()) break;
+            continue;
         }
         // Every other line is numbered, and echoed before its first line of printout.
         st.command_begun = false;

@@ -534,6 +534,8 @@ void list_held_warnings();
 // A SET INPUT line (its words "SET INP..." after any leading blanks): the number of those
 // blanks, else -1; and the command itself, read from the line as typed.
 int set_input_blanks(std::string_view text);
+// Whether a line is SET TITLE as the reader takes it (one blank after SET).
+bool set_title_line(std::string_view text);
 void set_input_line(std::string_view text);
 // The next command line: from the files of SET INPUT first, then from the reader. False at
 // the end of input.

@@ -221,6 +221,11 @@ int free_input_unit() {
 // unit of its own). Where the classic reader
 // would end all input (a unit that is not a number, no file or one it cannot open, files
 // stacked too deep) the line is refused and the input goes on.
+bool set_title_line(std::string_view text) {
+    const std::size_t lead = text.find_first_not_of(' ');
+    return lead != std::string_view::npos && text.size() >= lead + 7 && upper_word(text.substr(lead, 7)) == "SET TIT";
+}
+
 int set_input_blanks(std::string_view text) {
     const std::size_t lead = text.find_first_not_of(' ');
     if (lead == std::string_view::npos || text.size() < lead + 7 || upper_word(text.substr(lead, 7)) != "SET INP") return -1;
@@ -457,7 +462,8 @@ int set_setting(Setting what, std::span<const std::string> args) {
             say(0, " MINUIT RANDOM NUMBER SEED SET TO " + integer_field(v, 10));
             return 0;
         }
-        case Setting::Title: (void)set_title(); return 0;
+        // Only a mistyped form reaches here: the reader takes SET TITLE lines itself.
+        case Setting::Title: write(" ABOVE COMMAND IS ILLEGAL.   IGNORED"); return 0;
         // Any whole number: the carriage control before a plot's heading, in one column (a star
         // when it needs more).
         case Setting::Page: {

@@ -495,9 +495,14 @@ void new_problem(std::string_view from, std::string_view status) {
 int set_parameter(const Line& line, std::span<const std::string> args) {
     int k = 0;
     double value = 0.0;
-    if (args.size() != 3 || !to_count(args[1], k) || !defined_number(k) || !to_number(args[2], value))
+    if (args.size() != 3 || !to_count(args[1], k) || !to_number(args[2], value))
         return refuse("expected: SET PARAMETER k value");
     begin_command(line.echo);
+    if (!defined_number(k)) {
+        write(" UNDEFINED PARAMETER NUMBER.  IGNORED.");
+        write("");
+        return 0;
+    }
     MinuitState& st = minuit_state;
     parameter(k - 1).value = value;
     // Every value is taken into the transformation again: one at or beyond a limit is put
@@ -587,6 +592,12 @@ bool set_level(std::span<const std::string> args, int low, int high, int& level)
 // (with the classic library's answer printed) when it names none.
 const SettingWord* setting_of(const Line& line) {
     const SettingWord* what = line.first_number > 1 ? find_setting(line.words[1]) : nullptr;
+    // SET SHOW and SET SET name keywords that only SHOW lists.
+    if (what == nullptr && line.first_number > 1 && upper(line.words[0]).starts_with("SET") &&
+        (same_three_letters(line.words[1], "SHOW") || same_three_letters(line.words[1], "SET"))) {
+        write(" ABOVE COMMAND IS ILLEGAL.   IGNORED");
+        return nullptr;
+    }
     if (what == nullptr) unknown_setting(line.command);
     return what;
 }

@@ -493,15 +493,25 @@ int set_setting(Setting what, std::span<const std::string> args) {
             std::vector<int> options;
             for (std::size_t i = 1; i < args.size(); ++i) {
                 int d = 0;
-                if (!to_count(args[i], d) || d < 0 || d > 99) return refuse("expected: SET " + keyword + " [n ...]");
-                options.push_back(d);
+                if (!to_count(args[i], d)) return refuse("expected: SET " + keyword + " [n ...]");
+                if (d > 6) {
+                    write(" UNKNOWN DEBUG OPTION" + integer_field(d, 6) + " REQUESTED. IGNORED");
+                    continue;
+                }
+                // A negative option is every one.
+                if (d < 0)
+                    for (int all = 0; all <= 6; ++all) options.push_back(all);
+                else
+                    options.push_back(d);
             }
             std::vector<int>& debug = page.debug;
+            const bool none_given = args.size() <= 1;
             if (what == Setting::Nodebug) {
-                if (options.empty()) debug.clear();
+                if (none_given) debug.clear();
                 for (const int d : options) std::erase(debug, d);
             } else {
-                if (options.empty()) options.push_back(0);
+                // Any option on turns option 0 on too.
+                if (none_given || !options.empty()) options.push_back(0);
                 for (const int d : options)
                     if (std::find(debug.begin(), debug.end(), d) == debug.end()) debug.push_back(d);
                 std::sort(debug.begin(), debug.end());
@@ -510,8 +520,10 @@ int set_setting(Setting what, std::span<const std::string> args) {
         }
         case Setting::Output:
             return refuse("SET OUTPUTFILE: the printout stays where the MINUIT command sent it (\\OUTFILE)");
+        // FCN, CORRELATIONS, EIGENVALUES, MINOS, VERSION: nothing to set.
         default:
-            return refuse("SET " + keyword + ": nothing to set; SHOW " + keyword + " shows it");
+            write(" ABOVE COMMAND IS ILLEGAL.   IGNORED");
+            return 0;
     }
 }
 

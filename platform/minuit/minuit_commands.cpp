@@ -175,9 +175,11 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         for (const int k : numbers) {
             if (!variable_number(k)) continue;
             double last_trial = parameter(k - 1).value;
+            Vector last_point;
             for (const int side : {1, -1}) {
                 const MinosSide m =
                     minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum, maxcalls);
+                if (!m.last_point.empty()) last_point = m.last_point;
                 if (new_minimum) break;
                 switch (m.crossing.kind) {
                     case Crossing::Kind::Found: ++good; break;
@@ -188,8 +190,9 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
                 if (!std::isnan(m.last_trial)) last_trial = m.last_trial;
             }
             if (new_minimum) break;
-            // Letting the parameter go from its last trial value: what stands at a limit.
-            warn_at_limits(k - 1, last_trial);
+            // Letting the parameter go from its last trial value, the others where its last
+            // minimisation left them: what stands at a limit.
+            warn_at_limits(k - 1, last_trial, last_point);
             print_restored(k - 1, 2);
         }
         if (!new_minimum) {
@@ -258,6 +261,11 @@ void set_errdef(double up) {
     for (double& v : st.cov) v *= ratio;
     for (MinuitParameter& p : st.par)
         if (st.has_matrix) p.error *= std::sqrt(ratio);
+    // Only a matrix rescales the errors: without one (after SET LIMITS or RELEASE dropped it)
+    // they keep the values of the old UP, also once the matrix is gone.
+    if (st.has_matrix)
+        for (int k = 0; k < st.npar; ++k)
+            if (!parameter(k).fixed) parameter(k).shown_error = external_error(k);
     st.up = up;
     clear_minos();
 }
@@ -280,7 +288,8 @@ bool apply_limits(int k, bool limited, double lower, double upper) {
     else
         say(1, " LIMITS REMOVED FROM PARAMETER" + integer_field(k + 1, 4));
     minuit_state.routine = "SET LIM ";
-    const bool moved = limited && bring_inside_limits(k, minuit_state.routine);
+    // A fixed parameter has no internal value: it is taken inside when it is let go.
+    const bool moved = limited && !p.fixed && bring_inside_limits(k, minuit_state.routine);
     set_first_steps(k, error);
     if (!limited) minuit_state.shown_step[uk] = step;
     return moved;
@@ -394,6 +403,13 @@ void after_fix_release(bool releasing) {
     if (releasing) minuit_state.edm = -1.0;
 }
 
+// RELEASE and RESTORE take every free value into the transformation again: one standing on a
+// limit is put just inside it, with the warning from the command.
+void values_inside_limits(std::string_view routine) {
+    for (int i = 0; i < minuit_state.npar; ++i)
+        if (parameter(i).defined && !parameter(i).fixed) (void)bring_inside_limits(i, routine);
+}
+
 // FIX and RELEASE take each number in turn, as the classic library does: one that names no
 // parameter, or one already fixed (free), is said to be ignored and the others are taken.
 // A number is read as a whole number, its fraction dropped.
@@ -431,6 +447,7 @@ int run_fix_release(const Line& line, bool releasing) {
         }
     }
     if (!changed) return 0;
+    if (releasing) values_inside_limits("RELease ");
     after_fix_release(releasing);
     MinuitState& st = minuit_state;
     st.last_status = "RESET";
@@ -463,6 +480,7 @@ int run_restore(const Line& line) {
         release(k);
         print_restored(k, 1);
     } while (which == 0 && !order.empty());
+    values_inside_limits("REStore ");
     after_fix_release(true);
     minuit_state.last_status = "RESET";
     return 0;
@@ -484,9 +502,14 @@ void new_problem(std::string_view from, std::string_view status) {
 int set_parameter(const Line& line, std::span<const std::string> args) {
     int k = 0;
     double value = 0.0;
-    if (args.size() != 3 || !to_count(args[1], k) || !defined_number(k) || !to_number(args[2], value))
+    if (args.size() != 3 || !to_count(args[1], k) || !to_number(args[2], value))
         return refuse("expected: SET PARAMETER k value");
     begin_command(line.echo);
+    if (!defined_number(k)) {
+        write(" UNDEFINED PARAMETER NUMBER.  IGNORED.");
+        write("");
+        return 0;
+    }
     MinuitState& st = minuit_state;
     parameter(k - 1).value = value;
     // Every value is taken into the transformation again: one at or beyond a limit is put
@@ -576,6 +599,12 @@ bool set_level(std::span<const std::string> args, int low, int high, int& level)
 // (with the classic library's answer printed) when it names none.
 const SettingWord* setting_of(const Line& line) {
     const SettingWord* what = line.first_number > 1 ? find_setting(line.words[1]) : nullptr;
+    // SET SHOW and SET SET name keywords that only SHOW lists.
+    if (what == nullptr && line.first_number > 1 && upper(line.words[0]).starts_with("SET") &&
+        (same_three_letters(line.words[1], "SHOW") || same_three_letters(line.words[1], "SET"))) {
+        write(" ABOVE COMMAND IS ILLEGAL.   IGNORED");
+        return nullptr;
+    }
     if (what == nullptr) unknown_setting(line.command);
     return what;
 }
@@ -1107,6 +1136,7 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
                        real_field(m.error, 'E', 12, 4));
             break;
         case Crossing::Kind::AtLimit:
+            // Not at printout level 0 (long1).
             say(1, "     THE " + which + " MINOS ERROR OF PARAMETER" + number + ", " + p.name + ", EXCEEDS ITS LIMIT.");
             say(1, "");
             break;
@@ -1513,8 +1543,32 @@ void mnintr(Fcn fcn, void* futil) {
     for (;;) {
         std::string text;
         if (!next_command_line(text)) break;
+        // SET INPUT is the reader's own: echoed as typed and numbered only from column 1.
+        if (const int blanks = set_input_blanks(text); blanks >= 0) {
+            st.command_begun = false;
+            if (blanks == 0) {
+                std::string echo = text.substr(0, std::min<std::size_t>(text.size(), 50));
+                echo.resize(50, ' ');
+                begin_command(echo);
+            }
+            set_input_line(text);
+            flush_banner();
+            st.command_begun = false;
+            continue;
+        }
         std::vector<std::string> words = split(text);
-        if (words.empty()) continue;
+        if (words.empty()) {
+            // A blank line is an empty command: numbered, echoed, and its FROM word blank.
+            st.command_begun = false;
+            begin_command(" ");
+            st.last_method = std::string(8, ' ');
+            st.last_calls = 0;
+            write("           BLANK COMMAND IGNORED.");
+            flush_banner();
+            st.command_begun = false;
+            continue;
+        }
+        const bool title_line = set_title_line(text);
         const Line line = line_of(std::move(text), std::move(words));
         const Keyword* command = find_command(line.words[0]);
         // PARAMETERS is not a command of its own: it switches to reading definitions.
@@ -1522,13 +1576,10 @@ void mnintr(Fcn fcn, void* futil) {
             if (!read_definitions()) break;
             continue;
         }
-        // Nor is SET TITLE: the next line is the title.
-        if (command != nullptr && command->kind == Kind::Set && line.first_number > 1) {
-            const SettingWord* what = find_setting(line.words[1]);
-            if (what != nullptr && what->what == Setting::Title) {
-                if (!set_title()) break;
-                continue;
-            }
+        // Nor is SET TITLE (one blank after SET): the next line is the title.
+        if (title_line) {
+            if (!set_title()) break;
+            continue;
         }
         // Every other line is numbered, and echoed before its first line of printout.
         st.command_begun = false;

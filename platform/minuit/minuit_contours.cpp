@@ -145,10 +145,14 @@ void contour_map(const MapRequest& r) {
     // The minimum's row and column show "*", the zero lines ":" and "-", where no level does.
     Vector rising_ys(ys.rbegin(), ys.rend());
     const int min_column = centre_cell(k1, r.devs, xs);
-    const int zero_column = cell_holding(xs, 0.0);
+    // The x axis is marked only where the grid crosses it, a value strictly above 0 right
+    // after one strictly below (the last of those is its column): never where the range
+    // starts or ends at 0, or where a value lands on it.
+    int zero_column = -1;
+    for (std::size_t j = 0; j + 1 < xs.size(); ++j)
+        if (xs[j] < 0.0 && xs[j + 1] > 0.0) zero_column = static_cast<int>(j);
     auto row_of = [&](int c) { return c < 0 ? -1 : r.cells - 1 - c; };
     const int min_row = row_of(centre_cell(k2, r.devs, rising_ys));
-    const int zero_row = row_of(cell_holding(rising_ys, 0.0));
     say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
     if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
     // Row labels: the rows' lower edges stepped down from the top, each raised by half a
@@ -158,6 +162,9 @@ void contour_map(const MapRequest& r) {
     double row_top = y_high;
     for (int i = 0; i < r.cells; ++i) {
         const double row_bottom = row_top - dy;
+        // The y axis: the row whose edges lie strictly either side of 0 (the repeated
+        // subtraction can take a range starting at 0 just below it in its last row).
+        const bool zero_row = row_top > 0.0 && row_bottom < 0.0;
         row_top = row_bottom;
         std::string row = " " + real_field(row_bottom + 0.5 * dy, 'G', 12, 4) + " ";
         for (int j = 0; j < r.cells; ++j) {
@@ -167,8 +174,8 @@ void contour_map(const MapRequest& r) {
             // The zero line is drawn over the minimum's column (contlm), the minimum's row
             // over the zero column (contsx).
             if (c == ' ') {
-                if (i == min_row) c = '*';
-                else if (i == zero_row) c = j == zero_column ? '+' : '-';
+                if (zero_row) c = j == zero_column ? '+' : '-';
+                else if (i == min_row) c = '*';
                 else if (j == min_column) c = '*';
                 else if (j == zero_column) c = ':';
             }
@@ -377,13 +384,15 @@ void trace_contour(const MncontourRequest& r) {
     // errors of the two parameters.
     const int per_side = 4 * default_maxcalls(free);
     std::array<MinosSide, 4> ends;
-    bool squeezed = false;
     auto slot = [&](int k, int side) { return static_cast<std::size_t>((k == pl.k2 ? 1 : 0) + (side > 0 ? 2 : 0)); };
     for (const int k : {pl.k1, pl.k2}) {
         double last_trial = parameter(k).value;
+        Vector last_point;
+        int squeezed_here = 0;
         for (const int side : {1, -1}) {
             bool new_minimum = false;
             MinosSide m = minos_with_printout(k, side, per_side, contour_tolerance, new_minimum);
+            if (!m.last_point.empty()) last_point = m.last_point;
             if (new_minimum || m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
                 // No contour around this point: the parameters go back to it, and the error
                 // matrix, which the search has spent, is gone.
@@ -411,14 +420,14 @@ void trace_contour(const MncontourRequest& r) {
             }
             keep_minos_error(k, side, m);
             ends[slot(k, side)] = m;
-            squeezed = squeezed || m.crossing.kind == Crossing::Kind::AtLimit;
+            if (m.crossing.kind == Crossing::Kind::AtLimit) ++squeezed_here;
             if (!std::isnan(m.last_trial)) last_trial = m.last_trial;
         }
-        warn_at_limits(k, last_trial);
+        warn_at_limits(k, last_trial, last_point);
         print_restored(k, 2);
+        // Said for each extreme a limit cuts, once the parameter's two sides are done.
+        for (int i = 0; i < squeezed_here; ++i) print_warning("MNContour ", "Contour squeezed by parameter limits.");
     }
-    // Said once, when a limit cuts the contour at one of its extremes (contlim, contlim13).
-    if (squeezed) print_warning("MNContour ", "Contour squeezed by parameter limits.");
     std::vector<Point2> points;
     for (const MinosSide& m : ends)
         points.push_back({m.point.x[static_cast<std::size_t>(pl.k1)], m.point.x[static_cast<std::size_t>(pl.k2)]});

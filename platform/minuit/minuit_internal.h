@@ -63,14 +63,22 @@ struct MinuitPage {
     std::string title = ")UNDEFINED";
     bool batch = false;    // SET BATCH / INTERACTIVE
     Dialogue dialogue;
-    // The lines of the files SET INPUT has read, still to come: each with true when it stands
-    // for the end of its file (its text then empty). Those files, the innermost last, and the
-    // unit SHOW INPUT names for them.
-    std::deque<std::pair<std::string, bool>> queued;
-    std::vector<std::string> input_files;
-    int input_unit = 0;
+    // The files SET INPUT has opened, each read whole and kept with the line it has reached
+    // (a file stays open, at its end once read through), and the units being read, the
+    // innermost last (indices into units).
+    struct InputFile {
+        int unit = 0;
+        std::string name;
+        std::vector<std::string> lines;
+        std::size_t next = 0;
+    };
+    std::vector<InputFile> units;
+    std::vector<std::size_t> reading;
     std::vector<int> debug;  // SET DEBUG options in force
 };
+
+// The relative accuracy of a function value at start-up (about 8.9e-16), before any SET EPS.
+inline constexpr double startup_eps = 0x1p-50;
 
 // How far the error matrix can be trusted (below).
 enum class MatrixKind;
@@ -88,7 +96,7 @@ struct MinuitState {
     int strategy = 1;
     int printout = 1;
     MinuitPage page;
-    double eps = 0x1p-50;  // the relative accuracy of a function value (about 8.9e-16)
+    double eps = startup_eps;  // the relative accuracy of a function value
     double root_eps = 0x1p-24;  // the steps' relative size: 2 sqrt(eps), sqrt(eps) after any SET EPS
     std::vector<int> fix_order;  // the parameters FIX has held, last fixed last
     std::string last_method = "NONE";
@@ -106,6 +114,7 @@ struct MinuitState {
     double uncertainty = 0.0;         // then its last relative change, in per cent
     bool minimised = false;           // a minimisation has converged at the present point
     bool showing = false;             // SHOW, SCAN, CONTOUR, SAVE: printed at every printout level
+    bool inner = false;               // within a minimisation inside MINOS or MNCONTOUR
     // MINOS's minimisations, printed two printout levels below the command's: the first for a
     // parameter starts from HESSE's matrix, the later ones from the matrix the last one left.
     bool inner_fresh = true;
@@ -187,8 +196,9 @@ std::string limit_message(int k, LimitPlace place);
 // +-(pi/2 - 8 sqrt(2 sqrt(eps)))), with the warning from routine; true when it moved.
 bool bring_inside_limits(int k, std::string_view routine);
 // The warnings for every free limited parameter whose value stands at a limit, the value of
-// parameter k taken as given (what MINOS says when it lets a parameter go again).
-void warn_at_limits(int k, double value_of_k);
+// parameter k taken as given and the others' from point when it is not empty (what MINOS
+// says when it lets a parameter go again, the others where its last minimisation left them).
+void warn_at_limits(int k, double value_of_k, const Vector& point = {});
 // Whether free parameter k stands at a limit as the tables show it.
 bool shown_at_limit(int k);
 // The error of parameter k in its own units, from its internal error.
@@ -387,6 +397,7 @@ struct MinosSide {
     double error = 0.0;
     ProfilePoint point;
     double last_trial = std::numeric_limits<double>::quiet_NaN();  // k's value at the last trial point
+    Vector last_point;  // every value at the last trial point (empty when none)
 };
 MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad = 0);
 
@@ -522,6 +533,12 @@ int set_setting(Setting what, std::span<const std::string> args);
 // A warning while SET NOWARNINGS is in force, and the list SET WARNINGS prints of them.
 void hold_warning(std::string_view routine, std::string_view message);
 void list_held_warnings();
+// A SET INPUT line (its words "SET INP..." after any leading blanks): the number of those
+// blanks, else -1; and the command itself, read from the line as typed.
+int set_input_blanks(std::string_view text);
+// Whether a line is SET TITLE as the reader takes it (one blank after SET).
+bool set_title_line(std::string_view text);
+void set_input_line(std::string_view text);
 // The next command line: from the files of SET INPUT first, then from the reader. False at
 // the end of input.
 bool next_command_line(std::string& line);

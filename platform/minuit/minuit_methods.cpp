@@ -589,8 +589,9 @@ LimitPlace limit_place(int k, double u) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     if (!p.limited) return LimitPlace::Inside;
     const double y = limit_coordinate(p, u);
-    // Within the accuracy of the sine: sin^2 within 2 sqrt(eps) of 1.
-    if (y * y < 1.0 - 2.0 * std::sqrt(minuit_state.eps)) return LimitPlace::Inside;
+    // Within the accuracy of the sine: sin^2 within the steps' relative size of 1 (2 sqrt(eps),
+    // sqrt(eps) after SET EPS).
+    if (y * y < 1.0 - minuit_state.root_eps) return LimitPlace::Inside;
     if (y < 0.0) return y < -1.0 ? LimitPlace::BelowLower : LimitPlace::AtLower;
     return y > 1.0 ? LimitPlace::AboveUpper : LimitPlace::AtUpper;
 }
@@ -611,8 +612,9 @@ bool bring_inside_limits(int k, std::string_view routine) {
     MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     const LimitPlace place = limit_place(k, p.value);
     if (place == LimitPlace::Inside) return false;
-    // Just inside: at the limit itself the sine's slope is 0 and nothing would move it.
-    const double margin = 8.0 * std::sqrt(2.0 * std::sqrt(minuit_state.eps));
+    // Just inside: at the limit itself the sine's slope is 0 and nothing would move it. The
+    // margin is fixed at start-up: SET EPS does not move it (epsscan, long2).
+    const double margin = 8.0 * std::sqrt(2.0 * std::sqrt(startup_eps));
     const bool low = place == LimitPlace::AtLower || place == LimitPlace::BelowLower;
     const double theta = low ? -(std::numbers::pi / 2.0 - margin) : std::numbers::pi / 2.0 - margin;
     p.value = to_external(k, theta);
@@ -621,13 +623,15 @@ bool bring_inside_limits(int k, std::string_view routine) {
     return true;
 }
 
-void warn_at_limits(int k, double value_of_k) {
+void warn_at_limits(int k, double value_of_k, const Vector& point) {
     const MinuitState& st = minuit_state;
     for (int j = 0; j < st.npar; ++j) {
         const MinuitParameter& p = st.par[static_cast<std::size_t>(j)];
         if (!p.defined || !p.limited) continue;
         if (p.fixed && j != k) continue;
-        const std::string message = limit_message(j, limit_place(j, j == k ? value_of_k : p.value));
+        const auto uj = static_cast<std::size_t>(j);
+        const double value = j == k ? value_of_k : uj < point.size() ? point[uj] : p.value;
+        const std::string message = limit_message(j, limit_place(j, value));
         if (!message.empty()) print_warning(st.routine, message);
     }
 }

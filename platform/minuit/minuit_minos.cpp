@@ -91,13 +91,15 @@ Crossing refine(const LineSearch& s, Trial lo, Trial hi) {
 class InnerSettings {
 public:
     explicit InnerSettings(bool lower_strategy)
-        : strategy_(minuit_state.strategy), printout_(minuit_state.printout) {
+        : strategy_(minuit_state.strategy), printout_(minuit_state.printout), inner_(minuit_state.inner) {
         if (lower_strategy) minuit_state.strategy = std::max(strategy_ - 1, 0);
         minuit_state.printout = printout_ - 2;
+        minuit_state.inner = true;
     }
     ~InnerSettings() {
         minuit_state.strategy = strategy_;
         minuit_state.printout = printout_;
+        minuit_state.inner = inner_;
     }
     InnerSettings(const InnerSettings&) = delete;
     InnerSettings& operator=(const InnerSettings&) = delete;
@@ -105,6 +107,7 @@ public:
 private:
     int strategy_;
     int printout_;
+    bool inner_;
 };
 
 // The others minimised from start (its value already taken): the profile point reached, the
@@ -555,6 +558,7 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
         out.crossing = {Crossing::Kind::NotFound, search.last().a, rise};
     }
     out.point = last;
+    out.last_point = last.x;
     if (side > 0 && m > 0) carry = {k, metric, kind, change};
     if (out.crossing.kind == Crossing::Kind::Found) {
         // The crossing lies between the points taken: the others follow it by their linear

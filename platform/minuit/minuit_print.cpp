@@ -250,8 +250,11 @@ void print_parameters(int kind, const Vector* errors) {
 
 void print_warning(std::string_view routine, std::string_view message) {
     if (!minuit_state.page.warnings) return hold_warning(routine, message);
-    say(0, " MINUIT WARNING IN " + std::string(routine));
-    say(0, " ============== " + std::string(message));
+    // At every printout level, -1 too; within the minimisations inside MINOS and MNCONTOUR,
+    // whose paths are our own, at the level they are printed at.
+    const int level = minuit_state.inner ? 0 : -1;
+    say(level, " MINUIT WARNING IN " + std::string(routine));
+    say(level, " ============== " + std::string(message));
 }
 
 void print_inner_migrad(const ProfilePoint& p, const std::vector<int>& held) {
@@ -351,10 +354,16 @@ void print_covariance() {
     const auto n = k.size();
     say(1, " EXTERNAL ERROR MATRIX.    NDIM=" + integer_field(max_parameters, 4) + "    NPAR=" +
                integer_field(static_cast<int>(n), 3) + "    ERR DEF=" + real_field(st.up, 'G', 10, 3));
+    // As many values a line as the page holds (at most 13); when a line cannot hold a whole
+    // row, only the lower triangle.
+    const auto per_line = static_cast<std::size_t>(std::clamp((st.page.width - 5) / 10, 1, 13));
+    const bool triangle = n >= per_line;
+    if (n > per_line) say(1, " ELEMENTS ABOVE DIAGONAL ARE NOT PRINTED.");
     for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t columns = triangle ? i + 1 : n;
         std::string row = " ";
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j > 0 && j % 10 == 0) {
+        for (std::size_t j = 0; j < columns; ++j) {
+            if (j > 0 && j % per_line == 0) {
                 say(1, row);
                 row = " ";
             }
@@ -374,13 +383,21 @@ void print_correlations() {
     const Matrix v = free_covariance(k);
     const Vector global = global_correlations(v, static_cast<int>(n));
     say(1, " PARAMETER  CORRELATION COEFFICIENTS");
+    // As many columns as the page holds (at most 20); a row goes on, on further lines, to the
+    // end of the block of columns that holds its diagonal.
+    const auto per_line = static_cast<std::size_t>(std::clamp((minuit_state.page.width - 19) / 6, 1, 20));
     std::string head = "       NO.  GLOBAL";
-    for (const int i : k) head += integer_field(i + 1, 6);
+    for (std::size_t j = 0; j < std::min(n, per_line); ++j) head += integer_field(k[j] + 1, 6);
     say(1, head);
     for (std::size_t i = 0; i < n; ++i) {
         std::string row = integer_field(k[i] + 1, 9) + real_field(global[i], 'F', 9, 5) + " ";
-        for (std::size_t j = 0; j < n; ++j) {
-            const double product = v[i * n + i] * v[j * n + j];
+        const std::size_t columns = std::min(n, (i / per_line + 1) * per_line);
+        for (std::size_t j = 0; j < columns; ++j) {
+            if (j > 0 && j % per_line == 0) {
+                say(1, row);
+                row = std::string(19, ' ');
+            }
+            const double product = std::abs(v[i * n + i] * v[j * n + j]);
             const double r = product > 0.0 ? v[i * n + j] / std::sqrt(product) : 0.0;
             row += real_field(r, 'F', 6, 3);
         }

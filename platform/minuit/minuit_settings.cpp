@@ -76,17 +76,42 @@ void show_print_levels() {
           std::string(levels[now + 1]));
 }
 
-void show_input() {
+// The unit and name of the input being read: the innermost SET INPUT file, or the primary
+// input.
+int reading_unit() {
     const MinuitPage& page = minuit_state.page;
-    const bool from_file = !page.input_files.empty();
-    const bool batch = from_file || page.batch || !page.dialogue.interactive;
-    const int unit = from_file ? page.input_unit : page.dialogue.input_unit;
-    write(" INPUT NOW BEING READ IN " + std::string(batch ? "BATCH MODE      " : "INTERACTIVE MODE") + " FROM UNIT NO." +
-          integer_field(unit, 3));
-    const std::string name = from_file ? page.input_files.back()
-                             : page.dialogue.input_name.empty() ? std::string("(standard input)")
-                                                                : page.dialogue.input_name;
+    return page.reading.empty() ? page.dialogue.input_unit : page.units[page.reading.back()].unit;
+}
+
+std::string reading_name() {
+    const MinuitPage& page = minuit_state.page;
+    if (!page.reading.empty()) return page.units[page.reading.back()].name;
+    return page.dialogue.input_name.empty() ? std::string("(standard input)") : page.dialogue.input_name;
+}
+
+std::string input_mode() {
+    const MinuitPage& page = minuit_state.page;
+    const bool batch = !page.reading.empty() || page.batch || !page.dialogue.interactive;
+    return batch ? "BATCH MODE      " : "INTERACTIVE MODE";
+}
+
+void show_input() {
+    write(" INPUT NOW BEING READ IN " + input_mode() + " FROM UNIT NO." + integer_field(reading_unit(), 3));
+    const std::string name = reading_name();
     write(" FILENAME: " + padded(name, std::max<std::size_t>(name.size(), 64)));
+}
+
+// Back from a SET INPUT file to the input before it (the file stays open where it stopped).
+void back_to_previous_input() {
+    MinuitPage& page = minuit_state.page;
+    if (!page.reading.empty()) page.reading.pop_back();
+    say(0, " INPUT WILL NOW BE READ IN " + input_mode() + " FROM UNIT NO." + integer_field(reading_unit(), 3));
+    const std::string name = reading_name();
+    say(0, " FILENAME: " + padded(name, std::max<std::size_t>(name.size(), 64)));
+}
+
+bool end_of_file_mark(std::string_view line) {
+    return line.size() >= 4 && upper_word(line.substr(0, 4)) == "*EOF";
 }
 
 void show_debug() {
@@ -123,6 +148,8 @@ void check_gradient() {
     MinuitState& st = minuit_state;
     if (st.npar == 0) return;
     const int calls_before = st.total_calls;
+    // The function at a new start point is taken first, as every command needing it does.
+    ensure_fmin();
     const double f = call_fcn(current_point(), 2);
     const Subspace s = free_subspace();
     const Derivatives d = measured_derivatives(s, f);
@@ -157,46 +184,123 @@ bool one_count(std::span<const std::string> args, int low, int high, int& value)
     return true;
 }
 
-// SET INPUT [unit] [file]: the file's lines come next, then what came before. A unit alone
-// (or 5) goes back to the terminal, dropping what is left of the files.
-int set_input(std::span<const std::string> args) {
+// Reads file name whole as a new input unit; false when it cannot be opened or read.
+bool open_input_file(int unit, const std::string& name) {
     MinuitPage& page = minuit_state.page;
-    std::size_t next = 1;
-    int unit = 0;
-    if (next < args.size() && to_count(args[next], unit)) ++next;
-    if (next + 1 < args.size()) return refuse("expected: SET INPUT [unit] [file name]");
-    if (next == args.size()) {
-        if (unit != 0 && unit != page.dialogue.input_unit)
-            return refuse("SET INPUT: only unit " + std::to_string(page.dialogue.input_unit) +
-                          " is open; name a file to read");
-        page.queued.clear();
-        page.input_files.clear();
-        show_input();
-        return 0;
-    }
-    const std::string& name = args[next];
-    if (page.input_files.size() >= max_input_depth ||
-        std::find(page.input_files.begin(), page.input_files.end(), name) != page.input_files.end())
-        return refuse("SET INPUT: " + name + " is already being read");
     const int u = recio::find_unit();
-    if (u < 0 || recio::open_unit(u, name, recio::Status::Input, recio::Form::Formatted) != 0)
-        return refuse("SET INPUT cannot open the file: " + name);
-    std::vector<std::string> lines;
+    if (u < 0 || recio::open_unit(u, name, recio::Status::Input, recio::Form::Formatted) != 0) return false;
+    MinuitPage::InputFile file;
+    file.unit = unit;
+    file.name = name;
     std::string record;
     recio::Read got = recio::Read::Ok;
-    while (lines.size() < max_input_lines && (got = recio::read_record(u, record, 1024)) == recio::Read::Ok)
-        lines.push_back(record);
+    while (file.lines.size() < max_input_lines && (got = recio::read_record(u, record, 1024)) == recio::Read::Ok)
+        file.lines.push_back(record);
     recio::close_unit(u);
-    if (got == recio::Read::Error) return refuse("SET INPUT could not read the file: " + name);
-    if (lines.size() >= max_input_lines) return refuse("SET INPUT: the file is too long: " + name);
-    // A marker after the file's lines says when it has been read through.
-    page.queued.emplace_front(std::string(), true);
-    for (auto l = lines.rbegin(); l != lines.rend(); ++l) page.queued.emplace_front(std::move(*l), false);
-    page.input_files.push_back(name);
-    page.input_unit = unit > 0 ? unit : u;
-    show_input();
-    return 0;
+    if (got == recio::Read::Error || file.lines.size() >= max_input_lines) return false;
+    page.units.push_back(std::move(file));
+    return true;
 }
+
+// The unit a file named without one is read on: the first from 31 that no file has.
+int free_input_unit() {
+    const MinuitPage& page = minuit_state.page;
+    int unit = 31;
+    while (std::any_of(page.units.begin(), page.units.end(), [unit](const MinuitPage::InputFile& f) { return f.unit == unit; }))
+        ++unit;
+    return unit;
+}
+
+}  // namespace
+
+// SET INPUT, read from the line by columns: the command word ends at the first blank or
+// comma from column 8, then come the unit and the file name (the rest of the line, blanks
+// inside kept). REW glued to the command word (SET INPUTREW 17) reads the unit again from
+// its top. Unit 0 (or none) goes back to the input before; a unit already open is read on
+// from where it stopped, a new one is opened on the file named (a file named alone, on a
+// unit of its own). Where the classic reader
+// would end all input (a unit that is not a number, no file or one it cannot open, files
+// stacked too deep) the line is refused and the input goes on.
+bool set_title_line(std::string_view text) {
+    const std::size_t lead = text.find_first_not_of(' ');
+    return lead != std::string_view::npos && text.size() >= lead + 7 && upper_word(text.substr(lead, 7)) == "SET TIT";
+}
+
+int set_input_blanks(std::string_view text) {
+    const std::size_t lead = text.find_first_not_of(' ');
+    if (lead == std::string_view::npos || text.size() < lead + 7 || upper_word(text.substr(lead, 7)) != "SET INP") return -1;
+    return static_cast<int>(std::min<std::size_t>(lead, 80));
+}
+
+void set_input_line(std::string_view text) {
+    MinuitPage& page = minuit_state.page;
+    const std::string line(text.substr(0, std::min<std::size_t>(text.size(), 80)));
+    const auto separator = [&](std::size_t i) { return line[i] == ' ' || line[i] == ',' || line[i] == '\t'; };
+    std::size_t i = std::min<std::size_t>(7, line.size());
+    while (i < line.size() && !separator(i)) ++i;
+    while (i < line.size() && separator(i)) ++i;
+    const std::size_t unit_at = i;
+    while (i < line.size() && !separator(i)) ++i;
+    const std::string field = line.substr(unit_at, i - unit_at);
+    while (i < line.size() && separator(i)) ++i;
+    std::string name = line.substr(i);
+    name.erase(name.find_last_not_of(" \t") + 1);
+    const bool rewind = unit_at > 5 && upper_word(line.substr(5, unit_at - 5)).find("REW") != std::string::npos;
+    int unit = 0;
+    if (!field.empty() && name.empty() && !to_whole(field, unit)) {
+        // A file named alone is read on a unit of its own.
+        name = field;
+        unit = free_input_unit();
+    } else if (!field.empty()) {
+        write(" UNIT NO. :" + padded(field, std::max<std::size_t>(field.size(), 10)));
+        if (!to_whole(field, unit)) {
+            write(" CANNOT READ FOLLOWING AS INTEGER:" + field);
+            return;
+        }
+    }
+    if (!name.empty()) write(" FILE NAME IS:" + padded(name, std::max<std::size_t>(name.size(), 64)));
+    if (unit == 0 || unit == page.dialogue.input_unit) {
+        if (page.reading.empty()) {
+            std::string typed = line;
+            typed.erase(typed.find_last_not_of(" \t") + 1);
+            write(" COMMAND IGNORED:" + typed);
+            write(" ALREADY READING FROM PRIMARY INPUT");
+            return;
+        }
+        if (unit != 0) page.reading.erase(page.reading.begin() + 1, page.reading.end());
+        back_to_previous_input();
+        return;
+    }
+    if (page.reading.size() >= max_input_depth) {
+        write(" INPUT FILE STACK SIZE EXCEEDED.");
+        return;
+    }
+    auto open = std::find_if(page.units.begin(), page.units.end(),
+                             [unit](const MinuitPage::InputFile& f) { return f.unit == unit; });
+    if (open != page.units.end()) {
+        if (!name.empty()) {
+            write(" UNIT" + integer_field(unit, 3) + " ALREADY OPENED WITH NAME:" + open->name);
+            write(std::string(17, ' ') + "NEW NAME IGNORED:" + name);
+        }
+    } else {
+        write(" UNIT" + integer_field(unit, 3) + " IS NOT OPENED.");
+        if (name.empty()) {
+            write(" NO FILE NAME GIVEN IN COMMAND.");
+            return;
+        }
+        if (!open_input_file(unit, name)) {
+            write(" SYSTEM IS UNABLE TO OPEN FILE:" + name);
+            return;
+        }
+        write(" FILE OPENED SUCCESSFULLY.");
+        open = page.units.end() - 1;
+    }
+    if (rewind) open->next = 0;
+    const auto index = static_cast<std::size_t>(open - page.units.begin());
+    if (page.reading.empty() || page.reading.back() != index) page.reading.push_back(index);
+}
+
+namespace {
 
 }  // namespace
 
@@ -333,7 +437,8 @@ int set_setting(Setting what, std::span<const std::string> args) {
             check_gradient();
             return 0;
         }
-        case Setting::Input: return set_input(args);
+        // Only a mistyped form reaches here: the reader takes SET INPUT lines itself.
+        case Setting::Input: write(" ABOVE COMMAND IS ILLEGAL.   IGNORED"); return 0;
         // WIDTH at least 50 (and, here, at most 1000); LINES as given.
         case Setting::Width:
         case Setting::Lines: {
@@ -357,7 +462,8 @@ int set_setting(Setting what, std::span<const std::string> args) {
             say(0, " MINUIT RANDOM NUMBER SEED SET TO " + integer_field(v, 10));
             return 0;
         }
-        case Setting::Title: (void)set_title(); return 0;
+        // Only a mistyped form reaches here: the reader takes SET TITLE lines itself.
+        case Setting::Title: write(" ABOVE COMMAND IS ILLEGAL.   IGNORED"); return 0;
         // Any whole number: the carriage control before a plot's heading, in one column (a star
         // when it needs more).
         case Setting::Page: {
@@ -387,15 +493,25 @@ int set_setting(Setting what, std::span<const std::string> args) {
             std::vector<int> options;
             for (std::size_t i = 1; i < args.size(); ++i) {
                 int d = 0;
-                if (!to_count(args[i], d) || d < 0 || d > 99) return refuse("expected: SET " + keyword + " [n ...]");
-                options.push_back(d);
+                if (!to_count(args[i], d)) return refuse("expected: SET " + keyword + " [n ...]");
+                if (d > 6) {
+                    write(" UNKNOWN DEBUG OPTION" + integer_field(d, 6) + " REQUESTED. IGNORED");
+                    continue;
+                }
+                // A negative option is every one.
+                if (d < 0)
+                    for (int all = 0; all <= 6; ++all) options.push_back(all);
+                else
+                    options.push_back(d);
             }
             std::vector<int>& debug = page.debug;
+            const bool none_given = args.size() <= 1;
             if (what == Setting::Nodebug) {
-                if (options.empty()) debug.clear();
+                if (none_given) debug.clear();
                 for (const int d : options) std::erase(debug, d);
             } else {
-                if (options.empty()) options.push_back(0);
+                // Any option on turns option 0 on too.
+                if (none_given || !options.empty()) options.push_back(0);
                 for (const int d : options)
                     if (std::find(debug.begin(), debug.end(), d) == debug.end()) debug.push_back(d);
                 std::sort(debug.begin(), debug.end());
@@ -404,8 +520,10 @@ int set_setting(Setting what, std::span<const std::string> args) {
         }
         case Setting::Output:
             return refuse("SET OUTPUTFILE: the printout stays where the MINUIT command sent it (\\OUTFILE)");
+        // FCN, CORRELATIONS, EIGENVALUES, MINOS, VERSION: nothing to set.
         default:
-            return refuse("SET " + keyword + ": nothing to set; SHOW " + keyword + " shows it");
+            write(" ABOVE COMMAND IS ILLEGAL.   IGNORED");
+            return 0;
     }
 }
 
@@ -448,18 +566,32 @@ bool set_title() {
 bool next_command_line(std::string& line) {
     MinuitState& st = minuit_state;
     MinuitPage& page = st.page;
-    while (!page.queued.empty()) {
-        auto [text, end_of_file] = std::move(page.queued.front());
-        page.queued.pop_front();
-        if (!end_of_file) {
-            line = std::move(text);
-            st.line_from_file = true;
-            return true;
+    for (;;) {
+        if (!page.reading.empty()) {
+            MinuitPage::InputFile& file = page.units[page.reading.back()];
+            if (file.next < file.lines.size()) {
+                line = file.lines[file.next++];
+                if (!end_of_file_mark(line)) {
+                    st.line_from_file = true;
+                    return true;
+                }
+                write(" *EOF ENCOUNTERED ON UNIT NO." + integer_field(file.unit, 3));
+            } else {
+                write(" END OF DATA ON UNIT NO." + integer_field(file.unit, 3));
+            }
+            back_to_previous_input();
+            continue;
         }
-        if (!page.input_files.empty()) page.input_files.pop_back();
+        // The end of the primary input (the terminal, or the minimiser's command file) ends
+        // the loop as RETURN does, its closing call handing the point back.
+        st.line_from_file = false;
+        if (!st.reader || st.reader(line) != 0) return false;
+        if (!end_of_file_mark(line)) return true;
+        const int primary = page.dialogue.input_unit;
+        write(" *EOF ENCOUNTERED ON UNIT NO." + integer_field(primary, 3));
+        write(" TWO CONSECUTIVE EOFs ON PRIMARY INPUT FILE WILL TERMINATE EXECUTION.");
+        write("");
     }
-    st.line_from_file = false;
-    return st.reader && st.reader(line) == 0;
 }
 
 // HELP lists every command, one line each, in the order of their names, and then the old

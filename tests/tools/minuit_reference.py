@@ -54,6 +54,8 @@ CONTOUR_PRECISION = math.sqrt(2.5e-5)
 
 
 def number(text):
+    if not isinstance(text, str):
+        return float(text)
     return float(text.replace("D", "E").replace("d", "e"))
 
 
@@ -69,6 +71,13 @@ def run_session(orvanda, session_in, shared):
     lines = open(session_in).read().split("\n")
     stdin = "\n".join(l for l in lines if not l.startswith("#! "))
     with tempfile.TemporaryDirectory(prefix="orvanda-minuit.") as work:
+        # The working directory as run_session.sh makes it: the fixture and the shared files.
+        fixture = os.path.splitext(session_in)[0] + ".fix"
+        if os.path.isdir(fixture):
+            shutil.copytree(fixture, work, dirs_exist_ok=True)
+        for l in lines:
+            if l.startswith("#! shared "):
+                shutil.copy(os.path.join(shared, l[len("#! shared "):].strip()), work)
         os.makedirs(os.path.join(work, "home"))
         os.makedirs(os.path.join(work, "orvanda_dir"))
         # The data files the session reads ("#! shared PATH"), as run_session.sh gives them.
@@ -586,6 +595,8 @@ def checks(session_in, results):
     UP of the function value) or nearer the exact answer the session states."""
     directives = Directives(session_in)
     text = open(results).read()
+    # A run of several MINUIT rounds: the numbers after the last one count.
+    text = text[text.rfind("After MNINTR"):] if "After MNINTR" in text else text
     params = re.findall(r"MNPOUT\(\s*\d+\) name='(.*?)'\n\s+value\s+=\s+(\S+)\n\s+error \(parab.\)\s+=\s+(\S+)", text)
     minos = re.findall(r"MINOS positive\s+=\s+(\S+)\n\s+MINOS negative\s+=\s+(\S+)", text)
     fmin = number(re.search(r"MNSTAT FMIN\s+=\s+(\S+)", text).group(1))
@@ -602,6 +613,16 @@ def checks(session_in, results):
             return "= ABS(%s) <= %s" % (expr, g(tol)) if ref == 0 else "= ABS(%s-(%s)) <= %s" % (expr, g(ref), g(tol))
         near = abs(ref - exact) + 1e-12 * max(1.0, abs(exact))
         return "= (ABS(%s-(%s)) <= %s) + (ABS(%s-(%s)) <= %s) > 0" % (expr, g(ref), g(tol), expr, g(exact), g(near))
+    # A classic run that ended in NaN (the settled cases where ours is right) is checked
+    # against the exact answers the session states instead.
+    def known(x, column):
+        x = number(x)
+        return directives.exact.get(column, x) if math.isnan(x) else x
+    for k in range(len(params)):
+        for j in range(len(params)):
+            if math.isnan(cov[k][j]) and directives.exact_cov:
+                cov[k][j] = directives.exact_cov[k][j]
+    params = [(n, known(v, (n.strip(), "value")), known(e, (n.strip(), "error"))) for n, v, e in params]
     lines = []
     for k, ((name, value, error), (plus, minus)) in enumerate(zip(params, minos), 1):
         name = name.strip()

@@ -80,10 +80,6 @@ def run_session(orvanda, session_in, shared):
                 shutil.copy(os.path.join(shared, l[len("#! shared "):].strip()), work)
         os.makedirs(os.path.join(work, "home"))
         os.makedirs(os.path.join(work, "orvanda_dir"))
-        # The data files the session reads ("#! shared PATH"), as run_session.sh gives them.
-        for l in lines:
-            if l.startswith("#! shared "):
-                shutil.copy(os.path.join(shared, l[len("#! shared "):].strip()), work)
         env = {"HOME": os.path.join(work, "home"), "USER": "tester", "LOGNAME": "tester",
                "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "ORVANDA_DIR": os.path.join(work, "orvanda_dir"),
                "TERM": "dumb", "LANG": "C", "LC_ALL": "C", "TZ": "UTC", "PATH": os.environ.get("PATH", "")}

@@ -956,31 +956,40 @@ bool known_header(Word name) {
     return name == kHid1 || name == kHid2 || name == kHidn || name == kHidt || name == kHidp;
 }
 
-// The keys of identifier id among keys ordered by identifier.
-std::ptrdiff_t keys_named(const std::vector<Key>& keys, int id) {
-    auto key = first_key(keys, id, std::numeric_limits<int>::min());
-    std::ptrdiff_t n = 0;
-    for (; key != keys.end() && key->id == id; ++key) ++n;
-    return n;
+// The keys of objects (number 0) that lead to one place in the file, each group in the order
+// of the directory's key area: only those of two keys or more are kept.
+using SharedPlaces = std::map<std::pair<int, int>, std::vector<Key>>;
+
+SharedPlaces shared_places(const std::vector<Key>& in_order) {
+    SharedPlaces places;
+    for (const Key& key : in_order)
+        if (key.number == 0 && key.cycle_read) places[{key.record, key.offset}].push_back(key);
+    std::erase_if(places, [](const auto& place) { return place.second.size() < 2; });
+    return places;
 }
 
-// Whether key, whose object's header top holds another identifier, names a histogram renamed
-// in the file after it was written: its key then holds the new identifier and its header the
-// old one, and the key's identifier names it. Such a key is told from one that leads to another object's
-// banks by the two identifiers: no key of the directory (keys, ordered by identifier) names
-// the header's, and no other key names the key's. Only 1-D and 2-D histograms are known to be
-// renamed so.
-bool renamed(const Bank& top, const Key& key, const std::vector<Key>& keys) {
-    if (top.name != kHid1 && top.name != kHid2) return false;
-    return keys_named(keys, top.id) == 0 && keys_named(keys, key.id) == 1;
+// When key leads to banks another key leads to as well, the key whose banks they are: the one
+// that names the identifier the header holds, or, when none does, the first in the key area.
+std::optional<Key> banks_owner(const Key& key, Word header_id, const SharedPlaces& places) {
+    const auto place = places.find({key.record, key.offset});
+    if (place == places.end()) return std::nullopt;
+    const std::vector<Key>& sharing = place->second;
+    const auto named = std::find_if(sharing.begin(), sharing.end(), [&](const Key& k) { return k.id == header_id; });
+    return named != sharing.end() ? *named : sharing.front();
+}
+
+bool same_key(const Key& a, const Key& b) {
+    return a.id == b.id && a.number == b.number && a.record == b.record && a.offset == b.offset;
 }
 
 // Reads one object into the store (or into the listing, which needs no rows and warns of
 // nothing). keys are the directory's, ordered by identifier for hrin, where the buffers of a
 // row-wise ntuple are found; named holds the identifiers whose objects hrin has met, each
-// under its own key. An object is read under its key's identifier. An object that is not read
-// is named in a warning: true then.
-bool read_object(const Key& key, const std::vector<Key>& keys, Listed* listed, std::set<int>* named) {
+// under its own key; places the keys that lead to one place. An object is read under its key's
+// identifier, whatever identifier its header holds: HRENID renames keys and leaves every bank
+// as it was booked. An object that is not read is named in a warning: true then.
+bool read_object(const Key& key, const std::vector<Key>& keys, const SharedPlaces& places, Listed* listed,
+                 std::set<int>* named) {
     Image image;
     const rz::ImageRead image_read = rz::read_image(key, image);
     Reasons r;
@@ -994,8 +1003,8 @@ bool read_object(const Key& key, const std::vector<Key>& keys, Listed* listed, s
         r.why = "ntuple header written alone";
     } else if (!top) {
         (void)damaged(r, "no bank where the object begins");
-    } else if (!listed && known_header(top->name) && top->id != key.id && !renamed(*top, key, keys)) {
-        warn_skipped(key.id, "key " + std::to_string(key.id) + " holds object " + std::to_string(top->id) + ": skipped");
+    } else if (const auto owner = listed ? std::nullopt : banks_owner(key, top->id, places); owner && !same_key(*owner, key)) {
+        warn_skipped(key.id, "key " + std::to_string(key.id) + " holds object " + std::to_string(owner->id) + ": skipped");
         return true;
     } else if (named && !named->insert(key.id).second) {
         g_hbook.warnings.push_back(object + ": a second key names it: skipped");
@@ -1067,7 +1076,7 @@ int list_directory(const rz::Directory& dir, const LineWriter& write) {
     for (const Key& key : keys) {
         if (key.number != 0) continue;
         Listed listed;
-        (void)read_object(key, keys, &listed, nullptr);
+        (void)read_object(key, keys, {}, &listed, nullptr);
         std::string title = listed.title;
         while (!title.empty() && (title.back() == ' ' || title.back() == '\0')) title.pop_back();
         std::string id = std::to_string(listed.id);
@@ -1172,11 +1181,12 @@ int hldir(const LineWriter& write) {
 int hrin() {
     std::vector<Key> in_order;
     if (rz::directory_keys(g_hbook.dir, in_order) != 0) return fail_with(1);
+    const SharedPlaces places = shared_places(in_order);
     const std::vector<Key> keys = keys_by_identifier(std::move(in_order));
     std::set<int> named;
     std::set<int> skipped;
     for (const Key& key : keys)
-        if (key.number == 0 && read_object(key, keys, nullptr, &named)) skipped.insert(key.id);
+        if (key.number == 0 && read_object(key, keys, places, nullptr, &named)) skipped.insert(key.id);
     warn_of_stray_keys(keys, skipped);
     return 0;
 }

@@ -38,9 +38,10 @@ int hcdir(const std::string& path);
 // its objects in the order of its keys, through write, one line a call: 0, or 1 when a
 // directory does not hold together. An object that cannot be read is listed with kind '?'.
 int hldir(const LineWriter& write);
-// Reads every object of the current directory (newest cycle) into the store: 0, or 1 when the
-// directory does not hold together. Skipped objects give warnings (see warnings()), and so do
-// keys of buffers that no ntuple read takes. The buffers a row-wise ntuple keeps under keys of
+// Reads every object of the current directory (newest cycle) into the store, each under its
+// key's identifier whatever its header holds: 0, or 1 when the directory does not hold
+// together. Skipped objects give warnings (see warnings()), and so do keys of buffers that no
+// ntuple read takes. The buffers a row-wise ntuple keeps under keys of
 // their own are read when its rows are first asked for (hlattr, hgnpar, hgnf), as long as the
 // file is open; a buffer without its key, or one that does not hold together, is skipped with
 // a warning, and its rows are not counted among the events.

@@ -27,6 +27,7 @@ namespace {
 
 constexpr std::string_view routine = "RESTORE\\HBOOK";
 constexpr std::string_view rwn_routine = "RESTORE\\HBOOK\\RWN";
+constexpr std::string_view dir_routine = "RESTORE\\HBOOK\\DIR";
 constexpr std::string_view alloc_message = "creating dynamic array space";
 constexpr int pawc_words = 7500000;
 constexpr int max_columns = 200;
@@ -326,9 +327,13 @@ int open_and_read(int unit, std::string_view file_name, bool directory_flag, std
     if (directory_flag) {
         const std::string path = "//TOP" + std::string(directory);
         rite("restoring directory: " + path);
+        // A name without its leading slash makes a path no directory has ("//TOPSUB"): HBOOK
+        // then stays in //TOP, which is read, never an earlier file's counts left standing.
         const int changed = hbook::hcdir(path);
-        if (changed == 1) return fail("RESTORE\\HBOOK\\DIR", "unknown directory: " + path);
-        if (changed != 0) return unreadable(file);
+        if (changed == 1 && !directory.starts_with('/'))
+            warning_message(dir_routine, "unknown directory: " + path + "; //TOP read");
+        else if (changed == 1) return fail(dir_routine, "unknown directory: " + path);
+        else if (changed != 0) return unreadable(file);
     }
     if (list) {
         listed = true;

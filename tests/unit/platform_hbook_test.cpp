@@ -281,9 +281,16 @@ public:
             if (line.starts_with("RZOPEN probe:")) {
                 out_.emplace_back().lrecl = static_cast<int>(numbers_after(line, "(words) =")[0]);
                 table_ = Table::None;
-            } else if (out_.empty() && line.starts_with("Read as histograms:")) {
-                // given11.txt prints no probe line: its first line gives the record length.
+            } else if (out_.empty() && (line.starts_with("Read as histograms:") || line.starts_with("Read as ntuple"))) {
+                // given11.txt and given12.txt print no probe line: their first line gives the
+                // record length.
                 out_.emplace_back().lrecl = static_cast<int>(numbers_after(lines_.front(), "record length")[0]);
+            } else if (!out_.empty() && line.starts_with("RESTORE\\HBOOK\\DIR of ")) {
+                // given12.txt: a further read-back of the same file, in the directory HCDIR names.
+                const int lrecl = out_.back().lrecl;
+                out_.emplace_back().lrecl = lrecl;
+                out_.back().dir = quoted(line);
+                table_ = Table::None;
             } else if (!out_.empty() && !in_table(line)) {
                 table_ = Table::None;
                 plain_line(line);
@@ -637,7 +644,8 @@ TEST(HbookReader, ReferenceFilesReadAsTheirDescriptionsSay) {
                           {"mixed", 3, 30, 81, 206, 57},      {"mixed4096", 3, 30, 81, 206, 57},
                           {"hrput", 2, 10, 18, 46, 20},       {"labels", 2, 0, 119, 466, 76},
                           {"labels4096", 2, 0, 119, 466, 76}, {"given10", 1, 0, 42, 52, 9},
-                          {"given10_8191", 1, 0, 42, 52, 9},  {"given11", 1, 0, 7, 26, 6}};
+                          {"given10_8191", 1, 0, 42, 52, 9},  {"given11", 1, 0, 7, 26, 6},
+                          {"given12", 2, 10, 25, 32, 20}};
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
         const std::string name = std::string(f.name) + ".hbook";
@@ -1183,70 +1191,93 @@ TEST(HbookReader, DamagedDirectoriesSayWhichWord) {
     }
 }
 
-// A key whose identifier is another object's, in two.hbook (key words 2074-2075: id 3 set to
-// id 2): the object under it is not lost without a word, whether its own identifier differs
-// from the key's or names the same object twice.
+// A key given the identifier of another object's key, in two.hbook (key words 2074-2075: id 3
+// set to id 2): the second key of identifier 2 is refused with a warning, whether the 1-D's own
+// identifier still says 3 or says 2 as well, and the first is read.
 TEST(HbookReader, KeysThatDisagreeWithTheirObjects) {
     SKIP_WITHOUT_SHARED_DATA();
     auto bytes = file_bytes(shared_file("two.hbook"));
     const Placed third = placed(placed_objects(bytes, 1024, 2), 3);
     // The key first, then the 1-D's own identifier as well: each word from 3 to 2.
-    const std::pair<std::size_t, const char*> damages[] = {{4 * 2074, "key 2 holds object 3: skipped"},
-                                                           {third.byte(third.address + 3), "object 2: a second key names it: skipped"}};
+    const std::size_t damages[] = {4 * 2074, third.byte(third.address + 3)};
     ScratchFile f("keys");
-    for (const auto& [byte, warning] : damages) {
-        SCOPED_TRACE(warning);
+    for (const std::size_t byte : damages) {
+        SCOPED_TRACE(byte);
         ASSERT_EQ(replace_word(bytes, byte, 2), 3u);
         f.write(bytes);
         ASSERT_EQ(open_and_read(f.path()), 0);
-        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{warning});
+        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{"object 2: a second key names it: skipped"});
         EXPECT_EQ(hbook::hid1(), std::vector<int>{1});
         EXPECT_EQ(hbook::hid2(), std::vector<int>{2});
         hbook::hrend();
     }
 }
 
-// A histogram renamed in its file after it was written keeps its old identifier in its header
-// and is read under its key's (given11: 1200 holding bank 12, 4000 holding bank 40). A key and a
-// header that disagree in any other way cost the key's object alone: in given11 (keys from file
-// word 2067, three words each; the 2-D's header identifier at word 3238) a key led to the
-// banks of an object with a key of its own, a key given the identifier of another, a header
-// given the identifier of another key; in profiles.hbook (profile 31's key identifier at word
-// 2078) a profile, which no file shows renamed.
-TEST(HbookReader, RenamedHistogramsAndKeysThatLeadElsewhere) {
+// Every key's object is read under the key's identifier, whatever identifier its header holds:
+// HRENID renames keys and leaves the banks as they were booked (given11: keys 1200 and 4000
+// holding banks 12 and 40). So a header given another identifier changes nothing (given11's
+// 2-D, its header's identifier at file word 3238), and a profile's key given a new identifier
+// reads the profile under it (profiles.hbook: profile 31's key identifier at word 2078). A key
+// that leads to the banks another key leads to costs its own object alone: the banks are the
+// key's that names the identifier they hold, or, when none does, the first's in the key area
+// (given11's keys from file word 2067, three words each: cycle offset, identifier, number);
+// so does a second key of one identifier.
+TEST(HbookReader, RenamedKeysAndKeysThatLeadElsewhere) {
     SKIP_WITHOUT_SHARED_DATA();
     struct Damage {
         const char* file;
         std::size_t word;  // from 0
         std::uint32_t now;
+        std::size_t copied;  // when not 0, the word whose value it takes instead
         const char* warning;
-        int gone;  // the identifier the sound file reads and this one skips
+        int gone;               // the identifier the sound file reads and this one skips
+        std::pair<int, int> renamed;  // the identifier the sound file reads, and this one
     };
-    const Damage damages[] = {{"given11", 2070, 2045, "key 1200 holds object 5: skipped", 1200},
-                              {"given11", 2074, 5, "key 5 holds object 40: skipped", 4000},
-                              {"given11", 3238, 5, "key 4000 holds object 5: skipped", 4000},
-                              {"given11", 3238, 1200, "key 4000 holds object 1200: skipped", 4000},
-                              {"profiles", 2078, 3100, "key 3100 holds object 31: skipped", 31}};
+    const Damage damages[] = {{"given11", 2070, 2045, 0, "key 1200 holds object 5: skipped", 1200, {}},
+                              {"given11", 2073, 0, 2070, "key 4000 holds object 1200: skipped", 4000, {}},
+                              {"given11", 2074, 5, 0, "object 5: a second key names it: skipped", 4000, {}},
+                              {"given11", 3238, 5, 0, nullptr, 0, {}},
+                              {"given11", 3238, 1200, 0, nullptr, 0, {}},
+                              {"profiles", 2078, 3100, 0, nullptr, 0, {31, 3100}}};
     const auto read_ids = [] {
         std::vector<int> ids = hbook::hid1();
         for (const int id : hbook::hid2()) ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
         return ids;
     };
     ScratchFile f("renamed");
     for (const Damage& d : damages) {
-        SCOPED_TRACE(d.warning);
+        SCOPED_TRACE(std::string(d.file) + " word " + std::to_string(d.word));
         const std::string sound = shared_file(std::string(d.file) + ".hbook");
         ASSERT_EQ(open_and_read(sound), 0);
         EXPECT_TRUE(hbook::warnings().empty());
         std::vector<int> others = read_ids();
+        const auto [from, to] = d.renamed;
+        hbook::Axes was;
+        const int was_entries = hbook::hnoent(from);
+        if (from != 0) {
+            ASSERT_EQ(hbook::hgive(from, was), 0);
+        }
         hbook::hrend();
-        ASSERT_EQ(std::erase(others, d.gone), 1u);
+        if (d.gone != 0) {
+            ASSERT_EQ(std::erase(others, d.gone), 1u);
+        }
+        if (from != 0) std::replace(others.begin(), others.end(), from, to);
+        std::sort(others.begin(), others.end());
         auto bytes = file_bytes(sound);
-        ASSERT_NE(replace_word(bytes, 4 * d.word, d.now), d.now);
+        std::uint32_t now = d.now;
+        if (d.copied != 0) replace_word(bytes, 4 * d.copied, now = replace_word(bytes, 4 * d.copied, 0));
+        ASSERT_NE(replace_word(bytes, 4 * d.word, now), now);
         f.write(bytes);
         ASSERT_EQ(open_and_read(f.path()), 0);
-        EXPECT_EQ(hbook::warnings(), std::vector<std::string>{d.warning});
+        EXPECT_EQ(hbook::warnings(), d.warning ? std::vector<std::string>{d.warning} : std::vector<std::string>{});
         EXPECT_EQ(read_ids(), others);
+        if (from != 0) {
+            hbook::Axes axes;
+            ASSERT_EQ(hbook::hgive(to, axes), 0);
+            EXPECT_EQ(std::tie(axes.title, axes.nx, axes.xmin, axes.xmax), std::tie(was.title, was.nx, was.xmin, was.xmax));
+            EXPECT_EQ(hbook::hnoent(to), was_entries);
+        }
         hbook::hrend();
     }
 }

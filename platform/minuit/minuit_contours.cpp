@@ -81,7 +81,9 @@ std::pair<double, double> grid_ends(int k, double devs) {
 Vector grid_line(int k, double devs, int cells) {
     const auto [low, high] = grid_ends(k, devs);
     Vector v;
-    for (int j = 0; j <= cells; ++j) v.push_back(low + (high - low) * j / cells);
+    // The last line is the upper end itself, so that a range cut at a limit ends on it.
+    for (int j = 0; j < cells; ++j) v.push_back(low + (high - low) * j / cells);
+    v.push_back(high);
     return v;
 }
 

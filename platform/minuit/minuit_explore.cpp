@@ -125,7 +125,10 @@ bool scan_parameter(int k, ScanRequest& r, bool& improved) {
     // The best point is taken before the plot is drawn: one on a limit is put just inside it,
     // with the warning (scanup: the last step, summed, lies just beyond the upper limit and is
     // "BROUGHT BACK"; scanlo: the first lies on the lower one). MIGRAD then starts from there
-    // with an ordinary step.
+    // with an ordinary step. A scan that finds nothing lower still checks where the parameter
+    // stands: after SET EPS widens the at-limit test, the margin left inside a limit falls
+    // within it (epswarn: the second SCAN warns again).
+    if (!(best_f < st.fmin)) (void)bring_inside_limits(k, "SCAn    ");
     if (best_f < st.fmin) {
         const bool minimised = st.minimised;
         Vector full = base;

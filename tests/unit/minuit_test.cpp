@@ -515,7 +515,7 @@ TEST(Minuit, SettingsChangeWhatShowAndThePlotsSay) {
          {"          PAGE WIDTH IS SET TO  70 COLUMNS", "          PAGE LENGTH IS SET TO  30 LINES",
           " PAGE THROW CARRIAGE CONTROL =  0", " MINUIT RNDM SEED IS CURRENTLY=       777",
           " TITLE OF CURRENT TASK IS:a fit", " MINUIT WARNING MESSAGES ARE SUPPRESSED",
-          " INPUT NOW BEING READ IN BATCH MODE       FROM UNIT NO.  5", " DEBUG OPTIONS SET:   3",
+          " INPUT NOW BEING READ IN BATCH MODE       FROM UNIT NO.  5", " DEBUG OPTIONS SET:   0   3",
           " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO   0.100E-11", "0SCAN OF PARAMETER NO.  1,  P1"})
         EXPECT_TRUE(printed(r, line)) << line;
     // The scan's plot fits the narrower, shorter page.

@@ -105,12 +105,12 @@ WITH_AVX2_CLONE ColumnBest subtract_step_and_best(double* col, int m, double p, 
     return best_after<true>(col, m, p, mk, logical_rows);
 }
 
-// col[q][s] -= p[q][k] * m[k * n + s] for k = k0 .. k1-1 in that order, over storage rows
-// [lo, hi) of Q columns at once; R vectors of rows are held in registers while the steps run.
+// col[q][s] -= p[q][k] * m[k * n + s] for k = ks[0] .. ks[count-1] in that order, over storage
+// rows [lo, hi) of Q columns at once; R vectors of rows are held in registers while the steps run.
 template <int Q, int R>
 [[gnu::always_inline]] inline void subtract_steps(double* const* col, const double* const* p, const double* m,
-                                                  std::size_t n, int k0, int k1, int lo, int hi) {
-    if (k0 >= k1) return;
+                                                  std::size_t n, const int* ks, int count, int lo, int hi) {
+    if (count <= 0) return;
     int s = lo;
     for (; s + 4 * R <= hi; s += 4 * R) {
         Lanes acc[Q][R];
@@ -118,7 +118,8 @@ template <int Q, int R>
         for (int q = 0; q < Q; ++q)
 #pragma GCC unroll 4
             for (int r = 0; r < R; ++r) acc[q][r] = *lanes_at(col[q] + s + 4 * r);
-        for (int k = k0; k < k1; ++k) {
+        for (int i = 0; i < count; ++i) {
+            const int k = ks[i];
             const double* mk = m + static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s);
             Lanes mv[R];
 #pragma GCC unroll 4
@@ -138,19 +139,32 @@ template <int Q, int R>
     for (; s < hi; ++s)
         for (int q = 0; q < Q; ++q) {
             double v = col[q][s];
-            for (int k = k0; k < k1; ++k) v -= p[q][k] * m[static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s)];
+            for (int i = 0; i < count; ++i) {
+                const int k = ks[i];
+                v -= p[q][k] * m[static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s)];
+            }
             col[q][s] = v;
         }
 }
 
-WITH_AVX2_CLONE void subtract_steps_1(double* col, const double* p, const double* m, std::size_t n, int k0, int k1,
-                                      int lo, int hi) {
-    subtract_steps<1, 4>(&col, &p, m, n, k0, k1, lo, hi);
+WITH_AVX2_CLONE void subtract_steps_1(double* col, const double* p, const double* m, std::size_t n, const int* ks,
+                                      int count, int lo, int hi) {
+    subtract_steps<1, 4>(&col, &p, m, n, ks, count, lo, hi);
 }
 
 WITH_AVX2_CLONE void subtract_steps_4(double* const* col, const double* const* p, const double* m, std::size_t n,
-                                      int k0, int k1, int lo, int hi) {
-    subtract_steps<4, 2>(col, p, m, n, k0, k1, lo, hi);
+                                      const int* ks, int count, int lo, int hi) {
+    subtract_steps<4, 2>(col, p, m, n, ks, count, lo, hi);
+}
+
+// Whether an element may be -0 or a NaN: a step whose multiplier for the column is zero may
+// then change its bits (-0 - +0 is -0, but -0 - -0 is +0; a signalling NaN comes out quiet).
+// Otherwise a - (+-0) is a, bit for bit; and a - p * m is -0 only where a is, so a column
+// free of both stays so.
+bool has_negative_zero_or_nan(const double* col, int n) {
+    for (int s = 0; s < n; ++s)
+        if ((col[s] == 0.0 && std::signbit(col[s])) || std::isnan(col[s])) return true;
+    return false;
 }
 
 // An upper bound of |a - p * m| over |a| <= bound and |m| <= m_max, whatever the rounding.
@@ -168,17 +182,24 @@ public:
           at_(nz_),
           live_(nz_),
           since_(nz_, 0),
+          zero_safe_(nz_, 0),
           logical_rows_(nz_),
           bound_(nz_, 0.0),
           p_(batch * nz_),
           m_(batch * nz_),
           pivot_row_m_(batch),
+          m_finite_(batch, 0),
           best_(nz_) {}
 
     int solve(double* x);
 
 private:
     static constexpr int batch = 32;
+    // The held-back steps a column takes, in order: those a column may pass over left out.
+    struct Steps {
+        int k[batch];
+        int count = 0;
+    };
 
     double* column(int l) const { return a_ + static_cast<std::size_t>(l) * nz_; }
     double* p_of(int l) { return &p_[static_cast<std::size_t>(l) * batch]; }
@@ -186,20 +207,24 @@ private:
     bool poll(std::int64_t work) { return poll_.step(work); }
 
     bool start();
+    void steps_of(int l, int k0, int k1, Steps& out);
     bool bring_live_rows(int l, int step, int live);
-    void bring_pivoted_rows(int l, int step);
-    void bring_rows_pivoted_since_first(int l, int step);
+    void bring_pivoted_rows(int l, int step, const Steps& steps);
+    void bring_rows_pivoted_since_first(int l, int step, const Steps& steps);
     bool bring_all(int step, int live);
     double key(int l, int step) const;
     bool choose_pivot(int step, int live, int& irow, int& icol, bool& found);
     int move_to_place(int irow, int icol, int t, double* x);
-    void hold_back_step(int icol, int step, int p, int t, double pivinv);
+    void hold_back_step(int irow, int icol, int step, int p, int t, double pivinv);
+    void keep_best_exact(int l, int irow, int icol, int t);
 
     double* a_;
     int n_;
     std::size_t nz_;
     std::vector<int> rows_, at_, live_, since_;
+    std::vector<char> zero_safe_;  // no -0 and no NaN in the column at the start
     std::vector<double> logical_rows_, bound_, p_, m_, pivot_row_m_;
+    std::vector<char> m_finite_;  // every multiplier of the held-back step finite
     std::vector<ColumnBest> best_;
     int first_ = 0, held_ = 0;  // the held-back steps: first_ .. first_ + held_ - 1
     InterruptPoll poll_;
@@ -212,66 +237,111 @@ bool GaussJordan::start() {
     }
     for (int l = 0; l < n_; ++l) {
         best_[static_cast<std::size_t>(l)] = best_of(column(l), n_, logical_rows_.data());
-        if (poll(n_)) return false;
+        zero_safe_[static_cast<std::size_t>(l)] = !has_negative_zero_or_nan(column(l), n_);
+        if (poll(2 * static_cast<std::int64_t>(n_))) return false;
     }
     return true;
+}
+
+// The held-back steps k0 .. k1-1 that change column l: a step whose multiplier for it is zero,
+// with every multiplier of the step finite, leaves a column free of -0 and NaN bit for bit as
+// it is, and is passed over.
+void GaussJordan::steps_of(int l, int k0, int k1, Steps& out) {
+    const double* p = p_of(l);
+    const bool safe = zero_safe_[static_cast<std::size_t>(l)] != 0;
+    out.count = 0;
+    for (int k = k0; k < k1; ++k)
+        if (!(safe && p[k] == 0.0 && m_finite_[static_cast<std::size_t>(k)])) out.k[out.count++] = k;
 }
 
 // Column l's live rows, storage rows [0, live), through step step - 1, and its best.
 bool GaussJordan::bring_live_rows(int l, int step, int live) {
     const auto lz = static_cast<std::size_t>(l);
-    const int k0 = since_[lz] - first_, k1 = step - first_;
-    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, k0, k1 - 1, 0, live);
+    Steps steps;
+    steps_of(l, since_[lz] - first_, step - first_, steps);
     since_[lz] = step;
-    best_[lz] = subtract_step_and_best(column(l), live, p_of(l)[k1 - 1], m_of(k1 - 1), logical_rows_.data());
-    return !poll(static_cast<std::int64_t>(live) * (k1 - k0 + 1));
+    const int c = steps.count;
+    if (c == 0) {
+        best_[lz] = best_of(column(l), live, logical_rows_.data());
+    } else {
+        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, c - 1, 0, live);
+        const int last = steps.k[c - 1];
+        best_[lz] = subtract_step_and_best(column(l), live, p_of(l)[last], m_of(last), logical_rows_.data());
+    }
+    return !poll(static_cast<std::int64_t>(live) * (c + 1));
 }
 
-// Column l's pivoted rows through step step - 1: those pivoted before first_ take every
-// held-back step, the one pivoted at step j >= first_ (storage row n-1-j) the steps after j.
-void GaussJordan::bring_pivoted_rows(int l, int step) {
-    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, 0, step - first_, n_ - first_, n_);
-    bring_rows_pivoted_since_first(l, step);
+// Column l's pivoted rows through step step - 1, given the held-back steps 0 .. step-first_-1
+// it takes: those pivoted before first_ take every one, the one pivoted at step j >= first_
+// (storage row n-1-j) the ones after j.
+void GaussJordan::bring_pivoted_rows(int l, int step, const Steps& steps) {
+    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, steps.count, n_ - first_, n_);
+    bring_rows_pivoted_since_first(l, step, steps);
 }
 
 // The rows pivoted at steps j = first_ .. step - 2, each through step step - 1.
-void GaussJordan::bring_rows_pivoted_since_first(int l, int step) {
-    const int k1 = step - first_;
-    for (int j = first_; j < step - 1; ++j)
-        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, j + 1 - first_, k1, n_ - 1 - j, n_ - j);
+void GaussJordan::bring_rows_pivoted_since_first(int l, int step, const Steps& steps) {
+    int from = 0;
+    for (int j = first_; j < step - 1; ++j) {
+        while (from < steps.count && steps.k[from] <= j - first_) ++from;
+        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k + from, steps.count - from, n_ - 1 - j, n_ - j);
+    }
 }
 
-// Every live column up to date through step step - 1; four at a time where they share their
-// held-back steps.
+// Every live column up to date through step step - 1; four at a time where they take the
+// same held-back steps.
 bool GaussJordan::bring_all(int step, int live) {
     const int k1 = step - first_;
     std::size_t q = 0;
+    Steps all[4], pending[4];
+    auto pending_of = [&](int l, const Steps& s, Steps& out) {
+        const int k0 = since_[static_cast<std::size_t>(l)] - first_;
+        out.count = 0;
+        for (int i = 0; i < s.count; ++i)
+            if (s.k[i] >= k0) out.k[out.count++] = s.k[i];
+    };
+    auto same = [](const Steps& a, const Steps& b) {
+        return a.count == b.count && std::equal(a.k, a.k + a.count, b.k);
+    };
     for (; q + 4 <= live_.size(); q += 4) {
         const int* g = &live_[q];
         double* cols[4];
         const double* ps[4];
+        bool together = true;
         for (int r = 0; r < 4; ++r) {
             cols[r] = column(g[r]);
             ps[r] = p_of(g[r]);
+            steps_of(g[r], 0, k1, all[r]);
+            pending_of(g[r], all[r], pending[r]);
+            together = together && same(all[r], all[0]) && same(pending[r], pending[0]);
         }
-        const int s0 = since_[static_cast<std::size_t>(g[0])];
-        if (std::all_of(g, g + 4, [&](int l) { return since_[static_cast<std::size_t>(l)] == s0; })) {
-            subtract_steps_4(cols, ps, m_.data(), nz_, s0 - first_, k1, 0, live);
+        if (together) {
+            subtract_steps_4(cols, ps, m_.data(), nz_, pending[0].k, pending[0].count, 0, live);
+            subtract_steps_4(cols, ps, m_.data(), nz_, all[0].k, all[0].count, n_ - first_, n_);
         } else {
-            for (int r = 0; r < 4; ++r)
-                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, since_[static_cast<std::size_t>(g[r])] - first_, k1, 0, live);
+            for (int r = 0; r < 4; ++r) {
+                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, pending[r].k, pending[r].count, 0, live);
+                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, all[r].k, all[r].count, n_ - first_, n_);
+            }
         }
-        subtract_steps_4(cols, ps, m_.data(), nz_, 0, k1, n_ - first_, n_);
+        std::int64_t work = 4;
         for (int r = 0; r < 4; ++r) {
-            bring_rows_pivoted_since_first(g[r], step);
-            since_[static_cast<std::size_t>(g[r])] = step;
-            best_[static_cast<std::size_t>(g[r])] = best_of(cols[r], live, logical_rows_.data());
+            const auto lz = static_cast<std::size_t>(g[r]);
+            bring_rows_pivoted_since_first(g[r], step, all[r]);
+            if (since_[lz] != step || pending[r].count > 0) {
+                best_[lz] = best_of(cols[r], live, logical_rows_.data());
+                since_[lz] = step;
+            }
+            work += static_cast<std::int64_t>(n_) * (all[r].count + 1);
         }
-        if (poll(4 * static_cast<std::int64_t>(n_) * (k1 + 1))) return false;
+        if (poll(work)) return false;
     }
     for (; q < live_.size(); ++q) {
-        if (!bring_live_rows(live_[q], step, live)) return false;
-        bring_pivoted_rows(live_[q], step);
+        const int l = live_[q];
+        Steps steps;
+        steps_of(l, 0, k1, steps);
+        if (since_[static_cast<std::size_t>(l)] != step && !bring_live_rows(l, step, live)) return false;
+        bring_pivoted_rows(l, step, steps);
     }
     return true;
 }
@@ -349,16 +419,37 @@ int GaussJordan::move_to_place(int irow, int icol, int t, double* x) {
     return p;
 }
 
+// Column l's best candidate kept exact through a step that leaves its values as they are: the
+// pivot row (logical irow before the exchange) leaves the live rows, and the row that was
+// logical icol is logical irow now, which may change the winner of a tie. t: the live rows.
+void GaussJordan::keep_best_exact(int l, int irow, int icol, int t) {
+    ColumnBest& best = best_[static_cast<std::size_t>(l)];
+    bool again = best.row == irow;
+    if (!again && irow != icol) {
+        if (best.row == icol) {
+            if (irow > icol) best.row = irow;
+            else again = true;
+        } else if (std::fabs(column(l)[at_[static_cast<std::size_t>(irow)]]) == best.value && irow > best.row) {
+            best.row = irow;
+        }
+    }
+    if (again) best = best_of(column(l), t, logical_rows_.data());
+}
+
 // Step step held back: its multipliers (the pivot column, whose rows are all up to date), and
 // in every live column the storage rows p and t exchanged, the pivot row's element brought up
-// to date and scaled, and the column's new bound.
-void GaussJordan::hold_back_step(int icol, int step, int p, int t, double pivinv) {
+// to date and scaled, and the column's new bound. A column the step leaves as it is keeps its
+// best candidate exact or its bound.
+void GaussJordan::hold_back_step(int irow, int icol, int step, int p, int t, double pivinv) {
     double* m = m_of(held_);
     const double* pivot_column = column(icol);
     std::copy(pivot_column, pivot_column + n_, m);
     m[t] = 0.0;
     double m_max = 0.0;
     for (int s = 0; s < t; ++s) m_max = std::max(m_max, std::fabs(m[s]));  // a NaN makes NaN elements only
+    bool finite = true;
+    for (int s = 0; s < n_; ++s) finite = finite && std::isfinite(m[s]);
+    m_finite_[static_cast<std::size_t>(held_)] = finite ? 1 : 0;
     for (int k = 0; k < held_; ++k) pivot_row_m_[static_cast<std::size_t>(k)] = m_of(k)[t];
     for (std::size_t q = 0; q < live_.size(); ++q) {
         if (q + 8 < live_.size()) {
@@ -375,6 +466,13 @@ void GaussJordan::hold_back_step(int icol, int step, int p, int t, double pivinv
         v *= pivinv;
         col[t] = v;
         held_p[held_] = v;
+        if (finite && v == 0.0 && zero_safe_[lz]) {
+            if (since_[lz] == step) {
+                since_[lz] = step + 1;
+                keep_best_exact(l, irow, icol, t);
+            }
+            continue;
+        }
         const double from = since_[lz] == step ? std::max(0.0, best_[lz].value) : bound_[lz];
         bound_[lz] = next_bound(from, v, m_max);
     }
@@ -390,13 +488,15 @@ int GaussJordan::solve(double* x) {
         if (!choose_pivot(i, live, irow, icol, found)) return 3;
         if (!found) return 1;
         live_.erase(std::find(live_.begin(), live_.end(), icol));
-        bring_pivoted_rows(icol, i);
+        Steps steps;
+        steps_of(icol, 0, i - first_, steps);
+        bring_pivoted_rows(icol, i, steps);
         const int p = move_to_place(irow, icol, t, x);
         const double pivot = column(icol)[t];
         if (pivot == 0.0) return 2;
         const double pivinv = 1.0 / pivot;
         x[icol] *= pivinv;
-        hold_back_step(icol, i, p, t, pivinv);
+        hold_back_step(irow, icol, i, p, t, pivinv);
         const double* m = m_of(held_ - 1);
         const double xi = x[icol];
         for (int s = 0; s < n_; ++s)

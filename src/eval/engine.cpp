@@ -219,6 +219,22 @@ int dead_operand(int w, std::int64_t size) {
     return 0;
 }
 
+int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
+
+// The operand item whose array WHERE's item w may write its indices over: a vector item that
+// only w reads. The k-th index is written after the k-th element is read, never ahead of it.
+int dead_where_operand(int w, std::int64_t size) {
+    if (!write_over_dead_operands || engine_loops.any || wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION) return 0;
+    if (wrktab.ncwork[w] != 2 || function_of(w) != FN_WHERE) return 0;
+    const ExprCode& code = wrktab.icwork[w][1];
+    const int v = code.value;
+    if (code.kind != TOKEN_WORKITEM || v < 1 || v > max_work_items || v == w || wrktab.ndwork[v] != 1) return 0;
+    if (!dead.counted) count_readers();
+    const EngineItem& operand = engine_state.items[v];
+    if (operand.worka == 0 || operand.oldsize != size || operand.owner < 1) return 0;
+    return dead.readers[static_cast<std::size_t>(v)] == 1 ? v : 0;
+}
+
 // Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
 // so that an item run again keeps its array.
 int provide_array(int w) {
@@ -228,7 +244,7 @@ int provide_array(int w) {
     const std::int64_t size = item.oldsize + 64 * steps;
     std::int32_t address = 0;
     if (item.oldsize == 0) {
-        if (const int v = dead_operand(w, size); v > 0) {
+        if (const int v = std::max(dead_operand(w, size), dead_where_operand(w, size)); v > 0) {
             free_kept_array(kept.arrays[static_cast<std::size_t>(w)]);
             const EngineItem& operand = engine_state.items[v];
             item.worka = operand.worka;
@@ -262,8 +278,6 @@ int provide_array(int w) {
     item.owner = w;
     return 0;
 }
-
-int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
 
 int run_item(int w) {
     // [text functions] ICHAR, INDEX, CLEN, EQS, NES, SUB, SUP, EVAL, VLEN, LEN and WHERE size

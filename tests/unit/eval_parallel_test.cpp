@@ -240,6 +240,8 @@ TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
         "COS(0.01*(Z><V))/7+(Z><V)",          // a chain over two dead arrays, NaN and Inf among them
         "EXP(-((Z><V)-Y)**2/2)*3",            // the root writes over its operand in one pass with it
         "((Z+1)*2)(300000:1:-1)+Z",           // the dead operand read out of step
+        "WHERE((Z>ROLL(Z,1))*(Z>ROLL(Z,-1)))",  // WHERE's indices written over its operand
+        "WHERE(COS(Z)>0.5)+1",                // and read in turn by an item that writes over them
     };
     const auto same_bits = [](const Outcome& a, const Outcome& b, const std::string& what) {
         ASSERT_EQ(a.status, 0) << what << ": " << a.message;

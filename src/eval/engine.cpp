@@ -6,6 +6,7 @@
 
 #include "eval/compile_records.h"
 #include "eval/engine_internal.h"
+#include "eval/array_functions.h"
 #include "eval/function_table.h"
 #include "eval/text_numeric_functions.h"
 #include "eval/worker_pool.h"
@@ -235,6 +236,45 @@ int dead_where_operand(int w, std::int64_t size) {
     return dead.readers[static_cast<std::size_t>(v)] == 1 ? v : 0;
 }
 
+// A ROLL of a vector, item w, whose every reader is an element-wise item reading it whole: it
+// is left uncomputed, and each reader computes the elements it reads (no array of its own,
+// which for a long vector is as big as the vector). Not in loops, nor while parts are kept.
+bool leave_roll_to_readers(int w) {
+    EngineItem& item = engine_state.items[w];
+    item.rolled = false;
+    if (!write_over_dead_operands || engine_loops.any || keeping_parts() || wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION ||
+        wrktab.ndwork[w] != 1 || wrktab.ncwork[w] != 3 || function_of(w) != FN_ROLL)
+        return false;
+    if (!dead.counted) count_readers();
+    if (dead.readers[static_cast<std::size_t>(w)] < 1) return false;
+    const int others = for_each_item([w](int r) {
+        const int ncodes = std::min(wrktab.ncwork[r], max_codes);
+        for (int c = 1; c <= ncodes; ++c) {
+            const ExprCode& code = wrktab.icwork[r][c];
+            if (code.kind == TOKEN_WORKITEM && code.value == w && (wrktab.cdwork[r] != ITEM_ELEMENTWISE || code.count > 0))
+                return 1;
+        }
+        return 0;
+    });
+    if (others != 0) return false;
+    FunctionCall call;
+    OperandView x, shift;
+    if (function_call(w, call) != 0 || call.narg != 2 || operand_view(call.args[0], x) != 0 ||
+        operand_view(call.args[1], shift) != 0 || x.nd != 1 || shift.nd != 0 || x.data == nullptr ||
+        x.ext[1] != item.lnwork || x.ext[1] < 1)
+        return false;
+    std::int64_t m = 0;
+    double f = 0.0;
+    if (split_shift(shift.scalar, m, f) != 0) return false;
+    item.rolled = true;
+    item.roll_x = x.data;
+    item.roll_n = x.ext[1];
+    item.roll_m = m;
+    item.roll_s = shift.scalar;
+    item.roll_f = f;
+    return true;
+}
+
 // Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
 // so that an item run again keeps its array.
 int provide_array(int w) {
@@ -291,6 +331,10 @@ int run_item(int w) {
     if (size_item(w) != 0) return 1;
     EngineItem& item = engine_state.items[w];
     item.unstored_range = false;
+    if (leave_roll_to_readers(w)) {
+        item.ran = true;
+        return 0;
+    }
     // A loop that runs over a bare range needs its start and increment, not every element:
     // a range of a thousand million passes must not take gigabytes before the first pass.
     if (wrktab.looprang[w] && is_loop_range_item(w) && item.lnwork <= engine_max_elements &&

@@ -6,6 +6,8 @@
 // computed exactly as on one). Called by excalx (engine.cpp) through run_elementwise.
 #include "eval/engine_internal.h"
 
+#include "eval/array_functions.h"
+
 #include "platform/interrupt.h"
 #include "eval/function_table.h"
 #include "eval/scalar_ops.h"
@@ -229,6 +231,26 @@ int gather(const Run& run, int c, const double* data, int nd, const std::array<s
         const std::int64_t at = (c2[i] - 1) * e1 + (c3[i] - 1) * e12 + c1[i];
         if (at < 1 || at > count) return engine_fail("the RPN code is invalid: array read beyond its end");
         to[i] = data[at - 1];
+    }
+    return 0;
+}
+
+// A ROLL left to its readers, read whole at the counters as gather reads an array: its
+// elements computed from the rolled vector.
+int gather_rolled(const Run& run, int c, const EngineItem& item, int j) {
+    const auto& lx = wrktab.lindx[run.w][c];
+    double* to = element_stack().set_own(j);
+    if (run.nloops == 1 && lx[1] == 1) {
+        if (run.first + run.n > item.roll_n) return engine_fail("the RPN code is invalid: array read beyond its end");
+        roll_stretch(item.roll_x, item.roll_n, item.roll_s, item.roll_m, item.roll_f, run.first, run.n, to);
+        return 0;
+    }
+    set_counters(run);
+    const auto& c1 = counters[static_cast<std::size_t>(std::clamp<int>(lx[1], 0, 3))];
+    for (int i = 0; i < run.n; ++i) {
+        const std::int64_t at = c1[i];
+        if (at < 1 || at > item.roll_n) return engine_fail("the RPN code is invalid: array read beyond its end");
+        roll_stretch(item.roll_x, item.roll_n, item.roll_s, item.roll_m, item.roll_f, at - 1, 1, to + i);
     }
     return 0;
 }
@@ -567,6 +589,12 @@ int run_item(const Run& run, int c, const ExprCode& code) {
         return "the RPN code is invalid: workspace# " + integer_to_char(v) + ", JSTACK= " + stack_text();
     };
     if (nd == 0) return push_uniform(overflow, item.works);
+    if (item.rolled) {
+        const int j = push(overflow);
+        if (j == 0) return 1;
+        if (code.count > 0) return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(v));
+        return gather_rolled(run, c, item, j);
+    }
     const double* data = item_data(v);
     if (code.count <= 0) {
         const int j = push(overflow);

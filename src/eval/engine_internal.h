@@ -36,6 +36,14 @@ struct EngineItem {
     bool unstored_range = false;
     double range_start = 0.0;
     double range_step = 0.0;
+    // A ROLL of a vector left uncomputed, its elements made by its element-wise readers as
+    // they read them (roll_stretch over roll_x[0 .. roll_n-1]): it holds no array.
+    bool rolled = false;
+    const double* roll_x = nullptr;
+    std::int64_t roll_n = 0;
+    std::int64_t roll_m = 0;
+    double roll_s = 0.0;
+    double roll_f = 0.0;
 };
 
 struct EngineState {
@@ -171,6 +179,8 @@ struct KeptParts {
     // Per code 0 .. ncodes in this call: bit 1 a used part starts there, bit 2 a filled part ends there.
     std::vector<unsigned char> marks;
 };
+// True while a caller asks for parts to be kept (excalx_keep_parts).
+bool keeping_parts();
 // The parts of item w for this call (nullptr: run every code as usual).
 KeptParts* prepare_kept_parts(int w, std::int64_t total, const std::array<std::int64_t, 4>& iloop);
 // The run of the item is over (status 0: every block ran): the parts computed in it are kept.

@@ -242,6 +242,9 @@ TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
         "((Z+1)*2)(300000:1:-1)+Z",           // the dead operand read out of step
         "WHERE((Z>ROLL(Z,1))*(Z>ROLL(Z,-1)))",  // WHERE's indices written over its operand
         "WHERE(COS(Z)>0.5)+1",                // and read in turn by an item that writes over them
+        "ROLL(Z,1)*Z+ROLL(Z,-2.5)*2",         // rolls left to their reader, whole and fractional
+        "ROLL(Z,3)(300000:1:-1)+ROLL(Z,-300001)",  // one read with a subscript, one a whole turn on
+        "ROLL(V,1.5)><ROLL(Z,-2)",            // rolls read at a counter of two
     };
     const auto same_bits = [](const Outcome& a, const Outcome& b, const std::string& what) {
         ASSERT_EQ(a.status, 0) << what << ": " << a.message;

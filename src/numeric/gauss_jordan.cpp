@@ -54,16 +54,40 @@ namespace {
 struct ColumnBest {
     double value = -1.0;
     int row = -1;
+    // The two largest and the two smallest values (with their signs) over the same rows, NaN
+    // passed over; each pair may repeat the first when an element is not a number.
+    double high[2] = {-HUGE_VAL, -HUGE_VAL};
+    double low[2] = {HUGE_VAL, HUGE_VAL};
+    bool ranged = false;  // high and low were found
 };
+
+// Keeps the two largest of the values offered in top (top[0] >= top[1]); a NaN keeps what was
+// there or makes top[1] the first again.
+template <class T>
+[[gnu::always_inline]] inline void keep_top(T v, T* top) {
+    const T below_top = v < top[0] ? v : top[0];
+    top[1] = below_top > top[1] ? below_top : top[1];
+    top[0] = v > top[0] ? v : top[0];
+}
+
+// The two smallest, likewise.
+template <class T>
+[[gnu::always_inline]] inline void keep_bottom(T v, T* bottom) {
+    const T above_bottom = v > bottom[0] ? v : bottom[0];
+    bottom[1] = above_bottom < bottom[1] ? above_bottom : bottom[1];
+    bottom[0] = v < bottom[0] ? v : bottom[0];
+}
 
 // The best candidate of storage rows [0, m), after col[s] -= p * m[s] there when Update;
 // logical_rows[s] is row s's logical row as a double (the comparisons run in the same lanes
 // as the values). A NaN is passed over, as no comparison holds for it.
-template <bool Update>
+template <bool Update, bool Ranges>
 [[gnu::always_inline]] inline ColumnBest best_after(double* col, int m, double p, const double* mk,
                                                     const double* logical_rows) {
     Lanes big[2] = {{-1.0, -1.0, -1.0, -1.0}, {-1.0, -1.0, -1.0, -1.0}};
     Lanes row[2] = {big[0], big[0]};
+    constexpr Lanes up{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    Lanes high[2][2] = {{-up, -up}, {-up, -up}}, low[2][2] = {{up, up}, {up, up}};
     int s = 0;
     for (; s + 8 <= m; s += 8)
 #pragma GCC unroll 2
@@ -72,6 +96,10 @@ template <bool Update>
             if constexpr (Update) {
                 v -= p * *lanes_at(mk + s + 4 * h);
                 *lanes_at(col + s + 4 * h) = v;
+            }
+            if constexpr (Ranges) {
+                keep_top(v, high[h]);
+                keep_bottom(v, low[h]);
             }
             const Lanes r = *lanes_at(logical_rows + s + 4 * h);
             drop_sign(v);
@@ -85,24 +113,59 @@ template <bool Update>
             best_row = r;
         }
     };
+    ColumnBest result;
     for (int h = 0; h < 2; ++h)
-        for (int q = 0; q < 4; ++q) take(big[h][q], row[h][q]);
+        for (int q = 0; q < 4; ++q) {
+            take(big[h][q], row[h][q]);
+            for (int k = 0; k < 2; ++k) {
+                keep_top(high[h][k][q], result.high);
+                keep_bottom(low[h][k][q], result.low);
+            }
+        }
     for (; s < m; ++s) {
         if constexpr (Update) col[s] -= p * mk[s];
+        if constexpr (Ranges) {
+            keep_top(col[s], result.high);
+            keep_bottom(col[s], result.low);
+        }
         take(std::fabs(col[s]), logical_rows[s]);
     }
-    ColumnBest result;
-    if (best >= 0.0) result = {best, static_cast<int>(best_row)};
+    result.ranged = Ranges;
+    if (best >= 0.0) {
+        result.value = best;
+        result.row = static_cast<int>(best_row);
+    }
     return result;
 }
 
-WITH_AVX2_CLONE ColumnBest best_of(double* col, int m, const double* logical_rows) {
-    return best_after<false>(col, m, 0.0, nullptr, logical_rows);
+WITH_AVX2_CLONE ColumnBest best_of_plain(double* col, int m, const double* logical_rows) {
+    return best_after<false, false>(col, m, 0.0, nullptr, logical_rows);
 }
 
-WITH_AVX2_CLONE ColumnBest subtract_step_and_best(double* col, int m, double p, const double* mk,
-                                                  const double* logical_rows) {
-    return best_after<true>(col, m, p, mk, logical_rows);
+WITH_AVX2_CLONE ColumnBest best_of_ranged(double* col, int m, const double* logical_rows) {
+    return best_after<false, true>(col, m, 0.0, nullptr, logical_rows);
+}
+
+// The best candidate of storage rows [0, m), with the two largest and smallest values there
+// when ranges.
+ColumnBest best_of(double* col, int m, const double* logical_rows, bool ranges) {
+    return ranges ? best_of_ranged(col, m, logical_rows) : best_of_plain(col, m, logical_rows);
+}
+
+WITH_AVX2_CLONE ColumnBest subtract_step_and_best_plain(double* col, int m, double p, const double* mk,
+                                                        const double* logical_rows) {
+    return best_after<true, false>(col, m, p, mk, logical_rows);
+}
+
+WITH_AVX2_CLONE ColumnBest subtract_step_and_best_ranged(double* col, int m, double p, const double* mk,
+                                                         const double* logical_rows) {
+    return best_after<true, true>(col, m, p, mk, logical_rows);
+}
+
+ColumnBest subtract_step_and_best(double* col, int m, double p, const double* mk, const double* logical_rows,
+                                  bool ranges) {
+    return ranges ? subtract_step_and_best_ranged(col, m, p, mk, logical_rows)
+                  : subtract_step_and_best_plain(col, m, p, mk, logical_rows);
 }
 
 // col[q][s] -= p[q][k] * m[k * n + s] for k = ks[0] .. ks[count-1] in that order, over storage
@@ -183,6 +246,10 @@ public:
           live_(nz_),
           since_(nz_, 0),
           zero_safe_(nz_, 0),
+          mode_(nz_, bounded),
+          low_(nz_, 0.0),
+          high_(nz_, 0.0),
+          best_signed_(nz_, 0.0),
           logical_rows_(nz_),
           bound_(nz_, 0.0),
           p_(batch * nz_),
@@ -213,20 +280,38 @@ private:
     void bring_rows_pivoted_since_first(int l, int step, const Steps& steps);
     bool bring_all(int step, int live);
     double key(int l, int step) const;
+    // Column l's best candidate known exactly: its live rows up to date, or it found so.
+    bool exact(int l, int step) const {
+        const auto lz = static_cast<std::size_t>(l);
+        return since_[lz] == step || mode_[lz] == found_best;
+    }
+    void follow_step(int l, int step, int irow, int icol, double p, double m_low, double m_high, double m_max,
+                     bool finite);
     bool choose_pivot(int step, int live, int& irow, int& icol, bool& found);
     int move_to_place(int irow, int icol, int t, double* x);
     void hold_back_step(int irow, int icol, int step, int p, int t, double pivinv);
     void keep_best_exact(int l, int irow, int icol, int t);
+    void take_followed_best(int l);
 
     double* a_;
     int n_;
     std::size_t nz_;
     std::vector<int> rows_, at_, live_, since_;
     std::vector<char> zero_safe_;  // no -0 and no NaN in the column at the start
+    // What is known of a column behind (since_ before the step): a bound of its elements'
+    // absolute values; its best candidate, exact, the others in [low_, high_]; every element
+    // in [low_, high_].
+    enum Mode : char { bounded, found_best, in_range };
+    std::vector<char> mode_;
+    std::vector<double> low_, high_, best_signed_;
     std::vector<double> logical_rows_, bound_, p_, m_, pivot_row_m_;
     std::vector<char> m_finite_;  // every multiplier of the held-back step finite
     std::vector<ColumnBest> best_;
     int first_ = 0, held_ = 0;  // the held-back steps: first_ .. first_ + held_ - 1
+    // Whether the scans find the columns' ranges too: not while no column is followed through
+    // a step with its best found (a matrix without a dominant element in its columns).
+    bool ranges_ = true;
+    int followed_ = 0;  // columns followed with their best found through the current step
     InterruptPoll poll_;
 };
 
@@ -236,7 +321,7 @@ bool GaussJordan::start() {
         logical_rows_[static_cast<std::size_t>(l)] = l;
     }
     for (int l = 0; l < n_; ++l) {
-        best_[static_cast<std::size_t>(l)] = best_of(column(l), n_, logical_rows_.data());
+        best_[static_cast<std::size_t>(l)] = best_of(column(l), n_, logical_rows_.data(), ranges_);
         zero_safe_[static_cast<std::size_t>(l)] = !has_negative_zero_or_nan(column(l), n_);
         if (poll(2 * static_cast<std::int64_t>(n_))) return false;
     }
@@ -262,11 +347,11 @@ bool GaussJordan::bring_live_rows(int l, int step, int live) {
     since_[lz] = step;
     const int c = steps.count;
     if (c == 0) {
-        best_[lz] = best_of(column(l), live, logical_rows_.data());
+        best_[lz] = best_of(column(l), live, logical_rows_.data(), ranges_);
     } else {
         subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, c - 1, 0, live);
         const int last = steps.k[c - 1];
-        best_[lz] = subtract_step_and_best(column(l), live, p_of(l)[last], m_of(last), logical_rows_.data());
+        best_[lz] = subtract_step_and_best(column(l), live, p_of(l)[last], m_of(last), logical_rows_.data(), ranges_);
     }
     return !poll(static_cast<std::int64_t>(live) * (c + 1));
 }
@@ -292,6 +377,7 @@ void GaussJordan::bring_rows_pivoted_since_first(int l, int step, const Steps& s
 // same held-back steps.
 bool GaussJordan::bring_all(int step, int live) {
     const int k1 = step - first_;
+    ranges_ = true;
     std::size_t q = 0;
     Steps all[4], pending[4];
     auto pending_of = [&](int l, const Steps& s, Steps& out) {
@@ -328,8 +414,11 @@ bool GaussJordan::bring_all(int step, int live) {
         for (int r = 0; r < 4; ++r) {
             const auto lz = static_cast<std::size_t>(g[r]);
             bring_rows_pivoted_since_first(g[r], step, all[r]);
-            if (since_[lz] != step || pending[r].count > 0) {
-                best_[lz] = best_of(cols[r], live, logical_rows_.data());
+            if (since_[lz] != step && mode_[lz] == found_best) {
+                take_followed_best(g[r]);
+                since_[lz] = step;
+            } else if (since_[lz] != step || pending[r].count > 0) {
+                best_[lz] = best_of(cols[r], live, logical_rows_.data(), ranges_);
                 since_[lz] = step;
             }
             work += static_cast<std::int64_t>(n_) * (all[r].count + 1);
@@ -350,7 +439,7 @@ bool GaussJordan::bring_all(int step, int live) {
 // else its bound (one that is not a number counts as unbounded).
 double GaussJordan::key(int l, int step) const {
     const auto lz = static_cast<std::size_t>(l);
-    if (since_[lz] == step) return best_[lz].value;
+    if (exact(l, step)) return best_[lz].value;
     return std::isnan(bound_[lz]) ? HUGE_VAL : bound_[lz];
 }
 
@@ -365,25 +454,25 @@ bool GaussJordan::choose_pivot(int step, int live, int& irow, int& icol, bool& f
         double top_key = 0.0;
         for (const int l : live_) {
             const double k = key(l, step);
-            if (top < 0 || k > top_key || (k == top_key && since_[static_cast<std::size_t>(l)] != step)) {
+            if (top < 0 || k > top_key || (k == top_key && !exact(l, step))) {
                 top = l;
                 top_key = k;
             }
         }
-        if (since_[static_cast<std::size_t>(top)] == step) break;
+        if (exact(top, step)) break;
         if (!bring_live_rows(top, step, live)) return false;
     }
-    double exact = -1.0;
+    double largest = -1.0;
     for (const int l : live_)
-        if (since_[static_cast<std::size_t>(l)] == step) exact = std::max(exact, best_[static_cast<std::size_t>(l)].value);
+        if (exact(l, step)) largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
     for (const int l : live_)
-        if (since_[static_cast<std::size_t>(l)] != step && !(bound_[static_cast<std::size_t>(l)] < exact))
+        if (!exact(l, step) && !(bound_[static_cast<std::size_t>(l)] < largest))
             if (!bring_live_rows(l, step, live)) return false;
     double big = 0.0;
     irow = icol = -1;
     for (const int k : live_) {
         const ColumnBest& c = best_[static_cast<std::size_t>(k)];
-        if (since_[static_cast<std::size_t>(k)] != step || c.row < 0) continue;
+        if (!exact(k, step) || c.row < 0) continue;
         if (c.value > big || (c.value == big && (c.row > irow || (c.row == irow && k > icol)))) {
             big = c.value;
             irow = c.row;
@@ -419,6 +508,19 @@ int GaussJordan::move_to_place(int irow, int icol, int t, double* x) {
     return p;
 }
 
+// Column l, followed with its best found, brought up to date: the best and the others' range
+// as a scan would give them.
+void GaussJordan::take_followed_best(int l) {
+    const auto lz = static_cast<std::size_t>(l);
+    ColumnBest& best = best_[lz];
+    const double b = best_signed_[lz];
+    best.high[0] = b >= 0.0 ? b : high_[lz];
+    best.high[1] = high_[lz];
+    best.low[0] = b >= 0.0 ? low_[lz] : b;
+    best.low[1] = low_[lz];
+    best.ranged = true;
+}
+
 // Column l's best candidate kept exact through a step that leaves its values as they are: the
 // pivot row (logical irow before the exchange) leaves the live rows, and the row that was
 // logical icol is logical irow now, which may change the winner of a tie. t: the live rows.
@@ -433,7 +535,7 @@ void GaussJordan::keep_best_exact(int l, int irow, int icol, int t) {
             best.row = irow;
         }
     }
-    if (again) best = best_of(column(l), t, logical_rows_.data());
+    if (again) best = best_of(column(l), t, logical_rows_.data(), ranges_);
 }
 
 // Step step held back: its multipliers (the pivot column, whose rows are all up to date), and
@@ -445,12 +547,18 @@ void GaussJordan::hold_back_step(int irow, int icol, int step, int p, int t, dou
     const double* pivot_column = column(icol);
     std::copy(pivot_column, pivot_column + n_, m);
     m[t] = 0.0;
-    double m_max = 0.0;
-    for (int s = 0; s < t; ++s) m_max = std::max(m_max, std::fabs(m[s]));  // a NaN makes NaN elements only
+    double m_max = 0.0, m_low = HUGE_VAL, m_high = -HUGE_VAL;
+    for (int s = 0; s < t; ++s) {
+        m_max = std::max(m_max, std::fabs(m[s]));  // a NaN makes NaN elements only
+        m_low = std::min(m_low, m[s]);
+        m_high = std::max(m_high, m[s]);
+    }
+    if (t == 0) m_low = m_high = 0.0;
     bool finite = true;
     for (int s = 0; s < n_; ++s) finite = finite && std::isfinite(m[s]);
     m_finite_[static_cast<std::size_t>(held_)] = finite ? 1 : 0;
     for (int k = 0; k < held_; ++k) pivot_row_m_[static_cast<std::size_t>(k)] = m_of(k)[t];
+    followed_ = 0;
     for (std::size_t q = 0; q < live_.size(); ++q) {
         if (q + 8 < live_.size()) {
             __builtin_prefetch(column(live_[q + 8]) + p, 1);
@@ -470,13 +578,92 @@ void GaussJordan::hold_back_step(int irow, int icol, int step, int p, int t, dou
             if (since_[lz] == step) {
                 since_[lz] = step + 1;
                 keep_best_exact(l, irow, icol, t);
+                continue;
             }
-            continue;
+            if (mode_[lz] == bounded) continue;
         }
-        const double from = since_[lz] == step ? std::max(0.0, best_[lz].value) : bound_[lz];
-        bound_[lz] = next_bound(from, v, m_max);
+        follow_step(l, step, irow, icol, v, m_low, m_high, m_max, finite);
     }
+    ranges_ = followed_ > 0;
     ++held_;
+}
+
+// What column l is known to hold after a held-back step with multiplier p for it, the step's
+// other multipliers over the live rows in [m_low, m_high] (m_max the largest in size). An
+// element a becomes a - p * m; rounding never reverses an order, so the same operations on
+// the ends of a range give a range of the results, exactly: while the best candidate's
+// result is larger in size than every other's can be, it is still the best, without a look
+// at the column. Not-finite values fall back on a bound grown by the step.
+void GaussJordan::follow_step(int l, int step, int irow, int icol, double p, double m_low, double m_high,
+                              double m_max, bool finite) {
+    const auto lz = static_cast<std::size_t>(l);
+    ColumnBest& best = best_[lz];
+    double b = 0.0, lo = 0.0, hi = 0.0, from = bound_[lz];
+    bool with_best = false, ranged = finite && std::isfinite(p);
+    if (since_[lz] == step) {
+        from = std::max(0.0, best.value);
+        if (best.row < 0 || !best.ranged) {
+            ranged = false;
+        } else if (best.row == irow) {  // the best leaves with the pivot row
+            lo = best.low[0];
+            hi = best.high[0];
+        } else {
+            b = column(l)[at_[static_cast<std::size_t>(best.row == icol ? irow : best.row)]];
+            with_best = true;
+            lo = b >= 0.0 ? best.low[0] : best.low[1];
+            hi = b >= 0.0 ? best.high[1] : best.high[0];
+            if (lo > hi) lo = hi = 0.0;  // no other live row
+        }
+    } else if (mode_[lz] == found_best) {
+        from = best.value;
+        b = best_signed_[lz];
+        lo = low_[lz];
+        hi = high_[lz];
+        if (best.row == irow) {
+            lo = std::min(lo, b);
+            hi = std::max(hi, b);
+        } else {
+            with_best = true;
+        }
+    } else if (mode_[lz] == in_range) {
+        lo = low_[lz];
+        hi = high_[lz];
+    } else {
+        ranged = false;
+    }
+    if (ranged) {
+        const double new_lo = p >= 0.0 ? lo - p * m_high : lo - p * m_low;
+        const double new_hi = p >= 0.0 ? hi - p * m_low : hi - p * m_high;
+        lo = new_lo;
+        hi = new_hi;
+        ranged = std::isfinite(lo) && std::isfinite(hi);
+    }
+    if (ranged && with_best) {
+        const int row = best.row == icol ? irow : best.row;
+        const double nb = b - p * m_of(held_)[at_[static_cast<std::size_t>(row)]];
+        if (std::isfinite(nb) && std::fabs(nb) > std::max(std::fabs(lo), std::fabs(hi))) {
+            ++followed_;
+            mode_[lz] = found_best;
+            best.value = std::fabs(nb);
+            best.row = row;
+            best_signed_[lz] = nb;
+            low_[lz] = lo;
+            high_[lz] = hi;
+            return;
+        }
+        ranged = std::isfinite(nb);
+        lo = std::min(lo, nb);
+        hi = std::max(hi, nb);
+    }
+    if (ranged) {
+        mode_[lz] = in_range;
+        low_[lz] = lo;
+        high_[lz] = hi;
+        bound_[lz] = std::max(std::fabs(lo), std::fabs(hi));
+        return;
+    }
+    mode_[lz] = bounded;
+    bound_[lz] = next_bound(from, p, m_max);
 }
 
 int GaussJordan::solve(double* x) {
@@ -487,6 +674,8 @@ int GaussJordan::solve(double* x) {
         bool found = false;
         if (!choose_pivot(i, live, irow, icol, found)) return 3;
         if (!found) return 1;
+        // A pivot column found without a look at it is brought up to date now.
+        if (since_[static_cast<std::size_t>(icol)] != i && !bring_live_rows(icol, i, live)) return 3;
         live_.erase(std::find(live_.begin(), live_.end(), icol));
         Steps steps;
         steps_of(icol, 0, i - first_, steps);

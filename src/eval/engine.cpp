@@ -17,7 +17,11 @@
 #include "store/pool.h"
 #include "store/temp_space.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -275,6 +279,51 @@ bool leave_roll_to_readers(int w) {
     return true;
 }
 
+// An element-wise vector item v that only a WHERE item reads, whole: it runs a stretch at a
+// time, the indices of each stretch's nonzero elements gathered at the front of its array
+// (behind those of the stretches before, never ahead of an element not yet read) and the
+// pages beyond them given back, so that the vector is never whole in memory; WHERE, writing
+// over the same array (dead_where_operand), then finds its indices in place.
+bool gathered_for_where(int v) {
+    const EngineItem& item = engine_state.items[v];
+    if (!write_over_dead_operands || engine_loops.any || keeping_parts() || wrktab.cdwork[v] != ITEM_ELEMENTWISE ||
+        wrktab.nloops[v] != 1 || wrktab.ndwork[v] != 1 || wrktab.looprang[v] || item.lnwork < 2 * where_stretch_length ||
+        item.owner != v)
+        return false;
+    if (!dead.counted) count_readers();
+    if (dead.readers[static_cast<std::size_t>(v)] != 1) return false;
+    return for_each_item([v](int r) {
+        return wrktab.cdwork[r] == ITEM_ARRAY_FUNCTION && wrktab.ncwork[r] == 2 && function_of(r) == FN_WHERE &&
+                       wrktab.icwork[r][1].kind == TOKEN_WORKITEM && wrktab.icwork[r][1].value == v
+                   ? 1
+                   : 0;
+    }) != 0;
+}
+
+int run_gathering_for_where(int v) {
+    EngineItem& item = engine_state.items[v];
+    double* out = item_data(v);
+    const std::int64_t total = item.lnwork;
+    if (out == nullptr) return engine_fail("OLDSIZE > 0: could not find dynamic array");
+    const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+    std::int64_t count = 0;
+    for (std::int64_t from = 0; from < total; from += where_stretch_length) {
+        const std::int64_t to = std::min(total, from + where_stretch_length);
+        if (run_elementwise_stretch(v, from, to) != 0) return 1;
+        count += nonzero_indices(out + from, to - from, from + 1, out + count);
+        const auto base = reinterpret_cast<std::uintptr_t>(out);
+        const std::uintptr_t first = (base + static_cast<std::uintptr_t>(count) * sizeof(double) + page - 1) /
+                                     static_cast<std::uintptr_t>(page) * static_cast<std::uintptr_t>(page);
+        const std::uintptr_t last =
+            (base + static_cast<std::uintptr_t>(to) * sizeof(double)) / static_cast<std::uintptr_t>(page) *
+            static_cast<std::uintptr_t>(page);
+        if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        if (interrupt_pending()) return engine_interrupted();
+    }
+    item.where_count = count;
+    return 0;
+}
+
 // Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
 // so that an item run again keeps its array.
 int provide_array(int w) {
@@ -331,6 +380,7 @@ int run_item(int w) {
     if (size_item(w) != 0) return 1;
     EngineItem& item = engine_state.items[w];
     item.unstored_range = false;
+    item.where_count = -1;
     if (leave_roll_to_readers(w)) {
         item.ran = true;
         return 0;
@@ -346,7 +396,7 @@ int run_item(int w) {
     if (provide_array(w) != 0) return 1;
     int status = 1;
     switch (wrktab.cdwork[w]) {
-        case ITEM_ELEMENTWISE: status = run_elementwise(w); break;
+        case ITEM_ELEMENTWISE: status = gathered_for_where(w) ? run_gathering_for_where(w) : run_elementwise(w); break;
         case ITEM_ARRAY_OPERATOR: status = run_array_operator(w); break;
         case ITEM_LIST: status = run_list(w); break;
         case ITEM_ARRAY_FUNCTION: status = run_array_function(w); break;
@@ -486,6 +536,8 @@ int run_pair(int w1, int w2) {
         return 1;
     }
     engine_state.items[w2].unstored_range = false;
+    engine_state.items[w1].where_count = -1;
+    engine_state.items[w2].where_count = -1;
     if (provide_array(w2) != 0) return 1;
     const int status = run_elementwise_pair(w1, w2);
     engine_state.items[w1].ran = status == 0;

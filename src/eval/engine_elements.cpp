@@ -734,12 +734,13 @@ int run_serial(Run& run, std::int64_t from, std::int64_t total, int step) {
 // then run again on this thread (for several items, every item again from its start), which
 // reports the first failing element exactly as a run on one core does. Ctrl-C is seen by
 // this thread between its tasks and stops the others at their next task.
-int run_parallel(std::span<const Run> runs, std::int64_t total) {
+int run_parallel(std::span<const Run> runs, std::int64_t total, std::int64_t start = 0) {
     const std::int64_t per_task = blocks_per_task * block_size;
-    const std::int64_t tasks = (total + per_task - 1) / per_task;
+    const std::int64_t tasks = (total - start + per_task - 1) / per_task;
     std::atomic<std::int64_t> first_failed{tasks};
     std::atomic<bool> stop{false};
-    for (const Run& run : runs) worker_pool::first_touch(run.out, static_cast<std::size_t>(total) * sizeof(double));
+    for (const Run& run : runs)
+        worker_pool::first_touch(run.out + start, static_cast<std::size_t>(total - start) * sizeof(double));
     // Pages left out by an interrupted first touch would be faulted by the tasks.
     if (interrupt_pending()) return engine_interrupted();
     const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
@@ -749,10 +750,10 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
             stop.store(true, std::memory_order_relaxed);
             return;
         }
-        const std::int64_t end = std::min(total, (t + 1) * per_task);
+        const std::int64_t end = std::min(total, start + (t + 1) * per_task);
         for (const Run& run : runs) {
             Run mine = run;
-            for (std::int64_t first = t * per_task; first < end; first += block_size) {
+            for (std::int64_t first = start + t * per_task; first < end; first += block_size) {
                 if (run_block(mine, first, static_cast<int>(std::min<std::int64_t>(block_size, end - first))) == 0) continue;
                 std::int64_t seen = first_failed.load(std::memory_order_relaxed);
                 while (t < seen && !first_failed.compare_exchange_weak(seen, t, std::memory_order_relaxed)) {}
@@ -763,7 +764,7 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
     if (stop.load() || interrupt_pending()) return engine_interrupted();
     const std::int64_t failed = first_failed.load();
     if (failed >= tasks) return 0;
-    const std::int64_t from = runs.size() == 1 ? failed * per_task : 0;
+    const std::int64_t from = start + (runs.size() == 1 ? failed * per_task : 0);
     for (const Run& run : runs) {
         Run again = run;
         if (run_serial(again, from, total, block_size) != 0) return 1;
@@ -771,7 +772,9 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
     return 0;
 }
 
-int run_parallel(const Run& run, std::int64_t total) { return run_parallel(std::span<const Run>(&run, 1), total); }
+int run_parallel(const Run& run, std::int64_t total, std::int64_t start = 0) {
+    return run_parallel(std::span<const Run>(&run, 1), total, start);
+}
 
 // A code that reads the same element of every operand for each element and cannot fail.
 bool reads_in_step(const ExprCode& code) {
@@ -986,6 +989,21 @@ int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double*
     run.pass_dummies = dummies;
     if (n >= elementwise_parallel_min && worker_pool::thread_count() > 1) return run_parallel(run, n);
     return run_serial(run, 0, n, block_size);
+}
+
+int run_elementwise_stretch(int w, std::int64_t from, std::int64_t to) {
+    const EngineItem& item = engine_state.items[w];
+    Run run;
+    run.w = w;
+    run.nloops = wrktab.nloops[w];
+    run.iloop = item.iloop;
+    run.out = item_data(w);
+    if (run.nloops != 1 || run.out == nullptr || from < 0 || to > item.lnwork)
+        return engine_fail("OLDSIZE > 0: could not find dynamic array");
+    const bool blocks = runs_in_blocks(w);
+    if (blocks && to - from >= elementwise_parallel_min && worker_pool::thread_count() > 1)
+        return run_parallel(run, to, from);
+    return run_serial(run, from, to, blocks ? block_size : 1);
 }
 
 int run_elementwise(int w) {

@@ -21,15 +21,19 @@
 // first_ - 1, except the rows pivoted since first_, each brought up to date when it became the
 // pivot row (it had to be, to scale it). Storage rows move only between live places, and the
 // held-back multipliers of a place move with its contents, so every element still receives
-// its own updates, in order. Every batch steps, every column is brought up to date.
+// its own updates, in order. Every batch steps, every column is brought up to date. A step
+// whose p_j(l) is zero, its multipliers finite, leaves a column without -0 and NaN bit for bit
+// as it is: the column passes over it.
 //
-// Pivot search. For a column whose live rows are up to date, its best candidate is exact;
-// for one behind, bound_[l] is above the absolute value of each of its live elements (the
-// last exact maximum plus |p_j(l)| * max |m_j| for each step since, enlarged for rounding).
-// At each step the columns with the largest exact values or bounds are brought up to date,
-// then every column whose bound is not below the largest exact value; the pivot is chosen
-// among the up-to-date columns only: the others cannot hold a candidate as large, so neither
-// a larger element nor a tie is missed.
+// Pivot search. For a column whose live rows are up to date, its best candidate is exact.
+// One behind is followed (mode_): while its best candidate outweighs the range of its other
+// live elements (the same operations on the ends of a range bound the results exactly, since
+// rounding keeps order), the best is still exact; else bound_[l] is above the absolute value
+// of each of its live elements (from that range, or the last exact maximum plus
+// |p_j(l)| * max |m_j| for each step since, enlarged for rounding). At each step the columns
+// with the largest keys are brought up to date, then every column whose bound is not below
+// the largest exact value; the pivot is chosen among the exact columns only: the others
+// cannot hold a candidate as large, so neither a larger element nor a tie is missed.
 #include "numeric/gauss_jordan.h"
 
 #include "platform/cpu_clones.h"

@@ -1,7 +1,9 @@
 """Dense matrix functions, whole processes: orvanda against numpy.linalg, one thread each.
 
-Every contender builds a = COS(0.01*(ix><ix))/n + IDENTITY(n), ix = 1 .. n, and applies one
-function; a second process of each only builds a, so that the function's own time shows.
+Every contender builds a = COS(0.01*(ix><ix))/n + IDENTITY(n), ix = 1 .. n (or, with
+--matrices, the others in MATRICES: multiples of the identity, whose pivots all tie, a dense
+matrix without structure and a diagonally dominant one), and applies one function; a second
+process of each only builds a, so that the function's own time shows.
 Rounds run every contender once, in turn. Reported: median wall and CPU seconds, peak
 resident memory, the ratio to numpy, the log-log slope of the function's own time between
 sizes, and the answers (a sum of the result) compared."""
@@ -23,24 +25,34 @@ FUNCTIONS = {
     "EIGEN": ("e=EIGEN(a)\n=SSUM(e[*,{m}])\n", "w, v = np.linalg.eigh(a)\nprint(repr(w.sum()))\n"),
 }
 
+MATRICES = {
+    # name: (orvanda expression, numpy expression), over ix = 1 .. n
+    "cosine": ("COS(0.01*(ix><ix))/{n}+IDENTITY({n})", "np.cos(0.01 * np.outer(ix, ix)) / n + np.eye(n)"),
+    "2I": ("IDENTITY({n})*2", "np.eye(n) * 2"),
+    "I+1": ("IDENTITY({n})+1", "np.eye(n) + 1"),
+    "scrambled": ("COS(1.7*(ix><ix))", "np.cos(1.7 * np.outer(ix, ix))"),
+    "dominant": ("IDENTITY({n})+0.001*COS(ix><ix)", "np.eye(n) + 0.001 * np.cos(np.outer(ix, ix))"),
+}
+
 ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
 ap.add_argument("--baseline")
 ap.add_argument("--runs", type=int, default=3)
 ap.add_argument("--sizes", default="500,1000,2000")
 ap.add_argument("--functions", default="GAUSSJ,DET,INVERSE,EIGEN")
+ap.add_argument("--matrices", default="cosine", help="of " + ",".join(MATRICES))
 args = ap.parse_args()
 
 
-def orvanda_text(n, fn):
-    make = f"ix=[1:{n}]\na=COS(0.01*(ix><ix))/{n}+IDENTITY({n})\n"
+def orvanda_text(n, fn, mat):
+    make = f"ix=[1:{n}]\na={MATRICES[mat][0].format(n=n)}\n"
     body = FUNCTIONS[fn][0].format(m=n + 1) if fn else "=a[1,1]\n"
     return make + body + "EXIT\n"
 
 
-def numpy_text(n, fn):
+def numpy_text(n, fn, mat):
     make = (f"import numpy as np\nn = {n}\nix = np.arange(1, n + 1, dtype=float)\n"
-            "a = np.cos(0.01 * np.outer(ix, ix)) / n + np.eye(n)\n")
+            f"a = {MATRICES[mat][1]}\n")
     body = FUNCTIONS[fn][1] if fn else "print(repr(a[0, 0]))\n"
     return make + body
 
@@ -79,23 +91,24 @@ def main():
         builds.append(("baseline", os.path.abspath(args.baseline)))
     sizes = [int(s) for s in args.sizes.split(",")]
     fns = args.functions.split(",")
-    own = {}  # (contender, fn, n) -> median own seconds
-    for n in sizes:
+    mats = args.matrices.split(",")
+    own = {}  # (contender, fn, n, matrix) -> median own seconds
+    for mat, n in [(mat, n) for mat in mats for n in sizes]:
         for fn in [None] + fns:
-            group = [(name, [path], orvanda_text(n, fn)) for name, path in builds]
-            group.append(("numpy", ["/usr/bin/python3", "-"], numpy_text(n, fn)))
+            group = [(name, [path], orvanda_text(n, fn, mat)) for name, path in builds]
+            group.append(("numpy", ["/usr/bin/python3", "-"], numpy_text(n, fn, mat)))
             samples = {name: [] for name, _, _ in group}
             for _ in range(args.runs):
                 for name, argv, text in group:
                     samples[name].append(run_once(argv, text, env))
-            label = fn or "make a"
+            label = (fn or "make a") + (f" {mat}" if len(mats) > 1 or mat != "cosine" else "")
             for name, _, _ in group:
                 s = samples[name]
                 wall = statistics.median(x[0] for x in s)
                 cpu = statistics.median(x[1] for x in s)
                 rss = max(x[2] for x in s) / 1024
-                own[(name, fn, n)] = (wall, cpu)
-                print(f"n={n:5d} {label:8s} {name:9s} wall {wall:7.3f} s  cpu {cpu:7.3f} s  "
+                own[(name, fn, n, mat)] = (wall, cpu)
+                print(f"n={n:5d} {label:16s} {name:9s} wall {wall:7.3f} s  cpu {cpu:7.3f} s  "
                       f"peak {rss:7.1f} MB  answer {s[-1][3]!r}")
             answers = [samples[name][-1][3] for name, _, _ in group]
             if any(a is None or not math.isclose(a, answers[-1], rel_tol=1e-6) for a in answers):
@@ -104,14 +117,15 @@ def main():
     for k, what in ((0, "wall"), (1, "CPU")):
         print(f"\n{what}: whole process / numpy, and the log-log slope of the function alone "
               "(the process that only makes a taken off)")
-        for fn in fns:
+        for fn, mat in [(fn, mat) for mat in mats for fn in fns]:
             for name in [b[0] for b in builds] + ["numpy"]:
-                t = [max(1e-3, own[(name, fn, n)][k] - own[(name, None, n)][k]) for n in sizes]
-                ratio = "  ".join(f"n={n}: {own[(name, fn, n)][k] / own[('numpy', fn, n)][k]:.2f}" for n in sizes)
+                t = [max(1e-3, own[(name, fn, n, mat)][k] - own[(name, None, n, mat)][k]) for n in sizes]
+                ratio = "  ".join(f"n={n}: {own[(name, fn, n, mat)][k] / own[('numpy', fn, n, mat)][k]:.2f}"
+                                  for n in sizes)
                 slopes = "  ".join(f"{sizes[i]}-{sizes[i + 1]}: {math.log(t[i + 1] / t[i]) / math.log(sizes[i + 1] / sizes[i]):.2f}"
                                    for i in range(len(sizes) - 1))
                 if len(sizes) > 2:
                     slopes += f"  {sizes[0]}-{sizes[-1]}: {math.log(t[-1] / t[0]) / math.log(sizes[-1] / sizes[0]):.2f}"
-                print(f"  {fn:8s} {name:9s} ratio {ratio}   slope {slopes}")
+                print(f"  {fn:8s} {mat:9s} {name:9s} ratio {ratio}   slope {slopes}")
 
 main()

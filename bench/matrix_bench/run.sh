@@ -4,6 +4,7 @@
 # the LAPACK and BLAS installed here, one thread. Builds an optimised program in build/bench
 # unless --orvanda names one; --baseline PATH adds another build to the same rounds.
 #   bench/matrix_bench/run.sh [--runs N] [--sizes 500,1000,2000] [--functions GAUSSJ,DET]
+#     [--matrices cosine,2I,I+1,scrambled,dominant]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash bench/setup.sh

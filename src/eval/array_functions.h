@@ -98,6 +98,10 @@ void bin_counts(const double* x, std::int64_t n, int nbins, double xmin, double 
 // One column x[0..n-1] rotated (ROLL) or shifted with its edge repeated (STEP) by s places
 // (s = m + f in magnitude, positive towards higher indices) into out[0..n-1].
 void roll_column(const double* x, std::int64_t n, double s, std::int64_t m, double f, double* out);
+// Elements first+1 .. first+count of that rotated column (first from 0) into out[0..count-1];
+// s = 0 copies.
+void roll_stretch(const double* x, std::int64_t n, double s, std::int64_t m, double f, std::int64_t first,
+                  std::int64_t count, double* out);
 void step_column(const double* x, std::int64_t n, double s, std::int64_t m, double f, double* out);
 // The sequence x[0..n-1] shifted by m whole places (towards higher indices when s > 0), the
 // vacated places set to 0 (WRAP).

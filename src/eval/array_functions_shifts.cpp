@@ -104,11 +104,27 @@ int split_shift(double s, std::int64_t& m, double& f) {
 }
 
 void roll_column(const double* x, std::int64_t n, double s, std::int64_t m, double f, double* out) {
+    roll_stretch(x, n, s, m, f, 0, n, out);
+}
+
+void roll_stretch(const double* x, std::int64_t n, double s, std::int64_t m, double f, std::int64_t first,
+                  std::int64_t count, double* out) {
+    if (n <= 0 || count <= 0) return;
+    if (s == 0.0) {
+        copy(x + first, count, out);
+        return;
+    }
     const double g = 1.0 - f;
     const std::int64_t mm = m % n;  // whole turns change nothing
-    for (std::int64_t k = 1; k <= n; ++k) {
-        if (s > 0) out[k - 1] = g * x[cyclic(k - mm, n)] + f * x[cyclic(k - mm - 1, n)];
-        else out[k - 1] = g * x[cyclic(k + mm, n)] + f * x[cyclic(k + mm + 1, n)];
+    // Element k takes g * x[a] + f * x[b]: a = k - mm and b = k - mm - 1 cyclically when s > 0,
+    // a = k + mm and b = k + mm + 1 when s < 0; both step by one with k.
+    const std::int64_t k = first + 1;
+    std::int64_t a = s > 0 ? cyclic(k - mm, n) : cyclic(k + mm, n);
+    std::int64_t b = s > 0 ? cyclic(k - mm - 1, n) : cyclic(k + mm + 1, n);
+    for (std::int64_t i = 0; i < count; ++i) {
+        out[i] = g * x[a] + f * x[b];
+        if (++a == n) a = 0;
+        if (++b == n) b = 0;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "eval/compile_records.h"
 #include "eval/engine_internal.h"
+#include "eval/array_functions.h"
 #include "eval/function_table.h"
 #include "eval/text_numeric_functions.h"
 #include "eval/worker_pool.h"
@@ -16,7 +17,11 @@
 #include "store/pool.h"
 #include "store/temp_space.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -219,6 +224,106 @@ int dead_operand(int w, std::int64_t size) {
     return 0;
 }
 
+int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
+
+// The operand item whose array WHERE's item w may write its indices over: a vector item that
+// only w reads. The k-th index is written after the k-th element is read, never ahead of it.
+int dead_where_operand(int w, std::int64_t size) {
+    if (!write_over_dead_operands || engine_loops.any || wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION) return 0;
+    if (wrktab.ncwork[w] != 2 || function_of(w) != FN_WHERE) return 0;
+    const ExprCode& code = wrktab.icwork[w][1];
+    const int v = code.value;
+    if (code.kind != TOKEN_WORKITEM || v < 1 || v > max_work_items || v == w || wrktab.ndwork[v] != 1) return 0;
+    if (!dead.counted) count_readers();
+    const EngineItem& operand = engine_state.items[v];
+    if (operand.worka == 0 || operand.oldsize != size || operand.owner < 1) return 0;
+    return dead.readers[static_cast<std::size_t>(v)] == 1 ? v : 0;
+}
+
+// A ROLL of a vector, item w, whose every reader is an element-wise item reading it whole: it
+// is left uncomputed, and each reader computes the elements it reads (no array of its own,
+// which for a long vector is as big as the vector). Not in loops, nor while parts are kept.
+bool leave_roll_to_readers(int w) {
+    EngineItem& item = engine_state.items[w];
+    item.rolled = false;
+    if (!write_over_dead_operands || engine_loops.any || keeping_parts() || wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION ||
+        wrktab.ndwork[w] != 1 || wrktab.ncwork[w] != 3 || function_of(w) != FN_ROLL)
+        return false;
+    if (!dead.counted) count_readers();
+    if (dead.readers[static_cast<std::size_t>(w)] < 1) return false;
+    const int others = for_each_item([w](int r) {
+        const int ncodes = std::min(wrktab.ncwork[r], max_codes);
+        for (int c = 1; c <= ncodes; ++c) {
+            const ExprCode& code = wrktab.icwork[r][c];
+            if (code.kind == TOKEN_WORKITEM && code.value == w && (wrktab.cdwork[r] != ITEM_ELEMENTWISE || code.count > 0))
+                return 1;
+        }
+        return 0;
+    });
+    if (others != 0) return false;
+    FunctionCall call;
+    OperandView x, shift;
+    if (function_call(w, call) != 0 || call.narg != 2 || operand_view(call.args[0], x) != 0 ||
+        operand_view(call.args[1], shift) != 0 || x.nd != 1 || shift.nd != 0 || x.data == nullptr ||
+        x.ext[1] != item.lnwork || x.ext[1] < 1)
+        return false;
+    std::int64_t m = 0;
+    double f = 0.0;
+    if (split_shift(shift.scalar, m, f) != 0) return false;
+    item.rolled = true;
+    item.roll_x = x.data;
+    item.roll_n = x.ext[1];
+    item.roll_m = m;
+    item.roll_s = shift.scalar;
+    item.roll_f = f;
+    return true;
+}
+
+// An element-wise vector item v that only a WHERE item reads, whole: it runs a stretch at a
+// time, the indices of each stretch's nonzero elements gathered at the front of its array
+// (behind those of the stretches before, never ahead of an element not yet read) and the
+// pages beyond them given back, so that the vector is never whole in memory; WHERE, writing
+// over the same array (dead_where_operand), then finds its indices in place.
+bool gathered_for_where(int v) {
+    const EngineItem& item = engine_state.items[v];
+    if (!write_over_dead_operands || engine_loops.any || keeping_parts() || wrktab.cdwork[v] != ITEM_ELEMENTWISE ||
+        wrktab.nloops[v] != 1 || wrktab.ndwork[v] != 1 || wrktab.looprang[v] || item.lnwork < 2 * where_stretch_length ||
+        item.owner != v)
+        return false;
+    if (!dead.counted) count_readers();
+    if (dead.readers[static_cast<std::size_t>(v)] != 1) return false;
+    return for_each_item([v](int r) {
+        return wrktab.cdwork[r] == ITEM_ARRAY_FUNCTION && wrktab.ncwork[r] == 2 && function_of(r) == FN_WHERE &&
+                       wrktab.icwork[r][1].kind == TOKEN_WORKITEM && wrktab.icwork[r][1].value == v
+                   ? 1
+                   : 0;
+    }) != 0;
+}
+
+int run_gathering_for_where(int v) {
+    EngineItem& item = engine_state.items[v];
+    double* out = item_data(v);
+    const std::int64_t total = item.lnwork;
+    if (out == nullptr) return engine_fail("OLDSIZE > 0: could not find dynamic array");
+    const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+    std::int64_t count = 0;
+    for (std::int64_t from = 0; from < total; from += where_stretch_length) {
+        const std::int64_t to = std::min(total, from + where_stretch_length);
+        if (run_elementwise_stretch(v, from, to) != 0) return 1;
+        count += nonzero_indices(out + from, to - from, from + 1, out + count);
+        const auto base = reinterpret_cast<std::uintptr_t>(out);
+        const std::uintptr_t first = (base + static_cast<std::uintptr_t>(count) * sizeof(double) + page - 1) /
+                                     static_cast<std::uintptr_t>(page) * static_cast<std::uintptr_t>(page);
+        const std::uintptr_t last =
+            (base + static_cast<std::uintptr_t>(to) * sizeof(double)) / static_cast<std::uintptr_t>(page) *
+            static_cast<std::uintptr_t>(page);
+        if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        if (interrupt_pending()) return engine_interrupted();
+    }
+    item.where_count = count;
+    return 0;
+}
+
 // Gives item w room for lnwork elements. Arrays only grow during a call, in steps of 64,
 // so that an item run again keeps its array.
 int provide_array(int w) {
@@ -228,7 +333,7 @@ int provide_array(int w) {
     const std::int64_t size = item.oldsize + 64 * steps;
     std::int32_t address = 0;
     if (item.oldsize == 0) {
-        if (const int v = dead_operand(w, size); v > 0) {
+        if (const int v = std::max(dead_operand(w, size), dead_where_operand(w, size)); v > 0) {
             free_kept_array(kept.arrays[static_cast<std::size_t>(w)]);
             const EngineItem& operand = engine_state.items[v];
             item.worka = operand.worka;
@@ -263,8 +368,6 @@ int provide_array(int w) {
     return 0;
 }
 
-int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
-
 int run_item(int w) {
     // [text functions] ICHAR, INDEX, CLEN, EQS, NES, SUB, SUP, EVAL, VLEN, LEN and WHERE size
     // and compute their items themselves (eval/text_numeric_functions.h).
@@ -277,6 +380,11 @@ int run_item(int w) {
     if (size_item(w) != 0) return 1;
     EngineItem& item = engine_state.items[w];
     item.unstored_range = false;
+    item.where_count = -1;
+    if (leave_roll_to_readers(w)) {
+        item.ran = true;
+        return 0;
+    }
     // A loop that runs over a bare range needs its start and increment, not every element:
     // a range of a thousand million passes must not take gigabytes before the first pass.
     if (wrktab.looprang[w] && is_loop_range_item(w) && item.lnwork <= engine_max_elements &&
@@ -288,7 +396,7 @@ int run_item(int w) {
     if (provide_array(w) != 0) return 1;
     int status = 1;
     switch (wrktab.cdwork[w]) {
-        case ITEM_ELEMENTWISE: status = run_elementwise(w); break;
+        case ITEM_ELEMENTWISE: status = gathered_for_where(w) ? run_gathering_for_where(w) : run_elementwise(w); break;
         case ITEM_ARRAY_OPERATOR: status = run_array_operator(w); break;
         case ITEM_LIST: status = run_list(w); break;
         case ITEM_ARRAY_FUNCTION: status = run_array_function(w); break;
@@ -428,6 +536,8 @@ int run_pair(int w1, int w2) {
         return 1;
     }
     engine_state.items[w2].unstored_range = false;
+    engine_state.items[w1].where_count = -1;
+    engine_state.items[w2].where_count = -1;
     if (provide_array(w2) != 0) return 1;
     const int status = run_elementwise_pair(w1, w2);
     engine_state.items[w1].ran = status == 0;

@@ -6,6 +6,8 @@
 // computed exactly as on one). Called by excalx (engine.cpp) through run_elementwise.
 #include "eval/engine_internal.h"
 
+#include "eval/array_functions.h"
+
 #include "platform/interrupt.h"
 #include "eval/function_table.h"
 #include "eval/scalar_ops.h"
@@ -229,6 +231,26 @@ int gather(const Run& run, int c, const double* data, int nd, const std::array<s
         const std::int64_t at = (c2[i] - 1) * e1 + (c3[i] - 1) * e12 + c1[i];
         if (at < 1 || at > count) return engine_fail("the RPN code is invalid: array read beyond its end");
         to[i] = data[at - 1];
+    }
+    return 0;
+}
+
+// A ROLL left to its readers, read whole at the counters as gather reads an array: its
+// elements computed from the rolled vector.
+int gather_rolled(const Run& run, int c, const EngineItem& item, int j) {
+    const auto& lx = wrktab.lindx[run.w][c];
+    double* to = element_stack().set_own(j);
+    if (run.nloops == 1 && lx[1] == 1) {
+        if (run.first + run.n > item.roll_n) return engine_fail("the RPN code is invalid: array read beyond its end");
+        roll_stretch(item.roll_x, item.roll_n, item.roll_s, item.roll_m, item.roll_f, run.first, run.n, to);
+        return 0;
+    }
+    set_counters(run);
+    const auto& c1 = counters[static_cast<std::size_t>(std::clamp<int>(lx[1], 0, 3))];
+    for (int i = 0; i < run.n; ++i) {
+        const std::int64_t at = c1[i];
+        if (at < 1 || at > item.roll_n) return engine_fail("the RPN code is invalid: array read beyond its end");
+        roll_stretch(item.roll_x, item.roll_n, item.roll_s, item.roll_m, item.roll_f, at - 1, 1, to + i);
     }
     return 0;
 }
@@ -571,6 +593,12 @@ int run_item(const Run& run, int c, const ExprCode& code) {
         return "the RPN code is invalid: workspace# " + integer_to_char(v) + ", JSTACK= " + stack_text();
     };
     if (nd == 0) return push_uniform(overflow, item.works);
+    if (item.rolled) {
+        const int j = push(overflow);
+        if (j == 0) return 1;
+        if (code.count > 0) return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(v));
+        return gather_rolled(run, c, item, j);
+    }
     const double* data = item_data(v);
     if (code.count <= 0) {
         const int j = push(overflow);
@@ -710,12 +738,13 @@ int run_serial(Run& run, std::int64_t from, std::int64_t total, int step) {
 // then run again on this thread (for several items, every item again from its start), which
 // reports the first failing element exactly as a run on one core does. Ctrl-C is seen by
 // this thread between its tasks and stops the others at their next task.
-int run_parallel(std::span<const Run> runs, std::int64_t total) {
+int run_parallel(std::span<const Run> runs, std::int64_t total, std::int64_t start = 0) {
     const std::int64_t per_task = blocks_per_task * block_size;
-    const std::int64_t tasks = (total + per_task - 1) / per_task;
+    const std::int64_t tasks = (total - start + per_task - 1) / per_task;
     std::atomic<std::int64_t> first_failed{tasks};
     std::atomic<bool> stop{false};
-    for (const Run& run : runs) worker_pool::first_touch(run.out, static_cast<std::size_t>(total) * sizeof(double));
+    for (const Run& run : runs)
+        worker_pool::first_touch(run.out + start, static_cast<std::size_t>(total - start) * sizeof(double));
     // Pages left out by an interrupted first touch would be faulted by the tasks.
     if (interrupt_pending()) return engine_interrupted();
     const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
@@ -725,10 +754,10 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
             stop.store(true, std::memory_order_relaxed);
             return;
         }
-        const std::int64_t end = std::min(total, (t + 1) * per_task);
+        const std::int64_t end = std::min(total, start + (t + 1) * per_task);
         for (const Run& run : runs) {
             Run mine = run;
-            for (std::int64_t first = t * per_task; first < end; first += block_size) {
+            for (std::int64_t first = start + t * per_task; first < end; first += block_size) {
                 if (run_block(mine, first, static_cast<int>(std::min<std::int64_t>(block_size, end - first))) == 0) continue;
                 std::int64_t seen = first_failed.load(std::memory_order_relaxed);
                 while (t < seen && !first_failed.compare_exchange_weak(seen, t, std::memory_order_relaxed)) {}
@@ -739,7 +768,7 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
     if (stop.load() || interrupt_pending()) return engine_interrupted();
     const std::int64_t failed = first_failed.load();
     if (failed >= tasks) return 0;
-    const std::int64_t from = runs.size() == 1 ? failed * per_task : 0;
+    const std::int64_t from = start + (runs.size() == 1 ? failed * per_task : 0);
     for (const Run& run : runs) {
         Run again = run;
         if (run_serial(again, from, total, block_size) != 0) return 1;
@@ -747,7 +776,9 @@ int run_parallel(std::span<const Run> runs, std::int64_t total) {
     return 0;
 }
 
-int run_parallel(const Run& run, std::int64_t total) { return run_parallel(std::span<const Run>(&run, 1), total); }
+int run_parallel(const Run& run, std::int64_t total, std::int64_t start = 0) {
+    return run_parallel(std::span<const Run>(&run, 1), total, start);
+}
 
 // A code that reads the same element of every operand for each element and cannot fail.
 bool reads_in_step(const ExprCode& code) {
@@ -982,6 +1013,21 @@ int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double*
     run.pass_dummies = dummies;
     if (n >= elementwise_parallel_min && worker_pool::thread_count() > 1) return run_parallel(run, n);
     return run_serial(run, 0, n, block_size);
+}
+
+int run_elementwise_stretch(int w, std::int64_t from, std::int64_t to) {
+    const EngineItem& item = engine_state.items[w];
+    Run run;
+    run.w = w;
+    run.nloops = wrktab.nloops[w];
+    run.iloop = item.iloop;
+    run.out = item_data(w);
+    if (run.nloops != 1 || run.out == nullptr || from < 0 || to > item.lnwork)
+        return engine_fail("OLDSIZE > 0: could not find dynamic array");
+    const bool blocks = runs_in_blocks(w);
+    if (blocks && to - from >= elementwise_parallel_min && worker_pool::thread_count() > 1)
+        return run_parallel(run, to, from);
+    return run_serial(run, from, to, blocks ? block_size : 1);
 }
 
 int run_elementwise(int w) {

@@ -36,6 +36,18 @@ struct EngineItem {
     bool unstored_range = false;
     double range_start = 0.0;
     double range_step = 0.0;
+    // A ROLL of a vector left uncomputed, its elements made by its element-wise readers as
+    // they read them (roll_stretch over roll_x[0 .. roll_n-1]): it holds no array.
+    bool rolled = false;
+    // An element-wise vector whose only reader is WHERE, run a stretch at a time with the
+    // indices of its nonzero elements (from 1) gathered at the front of its array as it went:
+    // their count (-1: the array holds the elements).
+    std::int64_t where_count = -1;
+    const double* roll_x = nullptr;
+    std::int64_t roll_n = 0;
+    std::int64_t roll_m = 0;
+    double roll_s = 0.0;
+    double roll_f = 0.0;
 };
 
 struct EngineState {
@@ -111,6 +123,11 @@ struct OperandView {
 [[nodiscard]] int size_list(int w);
 // Runs an element-wise item over its elements.
 [[nodiscard]] int run_elementwise(int w);
+// The stretch of elements an element-wise vector read only by WHERE runs at a time (engine.cpp);
+// such a vector shorter than two stretches runs whole. The tests make it short.
+inline std::int64_t where_stretch_length = std::int64_t{1} << 20;
+// Runs an element-wise item of one loop over its elements [from, to) (0-based) only.
+[[nodiscard]] int run_elementwise_stretch(int w, std::int64_t from, std::int64_t to);
 // True when items w1 and w2, run one after the other, may run as one pass over their elements
 // (run_elementwise_pair): element-wise items of plain codes with the same number of loops,
 // whose operands are read without subscripts, so that no block can fail.
@@ -171,6 +188,8 @@ struct KeptParts {
     // Per code 0 .. ncodes in this call: bit 1 a used part starts there, bit 2 a filled part ends there.
     std::vector<unsigned char> marks;
 };
+// True while a caller asks for parts to be kept (excalx_keep_parts).
+bool keeping_parts();
 // The parts of item w for this call (nullptr: run every code as usual).
 KeptParts* prepare_kept_parts(int w, std::int64_t total, const std::array<std::int64_t, 4>& iloop);
 // The run of the item is over (status 0: every block ran): the parts computed in it are kept.

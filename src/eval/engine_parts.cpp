@@ -206,6 +206,8 @@ bool reads_still_valid(const ItemParts& item) {
 
 void excalx_keep_parts(bool on) { kept_state.on = on; }
 
+bool keeping_parts() { return kept_state.on; }
+
 void excalx_forget_parts() {
     kept_state.on = false;
     kept_state.items = {};

@@ -21,15 +21,19 @@
 // first_ - 1, except the rows pivoted since first_, each brought up to date when it became the
 // pivot row (it had to be, to scale it). Storage rows move only between live places, and the
 // held-back multipliers of a place move with its contents, so every element still receives
-// its own updates, in order. Every batch steps, every column is brought up to date.
+// its own updates, in order. Every batch steps, every column is brought up to date. A step
+// whose p_j(l) is zero, its multipliers finite, leaves a column without -0 and NaN bit for bit
+// as it is: the column passes over it.
 //
-// Pivot search. For a column whose live rows are up to date, its best candidate is exact;
-// for one behind, bound_[l] is above the absolute value of each of its live elements (the
-// last exact maximum plus |p_j(l)| * max |m_j| for each step since, enlarged for rounding).
-// At each step the columns with the largest exact values or bounds are brought up to date,
-// then every column whose bound is not below the largest exact value; the pivot is chosen
-// among the up-to-date columns only: the others cannot hold a candidate as large, so neither
-// a larger element nor a tie is missed.
+// Pivot search. For a column whose live rows are up to date, its best candidate is exact.
+// One behind is followed (mode_): while its best candidate outweighs the range of its other
+// live elements (the same operations on the ends of a range bound the results exactly, since
+// rounding keeps order), the best is still exact; else bound_[l] is above the absolute value
+// of each of its live elements (from that range, or the last exact maximum plus
+// |p_j(l)| * max |m_j| for each step since, enlarged for rounding). At each step the columns
+// with the largest keys are brought up to date, then every column whose bound is not below
+// the largest exact value; the pivot is chosen among the exact columns only: the others
+// cannot hold a candidate as large, so neither a larger element nor a tie is missed.
 #include "numeric/gauss_jordan.h"
 
 #include "platform/cpu_clones.h"
@@ -54,16 +58,40 @@ namespace {
 struct ColumnBest {
     double value = -1.0;
     int row = -1;
+    // The two largest and the two smallest values (with their signs) over the same rows, NaN
+    // passed over; each pair may repeat the first when an element is not a number.
+    double high[2] = {-HUGE_VAL, -HUGE_VAL};
+    double low[2] = {HUGE_VAL, HUGE_VAL};
+    bool ranged = false;  // high and low were found
 };
+
+// Keeps the two largest of the values offered in top (top[0] >= top[1]); a NaN keeps what was
+// there or makes top[1] the first again.
+template <class T>
+[[gnu::always_inline]] inline void keep_top(T v, T* top) {
+    const T below_top = v < top[0] ? v : top[0];
+    top[1] = below_top > top[1] ? below_top : top[1];
+    top[0] = v > top[0] ? v : top[0];
+}
+
+// The two smallest, likewise.
+template <class T>
+[[gnu::always_inline]] inline void keep_bottom(T v, T* bottom) {
+    const T above_bottom = v > bottom[0] ? v : bottom[0];
+    bottom[1] = above_bottom < bottom[1] ? above_bottom : bottom[1];
+    bottom[0] = v < bottom[0] ? v : bottom[0];
+}
 
 // The best candidate of storage rows [0, m), after col[s] -= p * m[s] there when Update;
 // logical_rows[s] is row s's logical row as a double (the comparisons run in the same lanes
 // as the values). A NaN is passed over, as no comparison holds for it.
-template <bool Update>
+template <bool Update, bool Ranges>
 [[gnu::always_inline]] inline ColumnBest best_after(double* col, int m, double p, const double* mk,
                                                     const double* logical_rows) {
     Lanes big[2] = {{-1.0, -1.0, -1.0, -1.0}, {-1.0, -1.0, -1.0, -1.0}};
     Lanes row[2] = {big[0], big[0]};
+    constexpr Lanes up{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    Lanes high[2][2] = {{-up, -up}, {-up, -up}}, low[2][2] = {{up, up}, {up, up}};
     int s = 0;
     for (; s + 8 <= m; s += 8)
 #pragma GCC unroll 2
@@ -72,6 +100,10 @@ template <bool Update>
             if constexpr (Update) {
                 v -= p * *lanes_at(mk + s + 4 * h);
                 *lanes_at(col + s + 4 * h) = v;
+            }
+            if constexpr (Ranges) {
+                keep_top(v, high[h]);
+                keep_bottom(v, low[h]);
             }
             const Lanes r = *lanes_at(logical_rows + s + 4 * h);
             drop_sign(v);
@@ -85,32 +117,67 @@ template <bool Update>
             best_row = r;
         }
     };
+    ColumnBest result;
     for (int h = 0; h < 2; ++h)
-        for (int q = 0; q < 4; ++q) take(big[h][q], row[h][q]);
+        for (int q = 0; q < 4; ++q) {
+            take(big[h][q], row[h][q]);
+            for (int k = 0; k < 2; ++k) {
+                keep_top(high[h][k][q], result.high);
+                keep_bottom(low[h][k][q], result.low);
+            }
+        }
     for (; s < m; ++s) {
         if constexpr (Update) col[s] -= p * mk[s];
+        if constexpr (Ranges) {
+            keep_top(col[s], result.high);
+            keep_bottom(col[s], result.low);
+        }
         take(std::fabs(col[s]), logical_rows[s]);
     }
-    ColumnBest result;
-    if (best >= 0.0) result = {best, static_cast<int>(best_row)};
+    result.ranged = Ranges;
+    if (best >= 0.0) {
+        result.value = best;
+        result.row = static_cast<int>(best_row);
+    }
     return result;
 }
 
-WITH_AVX2_CLONE ColumnBest best_of(double* col, int m, const double* logical_rows) {
-    return best_after<false>(col, m, 0.0, nullptr, logical_rows);
+WITH_AVX2_CLONE ColumnBest best_of_plain(double* col, int m, const double* logical_rows) {
+    return best_after<false, false>(col, m, 0.0, nullptr, logical_rows);
 }
 
-WITH_AVX2_CLONE ColumnBest subtract_step_and_best(double* col, int m, double p, const double* mk,
-                                                  const double* logical_rows) {
-    return best_after<true>(col, m, p, mk, logical_rows);
+WITH_AVX2_CLONE ColumnBest best_of_ranged(double* col, int m, const double* logical_rows) {
+    return best_after<false, true>(col, m, 0.0, nullptr, logical_rows);
 }
 
-// col[q][s] -= p[q][k] * m[k * n + s] for k = k0 .. k1-1 in that order, over storage rows
-// [lo, hi) of Q columns at once; R vectors of rows are held in registers while the steps run.
+// The best candidate of storage rows [0, m), with the two largest and smallest values there
+// when ranges.
+ColumnBest best_of(double* col, int m, const double* logical_rows, bool ranges) {
+    return ranges ? best_of_ranged(col, m, logical_rows) : best_of_plain(col, m, logical_rows);
+}
+
+WITH_AVX2_CLONE ColumnBest subtract_step_and_best_plain(double* col, int m, double p, const double* mk,
+                                                        const double* logical_rows) {
+    return best_after<true, false>(col, m, p, mk, logical_rows);
+}
+
+WITH_AVX2_CLONE ColumnBest subtract_step_and_best_ranged(double* col, int m, double p, const double* mk,
+                                                         const double* logical_rows) {
+    return best_after<true, true>(col, m, p, mk, logical_rows);
+}
+
+ColumnBest subtract_step_and_best(double* col, int m, double p, const double* mk, const double* logical_rows,
+                                  bool ranges) {
+    return ranges ? subtract_step_and_best_ranged(col, m, p, mk, logical_rows)
+                  : subtract_step_and_best_plain(col, m, p, mk, logical_rows);
+}
+
+// col[q][s] -= p[q][k] * m[k * n + s] for k = ks[0] .. ks[count-1] in that order, over storage
+// rows [lo, hi) of Q columns at once; R vectors of rows are held in registers while the steps run.
 template <int Q, int R>
 [[gnu::always_inline]] inline void subtract_steps(double* const* col, const double* const* p, const double* m,
-                                                  std::size_t n, int k0, int k1, int lo, int hi) {
-    if (k0 >= k1) return;
+                                                  std::size_t n, const int* ks, int count, int lo, int hi) {
+    if (count <= 0) return;
     int s = lo;
     for (; s + 4 * R <= hi; s += 4 * R) {
         Lanes acc[Q][R];
@@ -118,7 +185,8 @@ template <int Q, int R>
         for (int q = 0; q < Q; ++q)
 #pragma GCC unroll 4
             for (int r = 0; r < R; ++r) acc[q][r] = *lanes_at(col[q] + s + 4 * r);
-        for (int k = k0; k < k1; ++k) {
+        for (int i = 0; i < count; ++i) {
+            const int k = ks[i];
             const double* mk = m + static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s);
             Lanes mv[R];
 #pragma GCC unroll 4
@@ -138,19 +206,32 @@ template <int Q, int R>
     for (; s < hi; ++s)
         for (int q = 0; q < Q; ++q) {
             double v = col[q][s];
-            for (int k = k0; k < k1; ++k) v -= p[q][k] * m[static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s)];
+            for (int i = 0; i < count; ++i) {
+                const int k = ks[i];
+                v -= p[q][k] * m[static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s)];
+            }
             col[q][s] = v;
         }
 }
 
-WITH_AVX2_CLONE void subtract_steps_1(double* col, const double* p, const double* m, std::size_t n, int k0, int k1,
-                                      int lo, int hi) {
-    subtract_steps<1, 4>(&col, &p, m, n, k0, k1, lo, hi);
+WITH_AVX2_CLONE void subtract_steps_1(double* col, const double* p, const double* m, std::size_t n, const int* ks,
+                                      int count, int lo, int hi) {
+    subtract_steps<1, 4>(&col, &p, m, n, ks, count, lo, hi);
 }
 
 WITH_AVX2_CLONE void subtract_steps_4(double* const* col, const double* const* p, const double* m, std::size_t n,
-                                      int k0, int k1, int lo, int hi) {
-    subtract_steps<4, 2>(col, p, m, n, k0, k1, lo, hi);
+                                      const int* ks, int count, int lo, int hi) {
+    subtract_steps<4, 2>(col, p, m, n, ks, count, lo, hi);
+}
+
+// Whether an element may be -0 or a NaN: a step whose multiplier for the column is zero may
+// then change its bits (-0 - +0 is -0, but -0 - -0 is +0; a signalling NaN comes out quiet).
+// Otherwise a - (+-0) is a, bit for bit; and a - p * m is -0 only where a is, so a column
+// free of both stays so.
+bool has_negative_zero_or_nan(const double* col, int n) {
+    for (int s = 0; s < n; ++s)
+        if ((col[s] == 0.0 && std::signbit(col[s])) || std::isnan(col[s])) return true;
+    return false;
 }
 
 // An upper bound of |a - p * m| over |a| <= bound and |m| <= m_max, whatever the rounding.
@@ -168,17 +249,28 @@ public:
           at_(nz_),
           live_(nz_),
           since_(nz_, 0),
+          zero_safe_(nz_, 0),
+          mode_(nz_, bounded),
+          low_(nz_, 0.0),
+          high_(nz_, 0.0),
+          best_signed_(nz_, 0.0),
           logical_rows_(nz_),
           bound_(nz_, 0.0),
           p_(batch * nz_),
           m_(batch * nz_),
           pivot_row_m_(batch),
+          m_finite_(batch, 0),
           best_(nz_) {}
 
     int solve(double* x);
 
 private:
     static constexpr int batch = 32;
+    // The held-back steps a column takes, in order: those a column may pass over left out.
+    struct Steps {
+        int k[batch];
+        int count = 0;
+    };
 
     double* column(int l) const { return a_ + static_cast<std::size_t>(l) * nz_; }
     double* p_of(int l) { return &p_[static_cast<std::size_t>(l) * batch]; }
@@ -186,22 +278,44 @@ private:
     bool poll(std::int64_t work) { return poll_.step(work); }
 
     bool start();
+    void steps_of(int l, int k0, int k1, Steps& out);
     bool bring_live_rows(int l, int step, int live);
-    void bring_pivoted_rows(int l, int step);
-    void bring_rows_pivoted_since_first(int l, int step);
+    void bring_pivoted_rows(int l, int step, const Steps& steps);
+    void bring_rows_pivoted_since_first(int l, int step, const Steps& steps);
     bool bring_all(int step, int live);
     double key(int l, int step) const;
+    // Column l's best candidate known exactly: its live rows up to date, or it found so.
+    bool exact(int l, int step) const {
+        const auto lz = static_cast<std::size_t>(l);
+        return since_[lz] == step || mode_[lz] == found_best;
+    }
+    void follow_step(int l, int step, int irow, int icol, double p, double m_low, double m_high, double m_max,
+                     bool finite);
     bool choose_pivot(int step, int live, int& irow, int& icol, bool& found);
     int move_to_place(int irow, int icol, int t, double* x);
-    void hold_back_step(int icol, int step, int p, int t, double pivinv);
+    void hold_back_step(int irow, int icol, int step, int p, int t, double pivinv);
+    void keep_best_exact(int l, int irow, int icol, int t);
+    void take_followed_best(int l);
 
     double* a_;
     int n_;
     std::size_t nz_;
     std::vector<int> rows_, at_, live_, since_;
+    std::vector<char> zero_safe_;  // no -0 and no NaN in the column at the start
+    // What is known of a column behind (since_ before the step): a bound of its elements'
+    // absolute values; its best candidate, exact, the others in [low_, high_]; every element
+    // in [low_, high_].
+    enum Mode : char { bounded, found_best, in_range };
+    std::vector<char> mode_;
+    std::vector<double> low_, high_, best_signed_;
     std::vector<double> logical_rows_, bound_, p_, m_, pivot_row_m_;
+    std::vector<char> m_finite_;  // every multiplier of the held-back step finite
     std::vector<ColumnBest> best_;
     int first_ = 0, held_ = 0;  // the held-back steps: first_ .. first_ + held_ - 1
+    // Whether the scans find the columns' ranges too: not while no column is followed through
+    // a step with its best found (a matrix without a dominant element in its columns).
+    bool ranges_ = true;
+    int followed_ = 0;  // columns followed with their best found through the current step
     InterruptPoll poll_;
 };
 
@@ -211,67 +325,116 @@ bool GaussJordan::start() {
         logical_rows_[static_cast<std::size_t>(l)] = l;
     }
     for (int l = 0; l < n_; ++l) {
-        best_[static_cast<std::size_t>(l)] = best_of(column(l), n_, logical_rows_.data());
-        if (poll(n_)) return false;
+        best_[static_cast<std::size_t>(l)] = best_of(column(l), n_, logical_rows_.data(), ranges_);
+        zero_safe_[static_cast<std::size_t>(l)] = !has_negative_zero_or_nan(column(l), n_);
+        if (poll(2 * static_cast<std::int64_t>(n_))) return false;
     }
     return true;
+}
+
+// The held-back steps k0 .. k1-1 that change column l: a step whose multiplier for it is zero,
+// with every multiplier of the step finite, leaves a column free of -0 and NaN bit for bit as
+// it is, and is passed over.
+void GaussJordan::steps_of(int l, int k0, int k1, Steps& out) {
+    const double* p = p_of(l);
+    const bool safe = zero_safe_[static_cast<std::size_t>(l)] != 0;
+    out.count = 0;
+    for (int k = k0; k < k1; ++k)
+        if (!(safe && p[k] == 0.0 && m_finite_[static_cast<std::size_t>(k)])) out.k[out.count++] = k;
 }
 
 // Column l's live rows, storage rows [0, live), through step step - 1, and its best.
 bool GaussJordan::bring_live_rows(int l, int step, int live) {
     const auto lz = static_cast<std::size_t>(l);
-    const int k0 = since_[lz] - first_, k1 = step - first_;
-    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, k0, k1 - 1, 0, live);
+    Steps steps;
+    steps_of(l, since_[lz] - first_, step - first_, steps);
     since_[lz] = step;
-    best_[lz] = subtract_step_and_best(column(l), live, p_of(l)[k1 - 1], m_of(k1 - 1), logical_rows_.data());
-    return !poll(static_cast<std::int64_t>(live) * (k1 - k0 + 1));
+    const int c = steps.count;
+    if (c == 0) {
+        best_[lz] = best_of(column(l), live, logical_rows_.data(), ranges_);
+    } else {
+        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, c - 1, 0, live);
+        const int last = steps.k[c - 1];
+        best_[lz] = subtract_step_and_best(column(l), live, p_of(l)[last], m_of(last), logical_rows_.data(), ranges_);
+    }
+    return !poll(static_cast<std::int64_t>(live) * (c + 1));
 }
 
-// Column l's pivoted rows through step step - 1: those pivoted before first_ take every
-// held-back step, the one pivoted at step j >= first_ (storage row n-1-j) the steps after j.
-void GaussJordan::bring_pivoted_rows(int l, int step) {
-    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, 0, step - first_, n_ - first_, n_);
-    bring_rows_pivoted_since_first(l, step);
+// Column l's pivoted rows through step step - 1, given the held-back steps 0 .. step-first_-1
+// it takes: those pivoted before first_ take every one, the one pivoted at step j >= first_
+// (storage row n-1-j) the ones after j.
+void GaussJordan::bring_pivoted_rows(int l, int step, const Steps& steps) {
+    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, steps.count, n_ - first_, n_);
+    bring_rows_pivoted_since_first(l, step, steps);
 }
 
 // The rows pivoted at steps j = first_ .. step - 2, each through step step - 1.
-void GaussJordan::bring_rows_pivoted_since_first(int l, int step) {
-    const int k1 = step - first_;
-    for (int j = first_; j < step - 1; ++j)
-        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, j + 1 - first_, k1, n_ - 1 - j, n_ - j);
+void GaussJordan::bring_rows_pivoted_since_first(int l, int step, const Steps& steps) {
+    int from = 0;
+    for (int j = first_; j < step - 1; ++j) {
+        while (from < steps.count && steps.k[from] <= j - first_) ++from;
+        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k + from, steps.count - from, n_ - 1 - j, n_ - j);
+    }
 }
 
-// Every live column up to date through step step - 1; four at a time where they share their
-// held-back steps.
+// Every live column up to date through step step - 1; four at a time where they take the
+// same held-back steps.
 bool GaussJordan::bring_all(int step, int live) {
     const int k1 = step - first_;
+    ranges_ = true;
     std::size_t q = 0;
+    Steps all[4], pending[4];
+    auto pending_of = [&](int l, const Steps& s, Steps& out) {
+        const int k0 = since_[static_cast<std::size_t>(l)] - first_;
+        out.count = 0;
+        for (int i = 0; i < s.count; ++i)
+            if (s.k[i] >= k0) out.k[out.count++] = s.k[i];
+    };
+    auto same = [](const Steps& a, const Steps& b) {
+        return a.count == b.count && std::equal(a.k, a.k + a.count, b.k);
+    };
     for (; q + 4 <= live_.size(); q += 4) {
         const int* g = &live_[q];
         double* cols[4];
         const double* ps[4];
+        bool together = true;
         for (int r = 0; r < 4; ++r) {
             cols[r] = column(g[r]);
             ps[r] = p_of(g[r]);
+            steps_of(g[r], 0, k1, all[r]);
+            pending_of(g[r], all[r], pending[r]);
+            together = together && same(all[r], all[0]) && same(pending[r], pending[0]);
         }
-        const int s0 = since_[static_cast<std::size_t>(g[0])];
-        if (std::all_of(g, g + 4, [&](int l) { return since_[static_cast<std::size_t>(l)] == s0; })) {
-            subtract_steps_4(cols, ps, m_.data(), nz_, s0 - first_, k1, 0, live);
+        if (together) {
+            subtract_steps_4(cols, ps, m_.data(), nz_, pending[0].k, pending[0].count, 0, live);
+            subtract_steps_4(cols, ps, m_.data(), nz_, all[0].k, all[0].count, n_ - first_, n_);
         } else {
-            for (int r = 0; r < 4; ++r)
-                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, since_[static_cast<std::size_t>(g[r])] - first_, k1, 0, live);
+            for (int r = 0; r < 4; ++r) {
+                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, pending[r].k, pending[r].count, 0, live);
+                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, all[r].k, all[r].count, n_ - first_, n_);
+            }
         }
-        subtract_steps_4(cols, ps, m_.data(), nz_, 0, k1, n_ - first_, n_);
+        std::int64_t work = 4;
         for (int r = 0; r < 4; ++r) {
-            bring_rows_pivoted_since_first(g[r], step);
-            since_[static_cast<std::size_t>(g[r])] = step;
-            best_[static_cast<std::size_t>(g[r])] = best_of(cols[r], live, logical_rows_.data());
+            const auto lz = static_cast<std::size_t>(g[r]);
+            bring_rows_pivoted_since_first(g[r], step, all[r]);
+            if (since_[lz] != step && mode_[lz] == found_best) {
+                take_followed_best(g[r]);
+                since_[lz] = step;
+            } else if (since_[lz] != step || pending[r].count > 0) {
+                best_[lz] = best_of(cols[r], live, logical_rows_.data(), ranges_);
+                since_[lz] = step;
+            }
+            work += static_cast<std::int64_t>(n_) * (all[r].count + 1);
         }
-        if (poll(4 * static_cast<std::int64_t>(n_) * (k1 + 1))) return false;
+        if (poll(work)) return false;
     }
     for (; q < live_.size(); ++q) {
-        if (!bring_live_rows(live_[q], step, live)) return false;
-        bring_pivoted_rows(live_[q], step);
+        const int l = live_[q];
+        Steps steps;
+        steps_of(l, 0, k1, steps);
+        if (since_[static_cast<std::size_t>(l)] != step && !bring_live_rows(l, step, live)) return false;
+        bring_pivoted_rows(l, step, steps);
     }
     return true;
 }
@@ -280,7 +443,7 @@ bool GaussJordan::bring_all(int step, int live) {
 // else its bound (one that is not a number counts as unbounded).
 double GaussJordan::key(int l, int step) const {
     const auto lz = static_cast<std::size_t>(l);
-    if (since_[lz] == step) return best_[lz].value;
+    if (exact(l, step)) return best_[lz].value;
     return std::isnan(bound_[lz]) ? HUGE_VAL : bound_[lz];
 }
 
@@ -295,25 +458,25 @@ bool GaussJordan::choose_pivot(int step, int live, int& irow, int& icol, bool& f
         double top_key = 0.0;
         for (const int l : live_) {
             const double k = key(l, step);
-            if (top < 0 || k > top_key || (k == top_key && since_[static_cast<std::size_t>(l)] != step)) {
+            if (top < 0 || k > top_key || (k == top_key && !exact(l, step))) {
                 top = l;
                 top_key = k;
             }
         }
-        if (since_[static_cast<std::size_t>(top)] == step) break;
+        if (exact(top, step)) break;
         if (!bring_live_rows(top, step, live)) return false;
     }
-    double exact = -1.0;
+    double largest = -1.0;
     for (const int l : live_)
-        if (since_[static_cast<std::size_t>(l)] == step) exact = std::max(exact, best_[static_cast<std::size_t>(l)].value);
+        if (exact(l, step)) largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
     for (const int l : live_)
-        if (since_[static_cast<std::size_t>(l)] != step && !(bound_[static_cast<std::size_t>(l)] < exact))
+        if (!exact(l, step) && !(bound_[static_cast<std::size_t>(l)] < largest))
             if (!bring_live_rows(l, step, live)) return false;
     double big = 0.0;
     irow = icol = -1;
     for (const int k : live_) {
         const ColumnBest& c = best_[static_cast<std::size_t>(k)];
-        if (since_[static_cast<std::size_t>(k)] != step || c.row < 0) continue;
+        if (!exact(k, step) || c.row < 0) continue;
         if (c.value > big || (c.value == big && (c.row > irow || (c.row == irow && k > icol)))) {
             big = c.value;
             irow = c.row;
@@ -349,17 +512,57 @@ int GaussJordan::move_to_place(int irow, int icol, int t, double* x) {
     return p;
 }
 
+// Column l, followed with its best found, brought up to date: the best and the others' range
+// as a scan would give them.
+void GaussJordan::take_followed_best(int l) {
+    const auto lz = static_cast<std::size_t>(l);
+    ColumnBest& best = best_[lz];
+    const double b = best_signed_[lz];
+    best.high[0] = b >= 0.0 ? b : high_[lz];
+    best.high[1] = high_[lz];
+    best.low[0] = b >= 0.0 ? low_[lz] : b;
+    best.low[1] = low_[lz];
+    best.ranged = true;
+}
+
+// Column l's best candidate kept exact through a step that leaves its values as they are: the
+// pivot row (logical irow before the exchange) leaves the live rows, and the row that was
+// logical icol is logical irow now, which may change the winner of a tie. t: the live rows.
+void GaussJordan::keep_best_exact(int l, int irow, int icol, int t) {
+    ColumnBest& best = best_[static_cast<std::size_t>(l)];
+    bool again = best.row == irow;
+    if (!again && irow != icol) {
+        if (best.row == icol) {
+            if (irow > icol) best.row = irow;
+            else again = true;
+        } else if (std::fabs(column(l)[at_[static_cast<std::size_t>(irow)]]) == best.value && irow > best.row) {
+            best.row = irow;
+        }
+    }
+    if (again) best = best_of(column(l), t, logical_rows_.data(), ranges_);
+}
+
 // Step step held back: its multipliers (the pivot column, whose rows are all up to date), and
 // in every live column the storage rows p and t exchanged, the pivot row's element brought up
-// to date and scaled, and the column's new bound.
-void GaussJordan::hold_back_step(int icol, int step, int p, int t, double pivinv) {
+// to date and scaled, and the column's new bound. A column the step leaves as it is keeps its
+// best candidate exact or its bound.
+void GaussJordan::hold_back_step(int irow, int icol, int step, int p, int t, double pivinv) {
     double* m = m_of(held_);
     const double* pivot_column = column(icol);
     std::copy(pivot_column, pivot_column + n_, m);
     m[t] = 0.0;
-    double m_max = 0.0;
-    for (int s = 0; s < t; ++s) m_max = std::max(m_max, std::fabs(m[s]));  // a NaN makes NaN elements only
+    double m_max = 0.0, m_low = HUGE_VAL, m_high = -HUGE_VAL;
+    for (int s = 0; s < t; ++s) {
+        m_max = std::max(m_max, std::fabs(m[s]));  // a NaN makes NaN elements only
+        m_low = std::min(m_low, m[s]);
+        m_high = std::max(m_high, m[s]);
+    }
+    if (t == 0) m_low = m_high = 0.0;
+    bool finite = true;
+    for (int s = 0; s < n_; ++s) finite = finite && std::isfinite(m[s]);
+    m_finite_[static_cast<std::size_t>(held_)] = finite ? 1 : 0;
     for (int k = 0; k < held_; ++k) pivot_row_m_[static_cast<std::size_t>(k)] = m_of(k)[t];
+    followed_ = 0;
     for (std::size_t q = 0; q < live_.size(); ++q) {
         if (q + 8 < live_.size()) {
             __builtin_prefetch(column(live_[q + 8]) + p, 1);
@@ -375,10 +578,96 @@ void GaussJordan::hold_back_step(int icol, int step, int p, int t, double pivinv
         v *= pivinv;
         col[t] = v;
         held_p[held_] = v;
-        const double from = since_[lz] == step ? std::max(0.0, best_[lz].value) : bound_[lz];
-        bound_[lz] = next_bound(from, v, m_max);
+        if (finite && v == 0.0 && zero_safe_[lz]) {
+            if (since_[lz] == step) {
+                since_[lz] = step + 1;
+                keep_best_exact(l, irow, icol, t);
+                continue;
+            }
+            if (mode_[lz] == bounded) continue;
+        }
+        follow_step(l, step, irow, icol, v, m_low, m_high, m_max, finite);
     }
+    ranges_ = followed_ > 0;
     ++held_;
+}
+
+// What column l is known to hold after a held-back step with multiplier p for it, the step's
+// other multipliers over the live rows in [m_low, m_high] (m_max the largest in size). An
+// element a becomes a - p * m; rounding never reverses an order, so the same operations on
+// the ends of a range give a range of the results, exactly: while the best candidate's
+// result is larger in size than every other's can be, it is still the best, without a look
+// at the column. Not-finite values fall back on a bound grown by the step.
+void GaussJordan::follow_step(int l, int step, int irow, int icol, double p, double m_low, double m_high,
+                              double m_max, bool finite) {
+    const auto lz = static_cast<std::size_t>(l);
+    ColumnBest& best = best_[lz];
+    double b = 0.0, lo = 0.0, hi = 0.0, from = bound_[lz];
+    bool with_best = false, ranged = finite && std::isfinite(p);
+    if (since_[lz] == step) {
+        from = std::max(0.0, best.value);
+        if (best.row < 0 || !best.ranged) {
+            ranged = false;
+        } else if (best.row == irow) {  // the best leaves with the pivot row
+            lo = best.low[0];
+            hi = best.high[0];
+        } else {
+            b = column(l)[at_[static_cast<std::size_t>(best.row == icol ? irow : best.row)]];
+            with_best = true;
+            lo = b >= 0.0 ? best.low[0] : best.low[1];
+            hi = b >= 0.0 ? best.high[1] : best.high[0];
+            if (lo > hi) lo = hi = 0.0;  // no other live row
+        }
+    } else if (mode_[lz] == found_best) {
+        from = best.value;
+        b = best_signed_[lz];
+        lo = low_[lz];
+        hi = high_[lz];
+        if (best.row == irow) {
+            lo = std::min(lo, b);
+            hi = std::max(hi, b);
+        } else {
+            with_best = true;
+        }
+    } else if (mode_[lz] == in_range) {
+        lo = low_[lz];
+        hi = high_[lz];
+    } else {
+        ranged = false;
+    }
+    if (ranged) {
+        const double new_lo = p >= 0.0 ? lo - p * m_high : lo - p * m_low;
+        const double new_hi = p >= 0.0 ? hi - p * m_low : hi - p * m_high;
+        lo = new_lo;
+        hi = new_hi;
+        ranged = std::isfinite(lo) && std::isfinite(hi);
+    }
+    if (ranged && with_best) {
+        const int row = best.row == icol ? irow : best.row;
+        const double nb = b - p * m_of(held_)[at_[static_cast<std::size_t>(row)]];
+        if (std::isfinite(nb) && std::fabs(nb) > std::max(std::fabs(lo), std::fabs(hi))) {
+            ++followed_;
+            mode_[lz] = found_best;
+            best.value = std::fabs(nb);
+            best.row = row;
+            best_signed_[lz] = nb;
+            low_[lz] = lo;
+            high_[lz] = hi;
+            return;
+        }
+        ranged = std::isfinite(nb);
+        lo = std::min(lo, nb);
+        hi = std::max(hi, nb);
+    }
+    if (ranged) {
+        mode_[lz] = in_range;
+        low_[lz] = lo;
+        high_[lz] = hi;
+        bound_[lz] = std::max(std::fabs(lo), std::fabs(hi));
+        return;
+    }
+    mode_[lz] = bounded;
+    bound_[lz] = next_bound(from, p, m_max);
 }
 
 int GaussJordan::solve(double* x) {
@@ -389,14 +678,18 @@ int GaussJordan::solve(double* x) {
         bool found = false;
         if (!choose_pivot(i, live, irow, icol, found)) return 3;
         if (!found) return 1;
+        // A pivot column found without a look at it is brought up to date now.
+        if (since_[static_cast<std::size_t>(icol)] != i && !bring_live_rows(icol, i, live)) return 3;
         live_.erase(std::find(live_.begin(), live_.end(), icol));
-        bring_pivoted_rows(icol, i);
+        Steps steps;
+        steps_of(icol, 0, i - first_, steps);
+        bring_pivoted_rows(icol, i, steps);
         const int p = move_to_place(irow, icol, t, x);
         const double pivot = column(icol)[t];
         if (pivot == 0.0) return 2;
         const double pivinv = 1.0 / pivot;
         x[icol] *= pivinv;
-        hold_back_step(icol, i, p, t, pivinv);
+        hold_back_step(irow, icol, i, p, t, pivinv);
         const double* m = m_of(held_ - 1);
         const double xi = x[icol];
         for (int s = 0; s < n_; ++s)

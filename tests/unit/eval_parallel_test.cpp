@@ -240,6 +240,12 @@ TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
         "COS(0.01*(Z><V))/7+(Z><V)",          // a chain over two dead arrays, NaN and Inf among them
         "EXP(-((Z><V)-Y)**2/2)*3",            // the root writes over its operand in one pass with it
         "((Z+1)*2)(300000:1:-1)+Z",           // the dead operand read out of step
+        "WHERE((Z>ROLL(Z,1))*(Z>ROLL(Z,-1)))",  // WHERE's indices written over its operand
+        "WHERE(COS(Z)>0.5)+1",                // and read in turn by an item that writes over them
+        "WHERE(Z*0)",                         // only the NaN and the infinities nonzero
+        "ROLL(Z,1)*Z+ROLL(Z,-2.5)*2",         // rolls left to their reader, whole and fractional
+        "ROLL(Z,3)(300000:1:-1)+ROLL(Z,-300001)",  // one read with a subscript, one a whole turn on
+        "ROLL(V,1.5)><ROLL(Z,-2)",            // rolls read at a counter of two
     };
     const auto same_bits = [](const Outcome& a, const Outcome& b, const std::string& what) {
         ASSERT_EQ(a.status, 0) << what << ": " << a.message;
@@ -250,6 +256,9 @@ TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
         EXPECT_EQ(std::memcmp(a.value.elements.data(), b.value.elements.data(), a.value.elements.size() * sizeof(double)), 0)
             << what;
     };
+    // A vector read only by WHERE runs a stretch at a time, here many stretches.
+    const std::int64_t stretch = where_stretch_length;
+    where_stretch_length = 1000;
     for (const char* expr : cases) {
         write_over_dead_operands = false;
         const Outcome own = evaluate(expr, one_core);
@@ -257,6 +266,7 @@ TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
         same_bits(own, evaluate(expr, one_core), std::string(expr) + " on one core");
         same_bits(own, evaluate(expr, 1), std::string(expr) + " on every core");
     }
+    where_stretch_length = stretch;
     // A model evaluated again and again, as a fit does: its arrays kept from call to call.
     const int a = find_numeric_variable("A");
     for (const double value : {1.0, -0.5}) {

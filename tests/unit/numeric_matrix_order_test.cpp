@@ -491,6 +491,28 @@ std::vector<Matrix> matrices() {
         two_inf[at(n - 1, n / 3)] = -INFINITY;
         out.push_back({"two infinities in a column" + tag, n, two_inf});
         out.push_back({"zeros" + tag, n, Doubles(sz, 0.0)});
+        // Steps whose multipliers are zero for most columns: multiples of the identity, a
+        // sparse lattice over it, signed zeros, and an infinity that a zero multiplier meets.
+        Doubles twice(sz, 0.0), plus_one(sz, 1.0), lattice(sz, 0.0), signed_zeros(sz, 0.0), zero_inf(sz, 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const bool diagonal = i == j;
+                twice[at(i, j)] = diagonal ? 2.0 : 0.0;
+                plus_one[at(i, j)] += diagonal ? 1.0 : 0.0;
+                lattice[at(i, j)] = diagonal ? 2.0 + (i % 3) : ((i + 2 * j) % 7 == 0 ? 0.5 * small(gen) : 0.0);
+                const int pick = small(gen);
+                signed_zeros[at(i, j)] = diagonal ? 3.0 + pick : (pick < 0 ? -0.0 : pick == 2 && (i + j) % 3 == 0 ? 1.0 : 0.0);
+                zero_inf[at(i, j)] = diagonal ? 2.0 : 0.0;
+            }
+        if (n > 2) {
+            zero_inf[at(0, n / 2)] = INFINITY;
+            zero_inf[at(n - 1, 1)] = -0.0;
+        }
+        out.push_back({"identity times two" + tag, n, twice});
+        out.push_back({"identity plus one" + tag, n, plus_one});
+        out.push_back({"sparse lattice" + tag, n, lattice});
+        out.push_back({"signed zeros" + tag, n, signed_zeros});
+        out.push_back({"an infinity among zeros" + tag, n, zero_inf});
     }
     return out;
 }
@@ -502,11 +524,16 @@ TEST(MatrixVisitOrder, SameBitsAsBefore) {
         Doubles rhs(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) rhs[static_cast<std::size_t>(i)] = (i % 3 == 0) ? 1.0 : -0.5 * i;
 
-        // Gauss-Jordan: the status and the solution (also what is left of it on failure).
-        Doubles a_old = m.a, x_old = rhs, a_new = m.a, x_new = rhs;
-        const int gj_old = before::gauss_jordan(a_old.data(), n, x_old.data());
-        EXPECT_EQ(gauss_jordan(a_new.data(), n, x_new.data()), gj_old);
-        EXPECT_TRUE(same_bits(x_old, x_new));
+        // Gauss-Jordan: the status and the solution (also what is left of it on failure); also
+        // for a right-hand side of signed zeros, whose signs the zero steps must keep.
+        Doubles zeros_rhs(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) zeros_rhs[static_cast<std::size_t>(i)] = i % 2 == 0 ? -0.0 : (i % 3 == 0 ? 0.0 : 1.0);
+        for (const Doubles& b : {rhs, zeros_rhs}) {
+            Doubles a_old = m.a, x_old = b, a_new = m.a, x_new = b;
+            const int gj_old = before::gauss_jordan(a_old.data(), n, x_old.data());
+            EXPECT_EQ(gauss_jordan(a_new.data(), n, x_new.data()), gj_old);
+            EXPECT_TRUE(same_bits(x_old, x_new));
+        }
 
         // LU: status, factors, pivots, sign.
         Doubles lu_old = m.a, lu_new = m.a, vv(static_cast<std::size_t>(n));

@@ -1,0 +1,97 @@
+"""Peak search over N values, whole processes: orvanda's element-wise expression
+k=WHERE((x>ROLL(x,1))*(x>ROLL(x,-1))) beside scipy.signal.find_peaks and the same expression in
+numpy (np.roll, np.flatnonzero), one thread each.
+
+Every contender makes x = SIN(0.37*i), i = 1 .. N (about one value in six a peak), and finds
+its peaks; a second process of each only makes x, so that the search's own time and memory
+show. Rounds run every contender once, in turn. Reported: median wall and CPU seconds, peak
+resident memory and its ratio to the data (8 N bytes), the CPU ratio to find_peaks, and the
+number of peaks found (the wrapped ends may add one to orvanda's and numpy's count)."""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ap = argparse.ArgumentParser()
+ap.add_argument("--orvanda", required=True)
+ap.add_argument("--baseline")
+ap.add_argument("--runs", type=int, default=3)
+ap.add_argument("--sizes", default="10000000,100000000")
+args = ap.parse_args()
+
+MAKE_PY = "import numpy as np\nx = np.sin(0.37 * np.arange(1, {n} + 1, dtype=float))\n"
+
+
+def texts(n, search):
+    orv = f"x=SIN(0.37*[1:{n}])\n"
+    orv += "k=WHERE((x>ROLL(x,1))*(x>ROLL(x,-1)))\n=VLEN(k)\n" if search else "=VLEN(x)\n"
+    orv += "EXIT\n"
+    scipy = MAKE_PY.format(n=n)
+    scipy += ("from scipy.signal import find_peaks\nk, _ = find_peaks(x)\nprint(len(k))\n" if search
+              else "print(len(x))\n")
+    numpy = MAKE_PY.format(n=n)
+    numpy += ("k = np.flatnonzero((x > np.roll(x, 1)) & (x > np.roll(x, -1)))\nprint(len(k))\n" if search
+              else "print(len(x))\n")
+    return orv, scipy, numpy
+
+
+def run_once(argv, text, env):
+    with tempfile.TemporaryFile() as inp:
+        inp.write(text.encode())
+        inp.seek(0)
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+        out = proc.stdout.read().decode(errors="replace")
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0 or "***" in out.split("ORVANDA:x=", 1)[-1]:
+        sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
+    numbers = re.findall(r"^\s*(\d+)\s*$", out, re.M)
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, int(numbers[-1]) if numbers else None
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="orvanda-peaks.")
+    os.makedirs(os.path.join(work, "home"))
+    os.makedirs(os.path.join(work, "dir"))
+    env = {"HOME": os.path.join(work, "home"), "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "TERM": "dumb",
+           "ORVANDA_DIR": os.path.join(work, "dir"), "LANG": "C", "LC_ALL": "C",
+           "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+           "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}
+    builds = [("orvanda", os.path.abspath(args.orvanda))]
+    if args.baseline:
+        builds.append(("baseline", os.path.abspath(args.baseline)))
+    py = ["/usr/bin/python3", "-"]
+    for n in [int(s) for s in args.sizes.split(",")]:
+        data_mb = 8 * n / 1e6
+        result = {}
+        for search in (False, True):
+            orv, scipy, numpy = texts(n, search)
+            group = [(name, [path], orv) for name, path in builds]
+            group += [("find_peaks", py, scipy), ("numpy", py, numpy)]
+            samples = {name: [] for name, _, _ in group}
+            for _ in range(args.runs):
+                for name, argv, text in group:
+                    samples[name].append(run_once(argv, text, env))
+            for name, _, _ in group:
+                s = samples[name]
+                result[(name, search)] = (statistics.median(x[0] for x in s), statistics.median(x[1] for x in s),
+                                          max(x[2] for x in s) * 1024 / 1e6, s[-1][3])
+        print(f"N = {n:,} (data {data_mb:,.0f} MB)")
+        for name in [b[0] for b in builds] + ["find_peaks", "numpy"]:
+            wall, cpu, peak, found = result[(name, True)]
+            w0, c0, p0, _ = result[(name, False)]
+            ratio = cpu / result[("find_peaks", True)][1]
+            print(f"  {name:10s} wall {wall:7.2f} s  cpu {cpu:7.2f} s (x alone {c0:6.2f})  peak {peak:8.1f} MB"
+                  f" = {peak / data_mb:4.2f}x data (x alone {p0 / data_mb:4.2f}x)  cpu/find_peaks {ratio:4.2f}"
+                  f"  peaks {found:,}")
+        counts = [value[3] for key, value in result.items() if key[1]]
+        if max(counts) - min(counts) > 2:
+            print("  PEAK COUNTS DIFFER")
+
+
+main()

@@ -16,7 +16,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from whole_process import measure, quiet_env  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
@@ -62,19 +64,11 @@ def contenders(case, n, orvanda, floor):
 
 
 def run_once(argv, text, env, cwd):
-    with tempfile.TemporaryFile() as inp:
-        inp.write(text.encode())
-        inp.seek(0)
-        start = time.perf_counter()
-        proc = subprocess.Popen(argv, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, cwd=cwd)
-        out = proc.stdout.read().decode(errors="replace")
-        _, status, usage = os.wait4(proc.pid, 0)
-        wall = time.perf_counter() - start
-    body = out.split("ORVANDA:", 1)[-1]
-    if os.waitstatus_to_exitcode(status) != 0 or "***" in body:
+    wall, cpu, peak, code, out = measure(argv, text, env, cwd)
+    if code != 0 or "***" in out.split("ORVANDA:", 1)[-1]:
         sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
     numbers = re.findall(r"^\s*(-?[0-9.]+(?:[eE][-+]?\d+)?)\s*$", out, re.M)
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, numbers[-1] if numbers else None
+    return wall, cpu, peak, numbers[-1] if numbers else None
 
 
 def ratio(values, a, b, what):
@@ -128,12 +122,7 @@ def main():
         here = os.path.dirname(os.path.abspath(__file__))
         floor = os.path.join(work, "floor")
         subprocess.run(["c++", "-O2", "-o", floor, os.path.join(here, "floor.cpp")], check=True)
-        os.makedirs(os.path.join(work, "home"))
-        os.makedirs(os.path.join(work, "orvanda_dir"))
-        env = {"HOME": os.path.join(work, "home"), "USER": "bench", "LOGNAME": "bench",
-               "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "ORVANDA_DIR": os.path.join(work, "orvanda_dir"),
-               "TERM": "dumb", "LANG": "C", "LC_ALL": "C", "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-               "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}
+        env = dict(quiet_env(work), USER="bench", LOGNAME="bench")
         print(f"runs: {args.runs} after one warm-up; medians of whole processes")
         for case in args.cases.split(","):
             sizes = [int(float(s)) for s in args.sizes.split(",")]

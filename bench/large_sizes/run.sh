@@ -4,13 +4,4 @@
 # and peak memory. Builds an optimised program in build/bench unless --orvanda names one;
 # --baseline PATH adds another build to the same rounds.
 #   bench/large_sizes/run.sh [--runs N] [--cases ran,generate,median,sort] [--sizes 1e7,1e8]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-bash bench/setup.sh
-dir=build/bench
-if [[ " $* " != *" --orvanda "* ]]; then
-  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-  cmake --build "$dir" --target orvanda --parallel "${BENCH_JOBS:-2}"
-  set -- --orvanda "$dir/orvanda" "$@"
-fi
-exec /usr/bin/python3 bench/large_sizes/large_sizes.py "$@"
+exec bash "$(dirname "$0")/../python_bench.sh" bench/large_sizes/large_sizes.py "$@"

@@ -15,7 +15,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from whole_process import measure, quiet_env  # noqa: E402
 
 FUNCTIONS = {
     # name: (orvanda lines, numpy lines, answer shown)
@@ -58,28 +60,16 @@ def numpy_text(n, fn, mat):
 
 
 def run_once(argv, text, env):
-    with tempfile.TemporaryFile() as inp:
-        inp.write(text.encode())
-        inp.seek(0)
-        start = time.perf_counter()
-        proc = subprocess.Popen(argv, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-        out = proc.stdout.read().decode(errors="replace")
-        _, status, usage = os.wait4(proc.pid, 0)
-        wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0 or "***" in out.split("ORVANDA:ix=", 1)[-1]:
+    wall, cpu, peak, code, out = measure(argv, text, env)
+    if code != 0 or "***" in out.split("ORVANDA:ix=", 1)[-1]:
         sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
     numbers = re.findall(r"^\s*(-?[0-9.]+(?:[eE][-+]?\d+)?)\s*$", out, re.M)
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, float(numbers[-1]) if numbers else None
+    return wall, cpu, peak, float(numbers[-1]) if numbers else None
 
 
 def main():
     work = tempfile.mkdtemp(prefix="orvanda-matrix.")
-    os.makedirs(os.path.join(work, "home"))
-    os.makedirs(os.path.join(work, "dir"))
-    env = {"HOME": os.path.join(work, "home"), "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "TERM": "dumb",
-           "ORVANDA_DIR": os.path.join(work, "dir"), "LANG": "C", "LC_ALL": "C",
-           "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-           "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}
+    env = quiet_env(work)
     np_config = subprocess.run(["/usr/bin/python3", "-c",
                                 "import numpy, numpy.linalg._umath_linalg as m; print(numpy.__version__, m.__file__)"],
                                capture_output=True, text=True, env=env).stdout.strip()

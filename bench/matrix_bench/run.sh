@@ -5,13 +5,4 @@
 # unless --orvanda names one; --baseline PATH adds another build to the same rounds.
 #   bench/matrix_bench/run.sh [--runs N] [--sizes 500,1000,2000] [--functions GAUSSJ,DET]
 #     [--matrices cosine,2I,I+1,scrambled,dominant]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-bash bench/setup.sh
-dir=build/bench
-if [[ " $* " != *" --orvanda "* ]]; then
-  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-  cmake --build "$dir" --target orvanda --parallel "${BENCH_JOBS:-2}"
-  set -- --orvanda "$dir/orvanda" "$@"
-fi
-exec /usr/bin/python3 bench/matrix_bench/matrix_bench.py "$@"
+exec bash "$(dirname "$0")/../python_bench.sh" bench/matrix_bench/matrix_bench.py "$@"

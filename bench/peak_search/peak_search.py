@@ -11,10 +11,11 @@ import argparse
 import os
 import re
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from whole_process import measure, quiet_env  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
@@ -40,28 +41,16 @@ def texts(n, search):
 
 
 def run_once(argv, text, env):
-    with tempfile.TemporaryFile() as inp:
-        inp.write(text.encode())
-        inp.seek(0)
-        start = time.perf_counter()
-        proc = subprocess.Popen(argv, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-        out = proc.stdout.read().decode(errors="replace")
-        _, status, usage = os.wait4(proc.pid, 0)
-        wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0 or "***" in out.split("ORVANDA:x=", 1)[-1]:
+    wall, cpu, peak, code, out = measure(argv, text, env)
+    if code != 0 or "***" in out.split("ORVANDA:x=", 1)[-1]:
         sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
     numbers = re.findall(r"^\s*(\d+)\s*$", out, re.M)
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, int(numbers[-1]) if numbers else None
+    return wall, cpu, peak, int(numbers[-1]) if numbers else None
 
 
 def main():
     work = tempfile.mkdtemp(prefix="orvanda-peaks.")
-    os.makedirs(os.path.join(work, "home"))
-    os.makedirs(os.path.join(work, "dir"))
-    env = {"HOME": os.path.join(work, "home"), "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "TERM": "dumb",
-           "ORVANDA_DIR": os.path.join(work, "dir"), "LANG": "C", "LC_ALL": "C",
-           "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-           "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}
+    env = quiet_env(work)
     builds = [("orvanda", os.path.abspath(args.orvanda))]
     if args.baseline:
         builds.append(("baseline", os.path.abspath(args.baseline)))

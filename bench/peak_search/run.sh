@@ -5,13 +5,4 @@
 # optimised program in build/bench unless --orvanda names one; --baseline PATH adds another
 # build to the same rounds.
 #   bench/peak_search/run.sh [--runs N] [--sizes 10000000,100000000]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-bash bench/setup.sh
-dir=build/bench
-if [[ " $* " != *" --orvanda "* ]]; then
-  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-  cmake --build "$dir" --target orvanda --parallel "${BENCH_JOBS:-2}"
-  set -- --orvanda "$dir/orvanda" "$@"
-fi
-exec /usr/bin/python3 bench/peak_search/peak_search.py "$@"
+exec bash "$(dirname "$0")/../python_bench.sh" bench/peak_search/peak_search.py "$@"

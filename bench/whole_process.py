@@ -1,0 +1,32 @@
+"""What the whole-process benchmarks share: one run of a program with its input on standard
+input, measured, and the quiet environment the program runs in."""
+import os
+import subprocess
+import tempfile
+import time
+
+
+def measure(argv, text, env, cwd=None):
+    """Runs argv with text on standard input: (wall seconds, CPU seconds (user + system), peak
+    resident KiB, exit code, output as text)."""
+    with tempfile.TemporaryFile() as inp:
+        inp.write(text.encode())
+        inp.seek(0)
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                env=env, cwd=cwd)
+        out = proc.stdout.read().decode(errors="replace")
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, os.waitstatus_to_exitcode(status), out
+
+
+def quiet_env(work):
+    """The environment of a run in the folder work (home and ORVANDA_DIR made inside it): no
+    graphics, plain C locale, one thread for the numerical libraries of the peers."""
+    for sub in ("home", "dir"):
+        os.makedirs(os.path.join(work, sub), exist_ok=True)
+    return {"HOME": os.path.join(work, "home"), "KELVOR_TERMINAL_TYPE": "NONGRAPHICS", "TERM": "dumb",
+            "ORVANDA_DIR": os.path.join(work, "dir"), "LANG": "C", "LC_ALL": "C",
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}

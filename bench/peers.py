@@ -16,6 +16,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from whole_process import measure  # noqa: E402
+
 N_A = 10_000_000
 N_C = 1_000_000
 N_FIT = 100_000
@@ -324,21 +327,11 @@ def contenders(case, orvanda, floor, work="."):
 
 def run_once(argv, text, env, cwd):
     """Wall seconds, peak resident KiB, output and CPU seconds (user + system) of one whole process."""
-    with tempfile.TemporaryFile() as inp:
-        inp.write(text.encode())
-        inp.seek(0)
-        start = time.perf_counter()
-        proc = subprocess.Popen(argv, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                env=env, cwd=cwd)
-        out = proc.stdout.read()
-        _, status, usage = os.wait4(proc.pid, 0)
-        wall = time.perf_counter() - start
-        proc.returncode = os.waitstatus_to_exitcode(status)
-    text = out.decode(errors="replace")
+    wall, cpu, peak, code, text = measure(argv, text, env, cwd)
     # orvanda goes on after a bad line: a message in its output means the case did not run.
-    if proc.returncode != 0 or "invalid command" in text or "undefined" in text or "dynamic array" in text:
-        sys.exit(f"{argv[0]} failed ({proc.returncode}):\n{text}")
-    return wall, usage.ru_maxrss, text, usage.ru_utime + usage.ru_stime
+    if code != 0 or "invalid command" in text or "undefined" in text or "dynamic array" in text:
+        sys.exit(f"{argv[0]} failed ({code}):\n{text}")
+    return wall, peak, text, cpu
 
 
 GD_STATIC = ["-Wl,-Bstatic", "-lgd", "-lpng16", "-lz", "-Wl,-Bdynamic", "-lm"]

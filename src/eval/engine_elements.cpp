@@ -1017,11 +1017,7 @@ int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double*
 
 int run_elementwise_stretch(int w, std::int64_t from, std::int64_t to) {
     const EngineItem& item = engine_state.items[w];
-    Run run;
-    run.w = w;
-    run.nloops = wrktab.nloops[w];
-    run.iloop = item.iloop;
-    run.out = item_data(w);
+    Run run = item_run(w);
     if (run.nloops != 1 || run.out == nullptr || from < 0 || to > item.lnwork)
         return engine_fail("OLDSIZE > 0: could not find dynamic array");
     const bool blocks = runs_in_blocks(w);
@@ -1032,11 +1028,7 @@ int run_elementwise_stretch(int w, std::int64_t from, std::int64_t to) {
 
 int run_elementwise(int w) {
     const EngineItem& item = engine_state.items[w];
-    Run run;
-    run.w = w;
-    run.nloops = wrktab.nloops[w];
-    run.iloop = item.iloop;
-    run.out = item_data(w);
+    Run run = item_run(w);
     const std::int64_t total = run.nloops == 0 ? 1 : item.lnwork;
     if (run.nloops > 0 && run.out == nullptr) return total == 0 ? 0 : engine_fail("OLDSIZE > 0: could not find dynamic array");
     const bool blocks = runs_in_blocks(w);

@@ -500,9 +500,10 @@ void new_problem(std::string_view from, std::string_view status) {
 }
 
 int set_parameter(const Line& line, std::span<const std::string> args) {
+    // A number left out is 0 (SET PARAMETER 2 sets it to 0), one too many is not read.
     int k = 0;
     double value = 0.0;
-    if (args.size() != 3 || !to_count(args[1], k) || !to_number(args[2], value))
+    if ((args.size() > 1 && !to_whole(args[1], k)) || (args.size() > 2 && !to_number(args[2], value)))
         return refuse("expected: SET PARAMETER k value");
     begin_command(line.echo);
     if (!defined_number(k)) {
@@ -519,8 +520,10 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
     st.routine = "SET PARM";
     new_problem("SET PARM", "NEW VALUES");
     st.minimised = false;
-    // The error matrix is kept as a guess for the next minimisation.
-    if (st.has_matrix && !st.matrix_forced) {
+    // The error matrix is kept as a guess for the next minimisation (one made positive
+    // definite by force too).
+    if (st.has_matrix) {
+        st.matrix_forced = false;
         st.matrix_approximate = true;
         st.uncertainty = 100.0;
     }
@@ -536,7 +539,9 @@ int set_limits(const Line& line, std::span<const std::string> args) {
         if (!to_number(args[i], number[i - 1])) return refuse("expected: SET LIMITS [k [lower upper]]");
     begin_command(line.echo);
     MinuitState& st = minuit_state;
+    // FROM SET LIM whatever the numbers, with NO CHANGE until something changes.
     st.last_method = "SET LIM";
+    st.last_status = "NO CHANGE";
     st.last_calls = 0;
     const double k_given = std::trunc(number[0]);
     if (k_given < 0.0 || k_given > 100.0) return 0;
@@ -587,7 +592,7 @@ int set_limits(const Line& line, std::span<const std::string> args) {
 // false when refused.
 bool set_level(std::span<const std::string> args, int low, int high, int& level) {
     int v = 0;
-    if (args.size() > 2 || (args.size() == 2 && !to_whole(args[1], v))) {
+    if (args.size() >= 2 && !to_whole(args[1], v)) {
         (void)refuse("expected: SET " + upper(args[0]) + " n");
         return false;
     }
@@ -595,32 +600,34 @@ bool set_level(std::span<const std::string> args, int low, int high, int& level)
     return true;
 }
 
-// The keyword of a SET or SHOW line: its second word, when that is not yet a number; null
-// (with the classic library's answer printed) when it names none.
-const SettingWord* setting_of(const Line& line) {
-    const SettingWord* what = line.first_number > 1 ? find_setting(line.words[1]) : nullptr;
-    // SET SHOW and SET SET name keywords that only SHOW lists.
-    if (what == nullptr && line.first_number > 1 && upper(line.words[0]).starts_with("SET") &&
-        (same_three_letters(line.words[1], "SHOW") || same_three_letters(line.words[1], "SET"))) {
-        write(" ABOVE COMMAND IS ILLEGAL.   IGNORED");
+// The keyword of a SET or SHOW line, found in its command word; null (with the classic
+// library's answer printed) when it names none, or names SET or SHOW themselves.
+const SettingWord* setting_of(const Line& line, bool show) {
+    const SettingWord* what = find_setting(line.command);
+    if (what == nullptr) {
+        unknown_setting(line.command);
         return nullptr;
     }
-    if (what == nullptr) unknown_setting(line.command);
+    if (what->what == Setting::Show || what->what == Setting::Set) {
+        if (show) setting_forms(true);
+        else write(" ABOVE COMMAND IS ILLEGAL.   IGNORED");
+        return nullptr;
+    }
     return what;
 }
 
-// The keyword as typed, then the numbers.
-std::vector<std::string> setting_args(const Line& line) {
-    std::vector<std::string> args{line.words[1]};
+// The keyword, then the numbers.
+std::vector<std::string> setting_args(const Line& line, const SettingWord& what) {
+    std::vector<std::string> args{std::string(what.name)};
     for (const std::string& n : line.numbers()) args.push_back(n);
     return args;
 }
 
 int run_set(const Line& line) {
     MinuitState& st = minuit_state;
-    const SettingWord* what = setting_of(line);
+    const SettingWord* what = setting_of(line, false);
     if (what == nullptr) return 0;
-    const std::vector<std::string> args = setting_args(line);
+    const std::vector<std::string> args = setting_args(line, *what);
     switch (what->what) {
         case Setting::Parameters: return set_parameter(line, args);
         case Setting::Limits: return set_limits(line, args);
@@ -638,7 +645,7 @@ int run_set(const Line& line) {
         // nothing, and keeps the MINOS errors (errkp).
         case Setting::Errordef: {
             double up = 0.0;
-            if (args.size() > 2 || (args.size() == 2 && !to_number(args[1], up))) return refuse("expected: SET ERRDEF up");
+            if (args.size() >= 2 && !to_number(args[1], up)) return refuse("expected: SET ERRDEF up");
             if (!(up > 0.0)) up = 1.0;
             if (up != st.up) set_errdef(up);
             return 0;
@@ -650,7 +657,7 @@ int run_set(const Line& line) {
 }
 
 int run_show(const Line& line) {
-    const SettingWord* what = setting_of(line);
+    const SettingWord* what = setting_of(line, true);
     if (what == nullptr) return 0;
     const Showing showing;
     show_setting(what->what);
@@ -1585,8 +1592,8 @@ void mnintr(Fcn fcn, void* futil) {
         st.command_begun = false;
         begin_command(line.echo);
         // SET PRINTOUT with a negative level is never echoed (its old form PRINTOUT is).
-        if (command != nullptr && command->kind == Kind::Set && line.first_number > 1 && line.first_number < line.words.size()) {
-            const SettingWord* what = find_setting(line.words[1]);
+        if (command != nullptr && command->kind == Kind::Set && line.first_number < line.words.size()) {
+            const SettingWord* what = find_setting(line.command);
             double level = 0.0;
             if (what != nullptr && what->what == Setting::Printout && to_number(line.words[line.first_number], level) && level < 0.0)
                 st.banner_shown = false;

@@ -61,7 +61,8 @@ struct MinuitPage {
     int held_count = 0;    // warnings held back since the last SET WARNINGS
     std::vector<HeldWarning> held;  // the latest of them
     std::string title = ")UNDEFINED";
-    bool batch = false;    // SET BATCH / INTERACTIVE
+    // SET BATCH / INTERACTIVE; unset, the mode follows the input read.
+    enum class Mode { Unset, Batch, Interactive } mode = Mode::Unset;
     Dialogue dialogue;
     // The files SET INPUT has opened, each read whole and kept with the line it has reached
     // (a file stays open, at its end once read through), and the units being read, the
@@ -507,7 +508,7 @@ MinuitParameter& parameter(int k);  // 0-based
 enum class Setting {
     Fcn, Parameters, Limits, Covariance, Correlations, Printout, Nogradient, Gradient, Errordef, Input, Width,
     Lines, Nowarnings, Warnings, Random, Title, Strategy, Eigenvalues, Page, Minos, Eps, Output, Batch,
-    Interactive, Version, Nodebug, Debug
+    Interactive, Version, Nodebug, Debug, Show, Set
 };
 // A SET or SHOW keyword.
 struct SettingWord {
@@ -519,11 +520,15 @@ std::string upper_word(std::string_view text);
 // Whether a typed word names a command or keyword as the classic library reads words: its
 // first three letters, in any case, are the keyword's (the rest is not read).
 bool same_three_letters(std::string_view typed, std::string_view keyword);
-// The SET or SHOW keyword typed, or null.
-const SettingWord* find_setting(std::string_view typed);
+// The SET or SHOW keyword of a command word (in capitals), or null: the first keyword
+// whose first three letters stand anywhere in the word's characters 4 to 10 (SET XPAR,
+// SETPAR and SHOW PARAMETERSX name PARAMETERS; SET NOGRAD names NOGRADIENT).
+const SettingWord* find_setting(std::string_view command);
 // What an unknown keyword gets: the command word (its first ten letters) said to be
 // unknown, then the form of the command (its first four letters) and every keyword.
 void unknown_setting(std::string_view command);
+// The form of the SET or SHOW command and every keyword, as SHOW SHOW prints it.
+void setting_forms(bool show);
 // What the current strategy is for, as SET STRATEGY and SHOW STRATEGY say it.
 std::string strategy_line();
 // SHOW of each keyword, printed whatever the printout level.

@@ -51,6 +51,8 @@ constexpr SettingWord setting_words[] = {
     {"VERSION", Setting::Version, "VERsion"},
     {"NODEBUG", Setting::Nodebug, ""},
     {"DEBUG", Setting::Debug, ""},
+    {"SHOW", Setting::Show, ""},
+    {"SET", Setting::Set, ""},
 };
 
 std::string padded(std::string_view text, std::size_t w) {
@@ -91,7 +93,8 @@ std::string reading_name() {
 
 std::string input_mode() {
     const MinuitPage& page = minuit_state.page;
-    const bool batch = !page.reading.empty() || page.batch || !page.dialogue.interactive;
+    if (page.mode != MinuitPage::Mode::Unset) return page.mode == MinuitPage::Mode::Batch ? "BATCH MODE      " : "INTERACTIVE MODE";
+    const bool batch = !page.reading.empty() || !page.dialogue.interactive;
     return batch ? "BATCH MODE      " : "INTERACTIVE MODE";
 }
 
@@ -110,19 +113,29 @@ void back_to_previous_input() {
     say(0, " FILENAME: " + padded(name, std::max<std::size_t>(name.size(), 64)));
 }
 
+// SET PAGE and SHOW PAGE, at every printout level.
+void show_page() {
+    const int throw_control = minuit_state.page.page_throw;
+    write(" PAGE THROW CARRIAGE CONTROL =" + integer_field(throw_control, 3));
+    if (throw_control == 0) write(" NO PAGE THROWS IN MINUIT OUTPUT");
+}
+
 bool end_of_file_mark(std::string_view line) {
     return line.size() >= 4 && upper_word(line.substr(0, 4)) == "*EOF";
 }
 
+// Each debug option, on or off, with what it would report (this minimiser reports none of it).
 void show_debug() {
+    constexpr std::string_view options[] = {
+        "EVERY UNUSUAL CONDITION", "LINE SEARCHES", "FIRST DERIVATIVES", "SECOND DERIVATIVES",
+        "ERROR MATRIX UPDATES", "DERIVATIVE STEP SIZES", "CONTOUR POINT SEARCHES",
+    };
     const std::vector<int>& debug = minuit_state.page.debug;
-    if (debug.empty()) {
-        write(" NO DEBUG OPTIONS ARE SET.");
-        return;
+    for (int d = 0; d <= 6; ++d) {
+        const bool on = std::find(debug.begin(), debug.end(), d) != debug.end();
+        write("          DEBUG OPTION" + integer_field(d, 3) + (on ? " IS ON  :" : " IS OFF :") +
+              std::string(options[d]));
     }
-    std::string options;
-    for (const int d : debug) options += integer_field(d, 4);
-    write(" DEBUG OPTIONS SET:" + options + "   (THIS MINIMISER HAS NO DEBUG PRINTOUT)");
 }
 
 // Before the function's value is known (no command has called it at this point yet), SHOW
@@ -314,17 +327,22 @@ bool same_three_letters(std::string_view typed, std::string_view keyword) {
     return typed.size() >= 3 && keyword.size() >= 3 && upper_word(typed.substr(0, 3)) == keyword.substr(0, 3);
 }
 
-const SettingWord* find_setting(std::string_view typed) {
+const SettingWord* find_setting(std::string_view command) {
+    const std::string window = upper_word(command.substr(std::min<std::size_t>(3, command.size()), 7));
     for (const SettingWord& w : setting_words)
-        if (same_three_letters(typed, w.name)) return &w;
+        if (window.find(w.name.substr(0, 3)) != std::string::npos) return &w;
     return nullptr;
 }
 
 void unknown_setting(std::string_view command) {
     write(" THE COMMAND:" + padded(command, 10) + " IS UNKNOWN.");
     write("");
+    setting_forms(command.starts_with("SHO"));
+}
+
+void setting_forms(bool show) {
     // The command in full, however it was typed (SHO XYZ).
-    const std::string_view form = command.starts_with("SHO") ? "SHOW" : "SET ";
+    const std::string_view form = show ? "SHOW" : "SET ";
     write(" THE FORMAT OF THE " + std::string(form) + " COMMAND IS:");
     write("");
     write(" " + std::string(form) + " xxx    [numerical arguments if any]");
@@ -386,6 +404,7 @@ void show_setting(Setting what) {
         case Setting::Nowarnings:
         case Setting::Warnings:
             write(std::string(" MINUIT WARNING MESSAGES ARE ") + (page.warnings ? "REPORTED  " : "SUPPRESSED"));
+            if (!page.warnings) list_held_warnings();
             break;
         case Setting::Random:
             write(" MINUIT RNDM SEED IS CURRENTLY=" + integer_field(saturated_narrow<int>(st.random_state), 10));
@@ -405,7 +424,7 @@ void show_setting(Setting what) {
             write("");
             break;
         case Setting::Eigenvalues: print_eigenvalues(); break;
-        case Setting::Page: write(" PAGE THROW CARRIAGE CONTROL =" + integer_field(page.page_throw, 3)); break;
+        case Setting::Page: show_page(); break;
         case Setting::Minos:
             if (!any_minos_error()) {
                 write("       THERE ARE NO MINOS ERRORS CURRENTLY VALID.");
@@ -420,6 +439,9 @@ void show_setting(Setting what) {
         case Setting::Version: write(" THIS IS MINUIT VERSION:96.03 "); break;
         case Setting::Nodebug:
         case Setting::Debug: show_debug(); break;
+        // Named by SHOW SHOW and SHOW SET, which list the keywords instead.
+        case Setting::Show:
+        case Setting::Set: break;
     }
 }
 
@@ -431,7 +453,7 @@ int set_setting(Setting what, std::span<const std::string> args) {
         case Setting::Nogradient: return 0;
         case Setting::Gradient: {
             int forced = 0;
-            if (args.size() > 2 || (args.size() == 2 && !to_whole(args[1], forced))) return refuse("expected: SET GRADIENT [n]");
+            if (args.size() >= 2 && !to_whole(args[1], forced)) return refuse("expected: SET GRADIENT [n]");
             // The function never computes derivatives: taking its zeros would be wrong.
             if (forced > 0) return refuse("THE FUNCTION COMPUTES NO DERIVATIVES: NOGRAD REMAINS SET.");
             check_gradient();
@@ -443,7 +465,7 @@ int set_setting(Setting what, std::span<const std::string> args) {
         case Setting::Width:
         case Setting::Lines: {
             int v = 0;
-            if (args.size() > 2 || (args.size() == 2 && !to_whole(args[1], v))) return refuse("expected: SET " + keyword + " n");
+            if (args.size() >= 2 && !to_whole(args[1], v)) return refuse("expected: SET " + keyword + " n");
             if (what == Setting::Width) page.width = std::clamp(v, 50, 1000);
             else page.length = v;
             return 0;
@@ -459,7 +481,7 @@ int set_setting(Setting what, std::span<const std::string> args) {
             int v = 0;
             if (!one_count(args, 1, 2147483562, v)) return 0;
             st.random_state = static_cast<std::uint64_t>(v);
-            say(0, " MINUIT RANDOM NUMBER SEED SET TO " + integer_field(v, 10));
+            say(1, " MINUIT RANDOM NUMBER SEED SET TO " + integer_field(v, 10));
             return 0;
         }
         // Only a mistyped form reaches here: the reader takes SET TITLE lines itself.
@@ -468,17 +490,16 @@ int set_setting(Setting what, std::span<const std::string> args) {
         // when it needs more).
         case Setting::Page: {
             int v = 0;
-            if (args.size() != 2 || !to_whole(args[1], v)) return refuse("expected: SET PAGE n");
+            if (args.size() >= 2 && !to_whole(args[1], v)) return refuse("expected: SET PAGE n");
             page.page_throw = v;
-            say(0, " PAGE THROW CARRIAGE CONTROL =" + integer_field(v, 3));
-            if (v == 0) say(0, " NO PAGE THROWS IN MINUIT OUTPUT");
+            show_page();
             return 0;
         }
         case Setting::Eps: {
             // A value outside (0, 0.1) keeps the one in force; either way the steps' relative
             // size becomes its square root (twice that before any SET EPS) (epsx).
             double eps = 0.0;
-            if (args.size() > 2 || (args.size() == 2 && !to_number(args[1], eps))) return refuse("expected: SET EPSMACHINE accuracy");
+            if (args.size() >= 2 && !to_number(args[1], eps)) return refuse("expected: SET EPSMACHINE accuracy");
             if (eps > 0.0 && eps < 0.1) st.eps = eps;
             st.root_eps = std::sqrt(st.eps);
             write( " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO" + real_field(st.eps, 'E', 12, 3));
@@ -486,14 +507,16 @@ int set_setting(Setting what, std::span<const std::string> args) {
         }
         case Setting::Batch:
         case Setting::Interactive:
-            page.batch = what == Setting::Batch;
+            page.mode = what == Setting::Batch ? MinuitPage::Mode::Batch : MinuitPage::Mode::Interactive;
+            if (st.printout >= 0) show_input();
             return 0;
         case Setting::Debug:
         case Setting::Nodebug: {
             std::vector<int> options;
-            for (std::size_t i = 1; i < args.size(); ++i) {
+            // One option, the first number (a negative one every option).
+            for (std::size_t i = 1; i < std::min<std::size_t>(args.size(), 2); ++i) {
                 int d = 0;
-                if (!to_count(args[i], d)) return refuse("expected: SET " + keyword + " [n ...]");
+                if (!to_whole(args[i], d)) return refuse("expected: SET " + keyword + " [n]");
                 if (d > 6) {
                     write(" UNKNOWN DEBUG OPTION" + integer_field(d, 6) + " REQUESTED. IGNORED");
                     continue;
@@ -505,21 +528,29 @@ int set_setting(Setting what, std::span<const std::string> args) {
                     options.push_back(d);
             }
             std::vector<int>& debug = page.debug;
-            const bool none_given = args.size() <= 1;
+            // No option named is option 0.
+            if (args.size() <= 1) options.push_back(0);
             if (what == Setting::Nodebug) {
-                if (none_given) debug.clear();
                 for (const int d : options) std::erase(debug, d);
             } else {
                 // Any option on turns option 0 on too.
-                if (none_given || !options.empty()) options.push_back(0);
+                if (!options.empty()) options.push_back(0);
                 for (const int d : options)
                     if (std::find(debug.begin(), debug.end(), d) == debug.end()) debug.push_back(d);
                 std::sort(debug.begin(), debug.end());
             }
             return 0;
         }
-        case Setting::Output:
-            return refuse("SET OUTPUTFILE: the printout stays where the MINUIT command sent it (\\OUTFILE)");
+        // The printout stays where the MINUIT command sent it: only its own unit is taken.
+        case Setting::Output: {
+            int v = 0;
+            if (args.size() >= 2 && !to_whole(args[1], v)) return refuse("expected: SET OUTPUTFILE unit");
+            if (v != page.dialogue.output_unit)
+                return refuse("SET OUTPUTFILE: the printout stays on unit " + std::to_string(page.dialogue.output_unit) +
+                              ", where the MINUIT command sent it");
+            say(0, "  MINUIT PRIMARY OUTPUT TO UNIT" + integer_field(v, 4));
+            return 0;
+        }
         // FCN, CORRELATIONS, EIGENVALUES, MINOS, VERSION: nothing to set.
         default:
             write(" ABOVE COMMAND IS ILLEGAL.   IGNORED");
@@ -539,16 +570,16 @@ void hold_warning(std::string_view routine, std::string_view message) {
 void list_held_warnings() {
     MinuitPage& page = minuit_state.page;
     if (page.held_count == 0) return;
-    say(0, "");
-    say(0, integer_field(page.held_count, 6) +
-               (page.held_count == 1 ? " MINUIT WARNING MESSAGE WAS SUPPRESSED.    " : " MINUIT WARNING MESSAGES WERE SUPPRESSED.  "));
+    write("");
+    write(integer_field(page.held_count, 6) +
+          (page.held_count == 1 ? " MINUIT WARNING MESSAGE WAS SUPPRESSED.    " : " MINUIT WARNING MESSAGES WERE SUPPRESSED.  "));
+    write("");
     const int kept = saturated_narrow<int>(page.held.size());
-    if (page.held_count > kept) say(0, " ONLY THE LATEST" + integer_field(kept, 3) + " ARE LISTED.");
-    say(0, "");
-    say(0, "  CALLS  ORIGIN         MESSAGE");
+    if (page.held_count > kept) write(" ONLY THE MOST RECENT" + integer_field(kept, 3) + " WILL BE LISTED BELOW.");
+    write("  CALLS  ORIGIN         MESSAGE");
     for (const HeldWarning& w : page.held)
-        say(0, integer_field(w.calls, 7) + " " + padded(w.routine, 10) + " " + padded(w.message, 60));
-    say(0, " ");
+        write(integer_field(w.calls, 7) + " " + padded(w.routine, 10) + " " + padded(w.message, 60));
+    write(" ");
     page.held.clear();
     page.held_count = 0;
 }

@@ -398,10 +398,10 @@ TEST(Minuit, ValuesBeforeAnyMatrix) {
 }
 
 TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
-    const std::vector<std::string> bad = {"MIGRAD 5 x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
-                                          "SET ERRDEF 1 2", "SET FOO 1", "SHOW", "CALL FCN 1 2", "MINOS 10 3",
+    const std::vector<std::string> bad = {"MIGRAD 5 x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1 x",
+                                          "SET RANDOM 0", "SET FOO 1", "SHOW", "CALL FCN 1 2", "MINOS 10 3",
                                           "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3",
-                                          "SHOW FOO", "SET WIDTH 7 8", "HESSE 5 6"};
+                                          "SHOW FOO", "SET OUTPUT 9", "HESSE 5 6"};
     for (const std::string& command : bad) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
@@ -515,7 +515,7 @@ TEST(Minuit, SettingsChangeWhatShowAndThePlotsSay) {
          {"          PAGE WIDTH IS SET TO  70 COLUMNS", "          PAGE LENGTH IS SET TO  30 LINES",
           " PAGE THROW CARRIAGE CONTROL =  0", " MINUIT RNDM SEED IS CURRENTLY=       777",
           " TITLE OF CURRENT TASK IS:a fit", " MINUIT WARNING MESSAGES ARE SUPPRESSED",
-          " INPUT NOW BEING READ IN BATCH MODE       FROM UNIT NO.  5", " DEBUG OPTIONS SET:   0   3",
+          " INPUT NOW BEING READ IN BATCH MODE       FROM UNIT NO.  5", "          DEBUG OPTION  3 IS ON  :SECOND DERIVATIVES",
           " FLOATING-POINT NUMBERS ASSUMED ACCURATE TO   0.100E-11", "0SCAN OF PARAMETER NO.  1,  P1"})
         EXPECT_TRUE(printed(r, line)) << line;
     // The scan's plot fits the narrower, shorter page.

@@ -184,11 +184,11 @@ void check_gradient() {
     write("");
 }
 
-// One whole number argument within [low, high] into value; false after a refusal (value
+// The first number, its fraction dropped, within [low, high] into value; false after a refusal (value
 // unchanged).
 bool one_count(std::span<const std::string> args, int low, int high, int& value) {
     int v = 0;
-    if (args.size() != 2 || !to_count(args[1], v) || v < low || v > high) {
+    if (args.size() < 2 || !to_whole(args[1], v) || v < low || v > high) {
         (void)refuse("expected: SET " + upper_word(args[0]) + " n, n from " + std::to_string(low) + " to " +
                      std::to_string(high));
         return false;

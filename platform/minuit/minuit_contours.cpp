@@ -558,8 +558,8 @@ int run_mncontour(std::string_view /*command*/, std::span<const std::string> arg
     if (pair == PairRead::Unreadable || !read_mncontour(args, r)) return refuse("expected: MNCONTOUR k1 k2 [n]");
     if (pair != PairRead::Pair || r.points < 4) {
         write(pair != PairRead::Pair ? " INVALID PARAMETER NUMBERS." : " LESS THAN FOUR POINTS REQUESTED.");
-        minuit_state.command_calls = 0;
         leave_contour_status("USER ERROR");
+        minuit_state.last_calls = calls_never_set;
         return 0;
     }
     trace_contour(r);

@@ -400,6 +400,7 @@ void show_setting(Setting what) {
         case Setting::Nowarnings:
         case Setting::Warnings:
             write(std::string(" MINUIT WARNING MESSAGES ARE ") + (page.warnings ? "REPORTED  " : "SUPPRESSED"));
+            if (!page.warnings) list_held_warnings();  // those held back so far, then forgotten
             break;
         case Setting::Random:
             write(" MINUIT RNDM SEED IS CURRENTLY=" + integer_field(saturated_narrow<int>(st.random_state), 10));

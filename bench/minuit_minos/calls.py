@@ -5,13 +5,15 @@ Usage: calls.py ORVANDA [RUN ...]
 
 For each printout of the classic library under the shared folder's testdata/minuit that has a
 MINOS status line, the same run is made with ORVANDA (its session test, or the shared session
-when there is none), and each MINOS command's calls (those of its last status line, which
-counts from the command's start) are summed on both sides. Prints the ratio per run and over
+when there is none; in a folder with a copy of each file its '#! shared' lines name), and each
+MINOS command's calls (those of its last status line, which counts from the command's start)
+are summed on both sides. Prints the ratio per run and over
 all runs; exit status 1 when the sum is above 1.3 times the library's or a run above 2 times.
 """
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -53,17 +55,24 @@ def session_of(reference):
 
 
 def run(orvanda, session):
-    text = "\n".join(l for l in open(session).read().split("\n") if not l.startswith("#! "))
-    _, out = run_input(orvanda, text)
+    lines = open(session).read().split("\n")
+    text = "\n".join(l for l in lines if not l.startswith("#! "))
+    shared = [os.path.join(SHARED, l[len("#! shared "):].strip()) for l in lines if l.startswith("#! shared ")]
+    missing = [f for f in shared if not os.path.isfile(f)]
+    if missing:
+        sys.exit("no shared file %s" % missing[0])
+    _, out = run_input(orvanda, text, shared)
     return [l[len(" MINUIT >> "):] if l.startswith(" MINUIT >> ") else l for l in out.split("\n")]
 
 
-def run_input(program, text):
-    """One whole process of program on text as its input, in a fresh folder and environment:
-    its wall time and standard output."""
+def run_input(program, text, files=()):
+    """One whole process of program on text as its input, in a fresh folder (with a copy of each
+    of files) and environment: its wall time and standard output."""
     with tempfile.TemporaryDirectory(prefix="minuit-bench.") as work:
         for d in ("home", "orvanda_dir"):
             os.makedirs(os.path.join(work, d))
+        for f in files:
+            shutil.copyfile(f, os.path.join(work, os.path.basename(f)))
         env = {"HOME": os.path.join(work, "home"), "USER": "tester", "KELVOR_TERMINAL_TYPE": "NONGRAPHICS",
                "ORVANDA_DIR": os.path.join(work, "orvanda_dir"), "TERM": "dumb", "LANG": "C", "LC_ALL": "C",
                "PATH": os.environ.get("PATH", "")}

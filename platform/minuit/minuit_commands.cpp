@@ -467,8 +467,11 @@ int run_fix_release(const Line& line, bool releasing) {
 int run_restore(const Line& line) {
     const auto args = line.numbers();
     int which = 0;
-    if (args.size() > 1 || (!args.empty() && (!to_count(args[0], which) || which < 0 || which > 1)))
-        return refuse("expected: RESTORE [0|1]");
+    if (args.size() > 1 || (!args.empty() && !to_whole(args[0], which))) return refuse("expected: RESTORE [0|1]");
+    if (which != 0 && which != 1) {
+        write(" IGNORED.  UNKNOWN ARGUMENT:" + integer_field(which, 4));
+        return 0;
+    }
     if (minuit_state.fix_order.empty()) {
         write(" CALL TO MNFREE IGNORED.  THERE ARE NO FIXED PARAMETERS");
         write("");
@@ -723,7 +726,9 @@ int run_call(const Line& line) {
         }
     }
     if (iflag > 5) {
+        const int calls = st.last_calls;  // the call made counts on: the word after FROM stays
         new_problem("CALl fcn", "RESET");
+        st.last_calls = calls;
         st.minimised = false;
         st.has_matrix = false;
     }
@@ -750,7 +755,8 @@ int run_jump(const Line& line) {
     ++st.last_calls;
     st.last_status = "RESET";
     clear_minos();
-    if (st.has_matrix && !st.matrix_forced) {
+    if (st.has_matrix) {
+        st.matrix_forced = false;  // forced or not, what was a matrix is now a guess
         st.matrix_approximate = true;
         st.uncertainty = std::max(st.uncertainty, 50.0);
     }
@@ -813,10 +819,10 @@ void clear_parameters() {
     st.minimised = false;
     st.edm = -1.0;
     st.total_calls = 0;
-    st.last_method = "NONE";
-    st.last_status.clear();
+    st.last_method = "CLEAR";
+    st.last_status = "UNDEFINED";
     st.last_calls = 0;
-    say(0, " MINUIT MEMORY CLEARED. NO PARAMETERS NOW DEFINED.");
+    say(1, " MINUIT MEMORY CLEARED. NO PARAMETERS NOW DEFINED.");
 }
 
 // Runs one command; 1 when it leaves the loop.
@@ -876,7 +882,7 @@ int dispatch(const Line& line, Kind kind) {
             help(line.words.size() > 1 ? std::string_view(line.words[1]) : std::string_view());
             return 0;
         }
-        case Kind::Top: say(0, integer_field(minuit_state.page.page_throw, 1)); return 0;
+        case Kind::Top: write(integer_field(minuit_state.page.page_throw, 1)); return 0;  // at every printout level
         case Kind::Standard: return 0;  // the user's own set-up routine, which here has nothing to do
         case Kind::Jump: return run_jump(line);
         case Kind::Clear: clear_parameters(); return 0;

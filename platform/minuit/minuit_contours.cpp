@@ -333,8 +333,8 @@ struct MncontourRequest {
 // MNCONTOUR k1 k2 [n]: n not above 0 means 20, above 101 is 101.
 bool read_mncontour(std::span<const std::string> args, MncontourRequest& r) {
     double points = 0.0;
-    if (args.size() > 3 || !optional_number(args, 2, points)) return false;
-    r.points = points >= 1.0 ? std::min(static_cast<int>(points), 101) : 20;
+    if (args.size() > 3 || (args.size() > 2 && !to_number(args[2], points))) return false;
+    r.points = points >= 1.0 ? static_cast<int>(std::min(points, 101.0)) : 20;  // 1E30 is 101 too
     return true;
 }
 
@@ -558,8 +558,8 @@ int run_mncontour(std::string_view /*command*/, std::span<const std::string> arg
     if (pair == PairRead::Unreadable || !read_mncontour(args, r)) return refuse("expected: MNCONTOUR k1 k2 [n]");
     if (pair != PairRead::Pair || r.points < 4) {
         write(pair != PairRead::Pair ? " INVALID PARAMETER NUMBERS." : " LESS THAN FOUR POINTS REQUESTED.");
-        minuit_state.command_calls = 0;
         leave_contour_status("USER ERROR");
+        minuit_state.last_calls = calls_never_set;
         return 0;
     }
     trace_contour(r);

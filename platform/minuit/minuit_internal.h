@@ -103,7 +103,7 @@ struct MinuitState {
     std::string last_method = "NONE";
     std::string routine = "INPUT   ";  // the routine that ran last, as its warnings name it
     std::string last_status;
-    int last_calls = 0;
+    int last_calls = 0;  // calls_never_set after a refused MNCONTOUR
     std::uint64_t random_state = 0;
     double fmin = 0.0;
     bool fmin_known = false;
@@ -157,6 +157,7 @@ inline MinuitState minuit_state;
 // The tolerance of MIGRAD and SIMPLEX when none is given: 0.1 as a four-byte real, so that
 // with ERRDEF 1.15 the threshold shows as 0.12E-03 (obsol2).
 inline constexpr double default_tolerance = static_cast<double>(0.1F);
+inline constexpr int calls_never_set = -1;
 
 // Thrown by call_fcn when the function reports a failure, or when the interrupt key has been
 // pressed; caught by the command loop, which abandons the running command (and after the

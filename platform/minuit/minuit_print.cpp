@@ -163,8 +163,10 @@ void print_last_status() {
         return c.front() == ' ' ? c : " " + c;
     };
     const std::string fcn = st.fmin_known ? real_field(st.fmin, 'G', 15, 7) : std::string(" unknown       ");
-    say(0, " FCN=" + fcn + " FROM " + padded(st.last_method, 8) + "  STATUS=" +
-               padded(st.last_status, 10) + count(st.last_calls, 6) + " CALLS" + count(st.total_calls, 9) + " TOTAL");
+    // A refused MNCONTOUR leaves its count never set: the classic printout shows it overflowed.
+    const std::string calls = st.last_calls == calls_never_set ? "******" : count(st.last_calls, 6);
+    say(0, " FCN=" + fcn + " FROM " + padded(st.last_method, 8) + "  STATUS=" + padded(st.last_status, 10) + calls +
+               " CALLS" + count(st.total_calls, 9) + " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
     const std::string matrix = matrix_status();
     if (uncertainty_shown())
@@ -224,7 +226,10 @@ void print_parameters(int kind, const Vector* errors) {
         const MinuitParameter& p = st.par[static_cast<std::size_t>(k)];
         if (!p.defined) continue;
         if (p.fixed) {
-            say(0, parameter_row(k) + "     fixed    ");
+            // The limits form shows a fixed parameter's limits too.
+            std::string row = parameter_row(k) + "     fixed    ";
+            if (kind == 6 && p.limited) row += real_field(p.lower, 'G', 14, 5) + real_field(p.upper, 'G', 14, 5);
+            say(0, row);
             continue;
         }
         const auto uk = static_cast<std::size_t>(k);

@@ -144,7 +144,7 @@ void fmin_for_show() {
     MinuitState& st = minuit_state;
     if (st.fmin_known || st.npar == 0) return;
     ensure_fmin();
-    ++st.last_calls;
+    if (st.last_calls != calls_never_set) ++st.last_calls;
 }
 
 bool any_minos_error() {
@@ -166,7 +166,7 @@ void check_gradient() {
     const double f = call_fcn(current_point(), 2);
     const Subspace s = free_subspace();
     const Derivatives d = measured_derivatives(s, f);
-    st.last_calls += st.total_calls - calls_before;
+    if (st.last_calls != calls_never_set) st.last_calls += st.total_calls - calls_before;
     write("");
     write(" CHECK OF GRADIENT CALCULATION IN FCN");
     write("            PARAMETER      G(IN FCN)   G(MINUIT)  DG(MINUIT)   AGREEMENT");
@@ -372,9 +372,23 @@ std::string strategy_line() {
     return " NOW USING STRATEGY" + integer_field(s, 3) + ": " + std::string(aims[std::clamp(s, 0, 2)]);
 }
 
+namespace {
+
+// With no parameter defined (after CLEAR) the status block and the table are one line.
+bool say_no_parameters() {
+    const MinuitState& st = minuit_state;
+    for (int k = 0; k < st.npar; ++k)
+        if (st.par[static_cast<std::size_t>(k)].defined) return false;
+    write(" THERE ARE CURRENTLY NO PARAMETERS DEFINED");
+    return true;
+}
+
+}  // namespace
+
 void show_setting(Setting what) {
     MinuitState& st = minuit_state;
     const MinuitPage& page = st.page;
+    if ((what == Setting::Fcn || what == Setting::Parameters || what == Setting::Limits) && say_no_parameters()) return;
     switch (what) {
         case Setting::Fcn:
             fmin_for_show();

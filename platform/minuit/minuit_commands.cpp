@@ -203,11 +203,13 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
                 st.last_calls = st.command_calls;
                 return;
             }
+            print_task_title();
             print_status("MINOS", bad == 0 ? "SUCCESSFUL" : (good == 0 ? "FAILURE" : "PROBLEMS"));
             print_parameters(2);
             if (st.printout >= 2) print_correlations();
             return;
         }
+        print_task_title();
         print_status("MINOS", "NEW MINIMUM");
         print_parameters(2, &errors);
         if (restart == max_restarts) return;
@@ -240,10 +242,7 @@ void fix(int k) {
         parameter(i).shown_error = external_error(i);
     }
     // What is left is a guess for the others: MIGRAD verifies it (fixmig).
-    if (!st.matrix_forced) {
-        st.matrix_approximate = true;
-        st.uncertainty = std::max(st.uncertainty, 50.0);
-    }
+    matrix_becomes_guess(50.0);
 }
 
 // A parameter let go again shows its error as its last step (fixwords).
@@ -523,13 +522,8 @@ int set_parameter(const Line& line, std::span<const std::string> args) {
     st.routine = "SET PARM";
     new_problem("SET PARM", "NEW VALUES");
     st.minimised = false;
-    // The error matrix is kept as a guess for the next minimisation (one made positive
-    // definite by force too).
-    if (st.has_matrix) {
-        st.matrix_forced = false;
-        st.matrix_approximate = true;
-        st.uncertainty = 100.0;
-    }
+    // The error matrix is kept as a guess for the next minimisation.
+    matrix_becomes_guess(100.0);
     return 0;
 }
 
@@ -726,7 +720,8 @@ int run_call(const Line& line) {
         }
     }
     if (iflag > 5) {
-        const int calls = st.last_calls;  // the call made counts on: the word after FROM stays
+        // The reset leaves the command's own call counted.
+        const int calls = st.last_calls;
         new_problem("CALl fcn", "RESET");
         st.last_calls = calls;
         st.minimised = false;
@@ -755,11 +750,7 @@ int run_jump(const Line& line) {
     ++st.last_calls;
     st.last_status = "RESET";
     clear_minos();
-    if (st.has_matrix) {
-        st.matrix_forced = false;  // forced or not, what was a matrix is now a guess
-        st.matrix_approximate = true;
-        st.uncertainty = std::max(st.uncertainty, 50.0);
-    }
+    matrix_becomes_guess(50.0);
     return 0;
 }
 
@@ -1069,8 +1060,11 @@ bool variable_number(int k) { return defined_number(k) && !parameter(k - 1).fixe
 void ensure_fmin() {
     MinuitState& st = minuit_state;
     if (st.fmin_known) return;
-    say(1, "");
-    say(1, " FIRST CALL TO USER FUNCTION AT NEW START POINT, WITH IFLAG=4.");
+    // Said from printout level 1, within a SHOW too.
+    if (st.printout >= 1) {
+        say(1, "");
+        say(1, " FIRST CALL TO USER FUNCTION AT NEW START POINT, WITH IFLAG=4.");
+    }
     st.fmin = call_fcn(current_point());
     st.fmin_known = true;
     st.edm = -1.0;
@@ -1171,6 +1165,15 @@ double uniform_draw() {
     const std::int64_t next = 40014 * static_cast<std::int64_t>(seed - k * 53668) - static_cast<std::int64_t>(k) * 12211;
     seed = static_cast<std::uint64_t>(next < 0 ? next + 2147483563 : next);
     return static_cast<double>(static_cast<float>(static_cast<float>(seed) * 4.656613E-10F));
+}
+
+void matrix_becomes_guess(double uncertainty) {
+    MinuitState& st = minuit_state;
+    if (!st.has_matrix) return;
+    if (st.matrix_forced) st.uncertainty = 0.0;
+    st.matrix_forced = false;
+    st.matrix_approximate = true;
+    st.uncertainty = std::max(st.uncertainty, uncertainty);
 }
 
 MatrixKind matrix_kind() {

@@ -303,10 +303,7 @@ Followed follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
 // the problem is reset, its matrix kept as a guess and its steps a hundredth of the errors.
 void reset_at_old_minimum(const ImproveSearch& z, std::string_view method) {
     MinuitState& st = minuit_state;
-    if (st.has_matrix && !st.matrix_forced) {
-        st.matrix_approximate = true;
-        st.uncertainty = std::max(st.uncertainty, 50.0);
-    }
+    matrix_becomes_guess(50.0);
     for (const int k : z.s.index)
         st.shown_step[static_cast<std::size_t>(k)] = 0.01 * internal_error(k, external_error(k));
     print_status(method, "RESET");

@@ -471,6 +471,9 @@ void begin_command(std::string_view text);
 void ensure_fmin();
 // Forgets the MINOS errors (a new point or a new ERRDEF).
 void clear_minos();
+// A matrix that exists becomes approximate (one forced positive-definite too), its
+// uncertainty at least the given percentage.
+void matrix_becomes_guess(double uncertainty);
 // Keeps one MINOS side's error in parameter k: 0, marked "at limit", when a limit stopped it.
 void keep_minos_error(int k, int side, const MinosSide& m);
 // What MINOS and MNCONTOUR start from: MIGRAD first (to tol, with a line naming the caller)
@@ -585,6 +588,8 @@ void say(int level, std::string_view line);
 void print_status(std::string_view method, std::string_view status);
 // The status lines of the last method again, with its calls (SHOW).
 void print_last_status();
+// " MINUIT TASK: " and the title, when one was set: heads the MINOS table.
+void print_task_title();
 // 1 with steps and derivatives, 2 MINOS, 3 HESSE (internal steps and values), 0 and 5 as
 // the matrix suits (limits without one, internal steps while approximate, else steps and
 // derivatives); the heading says CURRENT GUESS without a matrix and APPROXIMATE while it is

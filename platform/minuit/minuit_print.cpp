@@ -33,13 +33,15 @@ std::vector<int> free_numbers() {
 // A matrix MIGRAD has changed since HESSE (or built itself) is shown with its last change.
 bool uncertainty_shown() {
     const MinuitState& st = minuit_state;
-    return st.has_matrix && !st.matrix_forced && (st.matrix_approximate || st.matrix_updated);
+    return st.has_matrix && !st.matrix_forced && ((st.matrix_approximate && st.uncertainty != 0.0) || st.matrix_updated);
 }
 
 std::string matrix_status() {
     const MinuitState& st = minuit_state;
     if (!st.has_matrix) return "NO ERROR MATRIX";
     if (st.matrix_forced) return "ERR MATRIX NOT POS-DEF";
+    // An approximate matrix without an uncertainty is named as such.
+    if (st.matrix_approximate && !uncertainty_shown()) return "ERR MATRIX APPROXIMATE";
     return uncertainty_shown() ? "ERROR MATRIX UNCERTAINTY=" + real_field(st.uncertainty, 'F', 5, 1) + "%"
                                : "ERROR MATRIX ACCURATE";
 }
@@ -154,19 +156,21 @@ void print_status(std::string_view method, std::string_view status) {
     print_last_status();
 }
 
+void print_task_title() {
+    const MinuitPage& page = minuit_state.page;
+    if (page.title != ")UNDEFINED") say(0, " MINUIT TASK: " + page.title);
+}
+
 void print_last_status() {
     const MinuitState& st = minuit_state;
+    // Without parameters there is neither a state line nor a table.
+    if (st.npar == 0) return say(0, " THERE ARE CURRENTLY NO PARAMETERS DEFINED");
     say(0, "");
-    // A count too wide for its field keeps a blank before it.
-    auto count = [](int n, int w) {
-        std::string c = integer_field(n, w);
-        return c.front() == ' ' ? c : " " + c;
-    };
     const std::string fcn = st.fmin_known ? real_field(st.fmin, 'G', 15, 7) : std::string(" unknown       ");
     // A refused MNCONTOUR leaves its count never set: the classic printout shows it overflowed.
-    const std::string calls = st.last_calls == calls_never_set ? "******" : count(st.last_calls, 6);
+    const std::string calls = st.last_calls == calls_never_set ? "******" : integer_field(st.last_calls, 6);
     say(0, " FCN=" + fcn + " FROM " + padded(st.last_method, 8) + "  STATUS=" + padded(st.last_status, 10) + calls +
-               " CALLS" + count(st.total_calls, 9) + " TOTAL");
+               " CALLS" + integer_field(st.total_calls, 9) + " TOTAL");
     const std::string edm = st.edm < 0.0 ? " unknown  " : real_field(st.edm, 'E', 10, 2);
     const std::string matrix = matrix_status();
     if (uncertainty_shown())
@@ -206,8 +210,9 @@ std::string shortest(double x) {
 void print_parameters(int kind, const Vector* errors) {
     const MinuitState& st = minuit_state;
     // The general table takes the layout that suits the matrix: limits without one, internal
-    // steps while it is not accurate.
-    if (kind == 0 || kind == 5) kind = !st.has_matrix ? 6 : (st.matrix_forced || st.matrix_approximate) ? 3 : 1;
+    // steps while it is approximate, derivatives when it is accurate or forced positive-definite.
+    if (kind == 0 || kind == 5) kind = !st.has_matrix ? 6 : st.matrix_approximate && !st.matrix_forced ? 3 : 1;
+    if (st.npar == 0) return;
     say(0, "");
     if (kind == 2) {
         say(0, "  EXT PARAMETER                  PARABOLIC         MINOS ERRORS        ");
@@ -226,10 +231,9 @@ void print_parameters(int kind, const Vector* errors) {
         const MinuitParameter& p = st.par[static_cast<std::size_t>(k)];
         if (!p.defined) continue;
         if (p.fixed) {
-            // The limits form shows a fixed parameter's limits too.
-            std::string row = parameter_row(k) + "     fixed    ";
-            if (kind == 6 && p.limited) row += real_field(p.lower, 'G', 14, 5) + real_field(p.upper, 'G', 14, 5);
-            say(0, row);
+            const bool limits_shown = kind == 6 && p.limited;
+            say(0, parameter_row(k) + "     fixed    " +
+                       (limits_shown ? real_field(p.lower, 'G', 14, 5) + real_field(p.upper, 'G', 14, 5) : std::string()));
             continue;
         }
         const auto uk = static_cast<std::size_t>(k);

@@ -444,6 +444,7 @@ void show_setting(Setting what) {
                 write("       THERE ARE NO MINOS ERRORS CURRENTLY VALID.");
                 break;
             }
+            print_task_title();
             print_last_status();
             print_parameters(2);
             break;

@@ -327,6 +327,31 @@ TEST(Minuit, TablesIndentNamesAndShowErrdefAsTheClassicLibrary) {
     }
 }
 
+TEST(Minuit, StateLineCountsKeepTheirWidths) {
+    // The calls since the FROM word fill six columns and the total nine, with no blank kept
+    // before a count that fills its field; a count too wide for it is shown as stars.
+    struct Counts {
+        int calls;
+        int total;
+        std::string text;
+    };
+    const Counts counts[] = {
+        {123456, 123456789, "STATUS=CALL LIMIT123456 CALLS123456789 TOTAL"},
+        {1234567, 1234567890, "STATUS=CALL LIMIT****** CALLS********* TOTAL"},
+        {7, 42, "STATUS=CALL LIMIT     7 CALLS       42 TOTAL"},
+    };
+    for (const Counts& c : counts) {
+        Script r{{"MIGRAD"}, quadratic};
+        run(r, {0.0, 0.0});
+        minuit::minuit_state.last_status = "CALL LIMIT";
+        minuit::minuit_state.last_calls = c.calls;
+        minuit::minuit_state.total_calls = c.total;
+        r.output.clear();
+        minuit::print_last_status();
+        EXPECT_TRUE(printed(r, " FROM MIGRAD    " + c.text)) << c.calls;
+    }
+}
+
 TEST(Minuit, MinosAtPrintoutThreeShowsATrialWithoutValue) {
     // Beyond x = 1.52 the function has no value: MINOS's first trial on the positive side
     // lands there, and its minimisation is shown as failed, with no matrix and no EDM.

@@ -641,7 +641,9 @@ bool shown_at_limit(int k) {
     return p.limited && std::abs(std::cos(to_internal(k, p.value))) < 1e-3;
 }
 
-double external_error(int k) {
+double external_error(int k) { return minuit_state.par[static_cast<std::size_t>(k)].shown_error; }
+
+double matrix_error(int k) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     if (!minuit_state.has_matrix) return p.shown_error;
     if (!p.limited) return p.error;

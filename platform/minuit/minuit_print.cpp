@@ -392,6 +392,8 @@ void print_correlations() {
     // One variable parameter has no correlations to show.
     if (minuit_state.has_matrix && k.size() < 2) return;
     if (!start_matrix_listing(k)) return;
+    // Every correlation listing works the errors out from the matrix again (as SET ERR does).
+    for (const int i : k) parameter(i).shown_error = matrix_error(i);
     const auto n = k.size();
     const Matrix v = free_covariance(k, true);
     const Vector global = global_correlations(v, static_cast<int>(n));

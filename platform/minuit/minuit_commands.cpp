@@ -1525,6 +1525,8 @@ void mnparm(int k, std::string_view name, double value, double step, double lowe
     p.defined = true;
     st.npar = std::max(st.npar, k);
     set_first_steps(k - 1, step);
+    // The first derivative step is never below the smallest relative change of a value.
+    if (!limited) p.derivative_step = std::max(p.derivative_step, 8.0 * st.root_eps * std::abs(p.value));
     st.has_matrix = false;
     st.fmin_known = false;
     st.minimised = false;

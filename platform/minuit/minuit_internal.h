@@ -34,7 +34,7 @@ struct MinuitParameter {
     double minos_minus = 0.0;
     bool plus_at_limit = false;  // MINOS met the limit on that side before the rise (its error reads 0)
     bool minus_at_limit = false;
-    double shown_error = 0.1;  // the error in the parameter's units while there is no error matrix
+    double shown_error = 0.1;  // the error in the parameter's units, as the tables show it
     // What the derivative steps last found, in internal units: the first and second
     // derivatives and the step that measured them.
     double derivative = 0.0;
@@ -203,7 +203,7 @@ void warn_at_limits(int k, double value_of_k, const Vector& point = {});
 bool shown_at_limit(int k);
 // The error of parameter k in its own units as last worked out: from the matrix after
 // MIGRAD, HESSE, FIX, SET ERR and each correlation listing, so that a limited parameter moved
-// since (SIMPLEX, SCAN, SEEK) keeps the error of where it was.
+// since (by SIMPLEX, for one) keeps the error of where it was.
 double external_error(int k);
 // That error worked out now from the matrix and the internal error at the present value.
 double matrix_error(int k);

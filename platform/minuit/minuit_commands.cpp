@@ -239,7 +239,7 @@ void fix(int k) {
     for (int i = 0; i < n; ++i) {
         if (!(c(i, i) > 0.0)) continue;
         parameter(i).error = std::sqrt(c(i, i));
-        parameter(i).shown_error = external_error(i);
+        parameter(i).shown_error = matrix_error(i);
     }
     // What is left is a guess for the others: MIGRAD verifies it (fixmig).
     matrix_becomes_guess(50.0);
@@ -264,7 +264,7 @@ void set_errdef(double up) {
     // they keep the values of the old UP, also once the matrix is gone.
     if (st.has_matrix)
         for (int k = 0; k < st.npar; ++k)
-            if (!parameter(k).fixed) parameter(k).shown_error = external_error(k);
+            if (!parameter(k).fixed) parameter(k).shown_error = matrix_error(k);
     st.up = up;
     clear_minos();
 }
@@ -1485,7 +1485,7 @@ void commit_matrix(const Subspace& s, const Matrix& metric, MatrixKind kind, dou
     for (std::size_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(s.index[i]);
         parameter(s.index[i]).error = std::sqrt(std::max(st.cov[k * np + k], 0.0));
-        parameter(s.index[i]).shown_error = external_error(s.index[i]);
+        parameter(s.index[i]).shown_error = matrix_error(s.index[i]);
     }
 }
 
@@ -1541,6 +1541,8 @@ void mnparm(int k, std::string_view name, double value, double step, double lowe
     p.defined = true;
     st.npar = std::max(st.npar, k);
     set_first_steps(k - 1, step);
+    // The first derivative step is never below the smallest relative change of a value.
+    if (!limited) p.derivative_step = std::max(p.derivative_step, 8.0 * st.root_eps * std::abs(p.value));
     st.has_matrix = false;
     st.fmin_known = false;
     st.minimised = false;

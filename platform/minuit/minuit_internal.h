@@ -34,7 +34,7 @@ struct MinuitParameter {
     double minos_minus = 0.0;
     bool plus_at_limit = false;  // MINOS met the limit on that side before the rise (its error reads 0)
     bool minus_at_limit = false;
-    double shown_error = 0.1;  // the error in the parameter's units while there is no error matrix
+    double shown_error = 0.1;  // the error in the parameter's units, as the tables show it
     // What the derivative steps last found, in internal units: the first and second
     // derivatives and the step that measured them.
     double derivative = 0.0;
@@ -203,8 +203,12 @@ bool bring_inside_limits(int k, std::string_view routine);
 void warn_at_limits(int k, double value_of_k, const Vector& point = {});
 // Whether free parameter k stands at a limit as the tables show it.
 bool shown_at_limit(int k);
-// The error of parameter k in its own units, from its internal error.
+// The error of parameter k in its own units as last worked out: from the matrix after
+// MIGRAD, HESSE, FIX, SET ERR and each correlation listing, so that a limited parameter moved
+// since (by SIMPLEX, for one) keeps the error of where it was.
 double external_error(int k);
+// That error worked out now from the matrix and the internal error at the present value.
+double matrix_error(int k);
 // That error, or the start step when it is not positive (0-based k).
 double working_error(int k);
 // An error in the parameter's own units, as an internal one at its value.

@@ -119,9 +119,9 @@ double next_derivative_step(const Subspace& s, const Vector& x, std::size_t i, c
 // derivative settles (MIGRAD's derivatives, between its line searches). The quad run's
 // first calls show it: X moved by 0.001 (a tenth of the step given), then by 0.00316. The
 // derivative settles when it changes little from the one before, also from the one the last
-// point left; a parameter's very first measurement has none before it (negmid3: WB's
-// derivative, 0 at the start, is measured again with the step its curvature asks for, and
-// MIGRAD's first search along it goes as far as MINUIT's).
+// point left, for a parameter's very first measurement the one its definition implies
+// (negmid3: WB's derivative, 0 at the start, is far from it and measured again with the step
+// its curvature asks for, and MIGRAD's first search along it goes as far as MINUIT's).
 void first_derivatives(const Subspace& s, Vector& x, double f, Derivatives& d) {
     const MinuitState& st = minuit_state;
     const double noise = 8.0 * relative_step() * (std::abs(f) + st.up);
@@ -159,8 +159,9 @@ void first_derivatives(const Subspace& s, Vector& x, double f, Derivatives& d) {
                     continue;
                 }
             }
-            if ((cycle > 0 || measured_before) &&
-                std::abs(previous - d.first[i]) / (std::abs(d.first[i]) + noise / step) < rounds.gradient_tolerance)
+            // The first round of a parameter's first measurement settles against the derivative
+            // its definition implies (2 UP over its step).
+            if (std::abs(previous - d.first[i]) / (std::abs(d.first[i]) + noise / step) < rounds.gradient_tolerance)
                 break;
         }
     }
@@ -641,7 +642,9 @@ bool shown_at_limit(int k) {
     return p.limited && std::abs(std::cos(to_internal(k, p.value))) < 1e-3;
 }
 
-double external_error(int k) {
+double external_error(int k) { return minuit_state.par[static_cast<std::size_t>(k)].shown_error; }
+
+double matrix_error(int k) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     if (!minuit_state.has_matrix) return p.shown_error;
     if (!p.limited) return p.error;

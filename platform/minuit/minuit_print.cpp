@@ -101,9 +101,10 @@ bool start_matrix_listing(std::vector<int>& k, bool blank = true) {
     return true;
 }
 
-// The error matrix in the parameters' units over the free ones.
-Matrix free_covariance(const std::vector<int>& k) {
-    const Matrix all = external_covariance();
+// The error matrix over the free parameters: in their own units, or in the internal ones
+// (where a value at a limit keeps its correlations).
+Matrix free_covariance(const std::vector<int>& k, bool internal = false) {
+    const Matrix all = internal ? minuit_state.cov : external_covariance();
     const auto np = static_cast<std::size_t>(minuit_state.npar);
     const auto n = k.size();
     Matrix v(n * n, 0.0);
@@ -383,13 +384,27 @@ void print_covariance() {
     print_matrix_caveat();
 }
 
+namespace {
+
+// A matrix over no variable parameter is said to be empty, once for both listings.
+bool no_free_parameter() {
+    if (!minuit_state.has_matrix || !free_numbers().empty()) return false;
+    say(1, " MNMATU: NPAR=0");
+    return true;
+}
+
+}  // namespace
+
 void print_correlations() {
+    if (no_free_parameter()) return;
     std::vector<int> k = free_numbers();
     // One variable parameter has no correlations to show.
     if (minuit_state.has_matrix && k.size() < 2) return;
     if (!start_matrix_listing(k)) return;
+    // Every correlation listing works the errors out from the matrix again (as SET ERR does).
+    for (const int i : k) parameter(i).shown_error = matrix_error(i);
     const auto n = k.size();
-    const Matrix v = free_covariance(k);
+    const Matrix v = free_covariance(k, true);
     const Vector global = global_correlations(v, static_cast<int>(n));
     say(1, " PARAMETER  CORRELATION COEFFICIENTS");
     // As many columns as the page holds (at most 20); a row goes on, on further lines, to the
@@ -416,6 +431,7 @@ void print_correlations() {
 }
 
 void print_matrices() {
+    if (no_free_parameter()) return;
     print_covariance();
     if (minuit_state.has_matrix) print_correlations();
 }

@@ -398,7 +398,7 @@ TEST(Minuit, ValuesBeforeAnyMatrix) {
 }
 
 TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
-    const std::vector<std::string> bad = {"MIGRAD 5 x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
+    const std::vector<std::string> bad = {"FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
                                           "SET ERRDEF 1 2", "SET FOO 1", "SHOW", "CALL FCN 1 2", "MINOS 10 3",
                                           "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3",
                                           "SHOW FOO", "SET WIDTH 7 8", "HESSE 5 6"};
@@ -416,7 +416,7 @@ TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
     }
     // An unknown command is numbered and echoed like any other, then ignored: a word whose
     // first three letters name no command, or a word of fewer letters.
-    for (const std::string command : {"FROB 1 2", "MI", "HE 5", "12 3"}) {
+    for (const std::string command : {"FROB 1 2", "MI", "HE 5"}) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
         EXPECT_NEAR(value(1), 1.0, 1e-6) << command;
@@ -428,6 +428,15 @@ TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
     EXPECT_TRUE(printed(r, " **    1 **FROB    1.000       2.000    "));
     EXPECT_TRUE(printed(r, "           UNKNOWN COMMAND IGNORED:FROB "));
     EXPECT_FALSE(printed(r, "IGNORED:FROB    1.000"));
+    // A number field that cannot be read: the line is neither run nor numbered; numbers
+    // without a command word are a blank command.
+    Script unread{{"MIGRAD 5 x", "12 3", "mig"}, quadratic};
+    run(unread, {0.0, 0.0});
+    EXPECT_NEAR(value(1), 1.0, 1e-6);
+    EXPECT_TRUE(printed(unread, " FORMAT ERROR IN NUMERIC FIELD: \"X\""));
+    EXPECT_TRUE(printed(unread, " COMMAND CANNOT BE INTERPRETED"));
+    EXPECT_TRUE(printed(unread, "           BLANK COMMAND IGNORED."));
+    EXPECT_TRUE(printed(unread, " **    2 **MIG "));
 }
 
 TEST(Minuit, CommandWordsByTheirFirstThreeLetters) {

@@ -439,6 +439,27 @@ TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
     EXPECT_TRUE(printed(unread, " **    2 **MIG "));
 }
 
+TEST(Minuit, TheReaderGivesUpAfterAHundredRefusals) {
+    // Lines not read, unknown commands and refused ones count together (blank ones do not);
+    // the hundred and first ends the input, and the lines after it are not read.
+    for (const bool one_more : {false, true}) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 50; ++i) {
+            lines.emplace_back("MIGRAD 1X");
+            lines.emplace_back("FOO");
+        }
+        lines.emplace_back("");
+        if (one_more) lines.emplace_back("SCAN 5");
+        lines.emplace_back("mig");
+        Script r{lines, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_NEAR(value(1), one_more ? 0.0 : 1.0, 1e-6) << one_more;
+        EXPECT_EQ(printed(r, " **   52 **SCAN "), one_more);
+        EXPECT_EQ(printed(r, " **   52 **MIG "), !one_more);
+        EXPECT_TRUE(printed(r, " END OF MINIMISER COMMAND INPUT."));
+    }
+}
+
 TEST(Minuit, CommandWordsByTheirFirstThreeLetters) {
     // The words before the first number are the command's: its first three letters choose it
     // (MINO for MINOS, as MIN chooses MINIMIZE), the rest is not read.

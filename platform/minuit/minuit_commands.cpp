@@ -959,8 +959,8 @@ void clear_parameters() {
     st.minimised = false;
     st.edm = -1.0;
     st.total_calls = 0;
-    st.last_method = "NONE";
-    st.last_status.clear();
+    st.last_method = "CLEAR";
+    st.last_status = "UNDEFINED";
     st.last_calls = 0;
     say(0, " MINUIT MEMORY CLEARED. NO PARAMETERS NOW DEFINED.");
 }

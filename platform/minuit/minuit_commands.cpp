@@ -770,11 +770,37 @@ std::vector<std::string> setting_args(const Line& line) {
     return args;
 }
 
+// The numbers a SET keyword reads: those after them are not read, and a keyword of one
+// number (or of a parameter and its value) reads a missing one as 0.
+void numbers_of_setting(Setting what, std::vector<std::string>& args) {
+    std::size_t count = 0;
+    bool missing_is_zero = true;
+    switch (what) {
+        case Setting::Parameters: count = 2; break;
+        case Setting::Limits:
+            count = 3;
+            missing_is_zero = false;
+            break;
+        case Setting::Errordef:
+        case Setting::Printout:
+        case Setting::Strategy:
+        case Setting::Width:
+        case Setting::Lines:
+        case Setting::Page:
+        case Setting::Eps:
+        case Setting::Random:
+        case Setting::Gradient: count = 1; break;
+        default: return;
+    }
+    args.resize(missing_is_zero ? count + 1 : std::min(args.size(), count + 1), "0");
+}
+
 int run_set(const Line& line) {
     MinuitState& st = minuit_state;
     const SettingWord* what = setting_of(line);
     if (what == nullptr) return 0;
-    const std::vector<std::string> args = setting_args(line);
+    std::vector<std::string> args = setting_args(line);
+    numbers_of_setting(what->what, args);
     switch (what->what) {
         case Setting::Parameters: return set_parameter(line, args);
         case Setting::Limits: return set_limits(line, args);
@@ -997,7 +1023,30 @@ void resume_point_for(Kind kind) {
     st.resume_point.clear();
 }
 
-int dispatch(const Line& line, Kind kind) {
+// How many numbers a command reads (-1: every one); those after them are not read.
+int numbers_read(Kind kind) {
+    switch (kind) {
+        case Kind::Migrad:
+        case Kind::Minimize:
+        case Kind::Simplex:
+        case Kind::Seek: return 2;
+        case Kind::Improve:
+        case Kind::Hesse:
+        case Kind::Call:
+        case Kind::Jump:
+        case Kind::Restore: return 1;
+        case Kind::Scan:
+        case Kind::Contour: return 4;
+        case Kind::Mncontour: return 3;
+        case Kind::Minos: return 7;
+        default: return -1;
+    }
+}
+
+int dispatch(const Line& typed, Kind kind) {
+    Line line = typed;
+    if (const int count = numbers_read(kind); count >= 0 && line.numbers().size() > static_cast<std::size_t>(count))
+        line.words.resize(line.first_number + static_cast<std::size_t>(count));
     resume_point_for(kind);
     switch (kind) {
         case Kind::Migrad:

@@ -398,10 +398,10 @@ TEST(Minuit, ValuesBeforeAnyMatrix) {
 }
 
 TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
-    const std::vector<std::string> bad = {"FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1",
-                                          "SET ERRDEF 1 2", "SET FOO 1", "SHOW", "CALL FCN 1 2", "MINOS 10 3",
+    const std::vector<std::string> bad = {"FIX 9",  "FIX",       "RELEASE 1",
+                                          "SET FOO 1", "SHOW", "MINOS 10 3",
                                           "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3",
-                                          "SHOW FOO", "SET WIDTH 7 8", "HESSE 5 6"};
+                                          "SHOW FOO"};
     for (const std::string& command : bad) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
@@ -457,6 +457,21 @@ TEST(Minuit, TheReaderGivesUpAfterAHundredRefusals) {
         EXPECT_EQ(printed(r, " **   52 **SCAN "), one_more);
         EXPECT_EQ(printed(r, " **   52 **MIG "), !one_more);
         EXPECT_TRUE(printed(r, " END OF MINIMISER COMMAND INPUT."));
+    }
+}
+
+TEST(Minuit, NumbersBeyondThoseACommandReadsAreNotRead) {
+    // A command reads the numbers it takes, a missing one as 0; the others are not read.
+    const std::vector<std::pair<std::string, std::string_view>> cases = {
+        {"SET ERRDEF 4 2", "ERR DEF=  4.00"}, {"HESSE 5 6", " COVARIANCE MATRIX CALCULATED SUCCESSFULLY"},
+        {"CALL FCN 4 2", "FROM CALl fcn"}, {"SET PAGE 7 8", " PAGE THROW CARRIAGE CONTROL =  7"},
+        {"SET PAGE", " NO PAGE THROWS IN MINUIT OUTPUT"}, {"MIGRAD -5 0 6 7 8", "FROM MIGRAD    STATUS=CONVERGED"},
+        {"SCAN 1 5 0 2 9", "FROM SCAn"}, {"MNCONTOUR 1 2 4 9", "FROM MNContou  STATUS=SUCCESSFUL"}};
+    for (const auto& [command, seen] : cases) {
+        Script r{{command, "SHOW PAR"}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_TRUE(printed(r, seen)) << command;
+        EXPECT_FALSE(printed(r, "expected")) << command;
     }
 }
 

@@ -460,6 +460,26 @@ TEST(Minuit, TheReaderGivesUpAfterAHundredRefusals) {
     }
 }
 
+TEST(Minuit, NumberFieldsAreReadAsFortranReadsThem) {
+    // Read: the number echoed; not read: the classic two lines, and the line not numbered.
+    const std::vector<std::pair<std::string, std::string>> read = {
+        {"1E-9", "  0.1000E-08"}, {"-.5", " -0.5000    "}, {"+3", "   3.000    "}, {"1-3", "  0.1000E-02"},
+        {"2d2", "   200.0    "}, {"5.", "   5.000    "}, {"1Q1", "   10.00    "},
+        {"1,,2", "   1.000       0.000       2.000    "}};
+    for (const auto& [field, echo] : read) {
+        Script r{{"FOO " + field}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_TRUE(printed(r, " **    1 **FOO " + echo)) << field;
+    }
+    for (const std::string field : {"1E", "1E+", "+", ".", "1.2.3", "1E5X", "0X10", "1 NAN", "1E999", "1 -INF"}) {
+        Script r{{"FOO " + field, "FOO"}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_TRUE(printed(r, " COMMAND CANNOT BE INTERPRETED")) << field;
+        EXPECT_TRUE(printed(r, " **    1 **FOO ")) << field;
+        EXPECT_FALSE(printed(r, " **    2 **")) << field;
+    }
+}
+
 TEST(Minuit, NumbersBeyondThoseACommandReadsAreNotRead) {
     // A command reads the numbers it takes, a missing one as 0; the others are not read.
     const std::vector<std::pair<std::string, std::string_view>> cases = {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <span>
@@ -66,6 +67,128 @@ std::vector<std::string> split(std::string_view line) {
     return words;
 }
 
+// ---- reading a command line as the classic reader does
+
+constexpr std::size_t line_columns = 80;    // a command line; what lies beyond is not read
+constexpr std::size_t cased_columns = 20;   // letters are put in capitals only in these columns
+constexpr std::size_t field_length = 19;    // a longer field is cut to this
+constexpr std::size_t max_fields = 25;      // the fields after these are not read
+constexpr std::size_t command_length = 20;  // the command word's words, joined
+constexpr int max_refusals = 100;           // lines not read, unknown or refused commands
+
+// The line as the reader compares it: letters in capitals within the first columns, up to
+// the first apostrophe.
+std::string reader_capitals(std::string_view text) {
+    std::string shown(text.substr(0, std::min(text.size(), line_columns)));
+    for (std::size_t i = 0; i < std::min(shown.size(), cased_columns) && shown[i] != '\''; ++i)
+        shown[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[i])));
+    return shown;
+}
+
+// A number field read as a Fortran F19.0 field: a sign, digits with at most one point (a
+// digit at least), then perhaps an exponent, E, D or Q with a signed or unsigned whole
+// number, or a sign and a whole number alone (1-3 is 0.001). An empty field is 0. A value
+// too large to hold, and the not-a-number and infinity words, are not read.
+bool fortran_real(std::string_view field, double& value) {
+    value = 0.0;
+    if (field.empty()) return true;
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]))) ++i;
+        return i - from;
+    };
+    if (field[i] == '+' || field[i] == '-') ++i;
+    std::size_t mantissa = digits();
+    if (i < field.size() && field[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    std::string text(field.substr(0, i));
+    if (i < field.size()) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(field[i])));
+        const bool letter = c == 'E' || c == 'D' || c == 'Q';
+        if (!letter && c != '+' && c != '-') return false;
+        if (letter) ++i;
+        std::string exponent = "e";
+        if (i < field.size() && (field[i] == '+' || field[i] == '-')) exponent += field[i++];
+        const std::size_t from = i;
+        if (digits() == 0 || i != field.size()) return false;
+        text += exponent + std::string(field.substr(from));
+    }
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return std::isfinite(value);
+}
+
+// A line cracked into its command word (the words before the first number field, in
+// capitals, one blank apart) and its numbers, keeping each word as typed for file names.
+struct Cracked {
+    std::vector<std::string> words;  // as typed (cut to 19 characters)
+    std::vector<double> numbers;
+    std::string command;
+};
+
+// The fields of a line: apart by blanks (tabs too) and at most one comma; a second comma, or
+// a comma before the first field, stands for an empty field. Each is its first and last
+// column (half open).
+std::vector<std::pair<std::size_t, std::size_t>> fields_of(std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> fields;
+    const auto blank = [&](std::size_t i) { return text[i] == ' ' || text[i] == '\t'; };
+    std::size_t i = 0;
+    bool comma = true;  // a comma since the last field (at the start: a comma there is a field)
+    while (i < text.size()) {
+        if (blank(i)) {
+            ++i;
+        } else if (text[i] == ',') {
+            if (comma) fields.emplace_back(i, i);
+            comma = true;
+            ++i;
+        } else {
+            const std::size_t from = i;
+            while (i < text.size() && !blank(i) && text[i] != ',') ++i;
+            fields.emplace_back(from, i);
+            comma = false;
+        }
+    }
+    return fields;
+}
+
+// Cracks a command line; false (with the classic messages) when a number field cannot be
+// read, and the command is then neither run nor numbered.
+bool crack(std::string_view typed_line, Cracked& out) {
+    const std::string typed(typed_line.substr(0, std::min(typed_line.size(), line_columns)));
+    const std::string shown = reader_capitals(typed);
+    auto fields = fields_of(typed);
+    if (fields.size() > max_fields) fields.resize(max_fields);
+    bool numbers = false;
+    for (auto [from, to] : fields) {
+        if (to - from > field_length) {
+            write(" MINUIT WARNING: INPUT DATA WORD TOO LONG.");
+            write("     ORIGINAL:" + shown.substr(from, to - from));
+            to = from + field_length;
+            write(" TRUNCATED TO:" + shown.substr(from, to - from));
+        }
+        const std::string field = shown.substr(from, to - from);
+        numbers = numbers || field.empty() || std::string_view("123456789-.0+").find(field[0]) != std::string_view::npos;
+        if (!numbers) {
+            out.words.push_back(typed.substr(from, to - from));
+            out.command += (out.command.empty() ? "" : " ") + upper(field);
+            continue;
+        }
+        double v = 0.0;
+        if (!fortran_real(field, v)) {
+            write(" FORMAT ERROR IN NUMERIC FIELD: \"" + field + "\"");
+            write(" COMMAND CANNOT BE INTERPRETED");
+            return false;
+        }
+        out.numbers.push_back(v);
+    }
+    if (out.command.size() > command_length) out.command.resize(command_length);
+    return true;
+}
+
 // ---- the commands
 
 // The error and derivative record of parameter k (0-based) for an error in its own units:
@@ -96,10 +219,19 @@ struct Limits {
     double tol = default_tolerance;
 };
 
+// A call limit as the commands take it: its fraction dropped, the default (0) when not above
+// 0, and at most a billion.
+bool read_call_limit(std::span<const std::string> args, int& maxcalls) {
+    double calls = 0.0;
+    if (!args.empty() && !to_number(args[0], calls)) return false;
+    maxcalls = calls >= 1e9 ? 1000000000 : calls >= 1.0 ? static_cast<int>(calls) : 0;
+    return true;
+}
+
+// [maxcalls [tolerance]]: either not above 0 is its default; further numbers are not read.
 bool read_limits(std::span<const std::string> args, Limits& limits) {
-    if (!args.empty() && (!to_count(args[0], limits.maxcalls) || limits.maxcalls < 0)) return false;
+    if (!read_call_limit(args, limits.maxcalls)) return false;
     if (args.size() > 1 && !to_number(args[1], limits.tol)) return false;
-    if (args.size() > 2) return false;
     if (limits.tol <= 0.0) limits.tol = default_tolerance;
     return true;
 }
@@ -330,12 +462,16 @@ struct Line {
 };
 
 // The command as the minimiser reads it: its words in capitals, then each number in the
-// field it is read into. A line whose words after the first number are not all numbers
-// shows as typed, in capitals.
+// field it is read into, four to a line, the lines after the first (each after a frame of
+// stars, flush_banner) moved in by the command word. A line whose words after the first
+// number are not all numbers shows as typed, in capitals.
 std::string echo_text(const Line& line) {
     std::string shown = line.command + " ";
     double v = 0.0;
+    std::size_t shown_numbers = 0;
     for (const std::string& word : line.numbers()) {
+        if (shown_numbers > 0 && shown_numbers % 4 == 0) shown += "\n" + std::string(line.command.size() + 1, ' ');
+        ++shown_numbers;
         if (!to_number(word, v)) {
             std::string typed(line.text);
             typed.erase(0, typed.find_first_not_of(" \t"));
@@ -360,6 +496,26 @@ Line line_of(std::string text, std::vector<std::string> words) {
     return line;
 }
 
+// The text of a number for the commands that read their numbers from words: read back, it
+// is the same number.
+std::string number_word(double v) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
+}
+
+// A cracked line: its command word, its words as typed and its numbers.
+Line line_of(std::string text, const Cracked& cracked) {
+    Line line;
+    line.text = std::move(text);
+    line.words = cracked.words;
+    line.first_number = line.words.size();
+    for (const double v : cracked.numbers) line.words.push_back(number_word(v));
+    line.command = cracked.command;
+    line.echo = echo_text(line);
+    return line;
+}
+
 int run_limits_command(const Line& line, Kind kind) {
     Limits limits;
     if (!read_limits(line.numbers(), limits)) return refuse("expected: [maxcalls [tolerance]]");
@@ -375,8 +531,7 @@ int run_limits_command(const Line& line, Kind kind) {
 int run_minos(const Line& line) {
     const auto args = line.numbers();
     int maxcalls = 0;
-    if (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0))
-        return refuse("expected: [maxcalls [parameter numbers]]");
+    if (!read_call_limit(args, maxcalls)) return refuse("expected: [maxcalls [parameter numbers]]");
     // Up to six parameter numbers, a 0 ending the list; one that names no free parameter is
     // said to be ignored once MINOS has its minimum (refus).
     std::vector<int> numbers;
@@ -466,9 +621,10 @@ int run_fix_release(const Line& line, bool releasing) {
 int run_restore(const Line& line) {
     const auto args = line.numbers();
     int which = 0;
-    if (args.size() > 1 || (!args.empty() && !to_whole(args[0], which))) return refuse("expected: RESTORE [0|1]");
+    if (!args.empty() && !to_whole(args[0], which)) return refuse("expected: RESTORE [0|1]");
     if (which != 0 && which != 1) {
         write(" IGNORED.  UNKNOWN ARGUMENT:" + integer_field(which, 4));
+        minuit_state.command_refused = true;
         return 0;
     }
     if (minuit_state.fix_order.empty()) {
@@ -620,11 +776,37 @@ std::vector<std::string> setting_args(const Line& line, const SettingWord& what)
     return args;
 }
 
+// The numbers a SET keyword reads: those after them are not read, and a keyword of one
+// number (or of a parameter and its value) reads a missing one as 0.
+void numbers_of_setting(Setting what, std::vector<std::string>& args) {
+    std::size_t count = 0;
+    bool missing_is_zero = true;
+    switch (what) {
+        case Setting::Parameters: count = 2; break;
+        case Setting::Limits:
+            count = 3;
+            missing_is_zero = false;
+            break;
+        case Setting::Errordef:
+        case Setting::Printout:
+        case Setting::Strategy:
+        case Setting::Width:
+        case Setting::Lines:
+        case Setting::Page:
+        case Setting::Eps:
+        case Setting::Random:
+        case Setting::Gradient: count = 1; break;
+        default: return;
+    }
+    args.resize(missing_is_zero ? count + 1 : std::min(args.size(), count + 1), "0");
+}
+
 int run_set(const Line& line) {
     MinuitState& st = minuit_state;
     const SettingWord* what = setting_of(line, false);
     if (what == nullptr) return 0;
-    const std::vector<std::string> args = setting_args(line, *what);
+    std::vector<std::string> args = setting_args(line, *what);
+    numbers_of_setting(what->what, args);
     switch (what->what) {
         case Setting::Parameters: return set_parameter(line, args);
         case Setting::Limits: return set_limits(line, args);
@@ -663,7 +845,8 @@ int run_show(const Line& line) {
 
 // The commands that set up the present point again: to the printout, or to a new file.
 int run_save(const Line& line) {
-    const auto args = line.args();
+    // The file is named by the words after SAVE; its numbers are not read.
+    const auto args = line.args().first(line.first_number - 1);
     if (args.size() > 1) return refuse("expected: SAVE [file]");
     const MinuitState& st = minuit_state;
     if (!args.empty() && st.save_unit <= 0) return refuse("SAVE has no unit to write a file on");
@@ -706,7 +889,7 @@ int run_save(const Line& line) {
 int run_call(const Line& line) {
     const auto args = line.numbers();
     int iflag = 0;
-    if (args.size() > 1 || (!args.empty() && !to_whole(args[0], iflag))) return refuse("expected: CALL FCN [iflag]");
+    if (!args.empty() && !to_whole(args[0], iflag)) return refuse("expected: CALL FCN [iflag]");
     MinuitState& st = minuit_state;
     const double f = call_fcn(current_point(), iflag);
     ++st.last_calls;
@@ -735,7 +918,7 @@ int run_call(const Line& line) {
 int run_jump(const Line& line) {
     const auto args = line.numbers();
     double step = 0.0;
-    if (args.size() > 1 || (!args.empty() && !to_number(args[0], step))) return refuse("expected: JUMP [step]");
+    if (!args.empty() && !to_number(args[0], step)) return refuse("expected: JUMP [step]");
     if (!(step > 0.0)) step = 2.0;
     MinuitState& st = minuit_state;
     for (int k = 0; k < st.npar; ++k) {
@@ -782,10 +965,8 @@ int run_obsolete(const Line& line, std::string_view instead, Kind kind, std::vec
 
 // HESSE [calls]: its own calls are few and fixed, and it always runs to its end.
 int run_hesse(const Line& line) {
-    const auto args = line.numbers();
     int maxcalls = 0;
-    if (args.size() > 1 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)))
-        return refuse("expected: HESSE [maxcalls]");
+    if (!read_call_limit(line.numbers(), maxcalls)) return refuse("expected: HESSE [maxcalls]");
     hesse();
     return 0;
 }
@@ -848,7 +1029,30 @@ void resume_point_for(Kind kind) {
     st.resume_point.clear();
 }
 
-int dispatch(const Line& line, Kind kind) {
+// How many numbers a command reads (-1: every one); those after them are not read.
+int numbers_read(Kind kind) {
+    switch (kind) {
+        case Kind::Migrad:
+        case Kind::Minimize:
+        case Kind::Simplex:
+        case Kind::Seek: return 2;
+        case Kind::Improve:
+        case Kind::Hesse:
+        case Kind::Call:
+        case Kind::Jump:
+        case Kind::Restore: return 1;
+        case Kind::Scan:
+        case Kind::Contour: return 4;
+        case Kind::Mncontour: return 3;
+        case Kind::Minos: return 7;
+        default: return -1;
+    }
+}
+
+int dispatch(const Line& typed, Kind kind) {
+    Line line = typed;
+    if (const int count = numbers_read(kind); count >= 0 && line.numbers().size() > static_cast<std::size_t>(count))
+        line.words.resize(line.first_number + static_cast<std::size_t>(count));
     resume_point_for(kind);
     switch (kind) {
         case Kind::Migrad:
@@ -888,6 +1092,7 @@ int dispatch(const Line& line, Kind kind) {
                 write(" THE \"COVARIANCE\" COMMAND IS OSBSOLETE.");
                 write(" THE COVARIANCE MATRIX IS NOW SAVED IN A DIFFERENT FORMAT");
                 write(" WITH THE \"SAVE\" COMMAND AND READ IN WITH:\"SET COVARIANCE\"");
+                minuit_state.command_refused = true;
                 return 0;
             }
             return run_obsolete(line, "SHOW COVar", Kind::Show, {"SHOW", "COVARIANCE"}, line.numbers());
@@ -1028,6 +1233,7 @@ bool to_whole(const std::string& text, int& value) {
 // What was wrong, at every printout level, in lines of at most 80 columns broken after a
 // comma (else between words); the loop goes on.
 int refuse(std::string_view text) {
+    minuit_state.command_refused = true;
     constexpr std::size_t width = 79;  // after the leading blank
     std::string_view rest = text;
     std::string indent;
@@ -1558,6 +1764,7 @@ void mnintr(Fcn fcn, void* futil) {
     MinuitState& st = minuit_state;
     st.fcn = fcn;
     st.futil = futil;
+    int refusals = 0;  // commands not read, unknown or refused
     for (;;) {
         std::string text;
         if (!next_command_line(text)) break;
@@ -1574,11 +1781,28 @@ void mnintr(Fcn fcn, void* futil) {
             st.command_begun = false;
             continue;
         }
-        std::vector<std::string> words = split(text);
-        if (words.empty()) {
-            // A blank line is an empty command: numbered, echoed, and its FROM word blank.
+        // PARAMETERS (any word from PAR) is not a command of its own: definitions follow.
+        if (const std::string capitals = reader_capitals(text);
+            capitals.find_first_not_of(' ') != std::string::npos && capitals.substr(capitals.find_first_not_of(' ')).starts_with("PAR")) {
+            if (!read_definitions()) break;
+            continue;
+        }
+        // Nor is SET TITLE (one blank after SET): the next line is the title.
+        if (set_title_line(text)) {
+            if (!set_title()) break;
+            continue;
+        }
+        Cracked cracked;
+        if (!crack(text, cracked)) {
+            if (++refusals > max_refusals) break;
+            continue;
+        }
+        const Line line = line_of(std::move(text), cracked);
+        if (line.command.empty()) {
+            // No command word (a line empty, or numbers alone): numbered, echoed, and its
+            // FROM word blank.
             st.command_begun = false;
-            begin_command(" ");
+            begin_command(line.echo);
             st.last_method = std::string(8, ' ');
             st.last_calls = 0;
             write("           BLANK COMMAND IGNORED.");
@@ -1586,19 +1810,7 @@ void mnintr(Fcn fcn, void* futil) {
             st.command_begun = false;
             continue;
         }
-        const bool title_line = set_title_line(text);
-        const Line line = line_of(std::move(text), std::move(words));
-        const Keyword* command = find_command(line.words[0]);
-        // PARAMETERS is not a command of its own: it switches to reading definitions.
-        if (command != nullptr && command->kind == Kind::Parameters) {
-            if (!read_definitions()) break;
-            continue;
-        }
-        // Nor is SET TITLE (one blank after SET): the next line is the title.
-        if (title_line) {
-            if (!set_title()) break;
-            continue;
-        }
+        const Keyword* command = find_command(line.command);
         // Every other line is numbered, and echoed before its first line of printout.
         st.command_begun = false;
         begin_command(line.echo);
@@ -1616,6 +1828,7 @@ void mnintr(Fcn fcn, void* futil) {
             st.last_calls = 0;
         }
         bool leaving = false;
+        st.command_refused = command == nullptr;
         try {
             if (command == nullptr)
                 write("           UNKNOWN COMMAND IGNORED:" + line.command + " ");
@@ -1629,6 +1842,8 @@ void mnintr(Fcn fcn, void* futil) {
         flush_banner();
         st.command_begun = false;
         if (leaving) break;
+        // Unknown and refused commands: the reader gives up after a hundred of them.
+        if (st.command_refused && ++refusals > max_refusals) break;
         // A key that came as the command ended belongs to it, not to the next prompt.
         if (st.page.dialogue.key_resumes && !st.line_from_file && interrupt_pending()) ctrlc_trap();
     }

@@ -525,11 +525,13 @@ int run_contour(std::string_view command, std::span<const std::string> args) {
             std::string word(command);
             word.resize(20, ' ');
             write(word + ":  NO PARAMETERS REQUESTED ");
+            st.command_refused = true;
             return 0;
         }
         case PairRead::Invalid:
             write(" INVALID PARAMETER NUMBER(S) REQUESTED.  IGNORED.");
             write("");
+            st.command_refused = true;
             return 0;
         case PairRead::Pair: break;
     }
@@ -560,6 +562,7 @@ int run_mncontour(std::string_view /*command*/, std::span<const std::string> arg
         write(pair != PairRead::Pair ? " INVALID PARAMETER NUMBERS." : " LESS THAN FOUR POINTS REQUESTED.");
         leave_contour_status("USER ERROR");
         minuit_state.last_calls = calls_never_set;
+        minuit_state.command_refused = true;
         return 0;
     }
     trace_contour(r);

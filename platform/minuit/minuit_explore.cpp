@@ -385,6 +385,7 @@ int run_scan(std::string_view /*text: echoed by the loop*/, std::span<const std:
     if (!read_scan(args, r, checked)) return refuse("expected: SCAN [k [n [from to]]]");
     if (checked > 0 && !(variable_number(checked) && variable_number(r.k))) {
         say(-1, " PARAMETER" + integer_field(checked, 4) + " NOT VARIABLE.");
+        minuit_state.command_refused = true;
         return 0;
     }
     ensure_fmin();

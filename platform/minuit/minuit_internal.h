@@ -143,6 +143,7 @@ struct MinuitState {
     double closing_value = std::numeric_limits<double>::quiet_NaN();  // of the last call with iflag 3
     bool closing_call = true;  // RETURN, END, EXIT and STOP with a number other than 0 make none  // decided when the command is read, before it acts
     bool command_begun = false;
+    bool command_refused = false;  // the running command is unknown or refused what it was given
     bool line_from_file = false;  // the last command line came from SET INPUT's file
     // The lowest value met during the running command, kept when the command is abandoned.
     double best_f = 0.0;

@@ -140,7 +140,16 @@ void flush_banner() {
     st.banner_pending = false;
     if (!st.banner_shown || !st.writer) return;
     st.writer(" **********");
-    st.writer(" **" + integer_field(st.command_number, 5) + " **" + st.banner);
+    // Numbers beyond the fourth go on, four to a line, after a frame of stars.
+    std::string_view rest = st.banner;
+    std::string_view first = rest.substr(0, rest.find('\n'));
+    st.writer(" **" + integer_field(st.command_number, 5) + " **" + std::string(first));
+    for (rest.remove_prefix(first.size()); !rest.empty();) {
+        rest.remove_prefix(1);
+        const std::string_view more = rest.substr(0, rest.find('\n'));
+        st.writer(" **********" + std::string(more));
+        rest.remove_prefix(more.size());
+    }
     st.writer(" **********");
 }
 

@@ -236,7 +236,12 @@ int free_input_unit() {
 // stacked too deep) the line is refused and the input goes on.
 bool set_title_line(std::string_view text) {
     const std::size_t lead = text.find_first_not_of(' ');
-    return lead != std::string_view::npos && text.size() >= lead + 7 && upper_word(text.substr(lead, 7)) == "SET TIT";
+    if (lead == std::string_view::npos || text.size() < lead + 7) return false;
+    // The reader puts letters in capitals only within the line's first 20 columns.
+    std::string word(text.substr(lead, 7));
+    for (std::size_t i = 0; i < word.size() && lead + i < 20; ++i)
+        word[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
+    return word == "SET TIT";
 }
 
 int set_input_blanks(std::string_view text) {

@@ -423,10 +423,10 @@ TEST(Minuit, ValuesBeforeAnyMatrix) {
 }
 
 TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
-    const std::vector<std::string> bad = {"MIGRAD 5 x", "FIX 9",  "FIX",       "RELEASE 1",   "SET PARAMETER 1 x",
-                                          "SET RANDOM 0", "SET FOO 1", "SHOW", "CALL FCN 1 2", "MINOS 10 3",
+    const std::vector<std::string> bad = {"FIX 9",  "FIX",       "RELEASE 1",    "SET RANDOM 0", "SET OUTPUT 9",
+                                          "SET FOO 1", "SHOW", "MINOS 10 3",
                                           "MNCONTOUR 1 1", "MNC 1 2 3", "CONTOUR 1 2 0", "CONTOUR 1 2 2 3",
-                                          "SHOW FOO", "SET OUTPUT 9", "HESSE 5 6"};
+                                          "SHOW FOO"};
     for (const std::string& command : bad) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
@@ -441,7 +441,7 @@ TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
     }
     // An unknown command is numbered and echoed like any other, then ignored: a word whose
     // first three letters name no command, or a word of fewer letters.
-    for (const std::string command : {"FROB 1 2", "MI", "HE 5", "12 3"}) {
+    for (const std::string command : {"FROB 1 2", "MI", "HE 5"}) {
         Script r{{command, "mig"}, quadratic};
         run(r, {0.0, 0.0});
         EXPECT_NEAR(value(1), 1.0, 1e-6) << command;
@@ -453,6 +453,71 @@ TEST(Minuit, BadCommandsAreNumberedAndTheLoopGoesOn) {
     EXPECT_TRUE(printed(r, " **    1 **FROB    1.000       2.000    "));
     EXPECT_TRUE(printed(r, "           UNKNOWN COMMAND IGNORED:FROB "));
     EXPECT_FALSE(printed(r, "IGNORED:FROB    1.000"));
+    // A number field that cannot be read: the line is neither run nor numbered; numbers
+    // without a command word are a blank command.
+    Script unread{{"MIGRAD 5 x", "12 3", "mig"}, quadratic};
+    run(unread, {0.0, 0.0});
+    EXPECT_NEAR(value(1), 1.0, 1e-6);
+    EXPECT_TRUE(printed(unread, " FORMAT ERROR IN NUMERIC FIELD: \"X\""));
+    EXPECT_TRUE(printed(unread, " COMMAND CANNOT BE INTERPRETED"));
+    EXPECT_TRUE(printed(unread, "           BLANK COMMAND IGNORED."));
+    EXPECT_TRUE(printed(unread, " **    2 **MIG "));
+}
+
+TEST(Minuit, TheReaderGivesUpAfterAHundredRefusals) {
+    // Lines not read, unknown commands and refused ones count together (blank ones do not);
+    // the hundred and first ends the input, and the lines after it are not read.
+    for (const bool one_more : {false, true}) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 50; ++i) {
+            lines.emplace_back("MIGRAD 1X");
+            lines.emplace_back("FOO");
+        }
+        lines.emplace_back("");
+        if (one_more) lines.emplace_back("SCAN 5");
+        lines.emplace_back("mig");
+        Script r{lines, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_NEAR(value(1), one_more ? 0.0 : 1.0, 1e-6) << one_more;
+        EXPECT_EQ(printed(r, " **   52 **SCAN "), one_more);
+        EXPECT_EQ(printed(r, " **   52 **MIG "), !one_more);
+        EXPECT_TRUE(printed(r, " END OF MINIMISER COMMAND INPUT."));
+    }
+}
+
+TEST(Minuit, NumberFieldsAreReadAsFortranReadsThem) {
+    // Read: the number echoed; not read: the classic two lines, and the line not numbered.
+    const std::vector<std::pair<std::string, std::string>> read = {
+        {"1E-9", "  0.1000E-08"}, {"-.5", " -0.5000    "}, {"+3", "   3.000    "}, {"1-3", "  0.1000E-02"},
+        {"2d2", "   200.0    "}, {"5.", "   5.000    "}, {"1Q1", "   10.00    "},
+        {"1,,2", "   1.000       0.000       2.000    "}};
+    for (const auto& [field, echo] : read) {
+        Script r{{"FOO " + field}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_TRUE(printed(r, " **    1 **FOO " + echo)) << field;
+    }
+    for (const std::string field : {"1E", "1E+", "+", ".", "1.2.3", "1E5X", "0X10", "1 NAN", "1E999", "1 -INF"}) {
+        Script r{{"FOO " + field, "FOO"}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_TRUE(printed(r, " COMMAND CANNOT BE INTERPRETED")) << field;
+        EXPECT_TRUE(printed(r, " **    1 **FOO ")) << field;
+        EXPECT_FALSE(printed(r, " **    2 **")) << field;
+    }
+}
+
+TEST(Minuit, NumbersBeyondThoseACommandReadsAreNotRead) {
+    // A command reads the numbers it takes, a missing one as 0; the others are not read.
+    const std::vector<std::pair<std::string, std::string_view>> cases = {
+        {"SET ERRDEF 4 2", "ERR DEF=  4.00"}, {"HESSE 5 6", " COVARIANCE MATRIX CALCULATED SUCCESSFULLY"},
+        {"CALL FCN 4 2", "FROM CALl fcn"}, {"SET PAGE 7 8", " PAGE THROW CARRIAGE CONTROL =  7"},
+        {"SET PAGE", " NO PAGE THROWS IN MINUIT OUTPUT"}, {"MIGRAD -5 0 6 7 8", "FROM MIGRAD    STATUS=CONVERGED"},
+        {"SCAN 1 5 0 2 9", "FROM SCAn"}, {"MNCONTOUR 1 2 4 9", "FROM MNContou  STATUS=SUCCESSFUL"}};
+    for (const auto& [command, seen] : cases) {
+        Script r{{command, "SHOW PAR"}, quadratic};
+        run(r, {0.0, 0.0});
+        EXPECT_TRUE(printed(r, seen)) << command;
+        EXPECT_FALSE(printed(r, "expected")) << command;
+    }
 }
 
 TEST(Minuit, CommandWordsByTheirFirstThreeLetters) {

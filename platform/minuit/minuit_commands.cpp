@@ -96,11 +96,18 @@ struct Limits {
     double tol = default_tolerance;
 };
 
+// The call limit is the first number cut to a whole one, the tolerance the second; either
+// at or below 0 (or missing) takes its default, and further numbers are not looked at.
 bool read_limits(std::span<const std::string> args, Limits& limits) {
-    if (!args.empty() && (!to_count(args[0], limits.maxcalls) || limits.maxcalls < 0)) return false;
-    if (args.size() > 1 && !to_number(args[1], limits.tol)) return false;
-    if (args.size() > 2) return false;
-    if (limits.tol <= 0.0) limits.tol = default_tolerance;
+    double calls = 0.0;
+    double tol = 0.0;
+    if (!args.empty() && !to_number(args[0], calls)) return false;
+    if (args.size() > 1 && !to_number(args[1], tol)) return false;
+    limits.maxcalls = calls >= 1.0 ? static_cast<int>(std::min(calls, 1e9)) : 0;
+    // The default is 0.1 UP; a tolerance given is taken as it stands, whatever UP is (the
+    // methods scale theirs by UP).
+    limits.tol = default_tolerance;
+    if (tol > 0.0 && minuit_state.up > 0.0) limits.tol = tol / minuit_state.up;
     return true;
 }
 
@@ -153,15 +160,15 @@ void print_new_minimum() {
 // and MINOS runs again.
 void minos(int maxcalls, const std::vector<int>& numbers) {
     MinuitState& st = minuit_state;
+    // New minima send MINOS back to MIGRAD until the calls exceed 2 (npar + 1) call limits
+    // from the command's start.
+    const int nfree = free_subspace().size();
+    const long long call_budget =
+        st.total_calls + 2LL * (nfree + 1) * (maxcalls > 0 ? maxcalls : default_maxcalls(nfree));
     ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
-    for (const int k : numbers)
-        if (!variable_number(k))
-            write(" PARAMETER NUMBER " + integer_field(k, 5) + " NOT VARIABLE. IGNORED.");
-    constexpr int max_restarts = 10;
-    for (int restart = 0;; ++restart) {
+    for (;;) {
         // Each parameter keeps its errors until MINOS finds them again (minoskeep2: MINOS 1000
         // 3, then MINOS 1000 1, shows both); a new minimum clears them all.
-        if (restart > 0) clear_minos();
         // MINOS n: n calls for each MIGRAD of the crossing search, counted from its own start
         // (minoscl2, minoscl3); the side itself is bounded by its points.
         const int per_side =
@@ -173,7 +180,11 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         for (int k = 0; k < st.npar; ++k) errors.push_back(external_error(k));
         st.routine = "MINOs   ";
         for (const int k : numbers) {
-            if (!variable_number(k)) continue;
+            // Said in the list's order, between the parameters done.
+            if (!variable_number(k)) {
+                write(" PARAMETER NUMBER " + integer_field(k, 5) + " NOT VARIABLE. IGNORED.");
+                continue;
+            }
             double last_trial = parameter(k - 1).value;
             Vector last_point;
             for (const int side : {1, -1}) {
@@ -210,11 +221,18 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         }
         print_status("MINOS", "NEW MINIMUM");
         print_parameters(2, &errors);
-        if (restart == max_restarts) return;
         print_new_minimum();
+        clear_minos();
         st.command_calls = 0;
         (void)migrad_command(0, 0.5 * default_tolerance);
         st.command_calls = 0;
+        if (st.total_calls >= call_budget) {
+            write("");
+            write(" TOO MANY FUNCTION CALLS. MINOS GIVES UP");
+            write("");
+            return;
+        }
+        ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     }
 }
 
@@ -361,23 +379,33 @@ Line line_of(std::string text, std::vector<std::string> words) {
     return line;
 }
 
+// MIGRAD; when it neither converged nor stopped on its call limit, SIMPLEX and MIGRAD again,
+// each with the calls the command has left (MIGRAD counts the command's calls itself).
+void minimize(Limits limits) {
+    MinuitState& st = minuit_state;
+    if (migrad_command(limits.maxcalls, limits.tol) || st.last_status == "CALL LIMIT") return;
+    const int budget = limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(free_subspace().size());
+    limits.maxcalls = std::max(budget - st.command_calls, 1);
+    (void)simplex(limits);
+    limits.maxcalls = budget;
+    (void)migrad_command(limits.maxcalls, limits.tol);
+}
+
 int run_limits_command(const Line& line, Kind kind) {
     Limits limits;
     if (!read_limits(line.numbers(), limits)) return refuse("expected: [maxcalls [tolerance]]");
     if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol);
     if (kind == Kind::Simplex) (void)simplex(limits);
-    if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol)) {
-        (void)simplex(limits);
-        (void)migrad_command(limits.maxcalls, limits.tol);
-    }
+    if (kind == Kind::Minimize) minimize(limits);
     return 0;
 }
 
 int run_minos(const Line& line) {
     const auto args = line.numbers();
-    int maxcalls = 0;
-    if (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0))
-        return refuse("expected: [maxcalls [parameter numbers]]");
+    // The call limit is cut to a whole number, at or below 0 its default.
+    double calls = 0.0;
+    if (!args.empty() && !to_number(args[0], calls)) return refuse("expected: [maxcalls [parameter numbers]]");
+    const int maxcalls = calls >= 1.0 ? static_cast<int>(std::min(calls, 1e9)) : 0;
     // Up to six parameter numbers, a 0 ending the list; one that names no free parameter is
     // said to be ignored once MINOS has its minimum (refus).
     std::vector<int> numbers;
@@ -453,12 +481,11 @@ int run_fix_release(const Line& line, bool releasing) {
     st.last_status = "RESET";
     // A parameter let go leaves the point not minimised (errfix).
     if (releasing) st.minimised = false;
-    if (!releasing) {
-        // FIX leaves its status, shown with the table from printout level 2.
-        if (st.printout >= 2) {
-            print_last_status();
-            print_parameters(5);
-        }
+    // FIX and RELEASE leave their status, shown with the table from printout level 2
+    // (RESTORE does not show it).
+    if (st.printout >= 2) {
+        print_last_status();
+        print_parameters(5);
     }
     return 0;
 }
@@ -466,9 +493,14 @@ int run_fix_release(const Line& line, bool releasing) {
 // RESTORE 0 (or alone) releases every fixed parameter, RESTORE 1 the last one fixed.
 int run_restore(const Line& line) {
     const auto args = line.numbers();
-    int which = 0;
-    if (args.size() > 1 || (!args.empty() && (!to_count(args[0], which) || which < 0 || which > 1)))
-        return refuse("expected: RESTORE [0|1]");
+    // The argument is cut to a whole number; numbers after it are not looked at.
+    double given = 0.0;
+    if (!args.empty() && !to_number(args[0], given)) return refuse("expected: RESTORE [0|1]");
+    const int which = static_cast<int>(std::clamp(given, -1e9, 1e9));
+    if (which != 0 && which != 1) {
+        write(" IGNORED.  UNKNOWN ARGUMENT:" + integer_field(which, 4));
+        return 0;
+    }
     if (minuit_state.fix_order.empty()) {
         write(" CALL TO MNFREE IGNORED.  THERE ARE NO FIXED PARAMETERS");
         write("");
@@ -1404,6 +1436,8 @@ bool migrad_command(int maxcalls_given, double tol) {
     print_matrices();
     return converged;
 }
+
+void minimize_command(int maxcalls, double tol) { minimize(Limits{maxcalls, tol}); }
 
 // ---- state shared by the methods
 

@@ -561,6 +561,8 @@ SimplexEnd simplex_command(const Subspace& s, int maxcalls, double tolerance, st
 MatrixKind matrix_kind();
 // MIGRAD as the command runs it, with the current strategy; true when it converged.
 bool migrad_command(int maxcalls, double tol);
+// MIGRAD, then SIMPLEX and MIGRAD with the calls left when it failed before its call limit.
+void minimize_command(int maxcalls, double tol);
 // Takes a minimisation's end point (and, with a matrix, the error matrix) into the state.
 void commit_point(const Subspace& s, const Vector& x, double f, const Derivatives& d, const Vector& steps);
 // The metric (an inverse second-derivative matrix over s) with its kind and relative

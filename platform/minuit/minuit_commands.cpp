@@ -413,7 +413,7 @@ int run_minos(const Line& line) {
                                         : std::span<const std::string>{};
     for (const std::string& a : listed) {
         int k = 0;
-        if (!to_whole(a, k)) return refuse("expected: MINOS [maxcalls [parameter numbers]]");
+        if (!to_truncated(a, k)) return refuse("expected: MINOS [maxcalls [parameter numbers]]");
         if (k == 0) break;
         if (std::find(numbers.begin(), numbers.end(), k) == numbers.end()) numbers.push_back(k);
     }
@@ -452,7 +452,7 @@ int run_fix_release(const Line& line, bool releasing) {
     std::vector<int> numbers;
     for (const std::string& a : args) {
         int k = 0;
-        if (!to_whole(a, k)) return refuse("expected: parameter numbers");
+        if (!to_truncated(a, k)) return refuse("expected: parameter numbers");
         numbers.push_back(k);
     }
     bool changed = false;
@@ -811,9 +811,9 @@ int run_obsolete(const Line& line, std::string_view instead, Kind kind, std::vec
 // HESSE [calls]: its own calls are few and fixed, and it always runs to its end.
 int run_hesse(const Line& line) {
     const auto args = line.numbers();
-    int maxcalls = 0;
-    if (args.size() > 1 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)))
-        return refuse("expected: HESSE [maxcalls]");
+    // Numbers after the call limit are not looked at.
+    double maxcalls = 0.0;
+    if (!args.empty() && !to_number(args[0], maxcalls)) return refuse("expected: HESSE [maxcalls]");
     hesse();
     return 0;
 }
@@ -1055,6 +1055,13 @@ bool to_whole(const std::string& text, int& value) {
 
 // What was wrong, at every printout level, in lines of at most 80 columns broken after a
 // comma (else between words); the loop goes on.
+bool to_truncated(const std::string& text, int& value) {
+    double v = 0.0;
+    if (!to_number(text, v)) return false;
+    value = static_cast<int>(std::clamp(v, -1e9, 1e9));
+    return true;
+}
+
 int refuse(std::string_view text) {
     constexpr std::size_t width = 79;  // after the leading blank
     std::string_view rest = text;

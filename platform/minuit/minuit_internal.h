@@ -496,6 +496,8 @@ bool to_number(const std::string& text, double& value);
 bool to_count(const std::string& text, int& value);
 // A number read as a whole number, its fraction dropped (within +-1e9).
 bool to_whole(const std::string& text, int& value);
+// A number cut to a whole one, held within +-1e9 (parameter numbers as the executive reads them).
+bool to_truncated(const std::string& text, int& value);
 int refuse(std::string_view text);
 bool defined_number(int k);
 // Whether k names a defined parameter that is not fixed.

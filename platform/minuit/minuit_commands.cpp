@@ -1053,8 +1053,6 @@ bool to_whole(const std::string& text, int& value) {
     return true;
 }
 
-// What was wrong, at every printout level, in lines of at most 80 columns broken after a
-// comma (else between words); the loop goes on.
 bool to_truncated(const std::string& text, int& value) {
     double v = 0.0;
     if (!to_number(text, v)) return false;
@@ -1062,6 +1060,8 @@ bool to_truncated(const std::string& text, int& value) {
     return true;
 }
 
+// What was wrong, at every printout level, in lines of at most 80 columns broken after a
+// comma (else between words); the loop goes on.
 int refuse(std::string_view text) {
     constexpr std::size_t width = 79;  // after the leading blank
     std::string_view rest = text;

@@ -230,9 +230,13 @@ bool read_call_limit(std::span<const std::string> args, int& maxcalls) {
 
 // [maxcalls [tolerance]]: either not above 0 is its default; further numbers are not read.
 bool read_limits(std::span<const std::string> args, Limits& limits) {
+    double tol = 0.0;
     if (!read_call_limit(args, limits.maxcalls)) return false;
-    if (args.size() > 1 && !to_number(args[1], limits.tol)) return false;
-    if (limits.tol <= 0.0) limits.tol = default_tolerance;
+    if (args.size() > 1 && !to_number(args[1], tol)) return false;
+    // The default is 0.1 UP; a tolerance given is taken as it stands, whatever UP is (the
+    // methods scale theirs by UP).
+    limits.tol = default_tolerance;
+    if (tol > 0.0 && minuit_state.up > 0.0) limits.tol = tol / minuit_state.up;
     return true;
 }
 
@@ -285,15 +289,15 @@ void print_new_minimum() {
 // and MINOS runs again.
 void minos(int maxcalls, const std::vector<int>& numbers) {
     MinuitState& st = minuit_state;
+    // New minima send MINOS back to MIGRAD until the calls exceed 2 (npar + 1) call limits
+    // from the command's start.
+    const int nfree = free_subspace().size();
+    const long long call_budget =
+        st.total_calls + 2LL * (nfree + 1) * (maxcalls > 0 ? maxcalls : default_maxcalls(nfree));
     ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
-    for (const int k : numbers)
-        if (!variable_number(k))
-            write(" PARAMETER NUMBER " + integer_field(k, 5) + " NOT VARIABLE. IGNORED.");
-    constexpr int max_restarts = 10;
-    for (int restart = 0;; ++restart) {
+    for (;;) {
         // Each parameter keeps its errors until MINOS finds them again (minoskeep2: MINOS 1000
         // 3, then MINOS 1000 1, shows both); a new minimum clears them all.
-        if (restart > 0) clear_minos();
         // MINOS n: n calls for each MIGRAD of the crossing search, counted from its own start
         // (minoscl2, minoscl3); the side itself is bounded by its points.
         const int per_side =
@@ -305,7 +309,11 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         for (int k = 0; k < st.npar; ++k) errors.push_back(external_error(k));
         st.routine = "MINOs   ";
         for (const int k : numbers) {
-            if (!variable_number(k)) continue;
+            // Said in the list's order, between the parameters done.
+            if (!variable_number(k)) {
+                write(" PARAMETER NUMBER " + integer_field(k, 5) + " NOT VARIABLE. IGNORED.");
+                continue;
+            }
             double last_trial = parameter(k - 1).value;
             Vector last_point;
             for (const int side : {1, -1}) {
@@ -344,11 +352,18 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
         print_task_title();
         print_status("MINOS", "NEW MINIMUM");
         print_parameters(2, &errors);
-        if (restart == max_restarts) return;
         print_new_minimum();
+        clear_minos();
         st.command_calls = 0;
         (void)migrad_command(0, 0.5 * default_tolerance);
         st.command_calls = 0;
+        if (st.total_calls >= call_budget) {
+            write("");
+            write(" TOO MANY FUNCTION CALLS. MINOS GIVES UP");
+            write("");
+            return;
+        }
+        ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     }
 }
 
@@ -516,15 +531,24 @@ Line line_of(std::string text, const Cracked& cracked) {
     return line;
 }
 
+// MIGRAD; when it neither converged nor stopped on its call limit, SIMPLEX and MIGRAD again,
+// each with the calls the command has left (MIGRAD counts the command's calls itself).
+void minimize(Limits limits) {
+    MinuitState& st = minuit_state;
+    if (migrad_command(limits.maxcalls, limits.tol) || st.last_status == "CALL LIMIT") return;
+    const int budget = limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(free_subspace().size());
+    limits.maxcalls = std::max(budget - st.command_calls, 1);
+    (void)simplex(limits);
+    limits.maxcalls = budget;
+    (void)migrad_command(limits.maxcalls, limits.tol);
+}
+
 int run_limits_command(const Line& line, Kind kind) {
     Limits limits;
     if (!read_limits(line.numbers(), limits)) return refuse("expected: [maxcalls [tolerance]]");
     if (kind == Kind::Migrad) (void)migrad_command(limits.maxcalls, limits.tol);
     if (kind == Kind::Simplex) (void)simplex(limits);
-    if (kind == Kind::Minimize && !migrad_command(limits.maxcalls, limits.tol)) {
-        (void)simplex(limits);
-        (void)migrad_command(limits.maxcalls, limits.tol);
-    }
+    if (kind == Kind::Minimize) minimize(limits);
     return 0;
 }
 
@@ -539,7 +563,7 @@ int run_minos(const Line& line) {
                                         : std::span<const std::string>{};
     for (const std::string& a : listed) {
         int k = 0;
-        if (!to_whole(a, k)) return refuse("expected: MINOS [maxcalls [parameter numbers]]");
+        if (!to_truncated(a, k)) return refuse("expected: MINOS [maxcalls [parameter numbers]]");
         if (k == 0) break;
         if (std::find(numbers.begin(), numbers.end(), k) == numbers.end()) numbers.push_back(k);
     }
@@ -578,7 +602,7 @@ int run_fix_release(const Line& line, bool releasing) {
     std::vector<int> numbers;
     for (const std::string& a : args) {
         int k = 0;
-        if (!to_whole(a, k)) return refuse("expected: parameter numbers");
+        if (!to_truncated(a, k)) return refuse("expected: parameter numbers");
         numbers.push_back(k);
     }
     bool changed = false;
@@ -607,12 +631,11 @@ int run_fix_release(const Line& line, bool releasing) {
     st.last_status = "RESET";
     // A parameter let go leaves the point not minimised (errfix).
     if (releasing) st.minimised = false;
-    if (!releasing) {
-        // FIX leaves its status, shown with the table from printout level 2.
-        if (st.printout >= 2) {
-            print_last_status();
-            print_parameters(5);
-        }
+    // FIX and RELEASE leave their status, shown with the table from printout level 2
+    // (RESTORE does not show it).
+    if (st.printout >= 2) {
+        print_last_status();
+        print_parameters(5);
     }
     return 0;
 }
@@ -1230,6 +1253,13 @@ bool to_whole(const std::string& text, int& value) {
     return true;
 }
 
+bool to_truncated(const std::string& text, int& value) {
+    double v = 0.0;
+    if (!to_number(text, v)) return false;
+    value = static_cast<int>(std::clamp(v, -1e9, 1e9));
+    return true;
+}
+
 // What was wrong, at every printout level, in lines of at most 80 columns broken after a
 // comma (else between words); the loop goes on.
 int refuse(std::string_view text) {
@@ -1626,6 +1656,8 @@ bool migrad_command(int maxcalls_given, double tol) {
     print_matrices();
     return converged;
 }
+
+void minimize_command(int maxcalls, double tol) { minimize(Limits{maxcalls, tol}); }
 
 // ---- state shared by the methods
 

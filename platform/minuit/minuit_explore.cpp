@@ -314,7 +314,7 @@ void reset_at_old_minimum(const ImproveSearch& z, std::string_view method) {
 // new minimum away from the old one, which the state then holds. start_word names what its
 // start ran last (MIGRAD, HESSE, or IMProve for nothing): the word shown back at the old
 // minimum unless an attempt went on by SIMPLEX.
-bool improve(int maxcalls, std::string_view start_word) {
+bool improve(int maxcalls, std::string_view start_word, int attempts_given) {
     MinuitState& st = minuit_state;
     ImproveSearch z;
     z.s = free_subspace();
@@ -332,7 +332,7 @@ bool improve(int maxcalls, std::string_view start_word) {
         say(1, " COVARIANCE MATRIX WAS NOT POSITIVE-DEFINITE");
         return false;
     }
-    const int attempts = static_cast<int>(n) + 4;
+    const int attempts = attempts_given > 0 ? attempts_given : static_cast<int>(n) + 4;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         // A start drawn within two errors either side of the minimum.
         Vector steps(n);
@@ -454,11 +454,12 @@ void seek_walk(SeekWalk& w, int max_failures) {
 }  // namespace
 
 int run_seek(std::string_view text, std::span<const std::string> args) {
-    int max_failures = 0;
+    // The failures are cut to a whole number; numbers after the second are not looked at.
+    double failures = 0.0;
     double alpha = 3.0;
-    if (args.size() > 2 || (!args.empty() && !to_count(args[0], max_failures)) ||
-        (args.size() == 2 && !to_number(args[1], alpha)))
+    if ((!args.empty() && !to_number(args[0], failures)) || (args.size() >= 2 && !to_number(args[1], alpha)))
         return refuse("expected: SEEK [failures [devs]]");
+    int max_failures = static_cast<int>(std::clamp(failures, -1e9, 1e9));
     begin_command(text);
     MinuitState& st = minuit_state;
     SeekWalk w;
@@ -489,18 +490,26 @@ int run_seek(std::string_view text, std::span<const std::string> args) {
     }
     // The widths walked are the steps shown, and MIGRAD's first.
     for (std::size_t i = 0; i < n; ++i) st.shown_step[static_cast<std::size_t>(w.s.index[i])] = w.steps[i];
+    // The point moves to the best one; whether it counts as minimised stays as it was.
+    const bool minimised = st.minimised;
     seek_walk(w, max_failures);
     say(2, " MNSEEK:" + integer_field(w.failures, 5) + " SUCCESSIVE UNSUCCESSFUL TRIALS.");
     if (w.improved) take_point(w.s.point(w.best), w.best_f);
+    st.minimised = minimised;
+    // The table from printout 1; at 0 the status lines alone.
     print_status("SEEk", w.improved ? "IMPROVEMNT" : "UNCHANGED");
-    print_parameters(3);
+    if (st.printout >= 1) print_parameters(3);
     return 0;
 }
 
 int run_improve(std::string_view text, std::span<const std::string> args) {
-    int maxcalls = 0;
-    if (args.size() > 1 || (!args.empty() && (!to_count(args[0], maxcalls) || maxcalls < 0)))
-        return refuse("expected: IMPROVE [maxcalls]");
+    // The call limit and the attempts, each cut to a whole number and at or below 0 its
+    // default; numbers after the second are not looked at.
+    double given[2] = {0.0, 0.0};
+    for (std::size_t i = 0; i < 2 && i < args.size(); ++i)
+        if (!to_number(args[i], given[i])) return refuse("expected: IMPROVE [maxcalls [attempts]]");
+    const int maxcalls = given[0] >= 1.0 ? static_cast<int>(std::min(given[0], 1e9)) : 0;
+    const int attempts = given[1] >= 1.0 ? static_cast<int>(std::min(given[1], 1e9)) : 0;
     begin_command(text);
     if (free_subspace().index.empty()) return 0;  // nothing to vary: nothing said (as MIGRAD)
     // The search starts from a minimum (MIGRAD first where none is known) and needs an error
@@ -518,10 +527,11 @@ int run_improve(std::string_view text, std::span<const std::string> args) {
         (void)take_hesse(free_subspace());
         start_word = "HESSE";
     }
-    // A new minimum is then minimised from its own point, with the old matrix as a guess.
-    if (improve(maxcalls, start_word)) {
+    // A new minimum is then minimised from its own point, with the old matrix as a guess, as
+    // MINIMIZE does it.
+    if (improve(maxcalls, start_word, attempts)) {
         minuit_state.command_calls = 0;
-        (void)migrad_command(maxcalls, default_tolerance);
+        minimize_command(maxcalls, default_tolerance);
     }
     return 0;
 }

@@ -506,6 +506,8 @@ bool to_number(const std::string& text, double& value);
 bool to_count(const std::string& text, int& value);
 // A number read as a whole number, its fraction dropped (within +-1e9).
 bool to_whole(const std::string& text, int& value);
+// A number cut to a whole one, held within +-1e9 (parameter numbers as the executive reads them).
+bool to_truncated(const std::string& text, int& value);
 int refuse(std::string_view text);
 bool defined_number(int k);
 // Whether k names a defined parameter that is not fixed.
@@ -575,6 +577,8 @@ SimplexEnd simplex_command(const Subspace& s, int maxcalls, double tolerance, st
 MatrixKind matrix_kind();
 // MIGRAD as the command runs it, with the current strategy; true when it converged.
 bool migrad_command(int maxcalls, double tol);
+// MIGRAD, then SIMPLEX and MIGRAD with the calls left when it failed before its call limit.
+void minimize_command(int maxcalls, double tol);
 // Takes a minimisation's end point (and, with a matrix, the error matrix) into the state.
 void commit_point(const Subspace& s, const Vector& x, double f, const Derivatives& d, const Vector& steps);
 // The metric (an inverse second-derivative matrix over s) with its kind and relative

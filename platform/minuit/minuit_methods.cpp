@@ -1022,7 +1022,7 @@ HesseResult hesse_run(const Subspace& s, const Vector& start, Derivatives d, std
         }
     }
     if (failed) {
-        say(0, "  HESSE FAILS AND WILL RETURN DIAGONAL MATRIX. ");
+        say(0, "  MNHESS FAILS AND WILL RETURN DIAGONAL MATRIX. ");
         r.kind = MatrixKind::Approximate;
         h = diagonal_metric(d);
     }

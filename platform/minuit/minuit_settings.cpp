@@ -147,9 +147,11 @@ void fmin_for_show() {
     if (st.last_calls != calls_never_set) ++st.last_calls;
 }
 
+// A side counts as found as MINOS counts it: a negative error below 0 (at a limit too, whose
+// marker is negative), a positive one above 0 (not at a limit).
 bool any_minos_error() {
     for (const MinuitParameter& p : minuit_state.par)
-        if (p.defined && (p.minos_plus != 0.0 || p.minos_minus != 0.0 || p.plus_at_limit || p.minus_at_limit)) return true;
+        if (p.defined && (p.minos_plus > 0.0 || p.minos_minus < 0.0 || p.minus_at_limit)) return true;
     return false;
 }
 

@@ -94,13 +94,15 @@ void set_first_steps(int k, double error) {
 struct Limits {
     int maxcalls = 0;
     double tol = default_tolerance;
+    bool tol_given = false;  // a tolerance above 0 was typed: SIMPLEX takes it as it stands
 };
 
 bool read_limits(std::span<const std::string> args, Limits& limits) {
     if (!args.empty() && (!to_count(args[0], limits.maxcalls) || limits.maxcalls < 0)) return false;
     if (args.size() > 1 && !to_number(args[1], limits.tol)) return false;
     if (args.size() > 2) return false;
-    if (limits.tol <= 0.0) limits.tol = default_tolerance;
+    limits.tol_given = args.size() > 1 && limits.tol > 0.0;
+    if (!limits.tol_given) limits.tol = default_tolerance;
     return true;
 }
 
@@ -118,7 +120,9 @@ bool simplex(const Limits& limits) {
     if (s.size() == 0) return false;  // nothing to vary: nothing said (as MIGRAD)
     first_call_uncounted();
     const int maxcalls = limits.maxcalls > 0 ? limits.maxcalls : default_maxcalls(s.size());
-    const SimplexEnd end = simplex_command(s, maxcalls, limits.tol * st.up, "UNCHANGED");
+    // The tolerance typed is the spread of F itself; without one it is a tenth of UP.
+    const double tolerance = limits.tol_given ? limits.tol : limits.tol * st.up;
+    const SimplexEnd end = simplex_command(s, maxcalls, tolerance, "UNCHANGED");
     const bool converged = end == SimplexEnd::Converged;
     st.minimised = converged;
     return converged;

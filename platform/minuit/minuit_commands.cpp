@@ -1560,15 +1560,23 @@ bool migrad_command(int maxcalls_given, double tol) {
     // check that found the minimum not yet reached).
     bool after_hesse = false;
     std::string_view hesse_status = "OK";
+    // The block after an inner HESSE counts the calls from that HESSE's start, as the FROM
+    // word it names does.
+    int hesse_first_call = 0;
     const MigradWatch announce = [&](const MigradResult& r) {
         if (st.printout < 1) return;
-        if (after_hesse)
+        if (after_hesse) {
+            const int calls = st.command_calls;
+            st.command_calls = calls - hesse_first_call;
             show_migrad(s, r, "HESSE", hesse_status);
-        else
+            st.command_calls = calls;
+        } else {
             show_migrad(s, r, "MIGRAD", "INITIATE");
+        }
     };
     // HESSE inside MIGRAD; false when it found no second derivative (its matrix a guess).
     const auto hesse_in_migrad = [&] {
+        hesse_first_call = st.command_calls;
         const HesseResult h = take_hesse(s);
         hesse_status = h.kind == MatrixKind::Approximate ? "FAILED" : h.kind == MatrixKind::Forced ? "NOT POSDEF" : "OK";
         return h.kind != MatrixKind::Approximate;

@@ -102,11 +102,10 @@ bool scan_parameter(int k, ScanRequest& r, bool& improved) {
     }
     const int points = r.points;
     const Vector base = current_point();
-    // The minimum before the scan sits at the centre, marked X, taken as the plot takes it, in
-    // four-byte reals; the best point after it is marked * (so a scan that finds nothing
-    // lower shows & there).
-    const PlotPoint centre{four_byte(p.value), four_byte(st.fmin), 'X'};
-    std::vector<PlotPoint> marks;
+    // The minimum before the scan sits at the centre, taken as the plot takes it, in four-byte
+    // reals (but put in order by its own value), drawn twice: blank, then X.
+    const PlotPoint centre{four_byte(p.value), four_byte(st.fmin), ' ', st.fmin};
+    std::vector<PlotPoint> marks{{centre.x, centre.y, 'X', st.fmin}};
     double best_x = p.value;
     double best_f = st.fmin;
     double x = first;
@@ -121,7 +120,6 @@ bool scan_parameter(int k, ScanRequest& r, bool& improved) {
             best_x = x;
         }
     }
-    marks.push_back(best_f < st.fmin ? PlotPoint{best_x, best_f, '*'} : PlotPoint{centre.x, centre.y, '*'});
     // The best point is taken before the plot is drawn: one on a limit is put just inside it,
     // with the warning (scanup: the last step, summed, lies just beyond the upper limit and is
     // "BROUGHT BACK"; scanlo: the first lies on the lower one). MIGRAD then starts from there

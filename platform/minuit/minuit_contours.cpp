@@ -156,7 +156,6 @@ void contour_map(const MapRequest& r) {
             f[i * n + j] = call_fcn(full);
         }
     // The minimum's row and column show "*", the zero lines ":" and "-", where no level does.
-    Vector rising_ys(ys.rbegin(), ys.rend());
     const int min_column = centre_cell(k1, r.devs, xs);
     // The x axis is marked only where the grid crosses it, a value strictly above 0 right
     // after one strictly below (the last of those is its column): never where the range
@@ -164,8 +163,7 @@ void contour_map(const MapRequest& r) {
     int zero_column = -1;
     for (std::size_t j = 0; j + 1 < xs.size(); ++j)
         if (xs[j] < 0.0 && xs[j + 1] > 0.0) zero_column = static_cast<int>(j);
-    auto row_of = [&](int c) { return c < 0 ? -1 : r.rows - 1 - c; };
-    const int min_row = row_of(centre_cell(k2, r.devs, rising_ys));
+    const double y_min = parameter(k2).value;
     say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
     if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
     // Row labels: the rows' lower edges stepped down from the top, each raised by half a
@@ -178,6 +176,9 @@ void contour_map(const MapRequest& r) {
         // The y axis: the row whose edges lie strictly either side of 0 (the repeated
         // subtraction can take a range starting at 0 just below it in its last row).
         const bool zero_row = row_top > 0.0 && row_bottom < 0.0;
+        // The minimum's row: its edges either side of the minimum's y (on an even grid the
+        // y lies on a row edge, and the rounding of the subtraction decides: contsx).
+        const bool min_row = (row_top > y_min || (i == 0 && row_top == y_min)) && row_bottom <= y_min;
         row_top = row_bottom;
         std::string row = " " + real_field(row_bottom + 0.5 * dy, 'G', 12, 4) + " ";
         for (int j = 0; j < r.columns; ++j) {
@@ -188,7 +189,7 @@ void contour_map(const MapRequest& r) {
             // over the zero column (contsx).
             if (c == ' ') {
                 if (zero_row) c = j == zero_column ? '+' : '-';
-                else if (i == min_row) c = '*';
+                else if (min_row) c = '*';
                 else if (j == min_column) c = '*';
                 else if (j == zero_column) c = ':';
             }

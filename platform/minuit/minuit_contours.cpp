@@ -51,17 +51,27 @@ struct MapRequest {
     int k1 = 0;
     int k2 = 0;
     double devs = 2.0;  // the grid reaches this many errors either side
-    int cells = 25;     // cells along each axis
+    int columns = 25;   // cells along each axis
+    int rows = 25;
 };
 
-// CONTOUR k1 k2 [devs [ngrid]]: devs not above 0 means 2, ngrid not above 0 25, at least 11
-// and at most 114.
+// The most rows a grid typed in gets (the classic map sets no bound; this keeps a huge one
+// from running for hours).
+constexpr int most_rows = 1000;
+
+// CONTOUR k1 k2 [devs [ngrid]]: devs not above 0 means 2. A grid n of 1 or more gives n
+// columns (at most 114) and n rows; none, the page's: 25 columns and rows at most, the page
+// width less 15 and its length less 7. Each at least 11.
 bool read_map(std::span<const std::string> args, MapRequest& r) {
     double devs = 0.0;
     double cells = 0.0;
     if (args.size() > 4 || !optional_number(args, 2, devs) || !optional_number(args, 3, cells)) return false;
     r.devs = devs > 0.0 ? devs : 2.0;
-    r.cells = cells >= 1.0 ? std::clamp(static_cast<int>(cells), 11, 114) : 25;
+    const MinuitPage& page = minuit_state.page;
+    r.columns = cells >= 1.0 ? std::min(static_cast<int>(cells), 114) : std::min(page.width - 15, 25);
+    r.rows = cells >= 1.0 ? std::min(static_cast<int>(cells), most_rows) : std::min(page.length - 7, 25);
+    r.columns = std::max(r.columns, 11);
+    r.rows = std::max(r.rows, 11);
     return true;
 }
 
@@ -77,13 +87,13 @@ std::pair<double, double> grid_ends(int k, double devs) {
     return {low, high};
 }
 
-// The grid lines of one axis.
+// The grid lines of one axis: the low end and whole steps of a cell's width from it (the
+// last can land a rounding beyond the high end: x up to a limit of 0 can end just above it).
 Vector grid_line(int k, double devs, int cells) {
     const auto [low, high] = grid_ends(k, devs);
+    const double width = (high - low) / cells;
     Vector v;
-    // The last line is the upper end itself, so that a range cut at a limit ends on it.
-    for (int j = 0; j < cells; ++j) v.push_back(low + (high - low) * j / cells);
-    v.push_back(high);
+    for (int j = 0; j <= cells; ++j) v.push_back(low + j * width);
     return v;
 }
 
@@ -132,20 +142,20 @@ void contour_map(const MapRequest& r) {
     ensure_fmin();
     const int k1 = r.k1 - 1;
     const int k2 = r.k2 - 1;
-    const Vector xs = grid_line(k1, r.devs, r.cells);
-    Vector ys = grid_line(k2, r.devs, r.cells);
+    const Vector xs = grid_line(k1, r.devs, r.columns);
+    Vector ys = grid_line(k2, r.devs, r.rows);
     std::reverse(ys.begin(), ys.end());  // rows from the top
-    const auto n = static_cast<std::size_t>(r.cells) + 1;
-    Matrix f(n * n, 0.0);
+    const auto n = static_cast<std::size_t>(r.columns) + 1;
+    const auto lines = static_cast<std::size_t>(r.rows) + 1;
+    Matrix f(lines * n, 0.0);
     Vector full = current_point();
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < lines; ++i)
         for (std::size_t j = 0; j < n; ++j) {
             full[static_cast<std::size_t>(k1)] = xs[j];
             full[static_cast<std::size_t>(k2)] = ys[i];
             f[i * n + j] = call_fcn(full);
         }
     // The minimum's row and column show "*", the zero lines ":" and "-", where no level does.
-    Vector rising_ys(ys.rbegin(), ys.rend());
     const int min_column = centre_cell(k1, r.devs, xs);
     // The x axis is marked only where the grid crosses it, a value strictly above 0 right
     // after one strictly below (the last of those is its column): never where the range
@@ -153,23 +163,25 @@ void contour_map(const MapRequest& r) {
     int zero_column = -1;
     for (std::size_t j = 0; j + 1 < xs.size(); ++j)
         if (xs[j] < 0.0 && xs[j + 1] > 0.0) zero_column = static_cast<int>(j);
-    auto row_of = [&](int c) { return c < 0 ? -1 : r.cells - 1 - c; };
-    const int min_row = row_of(centre_cell(k2, r.devs, rising_ys));
+    const double y_min = parameter(k2).value;
     say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
     if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
     // Row labels: the rows' lower edges stepped down from the top, each raised by half a
     // row (contlm: 1.837 where the middle is 1.8375).
     const auto [y_low, y_high] = grid_ends(k2, r.devs);
-    const double dy = (y_high - y_low) / r.cells;
+    const double dy = (y_high - y_low) / r.rows;
     double row_top = y_high;
-    for (int i = 0; i < r.cells; ++i) {
+    for (int i = 0; i < r.rows; ++i) {
         const double row_bottom = row_top - dy;
         // The y axis: the row whose edges lie strictly either side of 0 (the repeated
         // subtraction can take a range starting at 0 just below it in its last row).
         const bool zero_row = row_top > 0.0 && row_bottom < 0.0;
+        // The minimum's row: its edges either side of the minimum's y (on an even grid the
+        // y lies on a row edge, and the rounding of the subtraction decides: contsx).
+        const bool min_row = (row_top > y_min || (i == 0 && row_top == y_min)) && row_bottom <= y_min;
         row_top = row_bottom;
         std::string row = " " + real_field(row_bottom + 0.5 * dy, 'G', 12, 4) + " ";
-        for (int j = 0; j < r.cells; ++j) {
+        for (int j = 0; j < r.columns; ++j) {
             const auto ui = static_cast<std::size_t>(i);
             const auto uj = static_cast<std::size_t>(j);
             char c = level_digit({f[ui * n + uj], f[ui * n + uj + 1], f[(ui + 1) * n + uj], f[(ui + 1) * n + uj + 1]});
@@ -177,7 +189,7 @@ void contour_map(const MapRequest& r) {
             // over the zero column (contsx).
             if (c == ' ') {
                 if (zero_row) c = j == zero_column ? '+' : '-';
-                else if (i == min_row) c = '*';
+                else if (min_row) c = '*';
                 else if (j == min_column) c = '*';
                 else if (j == zero_column) c = ':';
             }
@@ -185,8 +197,8 @@ void contour_map(const MapRequest& r) {
         }
         say(0, row);
     }
-    std::string marks(static_cast<std::size_t>(14 + r.cells), ' ');
-    for (const int j : {0, std::max(min_column, 0), r.cells - 1}) marks[static_cast<std::size_t>(14 + j)] = 'I';
+    std::string marks(static_cast<std::size_t>(14 + r.columns), ' ');
+    for (const int j : {0, std::max(min_column, 0), r.columns - 1}) marks[static_cast<std::size_t>(14 + j)] = 'I';
     say(0, marks);
     // The x scale: the grid's ends and the parameter's value under the marks, on one line
     // when the grid is wide enough for the three (more than 26 cells), else the value on a
@@ -195,17 +207,17 @@ void contour_map(const MapRequest& r) {
     const std::string high = real_field(xs.back(), 'G', 12, 4);
     const std::string value = real_field(parameter(k1).value, 'G', 12, 4);
     const auto blanks = [](int n) { return std::string(static_cast<std::size_t>(std::max(1, n)), ' '); };
-    const int half = r.cells / 2;
-    if (r.cells > 26) {
-        say(0, std::string(8, ' ') + low + blanks(half - 12) + value + blanks(r.cells - half - 12) + high);
+    const int half = r.columns / 2;
+    if (r.columns > 26) {
+        say(0, std::string(8, ' ') + low + blanks(half - 12) + value + blanks(r.columns - half - 12) + high);
     } else {
         // A narrow grid keeps the three in the columns of 14 cells (contsx, 12 cells).
-        const int span = std::max(r.cells, 14);
+        const int span = std::max(r.columns, 14);
         say(0, std::string(8, ' ') + low + blanks(span - 12) + high);
         say(0, blanks(8 + span / 2) + value);
     }
     say(0, "       X-AXIS: PARAMETER" + integer_field(r.k1, 3) + ": " + parameter(k1).name + "  ONE COLUMN=" +
-               real_field((xs.back() - xs.front()) / r.cells, 'G', 12, 4));
+               real_field((xs.back() - xs.front()) / r.columns, 'G', 12, 4));
     say(0, " FUNCTION VALUES: F(I)=" + real_field(st.fmin, 'G', 12, 4) + " +" + real_field(st.up, 'G', 12, 4) + " *I**2");
 }
 

@@ -102,11 +102,10 @@ bool scan_parameter(int k, ScanRequest& r, bool& improved) {
     }
     const int points = r.points;
     const Vector base = current_point();
-    // The minimum before the scan sits at the centre, marked X, taken as the plot takes it, in
-    // four-byte reals; the best point after it is marked * (so a scan that finds nothing
-    // lower shows & there).
-    const PlotPoint centre{four_byte(p.value), four_byte(st.fmin), 'X'};
-    std::vector<PlotPoint> marks;
+    // The minimum before the scan sits at the centre, taken as the plot takes it, in four-byte
+    // reals (but put in order by its own value), drawn twice: blank, then X.
+    const PlotPoint centre{four_byte(p.value), four_byte(st.fmin), ' ', st.fmin};
+    std::vector<PlotPoint> marks{{centre.x, centre.y, 'X', st.fmin}};
     double best_x = p.value;
     double best_f = st.fmin;
     double x = first;
@@ -121,7 +120,6 @@ bool scan_parameter(int k, ScanRequest& r, bool& improved) {
             best_x = x;
         }
     }
-    marks.push_back(best_f < st.fmin ? PlotPoint{best_x, best_f, '*'} : PlotPoint{centre.x, centre.y, '*'});
     // The best point is taken before the plot is drawn: one on a limit is put just inside it,
     // with the warning (scanup: the last step, summed, lies just beyond the upper limit and is
     // "BROUGHT BACK"; scanlo: the first lies on the lower one). MIGRAD then starts from there
@@ -139,9 +137,10 @@ bool scan_parameter(int k, ScanRequest& r, bool& improved) {
         (void)bring_inside_limits(k, "SCAn    ");
         improved = true;
     }
-    // The heading starts a new page: its first column is the carriage control.
-    say(0, integer_field(st.page.page_throw, 1) + "SCAN OF PARAMETER NO." + integer_field(k + 1, 3) + ",  " + p.name);
-    for (const std::string& line : line_printer_plot(marks, centre)) say(0, line);
+    // At print level 1 and above. The heading starts a new page: its first column is the
+    // carriage control.
+    say(1, integer_field(st.page.page_throw, 1) + "SCAN OF PARAMETER NO." + integer_field(k + 1, 3) + ",  " + p.name);
+    for (const std::string& line : line_printer_plot(marks, centre)) say(1, line);
     show_point(current_point());
     return true;
 }
@@ -383,14 +382,18 @@ int run_scan(std::string_view /*text: echoed by the loop*/, std::span<const std:
     ScanRequest r;
     int checked = 0;
     if (!read_scan(args, r, checked)) return refuse("expected: SCAN [k [n [from to]]]");
-    if (checked > 0 && !(variable_number(checked) && variable_number(r.k))) {
-        say(-1, " PARAMETER" + integer_field(checked, 4) + " NOT VARIABLE.");
-        minuit_state.command_refused = true;
-        return 0;
+    // The number typed is checked as it is truncated; the scan takes the one rounded up from
+    // .9 (SCAN 0.95 scans parameter 1 alone), which is checked in the same words.
+    for (const int k : {checked, r.k}) {
+        if (k > 0 && !variable_number(k)) {
+            say(-1, " PARAMETER" + integer_field(k, 4) + " NOT VARIABLE.");
+            minuit_state.command_refused = true;
+            return 0;
+        }
     }
     ensure_fmin();
     bool improved = false;
-    const std::vector<int> scanned = checked <= 0 ? free_parameters() : std::vector<int>{r.k - 1};
+    const std::vector<int> scanned = r.k <= 0 ? free_parameters() : std::vector<int>{r.k - 1};
     for (const int k : scanned) (void)scan_parameter(k, r, improved);
     print_status("SCAn", improved ? "IMPROVED" : "NO CHANGE");
     print_parameters(5);

@@ -445,11 +445,15 @@ struct PlotPoint {
     double x = 0.0;
     double y = 0.0;
     char c = '*';
+    // The value the marks are put in order by where y is rounded for drawing (NaN: y).
+    double order_y = std::numeric_limits<double>::quiet_NaN();
 };
 // The line-printer plot of the points with dotted lines through the centre (itself drawn
-// with its own character), its axes in about the page width less 21 and the page length
-// less 1 round widths (SET WIDTH, SET LINES); marks of two kinds in one place show "&", and
-// only then does the last line say so. Empty when a value is not finite. snap: the points
+// first, with its own character), its axes in about the page width less 21 and the page
+// length less 1 round widths (SET WIDTH, SET LINES). The marks are drawn from the highest y
+// down, in the order of a sort by neighbour exchanges that also swaps equal values; a mark
+// put on a different one (a blank among them) shows "&", and only then does the last line
+// say so. Empty when a value is not finite. snap: the points
 // come from searches, and one within a millionth of a cell of a cell's edge is put as if on
 // it. all_rows: the height in the whole page length of round widths (MNCONTOUR's points:
 // round7 abbr2 takes rows of 0.025 for a span of 1.387).

@@ -49,6 +49,25 @@ double single_power_of_ten(int power) {
     return static_cast<double>(power < 0 ? 1.0F / v : v);
 }
 
+// The marks from the highest y down, as the classic plot takes them: passes of neighbour
+// exchanges that swap equal values too, until a pass swaps nothing, so that marks of one value
+// (SCAN's centre, drawn blank and then X) change places at each meeting and which of them is
+// drawn last depends on the others (round7 scanmnc: X first, so the blank overprints it).
+std::vector<PlotPoint> drawing_order(std::vector<PlotPoint> points) {
+    auto key = [](const PlotPoint& p) { return std::isnan(p.order_y) ? p.y : p.order_y; };
+    for (std::size_t pass = 1; pass < points.size(); ++pass) {
+        bool swapped = false;
+        for (std::size_t j = 0; j + pass < points.size(); ++j) {
+            if (key(points[j]) <= key(points[j + 1])) {
+                std::swap(points[j], points[j + 1]);
+                swapped = true;
+            }
+        }
+        if (!swapped) break;
+    }
+    return points;
+}
+
 }  // namespace
 
 Bins round_bins(double from, double to, int wanted) {
@@ -139,11 +158,21 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     };
     auto row = [&](double y) { return 1 + saturated_int(std::clamp(whole((top - y) / dy), 0.0, std::nearbyint(rows) - 1.0)); };
 
-    std::map<std::pair<int, int>, std::string> cells;
-    for (const PlotPoint& p : all) cells[{row(p.y), column(p.x)}] += p.c;
+    std::map<std::pair<int, int>, char> cells;
+    bool overprint = false;
+    for (const PlotPoint& p : drawing_order(all)) {
+        const auto [where, empty] = cells.try_emplace({row(p.y), column(p.x)}, ' ');
+        char& mark = where->second;
+        // A blank leaves the place free; a mark on a different one is the overprint.
+        if (mark == ' ') {
+            mark = p.c;
+        } else if (mark != p.c) {
+            mark = '&';
+            overprint = true;
+        }
+    }
     const int centre_row = row(centre.y);
     const int centre_column = column(centre.x);
-    bool overprint = false;
     std::vector<std::string> lines;
     for (int r = 0; r <= last_row; ++r) {
         const bool labelled = r % 2 == 0 || r == last_row;
@@ -157,13 +186,8 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
             at(left_edge) = at(right_edge) = '.';
             if (r == centre_row) std::fill(line.begin() + left_edge + 1, line.begin() + right_edge, '.');
             at(centre_column) = '.';
-            for (const auto& [where, marks] : cells) {
-                if (where.first != r) continue;
-                // Marks of one kind in one cell show as one; of two kinds, as the overprint.
-                const bool mixed = marks.find_first_not_of(marks[0]) != std::string::npos;
-                overprint = overprint || mixed;
-                at(where.second) = mixed ? '&' : marks[0];
-            }
+            for (const auto& [where, mark] : cells)
+                if (where.first == r) at(where.second) = mark;
         }
         lines.push_back(line);
     }

@@ -878,7 +878,7 @@ bool make_positive(Matrix& a, int n, std::string_view routine) {
     double largest = e.empty() ? 1.0 : e.back();
     if (!(largest > 0.0)) largest = 1.0;
     // The eigenvalues of a matrix that is not positive-definite come with its warning.
-    const bool warned = st.printout >= 0 && st.page.warnings;
+    const bool warned = st.page.warnings;
     if ((smallest <= 0.0 && warned) || st.printout >= 2 || (!std::isfinite(smallest) && warned)) {
         write(" EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
         for (const std::string& row : eigenvalue_rows(e)) write(row);

@@ -1,7 +1,9 @@
 """What the whole-process benchmarks share: one run of a program with its input on standard
 input, measured, and the quiet environment the program runs in."""
 import os
+import re
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -30,3 +32,17 @@ def quiet_env(work):
             "ORVANDA_DIR": os.path.join(work, "dir"), "LANG": "C", "LC_ALL": "C",
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"}
+
+
+NUMBER_LINE = re.compile(r"^\s*(-?[0-9.]+(?:[eE][-+]?\d+)?)\s*$", re.M)
+
+
+def measure_answer(argv, text, env, cwd=None, after="ORVANDA:"):
+    """measure() of a run that must succeed: ends the benchmark with the output's tail when the
+    exit code is not 0 or an error (***) follows the first `after`; else (wall, CPU, peak, the
+    last line holding only a number, as text, or None)."""
+    wall, cpu, peak, code, out = measure(argv, text, env, cwd)
+    if code != 0 or "***" in out.split(after, 1)[-1]:
+        sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
+    numbers = NUMBER_LINE.findall(out)
+    return wall, cpu, peak, numbers[-1] if numbers else None

@@ -10,7 +10,6 @@ Each case also runs a process of each contender that only makes the data. numpy 
 thread (OPENBLAS/OMP thread counts 1)."""
 import argparse
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -18,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import measure, quiet_env  # noqa: E402
+from whole_process import measure_answer, quiet_env  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
@@ -63,14 +62,6 @@ def contenders(case, n, orvanda, floor):
     raise ValueError(case)
 
 
-def run_once(argv, text, env, cwd):
-    wall, cpu, peak, code, out = measure(argv, text, env, cwd)
-    if code != 0 or "***" in out.split("ORVANDA:", 1)[-1]:
-        sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
-    numbers = re.findall(r"^\s*(-?[0-9.]+(?:[eE][-+]?\d+)?)\s*$", out, re.M)
-    return wall, cpu, peak, numbers[-1] if numbers else None
-
-
 def ratio(values, a, b, what):
     if a in values and b in values and values[b] > 0:
         print(f"  {a} / {b}: {values[a] / values[b]:.2f}  ({what})")
@@ -83,7 +74,7 @@ def report(case, n, group, env, cwd):
     answer = {}
     for r in range(args.runs + 1):
         for name, argv, text in group:
-            w, c, p, a = run_once(argv, text, env, cwd)
+            w, c, p, a = measure_answer(argv, text, env, cwd)
             if r == 0:
                 answer[name] = a
                 continue

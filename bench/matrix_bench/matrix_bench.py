@@ -10,14 +10,13 @@ sizes, and the answers (a sum of the result) compared."""
 import argparse
 import math
 import os
-import re
 import statistics
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import measure, quiet_env  # noqa: E402
+from whole_process import measure_answer, quiet_env  # noqa: E402
 
 FUNCTIONS = {
     # name: (orvanda lines, numpy lines, answer shown)
@@ -60,11 +59,8 @@ def numpy_text(n, fn, mat):
 
 
 def run_once(argv, text, env):
-    wall, cpu, peak, code, out = measure(argv, text, env)
-    if code != 0 or "***" in out.split("ORVANDA:ix=", 1)[-1]:
-        sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
-    numbers = re.findall(r"^\s*(-?[0-9.]+(?:[eE][-+]?\d+)?)\s*$", out, re.M)
-    return wall, cpu, peak, float(numbers[-1]) if numbers else None
+    wall, cpu, peak, answer = measure_answer(argv, text, env, after="ORVANDA:ix=")
+    return wall, cpu, peak, float(answer) if answer else None
 
 
 def main():

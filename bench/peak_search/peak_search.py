@@ -9,13 +9,12 @@ resident memory and its ratio to the data (8 N bytes), the CPU ratio to find_pea
 number of peaks found (the wrapped ends may add one to orvanda's and numpy's count)."""
 import argparse
 import os
-import re
 import statistics
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import measure, quiet_env  # noqa: E402
+from whole_process import measure_answer, quiet_env  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
@@ -41,11 +40,8 @@ def texts(n, search):
 
 
 def run_once(argv, text, env):
-    wall, cpu, peak, code, out = measure(argv, text, env)
-    if code != 0 or "***" in out.split("ORVANDA:x=", 1)[-1]:
-        sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
-    numbers = re.findall(r"^\s*(\d+)\s*$", out, re.M)
-    return wall, cpu, peak, int(numbers[-1]) if numbers else None
+    wall, cpu, peak, answer = measure_answer(argv, text, env, after="ORVANDA:x=")
+    return wall, cpu, peak, int(answer) if answer else None
 
 
 def main():

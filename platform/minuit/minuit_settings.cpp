@@ -659,7 +659,7 @@ void help(std::string_view topic) {
         bool listed = true;  // an old form is listed with the others at the end
     };
     static const std::vector<Topic> topics = {
-        {"CAL", " CALl       one call of the function at the present point", {" CALL FCN [iflag]: shown only when lower than the minimum known."}},
+        {"CAL", " CALl       one call of the function at the present point", {" CALL FCN [iflag]: shown when no value is known yet or it is below the lowest."}},
         {"CLE", " CLEar      forget every parameter", {" Define new ones with PARAMETERS and lines k 'name' value step [low high]."}},
         {"CON", " CONtour    a character map of the function around the minimum",
          {" CONTOUR k1 k2 [devs [n]]: devs errors either way (2), n cells a side (25);",

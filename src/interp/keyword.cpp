@@ -3,7 +3,7 @@
 // with either, "*" wildcards at either end). A line of several words (parted by blanks,
 // hyphens or slashes) is looked up as a phrase, whose words the file joins with "_" (each
 // word of three letters or more also in its plural, -ed or -ing form: chi squared fit finds
-// chi_square_fit), and failing that by the longest phrases within it and word by word: a
+// chi_square_fit; power spectra finds power_spectrum), and failing that by the longest phrases within it and word by word: a
 // word outside those phrases of three letters or more, not one of the small words, answers
 // only under a keyword that is the word itself or one of its plural, -ed or -ing forms. After a list of keywords (TAB's or Return's candidates, a "*" listing) the word
 // stays on the line without its "*", the cursor after it: Return looks it up and typing
@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/sysutil.h"
@@ -364,11 +365,27 @@ std::vector<std::size_t> beginning_with(const std::string& key) {
     return found;
 }
 
+// True when plural is singular's plural of the Latin and Greek kind: spectrum and spectra,
+// axis and axes, matrix and matrices, index and indices. The stem keeps two letters at
+// least, so that a short word (sum, sa) is not taken for one.
+bool irregular_plural(std::string_view singular, std::string_view plural) {
+    static constexpr std::pair<std::string_view, std::string_view> endings[] = {
+        {"um", "a"}, {"is", "es"}, {"ix", "ices"}, {"ex", "ices"}};
+    for (const auto& [one, many] : endings) {
+        if (!singular.ends_with(one) || !plural.ends_with(many)) continue;
+        const std::string_view stem = singular.substr(0, singular.size() - one.size());
+        if (stem.size() >= 2 && plural.size() == stem.size() + many.size() && plural.starts_with(stem)) return true;
+    }
+    return false;
+}
+
 // True when one word is the other or its plural, -ed or -ing form: line and lines, box and
-// boxes, entry and entries, square and squared, fit and fitted, scale and scaling.
+// boxes, entry and entries, square and squared, fit and fitted, scale and scaling, and the
+// irregular plurals above.
 bool same_word(std::string_view a, std::string_view b) {
     if (a.size() > b.size()) std::swap(a, b);
     if (a == b) return true;
+    if (irregular_plural(a, b) || irregular_plural(b, a)) return true;
     if (a.empty()) return false;
     const std::string_view stem = a.substr(0, a.size() - 1);
     const char last = a.back();
@@ -478,7 +495,14 @@ void return_lookup(Editor& e) {
     const std::string key = lookup_key(e.word, false);
     const std::vector<std::size_t> run = beginning_with(key);
     const auto exact = std::find_if(run.begin(), run.end(), [&](std::size_t k) { return tables.keys[k] == key; });
-    if (exact == run.end() && run.size() > 1) return list_candidates(e, run);
+    if (exact == run.end() && run.size() > 1) {
+        // A Latin or Greek plural typed whole is its singular's, not a beginning: spectra
+        // finds spectrum rather than listing spectral and spectral_density.
+        const auto singular = std::find_if(tables.keys.begin(), tables.keys.end(), [&](const std::string& k) { return irregular_plural(k, key); });
+        if (singular == tables.keys.end()) return list_candidates(e, run);
+        show_description(static_cast<std::size_t>(singular - tables.keys.begin()));
+        return new_prompt(e, "");
+    }
     if (exact != run.end() || run.size() == 1) {
         show_description(exact != run.end() ? *exact : run.front());
     } else if (const std::optional<std::size_t> form = form_of(key)) {

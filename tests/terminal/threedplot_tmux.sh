@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # 3DPLOT's single keys on a real terminal: keys typed during a full-turn animation are
 # thrown away rather than acted on afterwards, the interrupt key neither stops the
-# animation nor ends the loop, Q returns to the prompt, and the terminal modes after EXIT
+# animation nor ends the loop (a command typed after it is taken as keys), an empty line at
+# a value prompt is no answer, Q returns to the prompt, and the terminal modes after EXIT
 # are those from before the start.
 history=2000
 . "$(dirname "$0")/tmux_support.sh"
@@ -45,6 +46,20 @@ turn l
 keys C-c
 wait_single_key "$program"
 menu_after m 3
+# A command typed after the interrupt key is taken as keys, not run.
+keys '= 6*7' Enter
+wait_single_key "$program"
+if screen | grep -qx ' 42'; then echo "a line typed in the key loop was run"; screen; exit 1; fi
+# An empty line at E's prompt does not take the value shown; a number does (the menu again).
+keys e
+wait_for 'distance from eye to object ( 100.00) >>'
+keys Enter Enter
+sleep 1
+[ "$(menus)" = 3 ] || { echo "an empty line answered the distance"; screen; exit 1; }
+keys 120 Enter
+end=$((SECONDS + hang_guard))
+while [ "$(menus)" -lt 4 ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
+[ "$(menus)" = 4 ] || { echo "the distance typed was not taken"; screen; exit 1; }
 wait_single_key "$program"
 keys q
 wait_for 'ORVANDA:'

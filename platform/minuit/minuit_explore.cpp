@@ -298,14 +298,18 @@ Followed follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
 
 // IMPROVE back at the old minimum, directly (impmig's second IMPROVE: "FROM IMProve
 // STATUS=RESET") or after SIMPLEX has gone elsewhere (impminos, simpimp2: "FROM SIMPLEX"):
-// the problem is reset, its matrix kept as a guess and its steps a hundredth of the errors.
+// the problem is reset, its matrix kept as a guess and its steps a hundredth of the errors (the
+// external ones as they stand, for a limited parameter too: round8 long7's R1, 0.15188E-01).
+// Its state and table are printed at every printout level (long7's IMPROVE at -1).
 void reset_at_old_minimum(const ImproveSearch& z, std::string_view method) {
     MinuitState& st = minuit_state;
     matrix_becomes_guess(50.0);
-    for (const int k : z.s.index)
-        st.shown_step[static_cast<std::size_t>(k)] = four_byte(0.01) * internal_error(k, external_error(k));
+    for (const int k : z.s.index) st.shown_step[static_cast<std::size_t>(k)] = four_byte(0.01) * external_error(k);
+    const bool showing = st.showing;
+    st.showing = true;
     print_status(method, "RESET");
     print_parameters(5);
+    st.showing = showing;
 }
 
 // IMPROVE's attempts (as many as the parameters and four more): true when one has found a

@@ -189,6 +189,12 @@ bool crack(std::string_view typed_line, Cracked& out) {
     return true;
 }
 
+// The command word as printed: in its field of 20 characters, so that a blank follows only
+// a word shorter than that.
+std::string command_shown(const std::string& command) {
+    return command.size() < command_length ? command + " " : command;
+}
+
 // ---- the commands
 
 // The error and derivative record of parameter k (0-based) for an error in its own units:
@@ -202,7 +208,7 @@ void set_first_steps(int k, double error) {
     p.shown_error = error;
     p.error = internal_error(k, error);
     p.second_derivative = 2.0 * st.up / (p.error * p.error);
-    p.derivative_step = p.limited ? 0.1 : static_cast<double>(0.1F) * p.error;
+    p.derivative_step = p.limited ? four_byte(0.1) : four_byte(0.1) * p.error;
     p.derivative = p.second_derivative * p.error;
     p.derivative_measured = false;
     const auto np = static_cast<std::size_t>(st.npar);
@@ -481,7 +487,7 @@ struct Line {
 // stars, flush_banner) moved in by the command word. A line whose words after the first
 // number are not all numbers shows as typed, in capitals.
 std::string echo_text(const Line& line) {
-    std::string shown = line.command + " ";
+    std::string shown = command_shown(line.command);
     double v = 0.0;
     std::size_t shown_numbers = 0;
     for (const std::string& word : line.numbers()) {
@@ -556,10 +562,12 @@ int run_minos(const Line& line) {
     const auto args = line.numbers();
     int maxcalls = 0;
     if (!read_call_limit(args, maxcalls)) return refuse("expected: [maxcalls [parameter numbers]]");
-    // Up to six parameter numbers, a 0 ending the list; one that names no free parameter is
-    // said to be ignored once MINOS has its minimum (refus).
+    // Up to six parameter numbers and no more than there are free parameters, a 0 ending the
+    // list; one that names no free parameter is said to be ignored once MINOS has its minimum
+    // (refus).
     std::vector<int> numbers;
-    const auto listed = args.size() > 1 ? args.subspan(1, std::min<std::size_t>(args.size() - 1, 6))
+    const std::size_t most = std::min<std::size_t>(6, free_subspace().size());
+    const auto listed = args.size() > 1 ? args.subspan(1, std::min<std::size_t>(args.size() - 1, most))
                                         : std::span<const std::string>{};
     for (const std::string& a : listed) {
         int k = 0;
@@ -1354,7 +1362,7 @@ MinosSide minos_with_printout(int k, int side, int maxcalls, double tol, bool& f
     say(2, "");
     say(2, " DETERMINATION OF " + which + " MINOS ERROR FOR PARAMETER" + number + "  " + p.name);
     MinosSide m = minos_side(k, side, maxcalls, tol, per_migrad);
-    if (m.crossing.kind != Crossing::Kind::Found && m.crossing.rise < -0.01 * st.up &&
+    if (m.crossing.kind != Crossing::Kind::Found && m.crossing.rise < -four_byte(0.01) * st.up &&
         m.point.x.size() == static_cast<std::size_t>(st.npar)) {
         // The search ended lower than the minimum (at a limit, or where it gave up): that is
         // the new minimum.
@@ -1469,7 +1477,9 @@ SimplexEnd simplex_command(const Subspace& s, int maxcalls, double tolerance, st
     const SimplexResult r = simplex_run(s, s.varied(s.base), st.fmin, steps, maxcalls, tolerance, progress);
     take(r);
     const std::string_view word = r.end == SimplexEnd::Converged ? status(r)
-                                  : r.end == SimplexEnd::CallLimit ? std::string_view("CALL LIMIT")
+                                  : r.end == SimplexEnd::CallLimit
+                                      // The closing centroid, the call past the limit, may still lower it.
+                                      ? std::string_view(r.centroid_lowered ? "PROGRESS" : "CALL LIMIT")
                                                                    : std::string_view("FAILED");
     print_status("SIMPLEX", word);
     print_parameters(5);
@@ -1522,7 +1532,8 @@ void show_migrad(const Subspace& s, const MigradResult& r, std::string_view meth
 }
 
 // Where MIGRAD starts from the state: the point, its derivatives and the steps last shown,
-// and the error matrix as its metric (its uncertainty the metric's, none when accurate).
+// and the error matrix as its metric, its uncertainty as it stands (0 after HESSE; MINOS leaves
+// that of the MIGRAD it ran).
 MigradStart migrad_start(const Subspace& s, bool derivatives_known) {
     const MinuitState& st = minuit_state;
     MigradStart start;
@@ -1532,7 +1543,7 @@ MigradStart migrad_start(const Subspace& s, bool derivatives_known) {
     for (const int k : s.index) start.steps.push_back(st.shown_step[static_cast<std::size_t>(k)]);
     start.metric = start_metric(s);
     start.kind = matrix_kind();
-    start.metric_change = start.kind == MatrixKind::Accurate ? 0.0 : st.uncertainty / 100.0;
+    start.metric_change = st.uncertainty / 100.0;
     start.derivatives_known = derivatives_known;
     return start;
 }
@@ -1871,7 +1882,7 @@ void mnintr(Fcn fcn, void* futil) {
         st.command_refused = command == nullptr;
         try {
             if (command == nullptr)
-                write("           UNKNOWN COMMAND IGNORED:" + line.command + " ");
+                write("           UNKNOWN COMMAND IGNORED:" + command_shown(line.command));
             else
                 leaving = dispatch(line, command->kind) != 0;
         } catch (const FcnFailed&) {

@@ -118,7 +118,7 @@ char level_digit(const std::array<double, 4>& corners) {
     }
     constexpr std::string_view labels = "0123456789ABCDEFGHIJ";
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        const double level = st.fmin + st.up * (i == 0 ? 0.01 : static_cast<double>(i * i));
+        const double level = st.fmin + st.up * (i == 0 ? four_byte(0.01) : static_cast<double>(i * i));
         if ((low < level && level <= high) || (low <= level && level < high)) return labels[i];
     }
     return ' ';
@@ -164,8 +164,10 @@ void contour_map(const MapRequest& r) {
     for (std::size_t j = 0; j + 1 < xs.size(); ++j)
         if (xs[j] < 0.0 && xs[j + 1] > 0.0) zero_column = static_cast<int>(j);
     const double y_min = parameter(k2).value;
-    say(0, " Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
-    if (zero_column >= 0) say(0, std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
+    // The map is printed whatever the printout level, -1 included (only the command's echo
+    // follows the level).
+    write(" Y-AXIS: PARAMETER" + integer_field(r.k2, 4) + ": " + parameter(k2).name);
+    if (zero_column >= 0) write(std::string(static_cast<std::size_t>(13 + zero_column), ' ') + "X=0");
     // Row labels: the rows' lower edges stepped down from the top, each raised by half a
     // row (contlm: 1.837 where the middle is 1.8375).
     const auto [y_low, y_high] = grid_ends(k2, r.devs);
@@ -195,11 +197,11 @@ void contour_map(const MapRequest& r) {
             }
             row += c;
         }
-        say(0, row);
+        write(row);
     }
     std::string marks(static_cast<std::size_t>(14 + r.columns), ' ');
     for (const int j : {0, std::max(min_column, 0), r.columns - 1}) marks[static_cast<std::size_t>(14 + j)] = 'I';
-    say(0, marks);
+    write(marks);
     // The x scale: the grid's ends and the parameter's value under the marks, on one line
     // when the grid is wide enough for the three (more than 26 cells), else the value on a
     // line of its own.
@@ -209,16 +211,16 @@ void contour_map(const MapRequest& r) {
     const auto blanks = [](int n) { return std::string(static_cast<std::size_t>(std::max(1, n)), ' '); };
     const int half = r.columns / 2;
     if (r.columns > 26) {
-        say(0, std::string(8, ' ') + low + blanks(half - 12) + value + blanks(r.columns - half - 12) + high);
+        write(std::string(8, ' ') + low + blanks(half - 12) + value + blanks(r.columns - half - 12) + high);
     } else {
         // A narrow grid keeps the three in the columns of 14 cells (contsx, 12 cells).
         const int span = std::max(r.columns, 14);
-        say(0, std::string(8, ' ') + low + blanks(span - 12) + high);
-        say(0, blanks(8 + span / 2) + value);
+        write(std::string(8, ' ') + low + blanks(span - 12) + high);
+        write(blanks(8 + span / 2) + value);
     }
-    say(0, "       X-AXIS: PARAMETER" + integer_field(r.k1, 3) + ": " + parameter(k1).name + "  ONE COLUMN=" +
+    write("       X-AXIS: PARAMETER" + integer_field(r.k1, 3) + ": " + parameter(k1).name + "  ONE COLUMN=" +
                real_field((xs.back() - xs.front()) / r.columns, 'G', 12, 4));
-    say(0, " FUNCTION VALUES: F(I)=" + real_field(st.fmin, 'G', 12, 4) + " +" + real_field(st.up, 'G', 12, 4) + " *I**2");
+    write(" FUNCTION VALUES: F(I)=" + real_field(st.fmin, 'G', 12, 4) + " +" + real_field(st.up, 'G', 12, 4) + " *I**2");
 }
 
 // ---- MNCONTOUR

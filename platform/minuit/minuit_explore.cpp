@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace minuit {
 
@@ -235,7 +234,7 @@ Attempt transformed_simplex(const ImproveSearch& z, Vector& x, const Vector& ste
             }
             if (!minuit_state.has_matrix || minuit_state.matrix_forced || minuit_state.matrix_approximate)
                 return Attempt::NoMatrix;
-            const double settled = 0.1 * sx.lowest;
+            const double settled = four_byte(0.1) * sx.lowest;
             if (spread_before < settled && sx.spread < settled) {
                 x = sx.corners[sx.best];
                 return Attempt::Settled;
@@ -281,12 +280,12 @@ Followed follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
     put_parameters(z, x);
     st.fmin = f;
     st.fmin_known = true;
-    if (!away(z, x, a == Attempt::Lower ? 0.1 : 2.0)) return Followed::Not;
+    if (!away(z, x, a == Attempt::Lower ? four_byte(0.1) : 2.0)) return Followed::Not;
     const Subspace from = free_subspace();
     st.command_calls = 0;
-    (void)simplex_command(from, z.maxcalls - (st.command_calls - z.first_call), 0.1 * st.up, "UNCHANGED");
+    (void)simplex_command(from, z.maxcalls - (st.command_calls - z.first_call), four_byte(0.1) * st.up, "UNCHANGED");
     const Vector reached = from.varied(current_point());
-    if (!(st.fmin < z.f_minimum && away(z, reached, 0.1))) return Followed::Back;
+    if (!(st.fmin < z.f_minimum && away(z, reached, four_byte(0.1)))) return Followed::Back;
     st.matrix_forced = false;
     st.matrix_approximate = true;
     st.uncertainty = std::max(st.uncertainty, 50.0);
@@ -299,14 +298,18 @@ Followed follow_attempt(const ImproveSearch& z, const Vector& x, Attempt a) {
 
 // IMPROVE back at the old minimum, directly (impmig's second IMPROVE: "FROM IMProve
 // STATUS=RESET") or after SIMPLEX has gone elsewhere (impminos, simpimp2: "FROM SIMPLEX"):
-// the problem is reset, its matrix kept as a guess and its steps a hundredth of the errors.
+// the problem is reset, its matrix kept as a guess and its steps a hundredth of the errors (the
+// external ones as they stand, for a limited parameter too: round8 long7's R1, 0.15188E-01).
+// Its state and table are printed at every printout level (long7's IMPROVE at -1).
 void reset_at_old_minimum(const ImproveSearch& z, std::string_view method) {
     MinuitState& st = minuit_state;
     matrix_becomes_guess(50.0);
-    for (const int k : z.s.index)
-        st.shown_step[static_cast<std::size_t>(k)] = 0.01 * internal_error(k, external_error(k));
+    for (const int k : z.s.index) st.shown_step[static_cast<std::size_t>(k)] = four_byte(0.01) * external_error(k);
+    const bool showing = st.showing;
+    st.showing = true;
     print_status(method, "RESET");
     print_parameters(5);
+    st.showing = showing;
 }
 
 // IMPROVE's attempts (as many as the parameters and four more): true when one has found a
@@ -488,7 +491,8 @@ int run_seek(std::string_view text, std::span<const std::string> args) {
         double slope = external_slope(k, w.best[i]);
         if (slope == 0.0) slope = 1.0;
         double width = 2.0 * alpha * working_error(k) / std::abs(slope);
-        if (parameter(k).limited) width = std::min(width, 2.0 * std::numbers::pi);
+        // At most 2 pi, as the classic 2 x 3.141593 in four bytes.
+        if (parameter(k).limited) width = std::min(width, 2.0 * four_byte(3.141593));
         w.steps.push_back(width);
     }
     // The widths walked are the steps shown, and MIGRAD's first.

@@ -315,6 +315,7 @@ struct SimplexResult {
     double edm = 0.0;  // the spread of the values over the simplex
     Vector steps;      // the steps of the searches that build the simplex, as they ended
     SimplexEnd end = SimplexEnd::Failed;
+    bool centroid_lowered = false;  // stopped on its call limit, the closing centroid gave the best point
 };
 // The simplex method over s from x (value f), the first steps of its searches in steps: each
 // corner found by a search along one parameter, then reflections, expansions and

@@ -24,6 +24,10 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double tenth = static_cast<double>(0.1F);
 constexpr double fifth = static_cast<double>(0.2F);
 constexpr double line_tolerance = static_cast<double>(0.05F);
+constexpr double twentieth = line_tolerance;
+constexpr double fiftieth = static_cast<double>(0.02F);
+constexpr double three_tenths = static_cast<double>(0.3F);
+constexpr double thousandth = static_cast<double>(0.001F);
 
 // The relative accuracy of a function value (SET EPS).
 double value_accuracy() { return minuit_state.eps; }
@@ -85,9 +89,9 @@ struct DerivativeRounds {
 
 DerivativeRounds derivative_rounds() {
     switch (minuit_state.strategy) {
-        case 0: return {2, 0.5, 0.1};
-        case 1: return {3, 0.3, 0.05};
-        default: return {5, 0.1, 0.02};
+        case 0: return {2, 0.5, tenth};
+        case 1: return {3, three_tenths, twentieth};
+        default: return {5, tenth, fiftieth};
     }
 }
 
@@ -190,7 +194,7 @@ void refine_first_derivatives(const Subspace& s, Vector& x, double f, Derivative
             last_change = change;
             d.first[i] = fresh;
             d.step[i] = std::copysign(step, d.step[i]);
-            if (change < 0.05 || std::abs(old - fresh) < rounding || step < min_step) break;
+            if (change < twentieth || std::abs(old - fresh) < rounding || step < min_step) break;
             step *= fifth;
         }
     }
@@ -554,8 +558,8 @@ MetricCheck check_metric(const MigradResult& r, const Vector& gamma) {
 // back from accurate above ten per cent.
 MatrixKind kind_after_update(MatrixKind kind, double change) {
     if (kind == MatrixKind::None && change < 0.5) kind = MatrixKind::Approximate;
-    if (kind == MatrixKind::Accurate && change > 0.1) kind = MatrixKind::Approximate;
-    if (kind == MatrixKind::Approximate && change < 0.05) kind = MatrixKind::Accurate;
+    if (kind == MatrixKind::Accurate && change > tenth) kind = MatrixKind::Approximate;
+    if (kind == MatrixKind::Approximate && change < twentieth) kind = MatrixKind::Accurate;
     return kind;
 }
 
@@ -617,7 +621,10 @@ bool bring_inside_limits(int k, std::string_view routine) {
     // margin is fixed at start-up: SET EPS does not move it (epsscan, long2).
     const double margin = 8.0 * std::sqrt(2.0 * std::sqrt(startup_eps));
     const bool low = place == LimitPlace::AtLower || place == LimitPlace::BelowLower;
-    const double theta = low ? -(std::numbers::pi / 2.0 - margin) : std::numbers::pi / 2.0 - margin;
+    // A right angle as the four-byte real the classic start-up computes (1.57079637, above the
+    // true one): a parameter put on a limit lands (b - a) 9.5363E-07 inside it.
+    const double right_angle = static_cast<float>(std::numbers::pi / 2.0);
+    const double theta = low ? -(right_angle - margin) : right_angle - margin;
     p.value = to_external(k, theta);
     p.internal = theta;
     print_warning(routine, limit_message(k, place));
@@ -639,7 +646,7 @@ void warn_at_limits(int k, double value_of_k, const Vector& point) {
 
 bool shown_at_limit(int k) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
-    return p.limited && std::abs(std::cos(to_internal(k, p.value))) < 1e-3;
+    return p.limited && std::abs(std::cos(to_internal(k, p.value))) < thousandth;
 }
 
 double external_error(int k) { return minuit_state.par[static_cast<std::size_t>(k)].shown_error; }
@@ -826,7 +833,7 @@ MigradResult migrad_run(const Subspace& s, MigradStart start, int maxcalls, doub
         r.metric_change = 0.5 * (r.metric_change + change);
         if (updated) updated(r);
         // The iterations stop a decade below the convergence limit, which HESSE then checks.
-        if (check.edm < 0.1 * edm_limit) {
+        if (check.edm < tenth * edm_limit) {
             r.end = MigradEnd::Converged;
             return r;
         }
@@ -870,7 +877,7 @@ Matrix unit_diagonal(const Matrix& a, std::size_t n) {
 
 bool make_positive(Matrix& a, int n, std::string_view routine) {
     const MinuitState& st = minuit_state;
-    const double tolerance = std::max(1e-6, relative_step());
+    const double tolerance = std::max(static_cast<double>(1e-6F), relative_step());
     const auto size = static_cast<std::size_t>(n);
     (void)lift_diagonal(a, size, tolerance, routine);
     const Vector e = symmetric_eigenvalues(unit_diagonal(a, size), n);
@@ -887,7 +894,7 @@ bool make_positive(Matrix& a, int n, std::string_view routine) {
     if (smallest > tolerance * largest) return false;
     // The diagonal scaled up so that the smallest eigenvalue of the scaled matrix becomes a
     // thousandth of the largest (the flat run's singular matrix is forced so).
-    double scale_up = 1e-3 * largest - smallest;
+    double scale_up = thousandth * largest - smallest;
     if (!std::isfinite(scale_up)) scale_up = 1.0;
     for (std::size_t i = 0; i < size; ++i) a[i * size + i] *= 1.0 + scale_up;
     print_warning(routine, "MATRIX FORCED POS-DEF BY ADDING " + real_field(scale_up, 'G', 12, 5) + " TO DIAGONAL.");
@@ -900,14 +907,14 @@ namespace {
 // change of the step or of the derivative below which it has settled.
 struct HesseRounds {
     int cycles = 5;
-    double step_tolerance = 0.3;
-    double second_tolerance = 0.05;
+    double step_tolerance = three_tenths;
+    double second_tolerance = twentieth;
 };
 
 HesseRounds hesse_rounds() {
     const int strategy = minuit_state.strategy;
-    if (strategy <= 0) return {3, 0.5, 0.1};
-    if (strategy >= 2) return {7, 0.1, 0.02};
+    if (strategy <= 0) return {3, 0.5, tenth};
+    if (strategy >= 2) return {7, tenth, fiftieth};
     return {};
 }
 
@@ -931,7 +938,7 @@ Sag sag_at(const Subspace& s, Vector& x, std::size_t i, double f, double& step) 
         g.sag = 0.0;
         if (limited(s, i)) {
             if (step >= 0.5) break;
-            step = std::min(10.0 * step, 0.51);
+            step = std::min(10.0 * step, static_cast<double>(0.51F));
         } else {
             step *= 10.0;
         }
@@ -1036,7 +1043,8 @@ HesseResult hesse_run(const Subspace& s, const Vector& start, Derivatives d, std
 
 Vector centroid_without(const std::vector<Vector>& corners, std::size_t left_out) {
     const std::size_t n = corners.size() - 1;
-    const double weight = 1.0 / static_cast<double>(n);
+    // The weight 1/n as the classic library divides it, in four bytes (0.333333343 for n = 3).
+    const double weight = 1.0F / static_cast<float>(n);
     Vector c(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         double sum = 0.0;
@@ -1103,7 +1111,7 @@ void build_simplex(const Subspace& s, Vector& x, double f_start, Vector& steps, 
                 break;
             }
             if (found_lower) break;
-            steps[i] *= -0.4;
+            steps[i] *= static_cast<double>(-0.4F);  // the classic four-byte factor
             if (++failures >= 3) {
                 // Three failures: the corner is the last point tried (impminos's IMPROVE).
                 best_coordinate = x[i];
@@ -1294,6 +1302,7 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
             sx.lowest = r.f;
             if (budget.used() > maxcalls) {
                 r.end = SimplexEnd::CallLimit;
+                r.centroid_lowered = false;
                 return r;
             }
             continue;
@@ -1302,9 +1311,11 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
         // The centre of the best corners may be lower still.
         const Vector centroid = centroid_without(sx.corners, sx.worst);
         const double f_centroid = ranked(eval(s, centroid));
+        r.centroid_lowered = false;
         if (f_centroid < sx.lowest) {
             sx.replace_worst(f_centroid, centroid);
             spread_steps(sx, r.steps);
+            r.centroid_lowered = !converged;
         }
         report();
         r.end = converged ? SimplexEnd::Converged : SimplexEnd::CallLimit;

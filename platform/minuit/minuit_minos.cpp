@@ -198,7 +198,7 @@ Crossing find_crossing(const LineSearch& s) {
         double next = std::numeric_limits<double>::quiet_NaN();
         if (excess > previous.excess && usable(previous.excess))
             next = a + (s.aim - rise) * (a - previous.a) / (excess - previous.excess);
-        const double step = next > a ? next - a : 0.2 * ++growth;
+        const double step = next > a ? next - a : four_byte(0.2) * ++growth;
         previous = {a, excess};
         a += std::clamp(step, 1e-9 * std::max(1.0, a), s.max_step);
         if (a > s.max_a) break;
@@ -240,7 +240,7 @@ public:
         // The first point, and the second from the parabola through it and the minimum.
         double a = std::min(0.0, a_limit_);
         if (!take(a, buffer_[0])) return end_;
-        const double rise = std::max(buffer_[0].f, fmin_ + 0.1 * up_) - fmin_;
+        const double rise = std::max(buffer_[0].f, fmin_ + four_byte(0.1) * up_) - fmin_;
         const double predicted = (1.0 + a) * std::sqrt(up_ / rise) - 1.0;
         if (std::abs(buffer_[0].f - aim_) < f_tolerance_) return found(predicted);
         if (!take(std::clamp(predicted, -0.5, 1.0), buffer_[1])) return end_;
@@ -251,7 +251,7 @@ public:
     [[nodiscard]] const SearchPoint& last() const { return last_; }
 
 private:
-    static constexpr double relative = 0.01;
+    static constexpr double relative = static_cast<double>(0.01F);
     static constexpr int most_points = 13;
 
     static double a_tolerance(double a) { return relative * std::max(1.0, std::abs(a)); }
@@ -308,7 +308,7 @@ private:
     bool find_rise() {
         for (int step = 1; points_ < most_points; ++step) {
             buffer_[0] = buffer_[1];
-            if (!take(buffer_[0].a + 0.2 * step, buffer_[1])) return false;
+            if (!take(buffer_[0].a + four_byte(0.2) * step, buffer_[1])) return false;
             if (slope(buffer_[0], buffer_[1]) > 0.0) return true;
         }
         end_ = given_up();
@@ -404,7 +404,7 @@ private:
             // A point far worse than the one dropped is not kept another time round.
             if (worst > 10.0 * std::abs(buffer_[drop].f - aim_))
                 a = 0.5 * a + 0.25 * (buffer_[right].a + buffer_[left].a);
-            double margin = 0.1 * tolerance;
+            double margin = four_byte(0.1) * tolerance;
             if (rising * margin > f_tolerance_) margin = f_tolerance_ / rising;
             const double from = buffer_[left].a + margin;
             const double to = buffer_[right].a - margin;

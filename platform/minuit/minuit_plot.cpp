@@ -12,9 +12,10 @@
 namespace minuit {
 
 namespace {
-// The divisions of a plot's axes: about its page width less the row labels and the frame,
-// and its page length (less one but for MNCONTOUR's points).
-double plot_columns() { return minuit_state.page.width - 21.0; }
+// The divisions of a plot's axes: about its page width less the row labels and the frame, at
+// most 99 (a line of 120 characters whatever the width), and its page length (less one but for
+// MNCONTOUR's points).
+double plot_columns() { return std::min(minuit_state.page.width, 120) - 21.0; }
 double plot_rows(bool all_rows) { return minuit_state.page.length - (all_rows ? 0.0 : 1.0); }
 
 // A bound within this share of a bin of a bin edge counts as just below the edge, so that
@@ -129,8 +130,8 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     // The ranges widened by a thousandth either way, in about 99 columns and 55 rows of round
     // widths (a page of 120 by 56); the first column lies below the smallest x, the first row
     // above the largest y.
-    const double x_widening = 0.001 * (xmax - xmin);
-    const double y_widening = 0.001 * (ymax - ymin);
+    const double x_widening = four_byte(0.001) * (xmax - xmin);
+    const double y_widening = four_byte(0.001) * (ymax - ymin);
     xmin -= x_widening;
     xmax += x_widening;
     ymin -= y_widening;

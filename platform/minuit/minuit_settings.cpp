@@ -61,6 +61,9 @@ std::string padded(std::string_view text, std::size_t w) {
     return s;
 }
 
+// A file name as the input lines print it: in a field of 64 characters, a longer one whole.
+std::string file_name_field(const std::string& name) { return padded(name, std::max<std::size_t>(name.size(), 64)); }
+
 // ---- SHOW
 
 void show_print_levels() {
@@ -101,7 +104,7 @@ std::string input_mode() {
 void show_input() {
     write(" INPUT NOW BEING READ IN " + input_mode() + " FROM UNIT NO." + integer_field(reading_unit(), 3));
     const std::string name = reading_name();
-    write(" FILENAME: " + padded(name, std::max<std::size_t>(name.size(), 64)));
+    write(" FILENAME: " + file_name_field(name));
 }
 
 // Back from a SET INPUT file to the input before it (the file stays open where it stopped).
@@ -110,7 +113,7 @@ void back_to_previous_input() {
     if (!page.reading.empty()) page.reading.pop_back();
     say(0, " INPUT WILL NOW BE READ IN " + input_mode() + " FROM UNIT NO." + integer_field(reading_unit(), 3));
     const std::string name = reading_name();
-    say(0, " FILENAME: " + padded(name, std::max<std::size_t>(name.size(), 64)));
+    say(0, " FILENAME: " + file_name_field(name));
 }
 
 // SET PAGE and SHOW PAGE, at every printout level.
@@ -278,7 +281,7 @@ void set_input_line(std::string_view text) {
             return;
         }
     }
-    if (!name.empty()) write(" FILE NAME IS:" + padded(name, std::max<std::size_t>(name.size(), 64)));
+    if (!name.empty()) write(" FILE NAME IS:" + file_name_field(name));
     if (unit == 0 || unit == page.dialogue.input_unit) {
         if (page.reading.empty()) {
             std::string typed = line;
@@ -299,8 +302,8 @@ void set_input_line(std::string_view text) {
                              [unit](const MinuitPage::InputFile& f) { return f.unit == unit; });
     if (open != page.units.end()) {
         if (!name.empty()) {
-            write(" UNIT" + integer_field(unit, 3) + " ALREADY OPENED WITH NAME:" + open->name);
-            write(std::string(17, ' ') + "NEW NAME IGNORED:" + name);
+            write(" UNIT" + integer_field(unit, 3) + " ALREADY OPENED WITH NAME:" + file_name_field(open->name));
+            write(std::string(17, ' ') + "NEW NAME IGNORED:" + file_name_field(name));
         }
     } else {
         write(" UNIT" + integer_field(unit, 3) + " IS NOT OPENED.");
@@ -483,12 +486,12 @@ int set_setting(Setting what, std::span<const std::string> args) {
         }
         // Only a mistyped form reaches here: the reader takes SET INPUT lines itself.
         case Setting::Input: write(" ABOVE COMMAND IS ILLEGAL.   IGNORED"); return 0;
-        // WIDTH at least 50 (and, here, at most 1000); LINES as given.
+        // WIDTH at least 50 (and, here, at most 9999, what its line shows); LINES as given.
         case Setting::Width:
         case Setting::Lines: {
             int v = 0;
             if (args.size() >= 2 && !to_whole(args[1], v)) return refuse("expected: SET " + keyword + " n");
-            if (what == Setting::Width) page.width = std::clamp(v, 50, 1000);
+            if (what == Setting::Width) page.width = std::clamp(v, 50, 9999);
             else page.length = v;
             return 0;
         }

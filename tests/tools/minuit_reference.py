@@ -111,6 +111,8 @@ def mask(line):
         return " EDM= #"
     if line.startswith("  EXT PARAMETER"):
         line = line[:30] + "#" + line[43:]  # CURRENT GUESS, APPROXIMATE or blank: how far it got
+    # Whether a step of the path ends within the at-limit test of a limit is the path too.
+    line = line.replace("** at limit **", " #")
     # Numbers side by side stay apart whatever their signs (a noise element of a matrix row).
     return re.sub(r"\s+", " ", re.sub(NUMBER, " #", line)).rstrip()
 
@@ -347,6 +349,46 @@ class Comparison:
                     self.fail(first + a, "error matrix element (%d,%d) differs" % (a + 1, b + 1))
         return j
 
+    def triangle_rows(self, first):
+        """Compares an error matrix printed as its lower triangle (the page too narrow for its
+        rows), rows wrapped over lines, starting at reference line first; returns the next line."""
+        j = first
+        flat_o, flat_r, units, line_of = [], [], [], []
+        while j < len(self.ref) and re.fullmatch(r"(\s*" + NUMBER + ")+\s*", self.ref[j] or "x"):
+            found_o = re.findall(NUMBER, self.ours[j])
+            found_r = re.findall(NUMBER, self.ref[j])
+            if len(found_o) != len(found_r):
+                self.fail(j, "matrix row length differs")
+                return j + 1
+            flat_o += [number(t) for t in found_o]
+            flat_r += [number(t) for t in found_r]
+            units += [unit(t) for t in found_r]
+            line_of += [j] * len(found_r)
+            j += 1
+        # Row a holds a + 1 elements: the diagonal is the last of each.
+        starts, k = [], 0
+        while k < len(flat_r):
+            starts.append(k)
+            k += len(starts)
+        diagonal = [flat_r[starts[a] + a] if starts[a] + a < len(flat_r) else 1.0 for a in range(len(starts))]
+        approximate = j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
+        for a, start in enumerate(starts):
+            for b in range(a + 1):
+                k = start + b
+                if approximate or k >= len(flat_r):
+                    continue
+                name_a = self.names[a] if a < len(self.names) else ""
+                name_b = self.names[b] if b < len(self.names) else ""
+                if name_a in self.directives.exempt_error or name_b in self.directives.exempt_error:
+                    continue
+                scale = math.sqrt(abs(diagonal[a] * diagonal[b]))
+                vo, vr = flat_o[k], flat_r[k]
+                if abs(vo) < 1e-3 * scale and abs(vr) < 1e-3 * scale:
+                    continue
+                if not self.close(vo, vr, 2e-3 * scale + units[k]):
+                    self.fail(line_of[k], "error matrix element (%d,%d) differs" % (a + 1, b + 1))
+        return j
+
     def correlation_row(self, i, o, r):
         # I9 number, F9.5 global coefficient, a blank, then F6.3 coefficients side by side.
         def fields(line):
@@ -481,6 +523,11 @@ class Comparison:
             if r.startswith(" EXTERNAL ERROR MATRIX."):
                 if o != r:
                     self.fail(i, "matrix heading differs")
+                if i + 1 < len(self.ref) and self.ref[i + 1] == " ELEMENTS ABOVE DIAGONAL ARE NOT PRINTED.":
+                    if self.ours[i + 1] != self.ref[i + 1]:
+                        self.fail(i + 1, "line differs")
+                    i = self.triangle_rows(i + 2)
+                    continue
                 i = self.matrix_rows(i + 1)
                 continue
             if o == r:

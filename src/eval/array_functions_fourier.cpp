@@ -69,17 +69,21 @@ int run_fft(const FunctionCall& call, int w) {
     if (routine_length(call, n, length) != 0) return 1;
     double* out = result_array(w, n + 2);
     if (out == nullptr) return 1;
-    // The transform goes to work arrays of its own, the argument only read; the result rows
-    // are made from them.
-    ScratchReals re, im;
-    if (make_scratch({&re, &im}, n) != 0 || transform_real(call.fn, y.data, length, re.get(), im.get()) != 0) return 1;
+    // The transform's real parts go to the result array itself (unless it shares memory with
+    // the argument), the argument only read. Row k then reads parts k only and writes column
+    // 1 at k and column 2 at h + 1 + k: past every real part still to be read.
+    ScratchReals im, apart;
+    const bool shared = overlaps(out, n + 2, y.data, n);
+    if (make_scratch({&im}, n) != 0 || (shared && make_scratch({&apart}, n) != 0)) return 1;
+    double* re = shared ? apart.get() : out;
+    if (transform_real(call.fn, y.data, length, re, im.get()) != 0) return 1;
     double* col1 = out;
     double* col2 = out + h + 1;
     const double scale = 2.0 / static_cast<double>(n);
     col1[0] = scale * re[0];
     col2[0] = 0.0;
     for (std::int64_t k = 1; k < h; ++k) {
-        const double c = scale * re[static_cast<std::size_t>(k)];
+        const double c = scale * re[k];
         const double s = scale * im[static_cast<std::size_t>(k)];
         if (cos_sin) {
             col1[k] = c;
@@ -92,7 +96,7 @@ int run_fft(const FunctionCall& call, int w) {
         col1[k] = a;
         col2[k] = phase;
     }
-    const double c = re[static_cast<std::size_t>(h)] / static_cast<double>(n);
+    const double c = re[h] / static_cast<double>(n);
     col1[h] = cos_sin ? c : std::fabs(c);
     col2[h] = !cos_sin && c < 0.0 ? 180.0 : 0.0;
     return 0;

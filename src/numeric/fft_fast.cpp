@@ -14,6 +14,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace fft_parts {
@@ -70,14 +71,34 @@ template <class V>
         v = V{x, x, x, x};
 }
 
-// Butterfly k (and the next ones in the lanes of V): the complex products of the plain
-// recursion, (a + ib)(c + id) = (ac - bd) + i(ad + bc), and the sums in its order.
+// The outputs of one butterfly from its rotated terms: output q = t_0 + the sum over r >= 1
+// of t_r w(r, q), the complex products (a + ib)(c + id) = (ac - bd) + i(ad + bc) of the
+// plain recursion and its sums in its order.
+template <int P, class V>
+[[gnu::always_inline]] inline void sum_terms(int p, const double* wr, const double* wi, const V* tr, const V* ti,
+                                             V* outr, V* outi) {
+    for (int q = 0; q < p; ++q) {
+        V sr = tr[0], si = ti[0], cr{}, ci{};
+        for (int r = 1; r < p; ++r) {
+            splat(cr, wr[r * p + q]);
+            splat(ci, wi[r * p + q]);
+            const V pr = tr[r] * cr - ti[r] * ci;
+            const V pi = tr[r] * ci + ti[r] * cr;
+            sr = sr + pr;
+            si = si + pi;
+        }
+        outr[q] = sr;
+        outi[q] = si;
+    }
+}
+
+// Butterfly k (and the next ones in the lanes of V).
 template <int P, class V>
 [[gnu::always_inline]] inline void butterfly(const Butterflies& b, std::int64_t k) {
     constexpr int cap = P != 0 ? P : largest_factor;
     const int p = P != 0 ? P : b.p;
     V tr[cap], ti[cap];
-    V xr, xi, cr, ci;
+    V xr{}, xi{}, cr{}, ci{};
     load(xr, b.re + k);
     load(xi, b.im + k);
     splat(cr, b.one_r);
@@ -94,18 +115,82 @@ template <int P, class V>
         tr[r] = xr * cr - xi * ci;
         ti[r] = xr * ci + xi * cr;
     }
+    V outr[cap], outi[cap];
+    sum_terms<P, V>(p, b.wr, b.wi, tr, ti, outr, outi);
     for (int q = 0; q < p; ++q) {
-        V sr = tr[0], si = ti[0];
-        for (int r = 1; r < p; ++r) {
-            splat(cr, b.wr[r * p + q]);
-            splat(ci, b.wi[r * p + q]);
-            const V pr = tr[r] * cr - ti[r] * ci;
-            const V pi = tr[r] * ci + ti[r] * cr;
-            sr = sr + pr;
-            si = si + pi;
+        store(b.re + q * b.m + k, outr[q]);
+        store(b.im + q * b.m + k, outi[q]);
+    }
+}
+
+// The innermost level of a real series read straight from its digit-reversed sources: nodes
+// of p values with imaginary parts +0, every rotation factor the root 1 (one_r, one_i).
+// Column col of the strips: part r of the node in row s comes from y[base[r] + s], and the
+// node's outputs go to row_of[s] + col + q; rows s in the lanes of V.
+struct Innermost {
+    const double* y = nullptr;
+    double* re = nullptr;
+    double* im = nullptr;
+    const std::int64_t* row_of = nullptr;
+    std::array<std::int64_t, largest_factor> base{};
+    std::int64_t col = 0;
+    int p = 0;
+    const double* wr = nullptr;
+    const double* wi = nullptr;
+    double one_r = 1.0, one_i = 0.0;
+};
+
+template <int P, class V>
+[[gnu::always_inline]] inline void innermost(const Innermost& b, std::int64_t s) {
+    constexpr int cap = P != 0 ? P : largest_factor;
+    constexpr int lanes = static_cast<int>(sizeof(V) / sizeof(double));
+    const int p = P != 0 ? P : b.p;
+    V tr[cap], ti[cap];
+    V xr{}, xi{}, cr{}, ci{};
+    splat(xi, 0.0);
+    splat(cr, b.one_r);
+    splat(ci, b.one_i);
+    for (int r = 0; r < p; ++r) {
+        load(xr, b.y + b.base[static_cast<std::size_t>(r)] + s);
+        tr[r] = xr * cr - xi * ci;
+        ti[r] = xr * ci + xi * cr;
+    }
+    V outr[cap], outi[cap];
+    sum_terms<P, V>(p, b.wr, b.wi, tr, ti, outr, outi);
+    for (int i = 0; i < lanes; ++i) {
+        const std::int64_t at = b.row_of[s + i] + b.col;
+        for (int q = 0; q < p; ++q) {
+            if constexpr (lanes == 1) {
+                b.re[at + q] = outr[q];
+                b.im[at + q] = outi[q];
+            } else {
+                b.re[at + q] = outr[q][i];
+                b.im[at + q] = outi[q][i];
+            }
         }
-        store(b.re + q * b.m + k, sr);
-        store(b.im + q * b.m + k, si);
+    }
+}
+
+template <int P>
+[[gnu::always_inline]] inline void innermost_rows(const Innermost& b, std::int64_t rows) {
+    std::int64_t s = 0;
+    for (; s + 4 <= rows; s += 4) innermost<P, Lanes>(b, s);
+    for (; s < rows; ++s) innermost<P, double>(b, s);
+}
+
+WITH_AVX2_CLONE void innermost_2(const Innermost& b, std::int64_t rows) { innermost_rows<2>(b, rows); }
+WITH_AVX2_CLONE void innermost_3(const Innermost& b, std::int64_t rows) { innermost_rows<3>(b, rows); }
+WITH_AVX2_CLONE void innermost_4(const Innermost& b, std::int64_t rows) { innermost_rows<4>(b, rows); }
+WITH_AVX2_CLONE void innermost_5(const Innermost& b, std::int64_t rows) { innermost_rows<5>(b, rows); }
+WITH_AVX2_CLONE void innermost_any(const Innermost& b, std::int64_t rows) { innermost_rows<0>(b, rows); }
+
+void run_innermost(const Innermost& b, std::int64_t rows) {
+    switch (b.p) {
+        case 2: innermost_2(b, rows); break;
+        case 3: innermost_3(b, rows); break;
+        case 4: innermost_4(b, rows); break;
+        case 5: innermost_5(b, rows); break;
+        default: innermost_any(b, rows); break;
     }
 }
 
@@ -155,8 +240,11 @@ struct Level {
 class Plan {
 public:
     Plan(const FactorList& list, int n, int sign);
-    // The transform of data already in digit-reversed order; false when interrupted.
-    [[nodiscard]] bool run(double* re, double* im);
+    // The transform of data already in digit-reversed order, from the innermost level, or
+    // from the next one out when innermost_done; false when interrupted.
+    [[nodiscard]] bool run(double* re, double* im, bool innermost_done = false);
+    // The real series y in digit-reversed order with its innermost level done, into (re, im).
+    void innermost_of_real(const double* y, double* re, double* im) const;
     // to[pos] = value(source of pos) for every position, in strips.
     template <class Value>
     void gather(double* to, Value value) const;
@@ -167,15 +255,14 @@ private:
     [[nodiscard]] Complex root(std::int64_t index) const;
     void twiddle_row(const Level& level, int r, std::int64_t k0, std::int64_t count, double* wr, double* wi) const;
     [[nodiscard]] Butterflies butterflies_of(const Level& level, double* re, double* im) const;
-    void small(std::size_t lv, double* re, double* im) const;
-    [[nodiscard]] bool node(std::size_t lv, double* re, double* im);
-    [[nodiscard]] bool long_pass(const Level& level, double* re, double* im);
+    void small(std::size_t lv, std::size_t below, double* re, double* im) const;
+    [[nodiscard]] bool long_level(const Level& level, double* re, double* im);
     [[nodiscard]] std::int64_t source(std::int64_t pos) const;
 
     std::int64_t n_;
     int sign_;
     int shift_ = 0;  // the quarter-turn table holds every (1 << shift_)-th remainder
-    std::vector<double> quarter_c_, quarter_s_;
+    std::unique_ptr<double[]> quarter_c_, quarter_s_;
     std::vector<Level> levels_;
     Complex one_;
     bool palindrome_ = false;
@@ -202,8 +289,9 @@ std::vector<std::int64_t> digit_sources(const std::vector<Level>& levels, std::s
 Plan::Plan(const FactorList& list, int n, int sign) : n_(n), sign_(sign) {
     shift_ = n % 4 == 0 ? 2 : n % 2 == 0 ? 1 : 0;
     const std::int64_t entries = n_ >> shift_;
-    quarter_c_.resize(static_cast<std::size_t>(entries));
-    quarter_s_.resize(static_cast<std::size_t>(entries));
+    // Left unset until filled: zeroing them first would be a pass over megabytes for nothing.
+    quarter_c_ = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(entries));
+    quarter_s_ = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(entries));
     for (std::int64_t j = 0; j < entries; ++j) {
         const QuarterRoot v = quarter_root(j << shift_, n_);
         quarter_c_[static_cast<std::size_t>(j)] = v.c;
@@ -294,44 +382,75 @@ Butterflies Plan::butterflies_of(const Level& level, double* re, double* im) con
     return b;
 }
 
-// Every level of a node of at most small_node values, from the innermost out.
-void Plan::small(std::size_t lv, double* re, double* im) const {
+// Levels [lv, below) of a node of at most small_node values, from the innermost out.
+void Plan::small(std::size_t lv, std::size_t below, double* re, double* im) const {
     const std::int64_t len = levels_[lv].len;
-    for (std::size_t l = levels_.size(); l-- > lv;) {
+    for (std::size_t l = below; l-- > lv;) {
         const Level& level = levels_[l];
         for (std::int64_t at = 0; at < len; at += level.len)
             run_butterflies(butterflies_of(level, re + at, im + at), 0, level.m);
     }
 }
 
-bool Plan::node(std::size_t lv, double* re, double* im) {
-    const Level& level = levels_[lv];
-    if (level.len <= small_node) {
-        small(lv, re, im);
-        return !interrupt_pending();
+// The nodes of at most small_node values first, each with all its levels while in cache;
+// then the longer levels one after the other, a tile of butterflies of every node of the
+// level at a time, so that the tile's rotation factors are made once for all of them.
+bool Plan::run(double* re, double* im, bool innermost_done) {
+    std::size_t first_small = 0;
+    while (first_small < levels_.size() && levels_[first_small].len > small_node) ++first_small;
+    const std::int64_t len = first_small < levels_.size() ? levels_[first_small].len : 1;
+    for (std::int64_t at = 0; at < n_; at += len) {
+        if (interrupt_pending()) return false;
+        small(first_small, levels_.size() - (innermost_done ? 1 : 0), re + at, im + at);
     }
-    for (int r = 0; r < level.p; ++r)
-        if (!node(lv + 1, re + r * level.m, im + r * level.m)) return false;
-    return long_pass(level, re, im);
+    for (std::size_t lv = first_small; lv-- > 0;)
+        if (!long_level(levels_[lv], re, im)) return false;
+    return true;
 }
 
-bool Plan::long_pass(const Level& level, double* re, double* im) {
+bool Plan::long_level(const Level& level, double* re, double* im) {
     Butterflies b = butterflies_of(level, re, im);
     b.twr = tile_r_.data();
     b.twi = tile_i_.data();
     b.tw_stride = tile;
+    InterruptPoll poll;
     for (std::int64_t k0 = 0; k0 < level.m; k0 += tile) {
-        if (interrupt_pending()) return false;
         const std::int64_t count = std::min(tile, level.m - k0);
         for (int r = 1; r < level.p; ++r)
             twiddle_row(level, r, k0, count, tile_r_.data() + (r - 1) * tile, tile_i_.data() + (r - 1) * tile);
         b.tw_first = k0;
-        run_butterflies(b, k0, k0 + count);
+        for (std::int64_t at = 0; at < n_; at += level.len) {
+            if (poll.step(level.p * level.p * count)) return false;
+            b.re = re + at;
+            b.im = im + at;
+            run_butterflies(b, k0, k0 + count);
+        }
     }
     return true;
 }
 
-bool Plan::run(double* re, double* im) { return node(0, re, im); }
+// Strip column by column, a node's p columns at a time: the innermost level's digit is the
+// last of the strip's.
+void Plan::innermost_of_real(const double* y, double* re, double* im) const {
+    const Level& level = levels_.back();
+    Innermost b;
+    b.y = y;
+    b.re = re;
+    b.im = im;
+    b.row_of = row_of_.data();
+    b.p = level.p;
+    b.wr = level.wr.data();
+    b.wi = level.wi.data();
+    b.one_r = one_.real();
+    b.one_i = one_.imag();
+    const auto rows = static_cast<std::int64_t>(row_of_.size());
+    for (std::int64_t col = 0; col < strip_; col += level.p) {
+        for (int r = 0; r < level.p; ++r)
+            b.base[static_cast<std::size_t>(r)] = lo_source_[static_cast<std::size_t>(col + r)];
+        b.col = col;
+        run_innermost(b, rows);
+    }
+}
 
 // Strip by strip of the lower digits, the sources of a strip's column read in a run (the
 // outermost digit has step 1), the column's rows staying in cache across the strip.
@@ -390,9 +509,8 @@ int fast_in_place(const FactorList& list, int n, int sign, double* re, double* i
 
 int fast_real(const FactorList& list, int n, const double* y, double* re, double* im) {
     Plan plan(list, n, +1);
-    plan.gather(re, [y](std::int64_t j) { return y[j]; });
-    std::fill(im, im + n, 0.0);
-    return plan.run(re, im) ? 0 : cft_interrupted;
+    plan.innermost_of_real(y, re, im);
+    return plan.run(re, im, true) ? 0 : cft_interrupted;
 }
 
 int fast_strided(const FactorList& list, double* a, double* b, int ntot, int n, int nspan, int isn) {

@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import measure_answer, quiet_env  # noqa: E402
+from whole_process import NUMBER_LINE, measure, quiet_env  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
@@ -37,27 +37,30 @@ def orvanda_text(*lines):
 
 
 def numpy_text(n, body):
-    return f"import numpy as np\ny = np.sin(0.37 * np.arange({n}))\n{body}"
+    """numpy making y, then body timed inside the process (CPU of the process, printed as
+    "inside S" before the answer)."""
+    return (f"import time\nimport numpy as np\ny = np.sin(0.37 * np.arange({n}))\nt0 = time.process_time()\n"
+            f"{body}\nprint('inside', time.process_time() - t0)\nprint(answer)\n")
 
 
 def contenders(case, n, orvanda, floor):
     make = f"y=SIN(0.37*[0:{n - 1}])"
     data = [("orvanda data only", [orvanda], orvanda_text(make, f"=y[{n}]")),
-            ("numpy data only", [PY, "-c", numpy_text(n, "print(y[-1])\n")], "")]
+            ("numpy data only", [PY, "-c", numpy_text(n, "answer = y[-1]")], "")]
     if case == "fft":
         return [("orvanda", [orvanda], orvanda_text(make, "c=FFT(y)", "=c[5,1]")),
-                ("numpy fft", [PY, "-c", numpy_text(n, f"c = np.fft.fft(y)\nprint(2 * abs(c[4]) / {n})\n")], ""),
-                ("numpy rfft", [PY, "-c", numpy_text(n, f"c = np.fft.rfft(y)\nprint(2 * abs(c[4]) / {n})\n")], ""),
+                ("numpy fft", [PY, "-c", numpy_text(n, f"c = np.fft.fft(y)\nanswer = 2 * abs(c[4]) / {n}")], ""),
+                ("numpy rfft", [PY, "-c", numpy_text(n, f"c = np.fft.rfft(y)\nanswer = 2 * abs(c[4]) / {n}")], ""),
                 ("c++ floor", [floor, str(n)], ""),
-                ("c++ floor data only", [floor, str(n), "data"], "")] + data
+                ("c++ data only", [floor, str(n), "data"], "")] + data
     if case == "ifft":
         return [("orvanda", [orvanda], orvanda_text(make, "z=IFFT(FFT(y))", f"=z[{n}]")),
-                ("numpy fft", [PY, "-c", numpy_text(n, "z = np.fft.ifft(np.fft.fft(y)).real\nprint(z[-1])\n")], ""),
-                ("numpy rfft", [PY, "-c", numpy_text(n, f"z = np.fft.irfft(np.fft.rfft(y), {n})\nprint(z[-1])\n")], "")] + data
+                ("numpy fft", [PY, "-c", numpy_text(n, "answer = np.fft.ifft(np.fft.fft(y)).real[-1]")], ""),
+                ("numpy rfft", [PY, "-c", numpy_text(n, f"answer = np.fft.irfft(np.fft.rfft(y), {n})[-1]")], "")] + data
     if case == "convol":
         kernel = "k=[0:{}]*0".format(n - 1), "k[1]=0.5", "k[2]=0.25", f"k[{n}]=0.25"
         body = (f"k = np.zeros({n}); k[0] = 0.5; k[1] = 0.25; k[-1] = 0.25\n"
-                f"z = np.fft.irfft(np.fft.rfft(y) * np.fft.rfft(k), {n})\nprint(z[-1])\n")
+                f"answer = np.fft.irfft(np.fft.rfft(y) * np.fft.rfft(k), {n})[-1]")
         return [("orvanda", [orvanda], orvanda_text(make, *kernel, "z=CONVOL(y,k,1)", f"=z[{n}]")),
                 ("numpy rfft", [PY, "-c", numpy_text(n, body)], "")] + \
                [("orvanda data only", [orvanda], orvanda_text(make, *kernel, f"=y[{n}]")), data[1]]
@@ -69,23 +72,30 @@ def agree(a, b):
         x, y = float(a), float(b)
     except (TypeError, ValueError):
         return False
-    return abs(x - y) <= 1e-9 * max(1.0, abs(x), abs(y))
+    return abs(x - y) <= 1e-7 * max(abs(x), abs(y))  # orvanda shows 9 digits
 
 
 def report(case, n, group, env, cwd):
     cpu = {name: [] for name, _, _ in group}
     wall = {name: [] for name, _, _ in group}
     peak = {name: 0 for name, _, _ in group}
+    inside = {name: [] for name, _, _ in group}
     answer = {}
     for r in range(args.runs + 1):
         for name, argv, text in group:
-            w, c, p, a = measure_answer(argv, text, env, cwd)
+            w, c, p, code, out = measure(argv, text, env, cwd)
+            if code != 0 or "***" in out.split("ORVANDA:", 1)[-1]:
+                sys.exit(f"{name} failed:\n{out[-2000:]}")
+            numbers = NUMBER_LINE.findall(out)
             if r == 0:
-                answer[name] = a
+                answer[name] = numbers[-1] if numbers else None
                 continue
             wall[name].append(w)
             cpu[name].append(c)
             peak[name] = max(peak[name], p)
+            for line in out.splitlines():
+                if line.startswith("inside "):
+                    inside[name].append(float(line.split()[1]))
     med = {k: statistics.median(v) for k, v in cpu.items()}
     vector = 8 * n
     print(f"\ncase ({case} 2^{n.bit_length() - 1} = {n})  load average {os.getloadavg()[0]:.1f}")
@@ -96,8 +106,6 @@ def report(case, n, group, env, cwd):
 
     def beyond(who):
         data = who.split(" ")[0] + " data only"
-        if who.startswith("baseline"):
-            data = "baseline data only"
         if who.startswith("numpy"):
             data = "numpy data only"
         return med[who] - med[data], (peak[who] - peak[data]) * 1024
@@ -107,6 +115,10 @@ def report(case, n, group, env, cwd):
     for who in names:
         c, m = own[who]
         print(f"  {who:22s} beyond the data: cpu {c:7.3f} s  peak {m / 2**20:7.1f} MiB = {m / vector:5.2f} x the vector")
+        if inside[who]:
+            # numpy's own time measured inside its process: free of the import's noise.
+            own[who] = (statistics.median(inside[who]), m)
+            print(f"  {who:22s} inside its process: cpu {own[who][0]:7.3f} s")
     for who in ("orvanda", "baseline"):
         if who not in own:
             continue

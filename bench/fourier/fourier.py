@@ -11,15 +11,15 @@ the data <= 4 times the vector of 8 N bytes). Answers: each prints the amplitude
 (2|X(4)|/N); they must agree to 1e-9. --cases ifft,convol add IFFT(FFT(y)) beside numpy's
 irfft(rfft(y)) and CONVOL(y,k,1) beside numpy's circular convolution through rfft."""
 import argparse
+import math
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import NUMBER_LINE, measure, quiet_env  # noqa: E402
+from whole_process import NUMBER_LINE, compiled_floor, measure, quiet_env, with_baseline  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
@@ -137,22 +137,16 @@ def main():
     work = tempfile.mkdtemp(prefix="orvanda-fourier.")
     try:
         here = os.path.dirname(os.path.abspath(__file__))
-        floor = os.path.join(work, "floor")
-        subprocess.run(["c++", "-O2", "-o", floor, os.path.join(here, "floor.cpp")], check=True)
+        floor = compiled_floor(os.path.join(here, "floor.cpp"), work)
         env = dict(quiet_env(work), USER="bench", LOGNAME="bench")
         print(f"runs: {args.runs} after one warm-up; medians of whole processes")
         slopes = {}
         for case in args.cases.split(","):
             for e in (int(s) for s in args.sizes.split(",")):
                 n = 1 << e
-                group = contenders(case, n, orvanda, floor)
-                if args.baseline:
-                    base = os.path.abspath(args.baseline)
-                    group += [(name.replace("orvanda", "baseline"), [base], text)
-                              for name, argv, text in group if name.startswith("orvanda")]
+                group = with_baseline(contenders(case, n, orvanda, floor), args.baseline)
                 for who, (c, _) in report(case, n, group, env, work).items():
                     slopes.setdefault((case, who), []).append((n, c))
-        import math
         print("\nlog-log slope of the CPU beyond the data, first size to last:")
         for (case, who), points in slopes.items():
             (n0, c0), (n1, c1) = points[0], points[-1]

@@ -46,3 +46,20 @@ def measure_answer(argv, text, env, cwd=None, after="ORVANDA:"):
         sys.exit(f"{argv[0]} failed:\n{out[-2000:]}")
     numbers = NUMBER_LINE.findall(out)
     return wall, cpu, peak, numbers[-1] if numbers else None
+
+
+def compiled_floor(source, work):
+    """The plain C++ floor at source built with -O2 into the folder work; its path."""
+    floor = os.path.join(work, "floor")
+    subprocess.run(["c++", "-O2", "-o", floor, source], check=True)
+    return floor
+
+
+def with_baseline(group, baseline):
+    """The contenders (name, argv, text) with, when baseline names another build, a copy of
+    each orvanda run made by it under the name baseline."""
+    if not baseline:
+        return group
+    base = os.path.abspath(baseline)
+    return group + [(name.replace("orvanda", "baseline"), [base], text)
+                    for name, argv, text in group if name.startswith("orvanda")]

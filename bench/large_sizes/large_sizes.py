@@ -12,12 +12,11 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import measure_answer, quiet_env  # noqa: E402
+from whole_process import compiled_floor, measure_answer, quiet_env, with_baseline  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
@@ -111,8 +110,7 @@ def main():
     work = tempfile.mkdtemp(prefix="orvanda-large.")
     try:
         here = os.path.dirname(os.path.abspath(__file__))
-        floor = os.path.join(work, "floor")
-        subprocess.run(["c++", "-O2", "-o", floor, os.path.join(here, "floor.cpp")], check=True)
+        floor = compiled_floor(os.path.join(here, "floor.cpp"), work)
         env = dict(quiet_env(work), USER="bench", LOGNAME="bench")
         print(f"runs: {args.runs} after one warm-up; medians of whole processes")
         for case in args.cases.split(","):
@@ -120,11 +118,7 @@ def main():
             if case in ("ran", "generate"):
                 sizes = sizes[:1]
             for n in sizes:
-                group = contenders(case, n, orvanda, floor)
-                if args.baseline:
-                    base = os.path.abspath(args.baseline)
-                    group += [(name.replace("orvanda", "baseline"), [base], text)
-                              for name, argv, text in group if name.startswith("orvanda")]
+                group = with_baseline(contenders(case, n, orvanda, floor), args.baseline)
                 report(case, n, group, env, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

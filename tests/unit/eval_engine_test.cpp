@@ -12,6 +12,7 @@
 #include "interp/parser.h"
 #include "interp/settings.h"
 #include "numeric/compiled_expression.h"
+#include "numeric/fft.h"
 
 #include <sys/resource.h>
 
@@ -473,6 +474,33 @@ TEST_F(EvalEngine, KeptPartsGiveTheBitsOfAFreshEvaluation) {
     for (std::size_t k = 0; k < fresh.size(); ++k)
         EXPECT_EQ(std::memcmp(kept[k].data(), fresh[k].data(), fresh[k].size() * sizeof(double)), 0)
             << "step " << k << " (" << steps[k].name << ")";
+}
+
+TEST_F(EvalEngine, FourierFunctionsGiveThePlainBits) {
+    // FFT, IFFT and CONVOL with the fast passes and the plain recursion, byte for byte, on a
+    // noisy series, a lattice with ties and a constant, at lengths of one radix and mixed ones.
+    for (int n : {4, 30, 1000, 4096, 20000, 44100, 1 << 15}) {
+        Doubles y(static_cast<std::size_t>(n)), k(y.size()), z(y.size());
+        for (int j = 0; j < n; ++j) {
+            y[static_cast<std::size_t>(j)] = std::sin(0.37 * j) + 1e-3 * (j % 11);
+            k[static_cast<std::size_t>(j)] = j < 5 ? 5.0 - j : j % 7 == 0 ? 1.0 : 0.0;
+            z[static_cast<std::size_t>(j)] = j % 3 - 1.0;
+        }
+        make_vector("Y", y);
+        make_vector("K", k);
+        make_vector("Z", z);
+        for (const char* expr : {"FFT(Y)", "FFT(Z,`COS&SIN')", "FFT(Y*0+2)", "IFFT(FFT(Y))",
+                                 "IFFT(FFT(Z,`COS&SIN'),`COS&SIN')", "CONVOL(Y,K,1)", "CONVOL(Z,K,-1)",
+                                 "CONVOL(Y,Y,-1)", "CONVOL(Y+1,K,1)"}) {
+            fast_fourier_passes = false;
+            const Value plain = value(expr);
+            fast_fourier_passes = true;
+            const Value fast = value(expr);
+            ASSERT_EQ(fast.elements.size(), plain.elements.size()) << expr;
+            EXPECT_EQ(std::memcmp(fast.elements.data(), plain.elements.data(), plain.elements.size() * sizeof(double)), 0)
+                << expr << " at " << n;
+        }
+    }
 }
 
 TEST_F(EvalEngine, RefusalsAndInvalidCodes) {

@@ -83,34 +83,54 @@ template <class T>
     bottom[0] = v < bottom[0] ? v : bottom[0];
 }
 
-// The best candidate of storage rows [0, m), after col[s] -= p * m[s] there when Update;
-// logical_rows[s] is row s's logical row as a double (the comparisons run in the same lanes
-// as the values). A NaN is passed over, as no comparison holds for it.
-template <bool Update, bool Ranges>
-[[gnu::always_inline]] inline ColumnBest best_after(double* col, int m, double p, const double* mk,
+// The held-back steps a column takes over some rows: col[s] -= p[k] * m[k * n + s] for
+// k = k[0] .. k[count-1], in that order.
+struct StepList {
+    const double* p;
+    const double* m;
+    std::size_t n;
+    const int* k;
+    int count;
+};
+
+// The best candidate of storage rows [0, m), after the steps there (each row brought up to
+// date and its candidate taken in one pass); logical_rows[s] is row s's logical row as a
+// double (the comparisons run in the same lanes as the values). A NaN is passed over, as no
+// comparison holds for it.
+template <bool Ranges>
+[[gnu::always_inline]] inline ColumnBest best_after(double* col, int m, const StepList& steps,
                                                     const double* logical_rows) {
     Lanes big[2] = {{-1.0, -1.0, -1.0, -1.0}, {-1.0, -1.0, -1.0, -1.0}};
     Lanes row[2] = {big[0], big[0]};
     constexpr Lanes up{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
     Lanes high[2][2] = {{-up, -up}, {-up, -up}}, low[2][2] = {{up, up}, {up, up}};
+    const int count = steps.count;
     int s = 0;
-    for (; s + 8 <= m; s += 8)
+    for (; s + 8 <= m; s += 8) {
+        Lanes v[2] = {*lanes_at(col + s), *lanes_at(col + s + 4)};
+        if (count > 0) {
+            for (int i = 0; i < count; ++i) {
+                const int k = steps.k[i];
+                const double pk = steps.p[k];
+                const double* mk = steps.m + static_cast<std::size_t>(k) * steps.n + static_cast<std::size_t>(s);
+                v[0] -= pk * *lanes_at(mk);
+                v[1] -= pk * *lanes_at(mk + 4);
+            }
+            *lanes_at(col + s) = v[0];
+            *lanes_at(col + s + 4) = v[1];
+        }
 #pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
-            Lanes v = *lanes_at(col + s + 4 * h);
-            if constexpr (Update) {
-                v -= p * *lanes_at(mk + s + 4 * h);
-                *lanes_at(col + s + 4 * h) = v;
-            }
             if constexpr (Ranges) {
-                keep_top(v, high[h]);
-                keep_bottom(v, low[h]);
+                keep_top(v[h], high[h]);
+                keep_bottom(v[h], low[h]);
             }
             const Lanes r = *lanes_at(logical_rows + s + 4 * h);
-            drop_sign(v);
-            row[h] = v > big[h] || (v == big[h] && r > row[h]) ? r : row[h];
-            big[h] = v > big[h] ? v : big[h];
+            drop_sign(v[h]);
+            row[h] = v[h] > big[h] || (v[h] == big[h] && r > row[h]) ? r : row[h];
+            big[h] = v[h] > big[h] ? v[h] : big[h];
         }
+    }
     double best = -1.0, best_row = -1.0;
     auto take = [&](double v, double r) {
         if (v > best || (v == best && r > best_row)) {
@@ -128,7 +148,10 @@ template <bool Update, bool Ranges>
             }
         }
     for (; s < m; ++s) {
-        if constexpr (Update) col[s] -= p * mk[s];
+        for (int i = 0; i < count; ++i) {
+            const int k = steps.k[i];
+            col[s] -= steps.p[k] * steps.m[static_cast<std::size_t>(k) * steps.n + static_cast<std::size_t>(s)];
+        }
         if constexpr (Ranges) {
             keep_top(col[s], result.high);
             keep_bottom(col[s], result.low);
@@ -143,34 +166,24 @@ template <bool Update, bool Ranges>
     return result;
 }
 
-WITH_AVX2_CLONE ColumnBest best_of_plain(double* col, int m, const double* logical_rows) {
-    return best_after<false, false>(col, m, 0.0, nullptr, logical_rows);
+WITH_AVX2_CLONE ColumnBest best_after_plain(double* col, int m, const StepList* steps, const double* logical_rows) {
+    return best_after<false>(col, m, *steps, logical_rows);
 }
 
-WITH_AVX2_CLONE ColumnBest best_of_ranged(double* col, int m, const double* logical_rows) {
-    return best_after<false, true>(col, m, 0.0, nullptr, logical_rows);
+WITH_AVX2_CLONE ColumnBest best_after_ranged(double* col, int m, const StepList* steps, const double* logical_rows) {
+    return best_after<true>(col, m, *steps, logical_rows);
 }
 
-// The best candidate of storage rows [0, m), with the two largest and smallest values there
-// when ranges.
+// The best candidate of storage rows [0, m) after the steps there, with the two largest and
+// smallest values when ranges.
+ColumnBest steps_and_best(double* col, int m, const StepList& steps, const double* logical_rows, bool ranges) {
+    return ranges ? best_after_ranged(col, m, &steps, logical_rows) : best_after_plain(col, m, &steps, logical_rows);
+}
+
+// The best candidate of storage rows [0, m) as they are.
 ColumnBest best_of(double* col, int m, const double* logical_rows, bool ranges) {
-    return ranges ? best_of_ranged(col, m, logical_rows) : best_of_plain(col, m, logical_rows);
-}
-
-WITH_AVX2_CLONE ColumnBest subtract_step_and_best_plain(double* col, int m, double p, const double* mk,
-                                                        const double* logical_rows) {
-    return best_after<true, false>(col, m, p, mk, logical_rows);
-}
-
-WITH_AVX2_CLONE ColumnBest subtract_step_and_best_ranged(double* col, int m, double p, const double* mk,
-                                                         const double* logical_rows) {
-    return best_after<true, true>(col, m, p, mk, logical_rows);
-}
-
-ColumnBest subtract_step_and_best(double* col, int m, double p, const double* mk, const double* logical_rows,
-                                  bool ranges) {
-    return ranges ? subtract_step_and_best_ranged(col, m, p, mk, logical_rows)
-                  : subtract_step_and_best_plain(col, m, p, mk, logical_rows);
+    const StepList none{nullptr, nullptr, 0, nullptr, 0};
+    return steps_and_best(col, m, none, logical_rows, ranges);
 }
 
 // col[q][s] -= p[q][k] * m[k * n + s] for k = ks[0] .. ks[count-1] in that order, over storage
@@ -350,15 +363,9 @@ bool GaussJordan::bring_live_rows(int l, int step, int live) {
     Steps steps;
     steps_of(l, since_[lz] - first_, step - first_, steps);
     since_[lz] = step;
-    const int c = steps.count;
-    if (c == 0) {
-        best_[lz] = best_of(column(l), live, logical_rows_.data(), ranges_);
-    } else {
-        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, c - 1, 0, live);
-        const int last = steps.k[c - 1];
-        best_[lz] = subtract_step_and_best(column(l), live, p_of(l)[last], m_of(last), logical_rows_.data(), ranges_);
-    }
-    return !poll(static_cast<std::int64_t>(live) * (c + 1));
+    const StepList list{p_of(l), m_.data(), nz_, steps.k, steps.count};
+    best_[lz] = steps_and_best(column(l), live, list, logical_rows_.data(), ranges_);
+    return !poll(static_cast<std::int64_t>(live) * (steps.count + 1));
 }
 
 // Column l's pivoted rows through step step - 1, given the held-back steps 0 .. step-first_-1
@@ -406,12 +413,26 @@ bool GaussJordan::bring_all(int step, int live) {
             pending_of(g[r], all[r], pending[r]);
             together = together && same(all[r], all[0]) && same(pending[r], pending[0]);
         }
+        // A column whose best is followed takes its steps alone; another that needs its
+        // best takes them in the pass that finds it.
+        auto followed = [&](int r) {
+            const auto lz = static_cast<std::size_t>(g[r]);
+            return since_[lz] != step && mode_[lz] == found_best;
+        };
+        bool scanned[4] = {false, false, false, false};
         if (together) {
             subtract_steps_4(cols, ps, m_.data(), nz_, pending[0].k, pending[0].count, 0, live);
             subtract_steps_4(cols, ps, m_.data(), nz_, all[0].k, all[0].count, n_ - first_, n_);
         } else {
             for (int r = 0; r < 4; ++r) {
-                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, pending[r].k, pending[r].count, 0, live);
+                const auto lz = static_cast<std::size_t>(g[r]);
+                if (!followed(r) && (since_[lz] != step || pending[r].count > 0)) {
+                    const StepList list{ps[r], m_.data(), nz_, pending[r].k, pending[r].count};
+                    best_[lz] = steps_and_best(cols[r], live, list, logical_rows_.data(), ranges_);
+                    scanned[r] = true;
+                } else {
+                    subtract_steps_1(cols[r], ps[r], m_.data(), nz_, pending[r].k, pending[r].count, 0, live);
+                }
                 subtract_steps_1(cols[r], ps[r], m_.data(), nz_, all[r].k, all[r].count, n_ - first_, n_);
             }
         }
@@ -419,13 +440,12 @@ bool GaussJordan::bring_all(int step, int live) {
         for (int r = 0; r < 4; ++r) {
             const auto lz = static_cast<std::size_t>(g[r]);
             bring_rows_pivoted_since_first(g[r], step, all[r]);
-            if (since_[lz] != step && mode_[lz] == found_best) {
+            if (followed(r)) {
                 take_followed_best(g[r]);
-                since_[lz] = step;
-            } else if (since_[lz] != step || pending[r].count > 0) {
+            } else if (!scanned[r] && (since_[lz] != step || pending[r].count > 0)) {
                 best_[lz] = best_of(cols[r], live, logical_rows_.data(), ranges_);
-                since_[lz] = step;
             }
+            since_[lz] = step;
             work += static_cast<std::int64_t>(n_) * (all[r].count + 1);
         }
         if (poll(work)) return false;

@@ -106,29 +106,32 @@ template <bool Ranges>
     Lanes high[2][2] = {{-up, -up}, {-up, -up}}, low[2][2] = {{up, up}, {up, up}};
     const int count = steps.count;
     int s = 0;
-    for (; s + 8 <= m; s += 8) {
-        Lanes v[2] = {*lanes_at(col + s), *lanes_at(col + s + 4)};
+    for (; s + 16 <= m; s += 16) {
+        Lanes v[4];
+#pragma GCC unroll 4
+        for (int h = 0; h < 4; ++h) v[h] = *lanes_at(col + s + 4 * h);
         if (count > 0) {
             for (int i = 0; i < count; ++i) {
                 const int k = steps.k[i];
                 const double pk = steps.p[k];
                 const double* mk = steps.m + static_cast<std::size_t>(k) * steps.n + static_cast<std::size_t>(s);
-                v[0] -= pk * *lanes_at(mk);
-                v[1] -= pk * *lanes_at(mk + 4);
+#pragma GCC unroll 4
+                for (int h = 0; h < 4; ++h) v[h] -= pk * *lanes_at(mk + 4 * h);
             }
-            *lanes_at(col + s) = v[0];
-            *lanes_at(col + s + 4) = v[1];
+#pragma GCC unroll 4
+            for (int h = 0; h < 4; ++h) *lanes_at(col + s + 4 * h) = v[h];
         }
-#pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 4
+        for (int h = 0; h < 4; ++h) {
+            const int g = h & 1;
             if constexpr (Ranges) {
-                keep_top(v[h], high[h]);
-                keep_bottom(v[h], low[h]);
+                keep_top(v[h], high[g]);
+                keep_bottom(v[h], low[g]);
             }
             const Lanes r = *lanes_at(logical_rows + s + 4 * h);
             drop_sign(v[h]);
-            row[h] = v[h] > big[h] || (v[h] == big[h] && r > row[h]) ? r : row[h];
-            big[h] = v[h] > big[h] ? v[h] : big[h];
+            row[g] = v[h] > big[g] || (v[h] == big[g] && r > row[g]) ? r : row[g];
+            big[g] = v[h] > big[g] ? v[h] : big[g];
         }
     }
     double best = -1.0, best_row = -1.0;

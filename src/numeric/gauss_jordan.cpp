@@ -318,6 +318,7 @@ private:
     int n_;
     std::size_t nz_;
     std::vector<int> rows_, at_, live_, since_;
+    std::vector<int> behind_;  // the columns a pivot search may have to scan
     std::vector<char> zero_safe_;  // no -0 and no NaN in the column at the start
     // What is known of a column behind (since_ before the step): a bound of its elements'
     // absolute values; its best candidate, exact, the others in [low_, high_]; every element
@@ -493,9 +494,17 @@ bool GaussJordan::choose_pivot(int step, int live, int& irow, int& icol, bool& f
     double largest = -1.0;
     for (const int l : live_)
         if (exact(l, step)) largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
+    // The rest by their bounds, largest first: each column scanned may raise the largest
+    // exact value above the bounds of those after it.
+    behind_.clear();
     for (const int l : live_)
-        if (!exact(l, step) && !(bound_[static_cast<std::size_t>(l)] < largest))
-            if (!bring_live_rows(l, step, live)) return false;
+        if (!exact(l, step) && !(bound_[static_cast<std::size_t>(l)] < largest)) behind_.push_back(l);
+    std::sort(behind_.begin(), behind_.end(), [&](int u, int v) { return key(u, step) > key(v, step); });
+    for (const int l : behind_) {
+        if (bound_[static_cast<std::size_t>(l)] < largest) continue;
+        if (!bring_live_rows(l, step, live)) return false;
+        largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
+    }
     double big = 0.0;
     irow = icol = -1;
     for (const int k : live_) {

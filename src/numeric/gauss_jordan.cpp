@@ -107,6 +107,9 @@ template <bool Ranges>
     const int count = steps.count;
     int s = 0;
     for (; s + 16 <= m; s += 16) {
+        // The column comes from memory: ask for it well ahead of the pass.
+        __builtin_prefetch(col + s + 256, 1);
+        __builtin_prefetch(col + s + 264, 1);
         Lanes v[4];
 #pragma GCC unroll 4
         for (int h = 0; h < 4; ++h) v[h] = *lanes_at(col + s + 4 * h);
@@ -500,8 +503,11 @@ bool GaussJordan::choose_pivot(int step, int live, int& irow, int& icol, bool& f
     for (const int l : live_)
         if (!exact(l, step) && !(bound_[static_cast<std::size_t>(l)] < largest)) behind_.push_back(l);
     std::sort(behind_.begin(), behind_.end(), [&](int u, int v) { return key(u, step) > key(v, step); });
-    for (const int l : behind_) {
+    for (std::size_t q = 0; q < behind_.size(); ++q) {
+        const int l = behind_[q];
         if (bound_[static_cast<std::size_t>(l)] < largest) continue;
+        if (q + 1 < behind_.size())
+            for (int s = 0; s < 256 && s < live; s += 8) __builtin_prefetch(column(behind_[q + 1]) + s, 1);
         if (!bring_live_rows(l, step, live)) return false;
         largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
     }

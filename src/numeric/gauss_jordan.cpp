@@ -31,8 +31,10 @@
 // rounding keeps order), the best is still exact; else bound_[l] is above the absolute value
 // of each of its live elements (from that range, or the last exact maximum plus
 // |p_j(l)| * max |m_j| for each step since, enlarged for rounding). At each step the columns
-// with the largest keys are brought up to date, then every column whose bound is not below
-// the largest exact value; the pivot is chosen among the exact columns only: the others
+// with the largest keys are brought up to date, then, largest bound first, every column whose
+// bound is not below the largest exact value so far (each scan may raise it); the held-back
+// steps of a column and its scan run in one pass. The pivot is chosen among the exact
+// columns only: the others
 // cannot hold a candidate as large, so neither a larger element nor a tie is missed.
 #include "numeric/gauss_jordan.h"
 

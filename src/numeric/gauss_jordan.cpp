@@ -31,13 +31,16 @@
 // rounding keeps order), the best is still exact; else bound_[l] is above the absolute value
 // of each of its live elements (from that range, or the last exact maximum plus
 // |p_j(l)| * max |m_j| for each step since, enlarged for rounding). At each step the columns
-// with the largest keys are brought up to date, then every column whose bound is not below
-// the largest exact value; the pivot is chosen among the exact columns only: the others
+// with the largest keys are brought up to date, then, largest bound first, every column whose
+// bound is not below the largest exact value so far (each scan may raise it); the held-back
+// steps of a column and its scan run in one pass. The pivot is chosen among the exact
+// columns only: the others
 // cannot hold a candidate as large, so neither a larger element nor a tie is missed.
 #include "numeric/gauss_jordan.h"
 
 #include "platform/cpu_clones.h"
 #include "platform/interrupt.h"
+#include "platform/plain_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,34 +85,60 @@ template <class T>
     bottom[0] = v < bottom[0] ? v : bottom[0];
 }
 
-// The best candidate of storage rows [0, m), after col[s] -= p * m[s] there when Update;
-// logical_rows[s] is row s's logical row as a double (the comparisons run in the same lanes
-// as the values). A NaN is passed over, as no comparison holds for it.
-template <bool Update, bool Ranges>
-[[gnu::always_inline]] inline ColumnBest best_after(double* col, int m, double p, const double* mk,
+// The held-back steps a column takes over some rows: col[s] -= p[k] * m[k * n + s] for
+// k = k[0] .. k[count-1], in that order.
+struct StepList {
+    const double* p;
+    const double* m;
+    std::size_t n;
+    const int* k;
+    int count;
+};
+
+// The best candidate of storage rows [0, m), after the steps there (each row brought up to
+// date and its candidate taken in one pass); logical_rows[s] is row s's logical row as a
+// double (the comparisons run in the same lanes as the values). A NaN is passed over, as no
+// comparison holds for it.
+template <bool Ranges>
+[[gnu::always_inline]] inline ColumnBest best_after(double* col, int m, const StepList& steps,
                                                     const double* logical_rows) {
     Lanes big[2] = {{-1.0, -1.0, -1.0, -1.0}, {-1.0, -1.0, -1.0, -1.0}};
     Lanes row[2] = {big[0], big[0]};
     constexpr Lanes up{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
     Lanes high[2][2] = {{-up, -up}, {-up, -up}}, low[2][2] = {{up, up}, {up, up}};
+    const int count = steps.count;
     int s = 0;
-    for (; s + 8 <= m; s += 8)
-#pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h) {
-            Lanes v = *lanes_at(col + s + 4 * h);
-            if constexpr (Update) {
-                v -= p * *lanes_at(mk + s + 4 * h);
-                *lanes_at(col + s + 4 * h) = v;
+    for (; s + 16 <= m; s += 16) {
+        // The column comes from memory: ask for it well ahead of the pass.
+        __builtin_prefetch(col + s + 256, 1);
+        __builtin_prefetch(col + s + 264, 1);
+        Lanes v[4];
+#pragma GCC unroll 4
+        for (int h = 0; h < 4; ++h) v[h] = *lanes_at(col + s + 4 * h);
+        if (count > 0) {
+            for (int i = 0; i < count; ++i) {
+                const int k = steps.k[i];
+                const double pk = steps.p[k];
+                const double* mk = steps.m + static_cast<std::size_t>(k) * steps.n + static_cast<std::size_t>(s);
+#pragma GCC unroll 4
+                for (int h = 0; h < 4; ++h) v[h] -= pk * *lanes_at(mk + 4 * h);
             }
+#pragma GCC unroll 4
+            for (int h = 0; h < 4; ++h) *lanes_at(col + s + 4 * h) = v[h];
+        }
+#pragma GCC unroll 4
+        for (int h = 0; h < 4; ++h) {
+            const int g = h & 1;
             if constexpr (Ranges) {
-                keep_top(v, high[h]);
-                keep_bottom(v, low[h]);
+                keep_top(v[h], high[g]);
+                keep_bottom(v[h], low[g]);
             }
             const Lanes r = *lanes_at(logical_rows + s + 4 * h);
-            drop_sign(v);
-            row[h] = v > big[h] || (v == big[h] && r > row[h]) ? r : row[h];
-            big[h] = v > big[h] ? v : big[h];
+            drop_sign(v[h]);
+            row[g] = v[h] > big[g] || (v[h] == big[g] && r > row[g]) ? r : row[g];
+            big[g] = v[h] > big[g] ? v[h] : big[g];
         }
+    }
     double best = -1.0, best_row = -1.0;
     auto take = [&](double v, double r) {
         if (v > best || (v == best && r > best_row)) {
@@ -127,7 +156,10 @@ template <bool Update, bool Ranges>
             }
         }
     for (; s < m; ++s) {
-        if constexpr (Update) col[s] -= p * mk[s];
+        for (int i = 0; i < count; ++i) {
+            const int k = steps.k[i];
+            col[s] -= steps.p[k] * steps.m[static_cast<std::size_t>(k) * steps.n + static_cast<std::size_t>(s)];
+        }
         if constexpr (Ranges) {
             keep_top(col[s], result.high);
             keep_bottom(col[s], result.low);
@@ -142,34 +174,24 @@ template <bool Update, bool Ranges>
     return result;
 }
 
-WITH_AVX2_CLONE ColumnBest best_of_plain(double* col, int m, const double* logical_rows) {
-    return best_after<false, false>(col, m, 0.0, nullptr, logical_rows);
+WITH_AVX2_CLONE ColumnBest best_after_plain(double* col, int m, const StepList* steps, const double* logical_rows) {
+    return best_after<false>(col, m, *steps, logical_rows);
 }
 
-WITH_AVX2_CLONE ColumnBest best_of_ranged(double* col, int m, const double* logical_rows) {
-    return best_after<false, true>(col, m, 0.0, nullptr, logical_rows);
+WITH_AVX2_CLONE ColumnBest best_after_ranged(double* col, int m, const StepList* steps, const double* logical_rows) {
+    return best_after<true>(col, m, *steps, logical_rows);
 }
 
-// The best candidate of storage rows [0, m), with the two largest and smallest values there
-// when ranges.
+// The best candidate of storage rows [0, m) after the steps there, with the two largest and
+// smallest values when ranges.
+ColumnBest steps_and_best(double* col, int m, const StepList& steps, const double* logical_rows, bool ranges) {
+    return ranges ? best_after_ranged(col, m, &steps, logical_rows) : best_after_plain(col, m, &steps, logical_rows);
+}
+
+// The best candidate of storage rows [0, m) as they are.
 ColumnBest best_of(double* col, int m, const double* logical_rows, bool ranges) {
-    return ranges ? best_of_ranged(col, m, logical_rows) : best_of_plain(col, m, logical_rows);
-}
-
-WITH_AVX2_CLONE ColumnBest subtract_step_and_best_plain(double* col, int m, double p, const double* mk,
-                                                        const double* logical_rows) {
-    return best_after<true, false>(col, m, p, mk, logical_rows);
-}
-
-WITH_AVX2_CLONE ColumnBest subtract_step_and_best_ranged(double* col, int m, double p, const double* mk,
-                                                         const double* logical_rows) {
-    return best_after<true, true>(col, m, p, mk, logical_rows);
-}
-
-ColumnBest subtract_step_and_best(double* col, int m, double p, const double* mk, const double* logical_rows,
-                                  bool ranges) {
-    return ranges ? subtract_step_and_best_ranged(col, m, p, mk, logical_rows)
-                  : subtract_step_and_best_plain(col, m, p, mk, logical_rows);
+    const StepList none{nullptr, nullptr, 0, nullptr, 0};
+    return steps_and_best(col, m, none, logical_rows, ranges);
 }
 
 // col[q][s] -= p[q][k] * m[k * n + s] for k = ks[0] .. ks[count-1] in that order, over storage
@@ -301,6 +323,7 @@ private:
     int n_;
     std::size_t nz_;
     std::vector<int> rows_, at_, live_, since_;
+    std::vector<int> behind_;  // the columns a pivot search may have to scan
     std::vector<char> zero_safe_;  // no -0 and no NaN in the column at the start
     // What is known of a column behind (since_ before the step): a bound of its elements'
     // absolute values; its best candidate, exact, the others in [low_, high_]; every element
@@ -349,15 +372,9 @@ bool GaussJordan::bring_live_rows(int l, int step, int live) {
     Steps steps;
     steps_of(l, since_[lz] - first_, step - first_, steps);
     since_[lz] = step;
-    const int c = steps.count;
-    if (c == 0) {
-        best_[lz] = best_of(column(l), live, logical_rows_.data(), ranges_);
-    } else {
-        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, c - 1, 0, live);
-        const int last = steps.k[c - 1];
-        best_[lz] = subtract_step_and_best(column(l), live, p_of(l)[last], m_of(last), logical_rows_.data(), ranges_);
-    }
-    return !poll(static_cast<std::int64_t>(live) * (c + 1));
+    const StepList list{p_of(l), m_.data(), nz_, steps.k, steps.count};
+    best_[lz] = steps_and_best(column(l), live, list, logical_rows_.data(), ranges_);
+    return !poll(static_cast<std::int64_t>(live) * (steps.count + 1));
 }
 
 // Column l's pivoted rows through step step - 1, given the held-back steps 0 .. step-first_-1
@@ -405,12 +422,26 @@ bool GaussJordan::bring_all(int step, int live) {
             pending_of(g[r], all[r], pending[r]);
             together = together && same(all[r], all[0]) && same(pending[r], pending[0]);
         }
+        // A column whose best is followed takes its steps alone; another that needs its
+        // best takes them in the pass that finds it.
+        auto followed = [&](int r) {
+            const auto lz = static_cast<std::size_t>(g[r]);
+            return since_[lz] != step && mode_[lz] == found_best;
+        };
+        bool scanned[4] = {false, false, false, false};
         if (together) {
             subtract_steps_4(cols, ps, m_.data(), nz_, pending[0].k, pending[0].count, 0, live);
             subtract_steps_4(cols, ps, m_.data(), nz_, all[0].k, all[0].count, n_ - first_, n_);
         } else {
             for (int r = 0; r < 4; ++r) {
-                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, pending[r].k, pending[r].count, 0, live);
+                const auto lz = static_cast<std::size_t>(g[r]);
+                if (!followed(r) && (since_[lz] != step || pending[r].count > 0)) {
+                    const StepList list{ps[r], m_.data(), nz_, pending[r].k, pending[r].count};
+                    best_[lz] = steps_and_best(cols[r], live, list, logical_rows_.data(), ranges_);
+                    scanned[r] = true;
+                } else {
+                    subtract_steps_1(cols[r], ps[r], m_.data(), nz_, pending[r].k, pending[r].count, 0, live);
+                }
                 subtract_steps_1(cols[r], ps[r], m_.data(), nz_, all[r].k, all[r].count, n_ - first_, n_);
             }
         }
@@ -418,13 +449,12 @@ bool GaussJordan::bring_all(int step, int live) {
         for (int r = 0; r < 4; ++r) {
             const auto lz = static_cast<std::size_t>(g[r]);
             bring_rows_pivoted_since_first(g[r], step, all[r]);
-            if (since_[lz] != step && mode_[lz] == found_best) {
+            if (followed(r)) {
                 take_followed_best(g[r]);
-                since_[lz] = step;
-            } else if (since_[lz] != step || pending[r].count > 0) {
+            } else if (!scanned[r] && (since_[lz] != step || pending[r].count > 0)) {
                 best_[lz] = best_of(cols[r], live, logical_rows_.data(), ranges_);
-                since_[lz] = step;
             }
+            since_[lz] = step;
             work += static_cast<std::int64_t>(n_) * (all[r].count + 1);
         }
         if (poll(work)) return false;
@@ -469,9 +499,20 @@ bool GaussJordan::choose_pivot(int step, int live, int& irow, int& icol, bool& f
     double largest = -1.0;
     for (const int l : live_)
         if (exact(l, step)) largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
+    // The rest by their bounds, largest first: each column scanned may raise the largest
+    // exact value above the bounds of those after it.
+    behind_.clear();
     for (const int l : live_)
-        if (!exact(l, step) && !(bound_[static_cast<std::size_t>(l)] < largest))
-            if (!bring_live_rows(l, step, live)) return false;
+        if (!exact(l, step) && !(bound_[static_cast<std::size_t>(l)] < largest)) behind_.push_back(l);
+    std::sort(behind_.begin(), behind_.end(), [&](int u, int v) { return key(u, step) > key(v, step); });
+    for (std::size_t q = 0; q < behind_.size(); ++q) {
+        const int l = behind_[q];
+        if (bound_[static_cast<std::size_t>(l)] < largest) continue;
+        if (q + 1 < behind_.size())
+            for (int s = 0; s < 256 && s < live; s += 8) __builtin_prefetch(column(behind_[q + 1]) + s, 1);
+        if (!bring_live_rows(l, step, live)) return false;
+        largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
+    }
     double big = 0.0;
     irow = icol = -1;
     for (const int k : live_) {
@@ -706,8 +747,68 @@ int GaussJordan::solve(double* x) {
 
 }  // namespace
 
-int gauss_jordan(double* a, int n, double* x) {
+int gauss_jordan_held(double* a, int n, double* x) {
     if (n <= 0) return 0;
     GaussJordan solver(a, n);
     return solver.solve(x);
+}
+
+// The elimination as written: every step searches the rows and columns not pivoted yet,
+// exchanges the pivot row into place in every column, scales it and takes it from every other
+// row of every column.
+int gauss_jordan_plain(double* a, int n, double* x) {
+    if (n <= 0) return 0;
+    const auto nz = static_cast<std::size_t>(n);
+    auto column = [&](int k) { return a + static_cast<std::size_t>(k) * nz; };
+    std::vector<char> pivoted(nz, 0);
+    std::vector<double> dum(nz, 0.0);
+    InterruptPoll poll;
+    for (int i = 0; i < n; ++i) {
+        double big = 0.0;
+        int irow = -1, icol = -1;
+        for (int k = 0; k < n; ++k) {
+            if (pivoted[static_cast<std::size_t>(k)] != 0) continue;
+            const double* c = column(k);
+            for (int j = 0; j < n; ++j) {
+                if (pivoted[static_cast<std::size_t>(j)] != 0) continue;
+                const double v = std::fabs(c[j]);
+                if (v > big || (v == big && (j > irow || (j == irow && k > icol)))) {
+                    big = v;
+                    irow = j;
+                    icol = k;
+                }
+            }
+            if (poll.step(n)) return 3;
+        }
+        if (icol < 0) return 1;
+        pivoted[static_cast<std::size_t>(icol)] = 1;
+        if (irow != icol) {
+            for (int l = 0; l < n; ++l) std::swap(column(l)[irow], column(l)[icol]);
+            std::swap(x[irow], x[icol]);
+        }
+        if (column(icol)[icol] == 0.0) return 2;
+        const double pivinv = 1.0 / column(icol)[icol];
+        column(icol)[icol] = 1.0;
+        for (int l = 0; l < n; ++l) column(l)[icol] *= pivinv;
+        x[icol] *= pivinv;
+        double* pivot_column = column(icol);
+        for (int s = 0; s < n; ++s) {
+            dum[static_cast<std::size_t>(s)] = s == icol ? 0.0 : pivot_column[s];
+            if (s != icol) pivot_column[s] = 0.0;
+        }
+        for (int l = 0; l < n; ++l) {
+            double* c = column(l);
+            const double pivot_row = c[icol];
+            for (int s = 0; s < n; ++s)
+                if (s != icol) c[s] -= pivot_row * dum[static_cast<std::size_t>(s)];
+            if (poll.step(n)) return 3;
+        }
+        for (int s = 0; s < n; ++s)
+            if (s != icol) x[s] -= x[icol] * dum[static_cast<std::size_t>(s)];
+    }
+    return 0;
+}
+
+int gauss_jordan(double* a, int n, double* x) {
+    return plain_path() ? gauss_jordan_plain(a, n, x) : gauss_jordan_held(a, n, x);
 }

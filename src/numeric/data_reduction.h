@@ -33,9 +33,10 @@ void ssort8(double* x, double* y, int n, int kflag);
 // STATISTICS' median of x[0..n), n >= 1, which stays unchanged: the middle of the sorted
 // values for odd n, the mean of the two middle ones for even n (the mean of their halves
 // where the sum of two finite values overflows); NaN when x holds a NaN; a zero median is
-// +0. Works on one copy of x: the plain path sorts it, the fast one selects the middle in it,
-// and both give the same value. False, with `median` unchanged, when stopped by an interrupt.
-[[nodiscard]] bool median_of(const double* x, int n, double& median, bool plain = plain_path());
+// +0. Works on a copy of x in work[0..n) (the caller's, so that it can come from memory
+// already mapped): the plain path sorts it, the fast one selects the middle in it, and both
+// give the same value. False, with `median` unchanged, when stopped by an interrupt.
+[[nodiscard]] bool median_of(const double* x, int n, double* work, double& median, bool plain = plain_path());
 
 // The linear correlation coefficient r of the n pairs and its two-sided significance level.
 // Always 0: the incomplete beta function reports its own failures and returns a value.

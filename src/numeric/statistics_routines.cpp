@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace numeric {
@@ -206,10 +205,9 @@ bool select_rank(double* a, std::size_t n, std::size_t k, bool sampled) {
     return select_in(a, n, k, sel);
 }
 
-bool median_of(const double* x, int n, double& median, bool plain) {
+bool median_of(const double* x, int n, double* work, double& median, bool plain) {
     const auto count = static_cast<std::size_t>(n);
-    const auto copy = std::make_unique_for_overwrite<double[]>(count);
-    const Copy copied = copy_unless_nan(x, count, copy.get());
+    const Copy copied = copy_unless_nan(x, count, work);
     if (copied == Copy::interrupted) return false;
     if (copied == Copy::nan) {
         median = std::numeric_limits<double>::quiet_NaN();
@@ -217,8 +215,7 @@ bool median_of(const double* x, int n, double& median, bool plain) {
     }
     double lower = 0.0;
     double upper = 0.0;
-    const bool found = plain ? middle_by_sort(copy.get(), n, lower, upper)
-                                    : middle_by_selection(copy.get(), count, lower, upper);
+    const bool found = plain ? middle_by_sort(work, n, lower, upper) : middle_by_selection(work, count, lower, upper);
     if (!found) return false;
     const double middle = n % 2 == 1 ? lower : mean_of_two(lower, upper);
     // Which zero a sort or a selection leaves in the middle is its own affair: a zero median is +0.

@@ -25,6 +25,11 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
+bool median_of(const std::vector<double>& x, double& median, bool plain) {
+    std::vector<double> work(x.size());
+    return numeric::median_of(x.data(), static_cast<int>(x.size()), work.data(), median, plain);
+}
+
 struct TableCase {
     const char* name;
     std::vector<double> x;
@@ -72,7 +77,7 @@ TEST(Median, TableOfMediansAsNumpyGivesThem) {
     for (const bool plain : {false, true}) {
         for (const TableCase& c : cases) {
             double got = -7.0;
-            ASSERT_TRUE(numeric::median_of(c.x.data(), static_cast<int>(c.x.size()), got, plain)) << c.name;
+            ASSERT_TRUE(median_of(c.x, got, plain)) << c.name;
             if (std::isnan(c.expected))
                 EXPECT_TRUE(std::isnan(got)) << c.name << (plain ? " (plain)" : "") << ": " << got;
             else
@@ -133,13 +138,12 @@ double sorted_median(std::vector<double> s) {
 
 TEST(Median, SelectionGivesTheSortedMiddleBitForBit) {
     for (const DataSet& d : data_sets()) {
-        const int n = static_cast<int>(d.x.size());
         const double expected = sorted_median(d.x);
         const std::vector<double> before = d.x;
         double fast = -7.0;
         double plain = -7.0;
-        ASSERT_TRUE(numeric::median_of(d.x.data(), n, fast, false)) << d.name;
-        ASSERT_TRUE(numeric::median_of(d.x.data(), n, plain, true)) << d.name;
+        ASSERT_TRUE(median_of(d.x, fast, false)) << d.name;
+        ASSERT_TRUE(median_of(d.x, plain, true)) << d.name;
         EXPECT_EQ(0, std::memcmp(before.data(), d.x.data(), before.size() * sizeof(double))) << d.name;
         EXPECT_EQ(bits(fast), bits(expected)) << d.name << ": " << fast << " " << expected;
         EXPECT_EQ(bits(plain), bits(expected)) << d.name << " (plain): " << plain << " " << expected;
@@ -174,8 +178,8 @@ TEST(Median, StopsOnInterruptWithTheMedianUnchanged) {
     const std::vector<double> before = x;
     ctrlc.ctrlc_called = 1;
     double med = -7.0;
-    EXPECT_FALSE(numeric::median_of(x.data(), static_cast<int>(x.size()), med, false));
-    EXPECT_FALSE(numeric::median_of(x.data(), static_cast<int>(x.size()), med, true));
+    EXPECT_FALSE(median_of(x, med, false));
+    EXPECT_FALSE(median_of(x, med, true));
     std::vector<double> a = x;
     EXPECT_FALSE(numeric::select_rank(a.data(), a.size(), a.size() / 2));
     ctrlc.ctrlc_called = 0;

@@ -189,6 +189,74 @@ bool middle_by_selection(double* a, std::size_t n, double& lower, double& upper)
     return n % 2 == 1 || least_of(a + k + 1, n - k - 1, upper);
 }
 
+// Values from which the fast path gathers the middle instead of copying every value.
+constexpr std::size_t gathered_from = std::size_t{1} << 16;
+
+enum class Middle { found, nan, interrupted, missed };
+
+// The two middle values of x[0..n) without copying every value: a sample's values some way
+// below and above the middle ranks bound one pass over x that counts the values below the
+// lower bound, notes a NaN and gathers the values between the bounds into work, among which
+// the ranks are then selected. The margin, four standard deviations of the sample's rank on
+// either side, gathers about 3 in 100 values (all of them where the middle is tied) and
+// leaves the middle outside the bounds (`missed`: the caller copies every value) about once
+// in ten thousand calls. Fresh memory costs a page fault and a page cleared per 4 KiB or
+// 2 MiB first touched, more than the pass itself: only what is gathered is touched.
+Middle middle_by_gathering(const double* x, std::size_t n, double* work, double& lower, double& upper) {
+    const std::size_t s = std::min<std::size_t>(16384, n / 16);
+    std::vector<double> sample(s);
+    std::uint64_t state = 0x2545f4914f6cdd1dULL;
+    for (std::size_t i = 0; i < s; ++i) {
+        const std::size_t first = i * n / s;
+        const double v = x[first + next_random(state) % ((i + 1) * n / s - first)];
+        if (v != v) return Middle::nan;
+        sample[i] = v;
+    }
+    const std::size_t k = (n - 1) / 2;
+    const double centre = (static_cast<double>(k) + 0.5) / static_cast<double>(n) * static_cast<double>(s);
+    const double margin = 4.0 * 0.5 * std::sqrt(static_cast<double>(s)) + 2.0;
+    const auto lo_at = static_cast<std::ptrdiff_t>(std::max(0.0, centre - margin));
+    const auto hi_at = static_cast<std::ptrdiff_t>(std::min(static_cast<double>(s - 1), centre + margin));
+    std::nth_element(sample.begin(), sample.begin() + lo_at, sample.end());
+    const double lo = sample[static_cast<std::size_t>(lo_at)];
+    std::nth_element(sample.begin() + lo_at, sample.begin() + hi_at, sample.end());
+    const double hi = sample[static_cast<std::size_t>(hi_at)];
+    std::size_t below = 0;
+    std::size_t kept = 0;
+    int nan = 0;
+    for (std::size_t first = 0; first < n; first += pass_block) {
+        if (interrupt_pending()) return Middle::interrupted;
+        const std::size_t end = std::min(n, first + pass_block);
+        // Without branches: each value is written, and kept only when between the bounds.
+        for (std::size_t i = first; i < end; ++i) {
+            const double v = x[i];
+            below += v < lo ? 1 : 0;
+            nan |= v != v ? 1 : 0;
+            work[kept] = v;
+            kept += v >= lo && v <= hi ? 1 : 0;
+        }
+    }
+    if (nan != 0) return Middle::nan;
+    if (k < below || n / 2 >= below + kept) return Middle::missed;
+    const std::size_t at = k - below;
+    if (!select_rank(work, kept, at)) return Middle::interrupted;
+    lower = work[at];
+    upper = lower;
+    if (n % 2 == 0 && !least_of(work + at + 1, kept - at - 1, upper)) return Middle::interrupted;
+    return Middle::found;
+}
+
+// The middle values from a copy of every value in work: sorted on the plain path, selected
+// otherwise.
+Middle middle_of_copy(const double* x, int n, double* work, bool plain, double& lower, double& upper) {
+    const auto count = static_cast<std::size_t>(n);
+    const Copy copied = copy_unless_nan(x, count, work);
+    if (copied == Copy::interrupted) return Middle::interrupted;
+    if (copied == Copy::nan) return Middle::nan;
+    const bool found = plain ? middle_by_sort(work, n, lower, upper) : middle_by_selection(work, count, lower, upper);
+    return found ? Middle::found : Middle::interrupted;
+}
+
 // The mean of the two middle values; where the sum of two finite values overflows, the mean
 // of their halves, which is finite.
 double mean_of_two(double lower, double upper) {
@@ -207,19 +275,19 @@ bool select_rank(double* a, std::size_t n, std::size_t k, bool sampled) {
 
 bool median_of(const double* x, int n, double* work, double& median, bool plain) {
     const auto count = static_cast<std::size_t>(n);
-    const Copy copied = copy_unless_nan(x, count, work);
-    if (copied == Copy::interrupted) return false;
-    if (copied == Copy::nan) {
+    double lower = 0.0;
+    double upper = 0.0;
+    Middle middle = Middle::missed;
+    if (!plain && count >= gathered_from) middle = middle_by_gathering(x, count, work, lower, upper);
+    if (middle == Middle::missed) middle = middle_of_copy(x, n, work, plain, lower, upper);
+    if (middle == Middle::interrupted) return false;
+    if (middle == Middle::nan) {
         median = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
-    double lower = 0.0;
-    double upper = 0.0;
-    const bool found = plain ? middle_by_sort(work, n, lower, upper) : middle_by_selection(work, count, lower, upper);
-    if (!found) return false;
-    const double middle = n % 2 == 1 ? lower : mean_of_two(lower, upper);
+    const double found = n % 2 == 1 ? lower : mean_of_two(lower, upper);
     // Which zero a sort or a selection leaves in the middle is its own affair: a zero median is +0.
-    median = middle == 0.0 ? 0.0 : middle;
+    median = found == 0.0 ? 0.0 : found;
     return true;
 }
 

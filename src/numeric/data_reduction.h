@@ -33,9 +33,11 @@ void ssort8(double* x, double* y, int n, int kflag);
 // STATISTICS' median of x[0..n), n >= 1, which stays unchanged: the middle of the sorted
 // values for odd n, the mean of the two middle ones for even n (the mean of their halves
 // where the sum of two finite values overflows); NaN when x holds a NaN; a zero median is
-// +0. Works on a copy of x in work[0..n) (the caller's, so that it can come from memory
-// already mapped): the plain path sorts it, the fast one selects the middle in it, and both
-// give the same value. False, with `median` unchanged, when stopped by an interrupt.
+// +0. work[0..n) is the caller's scratch (memory already mapped, where it can be): the plain
+// path sorts a copy of x there; the fast one selects the middle among the values a pass
+// gathers there between two sample values around it (all of them where the middle is tied),
+// or in a copy where the middle falls outside those bounds. Both give the same value. False,
+// with `median` unchanged, when stopped by an interrupt.
 [[nodiscard]] bool median_of(const double* x, int n, double* work, double& median, bool plain = plain_path());
 
 // The linear correlation coefficient r of the n pairs and its two-sided significance level.

@@ -35,7 +35,7 @@ void ssort8(double* x, double* y, int n, int kflag);
 // where the sum of two finite values overflows); NaN when x holds a NaN; a zero median is
 // +0. work[0..n) is the caller's scratch (memory already mapped, where it can be): the plain
 // path sorts a copy of x there; the fast one selects the middle among the values a pass
-// gathers there between two sample values around it (all of them where the middle is tied),
+// gathers there between two sample values around it (where those meet, a pass only counts),
 // or in a copy where the middle falls outside those bounds. Both give the same value. False,
 // with `median` unchanged, when stopped by an interrupt.
 [[nodiscard]] bool median_of(const double* x, int n, double* work, double& median, bool plain = plain_path());

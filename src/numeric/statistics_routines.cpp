@@ -194,11 +194,35 @@ constexpr std::size_t gathered_from = std::size_t{1} << 16;
 
 enum class Middle { found, nan, interrupted, missed };
 
+// Where the sample's bounds meet, the middle is most likely that one value: a pass counts
+// the values below it and equal to it, writing nothing (`missed` when the middle ranks are
+// not among the equal ones).
+Middle middle_at_tie(const double* x, std::size_t n, double tie, double& lower, double& upper) {
+    std::size_t below = 0;
+    std::size_t equal = 0;
+    int nan = 0;
+    for (std::size_t first = 0; first < n; first += pass_block) {
+        if (interrupt_pending()) return Middle::interrupted;
+        const std::size_t end = std::min(n, first + pass_block);
+        for (std::size_t i = first; i < end; ++i) {
+            const double v = x[i];
+            below += v < tie ? 1 : 0;
+            equal += v == tie ? 1 : 0;
+            nan |= v != v ? 1 : 0;
+        }
+    }
+    if (nan != 0) return Middle::nan;
+    if ((n - 1) / 2 < below || n / 2 >= below + equal) return Middle::missed;
+    lower = tie;
+    upper = tie;
+    return Middle::found;
+}
+
 // The two middle values of x[0..n) without copying every value: a sample's values some way
 // below and above the middle ranks bound one pass over x that counts the values below the
 // lower bound, notes a NaN and gathers the values between the bounds into work, among which
 // the ranks are then selected. The margin, four standard deviations of the sample's rank on
-// either side, gathers about 3 in 100 values (all of them where the middle is tied) and
+// either side, gathers about 3 in 100 values (the tied ones where the middle is tied) and
 // leaves the middle outside the bounds (`missed`: the caller copies every value) about once
 // in ten thousand calls. Fresh memory costs a page fault and a page cleared per 4 KiB or
 // 2 MiB first touched, more than the pass itself: only what is gathered is touched.
@@ -221,6 +245,7 @@ Middle middle_by_gathering(const double* x, std::size_t n, double* work, double&
     const double lo = sample[static_cast<std::size_t>(lo_at)];
     std::nth_element(sample.begin() + lo_at, sample.begin() + hi_at, sample.end());
     const double hi = sample[static_cast<std::size_t>(hi_at)];
+    if (lo == hi) return middle_at_tie(x, n, lo, lower, upper);
     std::size_t below = 0;
     std::size_t kept = 0;
     int nan = 0;

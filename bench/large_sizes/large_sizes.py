@@ -4,6 +4,9 @@ ran, generate: x = RAN([1:N]) and GENERATE\\RANDOM x 0 1 N beside a C++ loop ove
 the same scaling (floor.cpp) and numpy's generator; target: orvanda / floor <= 2 (CPU).
 median: x = RAN([1:N]), STATISTICS x d\\MEDIAN beside numpy.median of N uniform values;
 target: orvanda / numpy <= 1 (CPU), also shown for the work beyond making the data.
+median-ties, -zeros, -1e300, -nan, -organ, -sorted: the same on structured data (a hundred
+distinct values, all zeros, 1..N with one 1E300, 1..N ending in a NaN, organ-pipe, sorted);
+the median cases also report the peak memory beyond making x (target <= 1 times the vector).
 sort: x = RAN([1:N]), SORT x beside np.sort; targets: CPU orvanda / numpy <= 1, peak memory
 beyond the process that only makes x <= 1.2 times the vector (8 N bytes).
 Each case also runs a process of each contender that only makes the data. numpy runs on one
@@ -22,7 +25,7 @@ ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
 ap.add_argument("--baseline")
 ap.add_argument("--runs", type=int, default=3)
-ap.add_argument("--cases", default="ran,generate,median,sort")
+ap.add_argument("--cases", default="ran,generate,median,sort,median-structured")
 ap.add_argument("--sizes", default="1e7,1e8")
 args = ap.parse_args()
 
@@ -33,8 +36,24 @@ def orvanda_text(*lines):
     return "\n".join(lines + ("EXIT",)) + "\n"
 
 
-def numpy_text(n, body):
-    return f"import numpy as np\nx = np.random.default_rng(1).random({n})\n{body}"
+def numpy_text(n, body, make=None):
+    make = make or f"x = np.random.default_rng(1).random({n})"
+    return f"import numpy as np\n{make}\n{body}"
+
+
+# The structured inputs of the median: (orvanda lines making x, numpy lines making x).
+MEDIAN_INPUTS = {
+    "ties": (lambda n: [f"x=INT(RAN([1:{n}])*100)"],
+             lambda n: f"x = np.floor(np.random.default_rng(1).random({n}) * 100)"),
+    "zeros": (lambda n: [f"x=[1:{n}]*0"], lambda n: f"x = np.arange(1, {n + 1}, dtype=float) * 0"),
+    "1e300": (lambda n: [f"x=[1:{n}]", "x[1]=1E300"],
+              lambda n: f"x = np.arange(1, {n + 1}, dtype=float)\nx[0] = 1e300"),
+    "nan": (lambda n: [f"x=[1:{n}]", f"x[{n}]=ACOS(2)"],
+            lambda n: f"x = np.arange(1, {n + 1}, dtype=float)\nx[-1] = np.nan"),
+    "organ": (lambda n: [f"x={n // 2}-ABS([1:{n}]-{n // 2})"],
+              lambda n: f"x = {n // 2} - np.abs(np.arange(1, {n + 1}, dtype=float) - {n // 2})"),
+    "sorted": (lambda n: [f"x=[1:{n}]"], lambda n: f"x = np.arange(1, {n + 1}, dtype=float)"),
+}
 
 
 def contenders(case, n, orvanda, floor):
@@ -53,6 +72,12 @@ def contenders(case, n, orvanda, floor):
                 ("orvanda data only", [orvanda], orvanda_text(make, f"=x[{n}]")),
                 ("numpy", [PY, "-c", numpy_text(n, "print(np.median(x))\n")], ""),
                 ("numpy data only", [PY, "-c", numpy_text(n, "print(x[-1])\n")], "")]
+    if case.startswith("median-"):
+        make_o, make_np = MEDIAN_INPUTS[case[len("median-"):]]
+        return [("orvanda", [orvanda], orvanda_text(*make_o(n), "STATISTICS\\NOMESSAGES x d\\MEDIAN", "=d")),
+                ("orvanda data only", [orvanda], orvanda_text(*make_o(n), f"=x[{n}]")),
+                ("numpy", [PY, "-c", numpy_text(n, "print(np.median(x))\n", make_np(n))], ""),
+                ("numpy data only", [PY, "-c", numpy_text(n, "print(x[-1])\n", make_np(n))], "")]
     if case == "sort":
         return [("orvanda", [orvanda], orvanda_text(make, "SORT x", f"=x[{n}]")),
                 ("orvanda data only", [orvanda], orvanda_text(make, f"=x[{n}]")),
@@ -90,16 +115,16 @@ def report(case, n, group, env, cwd):
             continue
         if case in ("ran", "generate"):
             ratio(med, who, "c++ floor", "CPU, target <= 2")
-        if case in ("median", "sort"):
+        if case == "sort" or case.startswith("median"):
             ratio(med, who, "numpy", "CPU, whole process, target <= 1")
             own = med[who] - med[f"{who} data only"]
             peer = med["numpy"] - med["numpy data only"]
             if peer > 0:
                 print(f"  {who} / numpy, beyond making the data: {own:.3f} s / {peer:.3f} s = {own / peer:.2f}")
-        if case == "sort":
+        if case == "sort" or case.startswith("median"):
             beyond = (peak[who] - peak[f"{who} data only"]) * 1024
             print(f"  {who}: peak beyond making x {beyond / 2**20:.1f} MiB = {beyond / (8 * n):.2f} x the vector"
-                  " (target <= 1.2)")
+                  f" (target <= {1.2 if case == 'sort' else 1})")
     if "baseline" in answer:
         same = answer["baseline"] == answer["orvanda"]
         print(f"  answers {'agree' if same else 'DIFFER'}: orvanda {answer['orvanda']}, baseline {answer['baseline']}")
@@ -113,7 +138,8 @@ def main():
         floor = compiled_floor(os.path.join(here, "floor.cpp"), work)
         env = dict(quiet_env(work), USER="bench", LOGNAME="bench")
         print(f"runs: {args.runs} after one warm-up; medians of whole processes")
-        for case in args.cases.split(","):
+        cases = args.cases.replace("median-structured", ",".join(f"median-{k}" for k in MEDIAN_INPUTS))
+        for case in cases.split(","):
             sizes = [int(float(s)) for s in args.sizes.split(",")]
             if case in ("ran", "generate"):
                 sizes = sizes[:1]

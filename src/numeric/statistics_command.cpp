@@ -20,6 +20,7 @@
 #include "store/numeric_table.h"
 #include "store/output_target.h"
 #include "store/pool.h"
+#include "store/temp_space.h"
 
 #include <algorithm>
 #include <array>
@@ -333,7 +334,11 @@ int default_mode(const Options& o, std::string& echo, TrapGuard& trap) {
     const Pass pass = compute(d, r);
     if (pass == Pass::interrupted) return 0;
     if (pass == Pass::no_weight) return fail(routine, "sum of the weights = 0");
-    if (median_asked && !numeric::median_of(d.x, d.n, r.stats[s_median])) return 0;
+    if (median_asked) {
+        std::int32_t work = 0;
+        if (get_temp_space(work, d.n, 8) != 0) return 1;
+        if (!numeric::median_of(d.x, d.n, r8_ptr(work), r.stats[s_median])) return 0;
+    }
     if (o.output || fields.empty()) write_listing(r, v.ndim == 2, median_asked);
     if (interrupted()) return 0;
     if (store_outputs(fields, r, v.ndim == 2, echo) != 0) return 1;

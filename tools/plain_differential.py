@@ -226,14 +226,17 @@ class Session:
                  f"K = STEP({v},{s})-{w}", f"K = ({v}>ROLL({v},1))&({v}>ROLL({v},-1))"]
         shown = [f"ROLL({v},{s})+ROLL({w},{r.choice(SHIFTS)})", f"{v}+ROLL({r.choice(self.of_kind('vector'))},{s})",
                  f"{w}+WHERE({v})*ROLL({v},{s})"]
+        u = self.vector()
+        m = self.vars[u][1]
+        after = self.show(r.choice([f"LN({u}+1)", f"SQRT({u}*1)", f"WHERE({u})+0", f"{u}*1", f"{u}[WHERE({u}>1)]"]), m)
+        if r.random() < 0.5:
+            self.emit(after)  # the same value before and after: it must not change
         if r.random() < 0.6:
             self.emit(r.choice(forms))
             self.vars["K"] = ("vector", n)
         else:
             self.emit(self.show(r.choice(shown), n))
-        u = self.vector()
-        m = self.vars[u][1]
-        self.emit(self.show(r.choice([f"LN(ABS({u})+1)", f"SQRT(ABS({u})*1)", f"WHERE({u})+0", f"{u}*1"]), m))
+        self.emit(after)
 
     def where(self):
         r = self.rng
@@ -552,6 +555,8 @@ def minimal_diff(fast, plain, what, most=24):
     """A few lines of each differing part (fast first, plain second)."""
     out = []
     for key in what:
+        if key == "orvanda.journal" and "output" in what:
+            continue  # the journal repeats the output
         a, b = fast.get(key), plain.get(key)
         if isinstance(a, bytes) and isinstance(b, bytes) and (b"\0" in a or b"\0" in b):
             at = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
@@ -563,9 +568,34 @@ def minimal_diff(fast, plain, what, most=24):
     return "\n".join(out)
 
 
-def check(program, seed, k, out_dir, shrink_seconds):
+def batched(seed, ks):
+    """Sessions ks one after the other in one run, every variable destroyed between them."""
+    lines = []
+    for k in ks:
+        lines += generate(seed, k)[:-1] + ["DESTROY *"]
+    return lines + ["EXIT"]
+
+
+def check_batch(program, seed, ks, out_dir, shrink_seconds):
+    """The reports of the sessions ks that differ, run in one process and then, when they
+    differ there, each alone; an empty list when they agree."""
+    if len(ks) == 1:
+        report = check(program, seed, ks[0], generate(seed, ks[0]), out_dir, shrink_seconds)
+        return [report] if report else []
+    with tempfile.TemporaryDirectory(prefix="orvanda-plain-") as tmp:
+        if not differs(program, batched(seed, ks), tmp)[0]:
+            return []
+    reports = [check(program, seed, k, generate(seed, k), out_dir, shrink_seconds) for k in ks]
+    reports = [r for r in reports if r]
+    if not reports:  # only together: a state one session leaves to the next
+        name = f"{ks[0]}-{ks[-1]}"
+        reports = [check(program, seed, name, batched(seed, ks), out_dir, shrink_seconds) or
+                   f"sessions {seed}:{name} differ together, but not on a second run\n"]
+    return reports
+
+
+def check(program, seed, k, lines, out_dir, shrink_seconds):
     """None for a session that agrees, else the report of its difference."""
-    lines = generate(seed, k)
     with tempfile.TemporaryDirectory(prefix="orvanda-plain-") as tmp:
         what, fast, plain = differs(program, lines, tmp)
         if not what:
@@ -605,6 +635,9 @@ def main():
     ap.add_argument("--out", help="folder for the sessions that differ (shrunk, whole, both outputs)")
     ap.add_argument("--shrink-seconds", type=float, default=60, help="time spent shrinking one failure")
     ap.add_argument("--max-failures", type=int, default=5, help="stop after this many differing sessions")
+    ap.add_argument("--batch", type=int, default=1,
+                    help="sessions run one after the other in one process (DESTROY * between them), which "
+                         "saves the start of the program; a batch that differs is run again a session at a time")
     ap.add_argument("--show", metavar="SEED:K", help="print session K of SEED and stop")
     args = ap.parse_args()
     if args.show:
@@ -614,7 +647,7 @@ def main():
     program = os.path.realpath(args.program)
     started = time.monotonic()
     deadline = started + args.seconds if args.seconds else None
-    ran, failures = 0, []
+    failures, submitted = [], [0]
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         pending = set()
         k = args.first
@@ -625,16 +658,17 @@ def main():
 
         while pending or more():
             while more() and len(pending) < 2 * max(1, args.jobs):
-                pending.add(pool.submit(check, program, args.seed, k, args.out, args.shrink_seconds))
-                k += 1
+                ks = list(range(k, min(end, k + max(1, args.batch))))
+                pending.add(pool.submit(check_batch, program, args.seed, ks, args.out, args.shrink_seconds))
+                k = ks[-1] + 1
+                submitted[-1] += len(ks)
             done, pending = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
             for job in done:
-                ran += 1
-                report = job.result()
-                if report:
+                reports = job.result()
+                for report in reports:
                     failures.append(report)
                     print(report, flush=True)
-    print(f"seed {args.seed}: {ran} sessions (from {args.first}), {len(failures)} differ, "
+    print(f"seed {args.seed}: {submitted[0]} sessions (from {args.first}), {len(failures)} differ, "
           f"{time.monotonic() - started:.0f} s")
     return 1 if failures else 0
 

@@ -647,7 +647,7 @@ def main():
     program = os.path.realpath(args.program)
     started = time.monotonic()
     deadline = started + args.seconds if args.seconds else None
-    failures, submitted = [], [0]
+    failures, submitted, shown = [], [0], [started]
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         pending = set()
         k = args.first
@@ -663,6 +663,10 @@ def main():
                 k = ks[-1] + 1
                 submitted[-1] += len(ks)
             done, pending = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
+            if time.monotonic() - shown[0] > 300:  # a line now and then on a long run
+                shown[0] = time.monotonic()
+                print(f"seed {args.seed}: {submitted[0] - len(pending) * max(1, args.batch)} sessions run, "
+                      f"{len(failures)} differ, {shown[0] - started:.0f} s", flush=True)
             for job in done:
                 reports = job.result()
                 for report in reports:

@@ -509,6 +509,9 @@ def write_session(path, lines, plain):
     with open(path, "w", encoding="latin-1") as f:
         if plain:
             f.write("#! env ORVANDA_PLAIN=1\n")
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):  # a sanitizer build's settings, as the tests have them
+            if os.environ.get(name):
+                f.write(f"#! env {name}={os.environ[name]}\n")
         f.write("\n".join(lines) + "\n")
 
 

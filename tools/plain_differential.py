@@ -96,6 +96,10 @@ class Session:
     def emit(self, *lines):
         self.lines.extend(lines)
 
+    def command(self, *lines):
+        """A command that asks for a variable it cannot find until it gets an empty line."""
+        self.lines.extend(lines + ("",))
+
     # -- numbers and vectors --
 
     def constant(self):
@@ -151,7 +155,10 @@ class Session:
                 inner = f"ABS({inner})+1"
             return f"{f}({inner})"
         if pick < 0.80:
-            return f"{r.choice(BINARY_FUNCTIONS)}({self.chain(n, depth + 1)},{self.chain(n, depth + 1)})"
+            f = r.choice(BINARY_FUNCTIONS)
+            if f in ("MAX", "MIN"):  # arguments of one kind: vectors both
+                return f"{f}({self.chain(n, depth + 1)}+[1:{n}]*0,{self.chain(n, depth + 1)}+[1:{n}]*0)"
+            return f"{f}({self.chain(n, depth + 1)},{self.chain(n, depth + 1)})"
         if pick < 0.92:  # a shift of a work item's result
             return f"{r.choice(['ROLL', 'ROLL', 'STEP'])}({self.chain(n, depth + 1)},{r.choice(SHIFTS)})"
         return f"(-{self.chain(n, depth + 1)})"
@@ -314,7 +321,7 @@ class Session:
         n = self.vars[v][1]
         others = [w for w in self.of_kind("vector", n) if w != v][:2]
         qualifier = r.choice(["\\UP", "\\DOWN", ""])
-        self.emit(f"SORT{qualifier} {v} {' '.join(r.sample(others, r.randint(0, len(others))))}".rstrip())
+        self.command(f"SORT{qualifier} {v} {' '.join(r.sample(others, r.randint(0, len(others))))}".rstrip())
         self.emit(self.show(v, n))
 
     def statistics(self):
@@ -328,10 +335,10 @@ class Session:
         if "D\\MEDIAN" not in what and r.random() < 0.6:
             what.append("D\\MEDIAN")
         source = v if r.random() < 0.7 else f"{v}[1:{r.randint(1, n)}]"
-        self.emit(f"STATISTICS\\NOMESSAGES {source} {' '.join(what)}")
+        self.command(f"STATISTICS\\NOMESSAGES {source} {' '.join(what)}")
         self.emit("= " + r.choice([w.split("\\")[0] for w in what]))
         if n <= 40 and r.random() < 0.2:
-            self.emit(f"STATISTICS {v}")
+            self.command(f"STATISTICS {v}")
         for w in what:
             self.vars[w.split("\\")[0]] = ("scalar",)
 
@@ -346,7 +353,7 @@ class Session:
             self.vars[name] = ("matrix", n, n)
         elif pick < 0.7:
             c = r.choice([1, 2, 3, 5])
-            self.emit(f"{name} = [1:{n}] >< {self.pattern(c)}")
+            self.emit(f"{name} = [1:{n}] >< {operand(self.pattern(c))}")
             self.vars[name] = ("matrix", n, c)
         else:
             v = self.vector()
@@ -440,9 +447,9 @@ class Session:
             v = f"{v}[1:{r.randint(1, 5000)}]"
         w = r.choice(["R", self.new_name("V", 6)])
         if pick < 0.7:
-            self.emit(f"WRITE\\FORMAT w{k}.txt (1P,E25.17) {v}", f"READ w{k}.txt {w}")
+            self.command(f"WRITE\\FORMAT w{k}.txt (1P,E25.17) {v}", f"READ w{k}.txt {w}")
         else:
-            self.emit(f"WRITE w{k}.txt {v}", f"READ w{k}.txt {w}")
+            self.command(f"WRITE w{k}.txt {v}", f"READ w{k}.txt {w}")
         self.vars.pop(w, None)
         self.emit(f"= SUM({w})")
 
@@ -455,7 +462,8 @@ class Session:
         if r.random() < 0.6:
             model = r.choice(["P1+P2*XF", "P1*EXP(-XF/(ABS(P2)+1))", "P1*ROLL(XF,1)+P2*ROLL(XF,-1)",
                               "P1+P2*STEP(XF,0.5)"])
-            self.emit(f"FIT\\NOMESSAGES YF = {model}", "= P1", "= P2", r.choice(["= WHERE(XF>3)+0", "= FIT$CHISQ"]))
+            self.command(f"FIT\\NOMESSAGES YF = {model}")
+            self.emit("= P1", "= P2", r.choice(["= WHERE(XF>3)+0", "= FIT$CHISQ"]))
         else:
             self.emit(f"MINUIT\\NOMESSAGES (P1-{a})**2+(P2-{b})**2*{r.choice(['1', '4', '0.5'])}", "MIGRAD", "RETURN",
                       "= P1", "= P2")
@@ -575,7 +583,7 @@ def batched(seed, ks):
     """Sessions ks one after the other in one run, every variable destroyed between them."""
     lines = []
     for k in ks:
-        lines += generate(seed, k)[:-1] + ["DESTROY *"]
+        lines += generate(seed, k)[:-1] + ["", "DESTROY *"]
     return lines + ["EXIT"]
 
 

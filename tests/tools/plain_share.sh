@@ -11,6 +11,6 @@ tool=$(dirname "$(realpath "$0")")/../../tools/plain_differential.py
 seconds=${ORVANDA_PLAIN_SECONDS:-25}
 status=0
 for seed in 1 $(( $(date -u +%s) / 86400 )); do
-  python3 "$tool" "$program" --seed "$seed" --seconds "$seconds" --jobs 2 --shrink-seconds 20 || status=1
+  python3 "$tool" "$program" --seed "$seed" --seconds "$seconds" --jobs 2 --batch 10 --shrink-seconds 20 || status=1
 done
 exit $status

@@ -90,6 +90,13 @@ class Session:
                 return f"{prefix}{k}"
         return f"{prefix}1"
 
+    def some_vector(self):
+        """A vector of the session and its length: a new one when there is none."""
+        if not self.vector():
+            self.define_vector()
+        v = self.vector()
+        return v, self.vars[v][1]
+
     def length(self):
         return self.rng.choice(self.lengths)
 
@@ -223,10 +230,7 @@ class Session:
     def rolls(self):
         """The shapes the faults came in: a shift, then another statement reading other values."""
         r = self.rng
-        v = self.vector()
-        if not v:
-            return self.define_vector()
-        n = self.vars[v][1]
+        v, n = self.some_vector()
         s = r.choice(SHIFTS)
         w = self.vector(n) or v
         forms = [f"K = {v}>ROLL({v},{s})", f"K = ROLL({v},{s})*2", f"K = ROLL({v},{s})+ROLL({v},{r.choice(SHIFTS)})",
@@ -247,10 +251,7 @@ class Session:
 
     def where(self):
         r = self.rng
-        v = self.vector()
-        if not v:
-            return self.define_vector()
-        n = self.vars[v][1]
+        v, n = self.some_vector()
         c = r.choice(["0", "0.5", "1", "(-1)", "1E30", str(n // 2)])
         w = self.vector(n) or v
         cond = r.choice([f"{v}>{c}", f"{v}", f"{v}~={w}", f"ROLL({v},1)<{v}", f"{v}={c}", f"ABS({v}-{w})<{c}"])
@@ -271,10 +272,7 @@ class Session:
         r = self.rng
         pick = r.random()
         if pick < 0.55:
-            v = self.vector()
-            if not v:
-                return self.define_vector()
-            n = self.vars[v][1]
+            v, n = self.some_vector()
             value = r.choice(self.constants_and(v))
             form = r.random()
             if form < 0.35:  # a run of growth at the top
@@ -315,10 +313,7 @@ class Session:
 
     def sort(self):
         r = self.rng
-        v = self.vector()
-        if not v:
-            return self.define_vector()
-        n = self.vars[v][1]
+        v, n = self.some_vector()
         others = [w for w in self.of_kind("vector", n) if w != v][:2]
         qualifier = r.choice(["\\UP", "\\DOWN", ""])
         self.command(f"SORT{qualifier} {v} {' '.join(r.sample(others, r.randint(0, len(others))))}".rstrip())
@@ -326,10 +321,7 @@ class Session:
 
     def statistics(self):
         r = self.rng
-        v = self.vector()
-        if not v:
-            return self.define_vector()
-        n = self.vars[v][1]
+        v, n = self.some_vector()
         what = r.sample(["D\\MEDIAN", "A\\MEAN", "SD\\SDEV", "MN\\MIN", "MX\\MAX", "IM\\IMAX", "SU\\SUM",
                          "VA\\VARIANCE", "KU\\KURTOSIS"], r.randint(1, 4))
         if "D\\MEDIAN" not in what and r.random() < 0.6:
@@ -439,10 +431,7 @@ class Session:
                     self.emit("DESTROY " + " ".join(victims))
             self.emit(f"RESTORE s{k}.sav")
             return
-        v = self.vector()
-        if not v:
-            return self.define_vector()
-        n = self.vars[v][1]
+        v, n = self.some_vector()
         if n > 5000:
             v = f"{v}[1:{r.randint(1, 5000)}]"
         w = r.choice(["R", self.new_name("V", 6)])

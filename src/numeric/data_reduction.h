@@ -1,10 +1,13 @@
 // The numeric routines behind the data-reduction commands that other subsystems call too:
-// the in-place sort (density plots, the ellipse fit), the sequential median and the
-// correlation test (STATISTICS), and the point-in-quadrilateral and point-in-polygon tests
+// the in-place sort (density plots, the ellipse fit), the median and the correlation test
+// (STATISTICS), and the point-in-quadrilateral and point-in-polygon tests
 // (BIN2D\MATRIX, the PICK counts of the cursor commands). Arrays are 0-based spans here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/plain_path.h"
 
 namespace numeric {
 
@@ -20,29 +23,19 @@ void ssort8(double* x, double* y, int n, int kflag);
 // values partly sorted.
 [[nodiscard]] bool sort_values(double* x, int n, bool increasing);
 
-// The median of x[0..n) found in sequential passes without reordering. 0 (found, or stopped
-// by an interrupt with xmed unchanged) or 1 (not settled within 20 passes).
-[[nodiscard]] int median8(const double* x, int n, double& xmed);
+// Reorders a[0..n), which holds no NaN, so that a[k] (k < n) holds the value of rank k,
+// with no greater value before it and no smaller one after it. The pivots come from samples
+// (from the median of medians where samples keep missing, or everywhere when `sampled` is
+// false), so the work is linear in n on any data; ties cost one pass. False when stopped by
+// an interrupt, with a[] then a permutation of itself.
+[[nodiscard]] bool select_rank(double* a, std::size_t n, std::size_t k, bool sampled = true);
 
-// The values at the middle ranks of x[0..n) (0-based ranks (n-1)/2 and n/2; equal for odd
-// n), found by narrowing the values' bit patterns in passes over x, which stays unchanged.
-// `tied_middle` is set when a value occurring more than once sits at the middle with as
-// many values below it as above it, give or take one: the only data on which the median of
-// the passes of median8, when they settle, can differ from the middle of the sorted values.
-struct MiddleValues {
-    double lower = 0.0;
-    double upper = 0.0;
-    bool tied_middle = false;
-};
-// 0 (found), 1 (stopped by an interrupt) or 2 (x holds a NaN, a value of magnitude 1e30 or
-// more, or a zero at the middle: the passes and the sort are then left to decide).
-[[nodiscard]] int middle_values(const double* x, int n, MiddleValues& m);
-
-// STATISTICS' median of x[0..n): the value median8's passes give when they settle, else the
-// middle of the sorted values (for even n the mean of the two). Where the passes can only
-// give that middle, it is found by selection and the passes do not run; otherwise they run
-// and, failing, a copy of x is sorted (x is never changed). False when stopped by an interrupt.
-[[nodiscard]] bool median_of(const double* x, int n, double& median);
+// STATISTICS' median of x[0..n), n >= 1, which stays unchanged: the middle of the sorted
+// values for odd n, the mean of the two middle ones for even n (the mean of their halves
+// where the sum of two finite values overflows); NaN when x holds a NaN; a zero median is
+// +0. Works on one copy of x: the plain path sorts it, the fast one selects the middle in it,
+// and both give the same value. False, with `median` unchanged, when stopped by an interrupt.
+[[nodiscard]] bool median_of(const double* x, int n, double& median, bool plain = plain_path());
 
 // The linear correlation coefficient r of the n pairs and its two-sided significance level.
 // Always 0: the incomplete beta function reports its own failures and returns a value.

@@ -1,323 +1,228 @@
-// The sequential-pass median and the linear correlation test of STATISTICS, and the two
+// The median and the linear correlation test of STATISTICS, and the two
 // point-in-region tests (BIN2D\MATRIX, POLYGON and the PICK counts). They print nothing;
 // the callers report.
 #include "numeric/data_reduction.h"
 
-#include "platform/interrupt.h"
 #include "mathlib/mathlib.h"
-#include "platform/cpu_clones.h"
+#include "platform/interrupt.h"
+#include "platform/plain_path.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace numeric {
 
 namespace {
 
-// Values a median pass takes at a time between two reads of the interrupt flag.
-constexpr int pass_block = 2048;
+// Values a pass over the data takes between two reads of the interrupt flag.
+constexpr std::size_t pass_block = std::size_t{1} << 16;
+// Ranges this small are finished by the library's selection: bounded work, no poll needed.
+constexpr std::size_t small_range = 4096;
 
-// The weights 1 / (eps + |x - a|) of a block and the weighted values, 0 for the values equal
-// to a (which the pass skips): element-wise, so each is the value the scalar formula gives.
-WITH_AVX2_CLONE
-void pass_weights(const double* x, int m, double a, double eps, double* w, double* wx) {
-    const Lanes av = {a, a, a, a};
-    const Lanes ev = {eps, eps, eps, eps};
-    const Lanes one = {1.0, 1.0, 1.0, 1.0};
-    const LaneBits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
-                                0x7fffffffffffffffLL};
-    int j = 0;
-    for (; j + 4 <= m; j += 4) {
-        const Lanes xx = *lanes_at(x + j);
-        const Lanes distance = (Lanes)((LaneBits)(xx - av) & magnitude);
-        const Lanes dum = one / (ev + distance);
-        const LaneBits keep = ~(xx == av);
-        *lanes_at(w + j) = (Lanes)((LaneBits)dum & keep);
-        *lanes_at(wx + j) = (Lanes)((LaneBits)(xx * dum) & keep);
+enum class Copy { done, nan, interrupted };
+
+// Copies x[0..n) to `to`, stopping at the first stretch that holds a NaN.
+Copy copy_unless_nan(const double* x, std::size_t n, double* to) {
+    for (std::size_t first = 0; first < n; first += pass_block) {
+        if (interrupt_pending()) return Copy::interrupted;
+        const std::size_t end = std::min(n, first + pass_block);
+        int nan = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            to[i] = x[i];
+            nan |= x[i] != x[i] ? 1 : 0;
+        }
+        if (nan != 0) return Copy::nan;
     }
-    for (; j < m; ++j) {
-        const double dum = 1.0 / (eps + std::fabs(x[j] - a));
-        const bool keep = !(x[j] == a);
-        w[j] = keep ? dum : 0.0;
-        wx[j] = keep ? x[j] * dum : 0.0;
-    }
+    return Copy::done;
 }
 
-}  // namespace
-
-// The sums run in the order of the data, one value after another, as the passes define
-// them; only the weights are computed a block at a time. Adding 0 for a skipped value leaves
-// a sum unchanged: the sums start at +0 and never become -0.
-int median8(const double* x, int n, double& xmed) {
-    double a = (x[0] + x[n - 1]) / 2.0;
-    double eps = std::fabs(x[n - 1] - x[0]);
-    double ap = 1e30;
-    double am = -1e30;
-    std::array<double, pass_block> w;
-    std::array<double, pass_block> wx;
-    for (int pass = 1;; ++pass) {
-        if (pass > 20) return 1;
-        double sum = 0.0;
-        double sumx = 0.0;
-        int np = 0;
-        int nm = 0;
-        double xp = 1e30;
-        double xm = -1e30;
-        for (int first = 0; first < n; first += pass_block) {
-            if (ctrlc.ctrlc_called != 0) return 0;
-            const int m = std::min(pass_block, n - first);
-            const double* xb = x + first;
-            pass_weights(xb, m, a, eps, w.data(), wx.data());
-            for (int j = 0; j < m; ++j) {
-                const double xx = xb[j];
-                const bool above = xx > a;
-                const bool below = xx < a;
-                np += above ? 1 : 0;
-                nm += below ? 1 : 0;
-                const double lowest = xx < xp ? xx : xp;
-                const double highest = xm < xx ? xx : xm;
-                xp = above ? lowest : xp;
-                xm = below ? highest : xm;
-                sum += w[static_cast<std::size_t>(j)];
-                sumx += wx[static_cast<std::size_t>(j)];
-            }
-        }
-        if (np - nm >= 2) {
-            am = a;
-            double aa = xp + std::max(0.0, sumx / sum - a) * 1.5;
-            if (aa > ap) aa = (a + ap) / 2.0;
-            eps = 1.5 * std::fabs(aa - a);
-            a = aa;
-        } else if (nm - np >= 2) {
-            ap = a;
-            double aa = xm + std::min(0.0, sumx / sum - a) * 1.5;
-            if (aa < am) aa = (a + am) / 2.0;
-            eps = 1.5 * std::fabs(aa - a);
-            a = aa;
-        } else {
-            if (n % 2 == 1)
-                xmed = np == nm ? a : (np > nm ? xp : xm);
-            else
-                xmed = np == nm ? (xp + xm) / 2.0 : (np > nm ? (a + xp) / 2.0 : (xm + a) / 2.0);
-            return 0;
+// Moves the values of a[0..m) below p (or, with `equal_too`, not above p) to the front and
+// sets `split` to their count; false when interrupted, with a[] a permutation of itself.
+// Without branches: each value is swapped into the front, which grows only when it belongs
+// there, so the time does not depend on the order of the data.
+template <bool equal_too>
+bool move_below(double* a, std::size_t m, double p, std::size_t& split) {
+    std::size_t j = 0;
+    for (std::size_t first = 0; first < m; first += pass_block) {
+        if (interrupt_pending()) return false;
+        const std::size_t end = std::min(m, first + pass_block);
+        for (std::size_t i = first; i < end; ++i) {
+            const double v = a[i];
+            a[i] = a[j];
+            a[j] = v;
+            j += (equal_too ? v <= p : v < p) ? 1 : 0;
         }
     }
+    split = j;
+    return true;
 }
 
-namespace {
-
-// The bit pattern of a value turned into a key that orders as the values do (-0 before +0).
-std::uint64_t order_key(double v) {
-    const auto b = std::bit_cast<std::uint64_t>(v);
-    return (b >> 63) != 0 ? ~b : b | (std::uint64_t{1} << 63);
+// A step of a fixed pseudo-random sequence (xorshift).
+std::uint64_t next_random(std::uint64_t& state) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
 }
 
-double key_value(std::uint64_t k) {
-    return std::bit_cast<double>((k >> 63) != 0 ? k & ~(std::uint64_t{1} << 63) : ~k);
-}
-
-constexpr int digit_bits = 16;
-constexpr std::size_t digits = std::size_t{1} << digit_bits;
-// Candidates few enough to be gathered and selected among directly.
-constexpr std::int64_t gather_limit = 1 << 16;
-
-struct Narrowing {
-    std::uint64_t prefix = 0;  // the key bits fixed so far, above `shift`
-    int shift = 64;
-    std::int64_t rank = 0;  // the rank sought among the keys with that prefix
-    std::int64_t count = 0;  // the number of such keys
+struct Pivot {
+    double value = 0.0;
+    bool tied = false;  // the sample holds the value more than once
 };
 
-bool matches(std::uint64_t k, const Narrowing& s) { return s.shift == 64 || (k >> s.shift) == (s.prefix >> s.shift); }
-
-// One pass: the next digit of the key at the sought rank. 1 when interrupted, 2 when the
-// first pass meets a value the narrowing leaves to the sort.
-int narrow(const double* x, int n, Narrowing& s, std::vector<std::uint32_t>& counts) {
-    std::fill(counts.begin(), counts.end(), 0U);
-    const int shift = s.shift - digit_bits;
-    bool unordered = false;
-    for (int first = 0; first < n; first += pass_block) {
-        if (ctrlc.ctrlc_called != 0) return 1;
-        const int end = std::min(n, first + pass_block);
-        for (int i = first; i < end; ++i) {
-            const std::uint64_t k = order_key(x[i]);
-            if (s.shift == 64) unordered |= !(std::fabs(x[i]) < 1e30);
-            if (matches(k, s)) ++counts[static_cast<std::size_t>((k >> shift) & (digits - 1))];
-        }
-        if (unordered) return 2;
+// A value of a[0..m) a little beyond rank t, on the side that leaves rank t in the smaller
+// part: from a sample with one value from each stretch of the range, at a place drawn from a
+// fixed pseudo-random sequence, so that no order of the data (sorted, organ-pipe, periodic)
+// can steer it. The margin is three standard deviations of the sample's rank.
+Pivot sampled_pivot(const double* a, std::size_t m, std::size_t t, std::vector<double>& sample,
+                    std::uint64_t& state) {
+    const auto s = std::clamp<std::size_t>(static_cast<std::size_t>(std::sqrt(static_cast<double>(m))), 64, 4096);
+    sample.resize(s);
+    for (std::size_t i = 0; i < s; ++i) {
+        const std::size_t first = i * m / s;
+        const std::size_t width = (i + 1) * m / s - first;
+        sample[i] = a[first + next_random(state) % width];
     }
-    std::int64_t below = 0;
-    std::size_t d = 0;
-    while (below + counts[d] <= s.rank) below += counts[d++];
-    s.rank -= below;
-    s.count = counts[d];
-    s.shift = shift;
-    s.prefix |= static_cast<std::uint64_t>(d) << shift;
-    return 0;
+    const double fraction = (static_cast<double>(t) + 0.5) / static_cast<double>(m);
+    const double margin = 3.0 * std::sqrt(fraction * (1.0 - fraction) * static_cast<double>(s)) + 1.0;
+    const double wanted = fraction * static_cast<double>(s) + (t < m / 2 ? margin : -margin);
+    const auto at = static_cast<std::size_t>(std::clamp(wanted, 0.0, static_cast<double>(s - 1)));
+    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(at), sample.end());
+    Pivot pivot;
+    pivot.value = sample[at];
+    pivot.tied = std::count(sample.begin(), sample.end(), pivot.value) > 1;
+    return pivot;
 }
 
-// The value at rank r of x (0-based) by its key. 1 when interrupted, 2 as narrow.
-int value_at_rank(const double* x, int n, std::int64_t r, double& value) {
-    Narrowing s;
-    s.rank = r;
-    s.count = n;
-    std::vector<std::uint32_t> counts(digits);
-    while (s.shift > 0 && (s.shift == 64 || s.count > gather_limit))
-        if (const int status = narrow(x, n, s, counts); status != 0) return status;
-    if (s.shift == 0) {
-        value = key_value(s.prefix);
-        return 0;
+struct Selection {
+    std::vector<double> sample;
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+    bool sampled = true;
+};
+
+bool select_in(double* a, std::size_t n, std::size_t k, Selection& sel);
+
+// The median of the medians of the groups of five of a[0..m): at least 3/10 of the values
+// lie on either side of it. Used when sampled pivots keep leaving most of a range, so that
+// the selection stays linear on any data. False when interrupted.
+bool pivot_of_medians(double* a, std::size_t m, Selection& sel, double& pivot) {
+    const std::size_t groups = m / 5;
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (g % (pass_block / 5) == 0 && interrupt_pending()) return false;
+        double* five = a + 5 * g;
+        std::sort(five, five + 5);
+        std::swap(a[g], five[2]);
     }
-    std::vector<std::uint64_t> keys;
-    keys.reserve(static_cast<std::size_t>(s.count));
-    for (int first = 0; first < n; first += pass_block) {
-        if (ctrlc.ctrlc_called != 0) return 1;
-        const int end = std::min(n, first + pass_block);
-        for (int i = first; i < end; ++i) {
-            const std::uint64_t k = order_key(x[i]);
-            if (matches(k, s)) keys.push_back(k);
-        }
-    }
-    const auto at = keys.begin() + s.rank;
-    std::nth_element(keys.begin(), at, keys.end());
-    value = key_value(*at);
-    return 0;
+    if (!select_in(a, groups, groups / 2, sel)) return false;
+    pivot = a[groups / 2];
+    return true;
 }
 
-// Where the value at rank r stands: the values below it and equal to it, and the next value
-// above it, from a pass over x (1 when interrupted).
-int place_of(const double* x, int n, double value, std::int64_t& lt, std::int64_t& eq, double& next) {
-    lt = 0;
-    eq = 0;
-    next = std::numeric_limits<double>::infinity();
-    for (int first = 0; first < n; first += pass_block) {
-        if (ctrlc.ctrlc_called != 0) return 1;
-        const int end = std::min(n, first + pass_block);
-        for (int i = first; i < end; ++i) {
-            const double v = x[i];
-            lt += v < value ? 1 : 0;
-            eq += v == value ? 1 : 0;
-            next = v > value && v < next ? v : next;
+// Each round splits the range at a pivot into the values below it and
+// the rest, keeping the part that holds rank k; when the pivot is tied in the sample (or no
+// value fell below it) the rest is split again into the values equal to the pivot and those
+// above, so that ties cost one pass. Three rounds in a row that keep most of their range
+// make the next pivot the median of medians.
+bool select_in(double* a, std::size_t n, std::size_t k, Selection& sel) {
+    std::size_t lo = 0;
+    std::size_t hi = n;
+    int slow_rounds = sel.sampled ? 0 : 3;
+    while (hi - lo > small_range) {
+        const std::size_t m = hi - lo;
+        double* r = a + lo;
+        const bool guaranteed = slow_rounds >= 3;
+        Pivot pivot;
+        if (guaranteed) {
+            if (!pivot_of_medians(r, m, sel, pivot.value)) return false;
+        } else {
+            pivot = sampled_pivot(r, m, k - lo, sel.sample, sel.state);
         }
+        std::size_t below = 0;
+        if (!move_below<false>(r, m, pivot.value, below)) return false;
+        if (k < lo + below) {
+            hi = lo + below;
+        } else if (guaranteed || pivot.tied || below == 0) {
+            std::size_t equal = 0;
+            if (!move_below<true>(r + below, m - below, pivot.value, equal)) return false;
+            if (k < lo + below + equal) return true;  // rank k holds the pivot's value
+            lo += below + equal;
+        } else {
+            lo += below;
+        }
+        slow_rounds = !sel.sampled || (hi - lo) * 8 > m * 7 ? slow_rounds + 1 : 0;
     }
-    return 0;
+    std::nth_element(a + lo, a + k, a + hi);
+    return true;
 }
 
-// Values a sample takes; below this many values x is narrowed by its bits alone.
-constexpr int sample_size = 65536;
-constexpr int sampled_from = 1 << 16;
+// The smallest of a[0..m), m >= 1; false when interrupted.
+bool least_of(const double* a, std::size_t m, double& least) {
+    double v = a[0];
+    for (std::size_t first = 0; first < m; first += pass_block) {
+        if (interrupt_pending()) return false;
+        const std::size_t end = std::min(m, first + pass_block);
+        for (std::size_t i = first; i < end; ++i) v = a[i] < v ? a[i] : v;
+    }
+    least = v;
+    return true;
+}
 
-// The middle by a sample: the sample's values some way below and above the rank sought bound
-// a pass over x that counts the values below and gathers those between, among which the
-// rank is selected. 0 (found), 1 (interrupted), 2 (a value the passes treat apart), or 3
-// (the rank not between the bounds, or too many values there: the bits decide).
-int middle_by_sample(const double* x, int n, std::int64_t r, double& lower, std::int64_t& lt, std::int64_t& eq,
-                     double& next) {
-    const int size = std::min(sample_size, n / 16);
-    std::vector<double> sample(static_cast<std::size_t>(size));
-    for (int i = 0; i < size; ++i) {
-        const double v = x[static_cast<std::int64_t>(i) * n / size];
-        if (!(std::fabs(v) < 1e30)) return 2;
-        sample[static_cast<std::size_t>(i)] = v;
-    }
-    // Eight standard deviations of the sample's rank on either side.
-    const double spread = 8.0 * 0.5 * std::sqrt(static_cast<double>(size));
-    const double centre = static_cast<double>(r) * size / n;
-    const auto lo_at = static_cast<std::ptrdiff_t>(std::max(0.0, centre - spread));
-    const auto hi_at = static_cast<std::ptrdiff_t>(std::min(size - 1.0, centre + spread));
-    std::nth_element(sample.begin(), sample.begin() + lo_at, sample.end());
-    const double lo = sample[static_cast<std::size_t>(lo_at)];
-    std::nth_element(sample.begin() + lo_at, sample.begin() + hi_at, sample.end());
-    const double hi = sample[static_cast<std::size_t>(hi_at)];
-    const std::size_t most = static_cast<std::size_t>(n / 8);
-    std::vector<double> between;
-    between.reserve(std::min(most, static_cast<std::size_t>((hi_at - lo_at + 1) * 2) * static_cast<std::size_t>(n / size)));
-    std::int64_t below = 0;
-    std::array<double, pass_block> found;
-    for (int first = 0; first < n; first += pass_block) {
-        if (ctrlc.ctrlc_called != 0) return 1;
-        const int m = std::min(pass_block, n - first);
-        const double* xb = x + first;
-        // Without branches: each value is written and kept only when between the bounds.
-        const double low = lo;
-        const double high = hi;
-        int unordered = 0;
-        int kept = 0;
-        int less = 0;
-        for (int i = 0; i < m; ++i) {
-            const double v = xb[i];
-            unordered |= std::fabs(v) < 1e30 ? 0 : 1;
-            less += v < low ? 1 : 0;
-            found[static_cast<std::size_t>(kept)] = v;
-            kept += v >= low && v <= high ? 1 : 0;
-        }
-        if (unordered != 0) return 2;
-        below += less;
-        between.insert(between.end(), found.begin(), found.begin() + kept);
-        if (between.size() > most) return 3;
-    }
-    const std::int64_t at = r - below;
-    if (at < 0 || at >= static_cast<std::int64_t>(between.size())) return 3;
-    std::nth_element(between.begin(), between.begin() + at, between.end());
-    lower = between[static_cast<std::size_t>(at)];
-    // Every value equal to it lies between the bounds.
-    if (place_of(between.data(), static_cast<int>(between.size()), lower, lt, eq, next) != 0) return 1;
-    lt += below;
-    if (next == std::numeric_limits<double>::infinity()) {
-        // The middle is the largest value between the bounds: the next is above them.
-        std::int64_t lt_hi = 0;
-        std::int64_t eq_hi = 0;
-        if (place_of(x, n, hi, lt_hi, eq_hi, next) != 0) return 1;
-    }
-    return 0;
+// The two middle values of a[0..n) (0-based ranks (n-1)/2 and n/2) by the plain path: the
+// copy sorted. False when interrupted.
+bool middle_by_sort(double* a, int n, double& lower, double& upper) {
+    ssort8(a, nullptr, n, 1);
+    if (interrupt_pending()) return false;
+    lower = a[(n - 1) / 2];
+    upper = a[n / 2];
+    return true;
+}
+
+// The same by selection: rank (n-1)/2 selected, then for even n the smallest value above it.
+bool middle_by_selection(double* a, std::size_t n, double& lower, double& upper) {
+    const std::size_t k = (n - 1) / 2;
+    if (!select_rank(a, n, k)) return false;
+    lower = a[k];
+    upper = lower;
+    return n % 2 == 1 || least_of(a + k + 1, n - k - 1, upper);
+}
+
+// The mean of the two middle values; where the sum of two finite values overflows, the mean
+// of their halves, which is finite.
+double mean_of_two(double lower, double upper) {
+    const double mean = (lower + upper) / 2.0;
+    if (std::isinf(mean) && std::isfinite(lower) && std::isfinite(upper)) return lower / 2.0 + upper / 2.0;
+    return mean;
 }
 
 }  // namespace
 
-int middle_values(const double* x, int n, MiddleValues& m) {
-    const std::int64_t r = (n - 1) / 2;
-    double lower = 0.0;
-    std::int64_t lt = 0;
-    std::int64_t eq = 0;
-    double next = 0.0;
-    int status = n >= sampled_from ? middle_by_sample(x, n, r, lower, lt, eq, next) : 3;
-    if (status == 3) {
-        status = value_at_rank(x, n, r, lower);
-        if (status == 0) status = place_of(x, n, lower, lt, eq, next);
-    }
-    if (status != 0) return status;
-    const std::int64_t gt = n - lt - eq;
-    m.lower = lower;
-    m.upper = n % 2 == 1 || lt + eq >= r + 2 ? lower : next;
-    m.tied_middle = eq >= 2 && lt - gt <= 1 && gt - lt <= 1;
-    // A zero in the middle: which of +0 and -0 the passes or a sort leave there is theirs.
-    return m.lower == 0.0 || m.upper == 0.0 ? 2 : 0;
+bool select_rank(double* a, std::size_t n, std::size_t k, bool sampled) {
+    Selection sel;
+    sel.sampled = sampled;
+    return select_in(a, n, k, sel);
 }
 
-bool median_of(const double* x, int n, double& median) {
-    MiddleValues middle;
-    const int found = middle_values(x, n, middle);
-    if (found == 1) return false;
-    const double by_rank = n % 2 == 1 ? middle.lower : (middle.lower + middle.upper) / 2.0;
-    if (found == 0 && !middle.tied_middle) {
-        median = by_rank;
+bool median_of(const double* x, int n, double& median, bool plain) {
+    const auto count = static_cast<std::size_t>(n);
+    const auto copy = std::make_unique_for_overwrite<double[]>(count);
+    const Copy copied = copy_unless_nan(x, count, copy.get());
+    if (copied == Copy::interrupted) return false;
+    if (copied == Copy::nan) {
+        median = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
-    if (median8(x, n, median) == 0) return ctrlc.ctrlc_called == 0;
-    if (found == 0) {
-        median = by_rank;
-        return true;
-    }
-    std::vector<double> sorted(x, x + n);
-    ssort8(sorted.data(), nullptr, n, 1);
-    if (ctrlc.ctrlc_called != 0) return false;
-    const auto h = static_cast<std::size_t>(n / 2);
-    median = n % 2 == 1 ? sorted[h] : (sorted[h - 1] + sorted[h]) / 2.0;
+    double lower = 0.0;
+    double upper = 0.0;
+    const bool found = plain ? middle_by_sort(copy.get(), n, lower, upper)
+                                    : middle_by_selection(copy.get(), count, lower, upper);
+    if (!found) return false;
+    const double middle = n % 2 == 1 ? lower : mean_of_two(lower, upper);
+    // Which zero a sort or a selection leaves in the middle is its own affair: a zero median is +0.
+    median = middle == 0.0 ? 0.0 : middle;
     return true;
 }
 

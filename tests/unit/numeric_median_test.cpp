@@ -1,8 +1,8 @@
-// STATISTICS' median against the routine it replaces, kept here as the reference: the
-// sequential passes one value at a time, then the sort of the copy when they do not settle.
-// The values must agree bit for bit on random data, ties (the passes can then settle on a
-// value that is not the sorted middle), constant, sorted and reversed data, both parities,
-// zeros of both signs, and values the passes treat specially (NaN, infinities, 1e30).
+// STATISTICS' median: a table of medians whose expected values are numpy.median's (ties,
+// all-equal, both parities, NaN, zeros of both signs, huge values, infinities) on both paths;
+// the selection against the sorted copy, bit for bit, on structured data of sizes around the
+// selection's stretches; the rank selection with sampled and with median-of-medians pivots;
+// the interrupt stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,64 +20,66 @@
 
 namespace {
 
-int reference_median8(const double* x, int n, double& xmed) {
-    double a = (x[0] + x[n - 1]) / 2.0;
-    double eps = std::fabs(x[n - 1] - x[0]);
-    double ap = 1e30;
-    double am = -1e30;
-    for (int pass = 1;; ++pass) {
-        if (pass > 20) return 1;
-        double sum = 0.0;
-        double sumx = 0.0;
-        int np = 0;
-        int nm = 0;
-        double xp = 1e30;
-        double xm = -1e30;
-        for (int i = 0; i < n; ++i) {
-            const double xx = x[i];
-            if (xx == a) continue;
-            if (xx > a) {
-                ++np;
-                xp = std::min(xp, xx);
-            } else if (xx < a) {
-                ++nm;
-                xm = std::max(xm, xx);
-            }
-            const double dum = 1.0 / (eps + std::fabs(xx - a));
-            sum += dum;
-            sumx += xx * dum;
-        }
-        if (np - nm >= 2) {
-            am = a;
-            double aa = xp + std::max(0.0, sumx / sum - a) * 1.5;
-            if (aa > ap) aa = (a + ap) / 2.0;
-            eps = 1.5 * std::fabs(aa - a);
-            a = aa;
-        } else if (nm - np >= 2) {
-            ap = a;
-            double aa = xm + std::min(0.0, sumx / sum - a) * 1.5;
-            if (aa < am) aa = (a + am) / 2.0;
-            eps = 1.5 * std::fabs(aa - a);
-            a = aa;
-        } else {
-            if (n % 2 == 1)
-                xmed = np == nm ? a : (np > nm ? xp : xm);
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+struct TableCase {
+    const char* name;
+    std::vector<double> x;
+    double expected;
+};
+
+std::vector<double> hundred(double first) {
+    std::vector<double> x(100, 1.0);
+    for (std::size_t i = 1; i < x.size(); ++i) x[i] = static_cast<double>(i + 1);
+    x[0] = first;
+    return x;
+}
+
+TEST(Median, TableOfMediansAsNumpyGivesThem) {
+    const std::vector<TableCase> cases = {
+        {"5 5 5 9", {5, 5, 5, 9}, 5},
+        {"1 5 5 5", {1, 5, 5, 5}, 5},
+        {"1 2 2 2 2 3 4", {1, 2, 2, 2, 2, 3, 4}, 2},
+        {"0 0 0 1", {0, 0, 0, 1}, 0},
+        {"5 5", {5, 5}, 5},
+        {"100 ones", std::vector<double>(100, 1.0), 1},
+        {"1 2 2 3", {1, 2, 2, 3}, 2},
+        {"lattice of three", {3, 1, 2, 3, 1, 2, 3, 1, 2, 2}, 2},
+        {"odd", {3, 1, 2}, 2},
+        {"even", {4, 1, 3, 2}, 2.5},
+        {"negative ties", {-5, -5, -1, -9, -7}, -5},
+        {"one value", {7.25}, 7.25},
+        {"NaN first of 100", hundred(nan_value), nan_value},
+        {"NaN last", {1, 2, 3, nan_value}, nan_value},
+        {"-0 +0 +0", {-0.0, 0.0, 0.0}, 0.0},
+        {"-0 -0 1", {-0.0, -0.0, 1}, 0.0},
+        {"-0 -0", {-0.0, -0.0}, 0.0},
+        {"-1 -0 +0 1", {-1, -0.0, 0.0, 1}, 0.0},
+        {"1E30 ties", {1e30, 1e30, 2e30, -1e30}, 1e30},
+        {"one 1E300 of 100", hundred(1e300), 51.5},
+        {"1E300 2 3 4", {1e300, 2, 3, 4}, 3.5},
+        {"-Inf +Inf", {-inf, inf}, nan_value},
+        {"1 Inf", {1, inf}, inf},
+        {"Inf Inf 1", {inf, inf, 1}, inf},
+        {"-Inf -Inf 0 5", {-inf, -inf, 0, 5}, -inf},
+        // numpy sums the two middle values first and gives inf here; their mean is finite.
+        {"1E308 1E308", {1e308, 1e308}, 1e308},
+        {"-1 1E308 1.5E308 1.7E308", {-1, 1e308, 1.5e308, 1.7e308}, 1.25e308},
+    };
+    for (const bool plain : {false, true}) {
+        for (const TableCase& c : cases) {
+            double got = -7.0;
+            ASSERT_TRUE(numeric::median_of(c.x.data(), static_cast<int>(c.x.size()), got, plain)) << c.name;
+            if (std::isnan(c.expected))
+                EXPECT_TRUE(std::isnan(got)) << c.name << (plain ? " (plain)" : "") << ": " << got;
             else
-                xmed = np == nm ? (xp + xm) / 2.0 : (np > nm ? (a + xp) / 2.0 : (xm + a) / 2.0);
-            return 0;
+                EXPECT_EQ(bits(got), bits(c.expected)) << c.name << (plain ? " (plain)" : "") << ": " << got;
         }
     }
 }
-
-double reference_median(std::vector<double> x) {
-    const int n = static_cast<int>(x.size());
-    double med = 0.0;
-    if (reference_median8(x.data(), n, med) == 0) return med;
-    numeric::ssort8(x.data(), nullptr, n, 1);
-    return n % 2 == 1 ? x[static_cast<std::size_t>((n + 1) / 2 - 1)] : (x[static_cast<std::size_t>(n / 2 - 1)] + x[static_cast<std::size_t>(n / 2)]) / 2.0;
-}
-
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 struct DataSet {
     std::string name;
@@ -93,85 +95,96 @@ std::vector<DataSet> data_sets() {
         for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = value(i, n);
         sets.push_back({name + " n=" + std::to_string(n), x});
     };
-    for (const int n : {1, 2, 3, 4, 5, 10, 11, 100, 101, 4096, 4097, 100000, 100001}) {
+    for (const int n : {1, 2, 3, 4, 5, 10, 11, 4096, 4097, 4098, 100000, 100001}) {
         add("uniform", n, [&](int, int) { return u(gen); });
-        add("single precision", n, [&](int, int) { return static_cast<double>(static_cast<float>(u(gen) * 0.5 + 0.5)); });
         add("ten values", n, [&](int, int) { return std::floor(u(gen) * 5.0); });
         add("two values", n, [&](int, int) { return u(gen) < 0.0 ? 1.5 : 2.5; });
         add("constant", n, [](int, int) { return 3.25; });
+        add("zeros", n, [](int, int) { return 0.0; });
         add("sorted", n, [](int i, int) { return 0.5 * i; });
         add("reversed", n, [](int i, int m) { return static_cast<double>(m - i); });
+        add("organ pipe", n, [](int i, int m) { return static_cast<double>(std::min(i, m - 1 - i)); });
+        add("sawtooth", n, [](int i, int) { return static_cast<double>(i % 64); });
         add("lattice", n, [](int i, int) { return static_cast<double>((i * 7919) % 13); });
         add("tied middle", n, [](int i, int m) { return i < m / 3 ? -1.0 : (i < 2 * m / 3 ? 4.0 : 9.0); });
         add("clusters", n, [&](int i, int) { return (i % 3) * 100.0 + u(gen) * 1e-9; });
         add("signed zeros", n, [&](int i, int) { return i % 3 == 0 ? 0.0 : (i % 3 == 1 ? -0.0 : u(gen)); });
-        add("zeros in the middle", n, [&](int i, int) { return i % 2 == 0 ? -0.0 : (i % 4 == 1 ? 1.0 : -1.0); });
-        add("with NaN", n, [&](int i, int) { return i % 97 == 5 ? std::numeric_limits<double>::quiet_NaN() : u(gen); });
-        add("with infinity", n, [&](int i, int) { return i % 89 == 3 ? std::numeric_limits<double>::infinity() : u(gen); });
-        add("huge", n, [&](int, int) { return u(gen) * 1e31; });
+        add("zeros in the middle", n, [](int i, int) { return i % 2 == 0 ? -0.0 : (i % 4 == 1 ? 1.0 : -1.0); });
+        add("with infinities", n, [&](int i, int) { return i % 89 == 3 ? inf : (i % 89 == 4 ? -inf : u(gen)); });
+        add("huge", n, [&](int, int) { return u(gen) * 1e300; });
+        add("one 1E300", n, [](int i, int) { return i == 0 ? 1e300 : static_cast<double>(i + 1); });
         add("subnormal", n, [&](int, int) { return std::floor(u(gen) * 4.0) * 5e-324; });
     }
     return sets;
 }
 
-TEST(Median, PassesGiveTheReferenceValuesBitForBit) {
+// The median as the plain path defines it, from std::sort: the middle value, or the mean of
+// the two middle ones (of their halves where the sum overflows); +0 for a zero.
+double sorted_median(std::vector<double> s) {
+    std::sort(s.begin(), s.end());
+    const std::size_t h = s.size() / 2;
+    double m = s[h];
+    if (s.size() % 2 == 0) {
+        m = (s[h - 1] + s[h]) / 2.0;
+        if (std::isinf(m) && std::isfinite(s[h - 1]) && std::isfinite(s[h])) m = s[h - 1] / 2.0 + s[h] / 2.0;
+    }
+    return m == 0.0 ? 0.0 : m;
+}
+
+TEST(Median, SelectionGivesTheSortedMiddleBitForBit) {
     for (const DataSet& d : data_sets()) {
         const int n = static_cast<int>(d.x.size());
-        double expected = -7.0;
-        double got = -7.0;
-        const int expected_status = reference_median8(d.x.data(), n, expected);
-        EXPECT_EQ(numeric::median8(d.x.data(), n, got), expected_status) << d.name;
-        if (expected_status == 0) {
-            EXPECT_EQ(bits(got), bits(expected)) << d.name << ": " << got << " " << expected;
-        }
-    }
-}
-
-TEST(Median, SelectionGivesTheReferenceMedianBitForBit) {
-    int off_the_middle = 0;  // sets on which the passes settle away from the sorted middle
-    for (const DataSet& d : data_sets()) {
-        const double expected = reference_median(d.x);
-        std::vector<double> s = d.x;
-        std::sort(s.begin(), s.end());
-        const std::size_t h = s.size() / 2;
-        const double middle = s.size() % 2 == 1 ? s[h] : (s[h - 1] + s[h]) / 2.0;
-        if (d.name.find("NaN") == std::string::npos && expected != middle) ++off_the_middle;
+        const double expected = sorted_median(d.x);
         const std::vector<double> before = d.x;
-        double got = -7.0;
-        ASSERT_TRUE(numeric::median_of(d.x.data(), static_cast<int>(d.x.size()), got)) << d.name;
+        double fast = -7.0;
+        double plain = -7.0;
+        ASSERT_TRUE(numeric::median_of(d.x.data(), n, fast, false)) << d.name;
+        ASSERT_TRUE(numeric::median_of(d.x.data(), n, plain, true)) << d.name;
         EXPECT_EQ(0, std::memcmp(before.data(), d.x.data(), before.size() * sizeof(double))) << d.name;
-        EXPECT_EQ(bits(got), bits(expected)) << d.name << ": " << got << " " << expected;
+        EXPECT_EQ(bits(fast), bits(expected)) << d.name << ": " << fast << " " << expected;
+        EXPECT_EQ(bits(plain), bits(expected)) << d.name << " (plain): " << plain << " " << expected;
     }
-    EXPECT_GT(off_the_middle, 0);
 }
 
-TEST(Median, MiddleValuesAreTheSortedMiddle) {
+TEST(Median, SelectionPlacesEveryRankWithEitherPivot) {
     for (const DataSet& d : data_sets()) {
-        std::vector<double> s = d.x;
-        if (std::any_of(s.begin(), s.end(), [](double v) { return !(std::fabs(v) < 1e30); })) continue;
-        std::sort(s.begin(), s.end());
-        numeric::MiddleValues m;
-        const int status = numeric::middle_values(d.x.data(), static_cast<int>(d.x.size()), m);
-        const std::size_t n = s.size();
-        if (s[(n - 1) / 2] == 0.0 || s[n / 2] == 0.0) {
-            EXPECT_EQ(status, 2) << d.name;
-            continue;
+        std::vector<double> sorted = d.x;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = d.x.size();
+        for (const bool sampled : {true, false}) {
+            for (const std::size_t k : {std::size_t{0}, n / 3, (n - 1) / 2, n - 1}) {
+                std::vector<double> a = d.x;
+                ASSERT_TRUE(numeric::select_rank(a.data(), n, k, sampled)) << d.name;
+                const std::string what = d.name + " k=" + std::to_string(k) + (sampled ? "" : " (medians)");
+                EXPECT_EQ(a[k], sorted[k]) << what;
+                EXPECT_TRUE(std::all_of(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(k),
+                                        [&](double v) { return v <= a[k]; })) << what;
+                EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(k), a.end(),
+                                        [&](double v) { return v >= a[k]; })) << what;
+                std::sort(a.begin(), a.end());
+                EXPECT_EQ(a, sorted) << what;
+            }
         }
-        ASSERT_EQ(status, 0) << d.name;
-        EXPECT_EQ(m.lower, s[(n - 1) / 2]) << d.name;
-        EXPECT_EQ(m.upper, s[n / 2]) << d.name;
     }
 }
 
-TEST(Median, StopsOnInterrupt) {
+TEST(Median, StopsOnInterruptWithTheMedianUnchanged) {
     std::vector<double> x(100000);
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>((i * 7919) % 1000);
+    const std::vector<double> before = x;
     ctrlc.ctrlc_called = 1;
     double med = -7.0;
-    EXPECT_FALSE(numeric::median_of(x.data(), static_cast<int>(x.size()), med));
-    EXPECT_EQ(numeric::median8(x.data(), static_cast<int>(x.size()), med), 0);
+    EXPECT_FALSE(numeric::median_of(x.data(), static_cast<int>(x.size()), med, false));
+    EXPECT_FALSE(numeric::median_of(x.data(), static_cast<int>(x.size()), med, true));
+    std::vector<double> a = x;
+    EXPECT_FALSE(numeric::select_rank(a.data(), a.size(), a.size() / 2));
     ctrlc.ctrlc_called = 0;
     EXPECT_EQ(med, -7.0);
+    EXPECT_EQ(x, before);
+    std::sort(a.begin(), a.end());
+    std::vector<double> sorted = before;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(a, sorted);
 }
 
 }  // namespace

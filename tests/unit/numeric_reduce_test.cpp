@@ -1,6 +1,6 @@
 // Unit tests of the data-reduction routines: the in-place sort with unordered values and a
-// companion array, its interrupt stop, the sequential median against a sorted median, the
-// point-in-polygon and point-in-quadrilateral tests on their edge cases, and scale2's limits.
+// companion array, its interrupt stop, the point-in-polygon and point-in-quadrilateral tests
+// on their edge cases, and scale2's limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,22 +129,6 @@ TEST(SortValues, StopsOnInterruptWithTheValuesKept) {
     std::sort(x.begin(), x.end());
     std::sort(before.begin(), before.end());
     EXPECT_EQ(x, before);
-}
-
-TEST(Median8, AgreesWithTheSortedMiddle) {
-    int found = 0;
-    for (const int n : {2, 3, 8, 101, 1000}) {
-        std::vector<double> x = random_values(n, 3u + static_cast<unsigned>(n));
-        double med = 0.0;
-        if (numeric::median8(x.data(), n, med) != 0) continue;  // the caller then sorts
-        ++found;
-        std::vector<double> s = x;
-        std::sort(s.begin(), s.end());
-        const auto h = static_cast<std::size_t>(n / 2);
-        const double expected = n % 2 == 1 ? s[h] : (s[h - 1] + s[h]) / 2.0;
-        EXPECT_DOUBLE_EQ(med, expected) << n;
-    }
-    EXPECT_GT(found, 0);
 }
 
 struct PolygonCase {

@@ -13,6 +13,7 @@
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "platform/interrupt.h"
+#include "platform/plain_path.h"
 #include "store/numeric_table.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
@@ -131,6 +132,7 @@ void open_kept_work_space() {
 // Takes up item w's kept array when it has `size` elements (the size a new array would have);
 // any other kept array of w is freed. True when taken.
 bool take_kept_array(int w, std::int64_t size, std::int32_t& address) {
+    if (plain_path()) return false;
     Allocation& a = kept.arrays[static_cast<std::size_t>(w)];
     if (a.address == 0) return false;
     if (a.count != size) {
@@ -146,6 +148,7 @@ bool take_kept_array(int w, std::int64_t size, std::int32_t& address) {
 // After a successful call: every array still held by an item stays with the item that made it
 // for the next call (an item that wrote over it takes it up again from there).
 void keep_item_arrays() {
+    if (plain_path()) return;
     const int last = std::clamp(wrktab.iworkmax, 0, max_work_items);
     for (Allocation& a : allocations) {
         for (int w = 1; w <= last && a.address != 0; ++w) {
@@ -189,6 +192,10 @@ struct DeadArrays {
 };
 DeadArrays dead;
 
+// Items may write over dead operands, and the ROLL and WHERE items below may be left to their
+// readers: never on the plain path.
+bool writes_over() { return write_over_dead_operands && !plain_path(); }
+
 // Counts the codes that read each item, the first time an array item is given its array.
 void count_readers() {
     dead.counted = true;
@@ -207,7 +214,7 @@ void count_readers() {
 // The operand item whose array of `size` elements item w may write its result over: every
 // code that reads it is w's (may_write_over). 0 when there is none.
 int dead_operand(int w, std::int64_t size) {
-    if (!write_over_dead_operands || engine_loops.any || wrktab.cdwork[w] != ITEM_ELEMENTWISE) return 0;
+    if (!writes_over() || engine_loops.any || wrktab.cdwork[w] != ITEM_ELEMENTWISE) return 0;
     if (!dead.counted) count_readers();
     const int ncodes = std::min(wrktab.ncwork[w], max_codes);
     for (int c = 1; c <= ncodes; ++c) {
@@ -229,7 +236,7 @@ int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
 // The operand item whose array WHERE's item w may write its indices over: a vector item that
 // only w reads. The k-th index is written after the k-th element is read, never ahead of it.
 int dead_where_operand(int w, std::int64_t size) {
-    if (!write_over_dead_operands || engine_loops.any || wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION) return 0;
+    if (!writes_over() || engine_loops.any || wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION) return 0;
     if (wrktab.ncwork[w] != 2 || function_of(w) != FN_WHERE) return 0;
     const ExprCode& code = wrktab.icwork[w][1];
     const int v = code.value;
@@ -245,8 +252,8 @@ int dead_where_operand(int w, std::int64_t size) {
 // which for a long vector is as big as the vector). Not in loops, nor while parts are kept.
 bool leave_roll_to_readers(int w) {
     EngineItem& item = engine_state.items[w];
-    item.rolled = false;
-    if (!write_over_dead_operands || engine_loops.any || keeping_parts() || wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION ||
+    item.deferred.rolled = false;
+    if (!writes_over() || engine_loops.any || keeping_parts() || wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION ||
         wrktab.ndwork[w] != 1 || wrktab.ncwork[w] != 3 || function_of(w) != FN_ROLL)
         return false;
     if (!dead.counted) count_readers();
@@ -270,12 +277,12 @@ bool leave_roll_to_readers(int w) {
     std::int64_t m = 0;
     double f = 0.0;
     if (split_shift(shift.scalar, m, f) != 0) return false;
-    item.rolled = true;
-    item.roll_x = x.data;
-    item.roll_n = x.ext[1];
-    item.roll_m = m;
-    item.roll_s = shift.scalar;
-    item.roll_f = f;
+    item.deferred.rolled = true;
+    item.deferred.roll_x = x.data;
+    item.deferred.roll_n = x.ext[1];
+    item.deferred.roll_m = m;
+    item.deferred.roll_s = shift.scalar;
+    item.deferred.roll_f = f;
     return true;
 }
 
@@ -286,7 +293,7 @@ bool leave_roll_to_readers(int w) {
 // over the same array (dead_where_operand), then finds its indices in place.
 bool gathered_for_where(int v) {
     const EngineItem& item = engine_state.items[v];
-    if (!write_over_dead_operands || engine_loops.any || keeping_parts() || wrktab.cdwork[v] != ITEM_ELEMENTWISE ||
+    if (!writes_over() || engine_loops.any || keeping_parts() || wrktab.cdwork[v] != ITEM_ELEMENTWISE ||
         wrktab.nloops[v] != 1 || wrktab.ndwork[v] != 1 || wrktab.looprang[v] || item.lnwork < 2 * where_stretch_length ||
         item.owner != v)
         return false;
@@ -320,7 +327,7 @@ int run_gathering_for_where(int v) {
         if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
         if (interrupt_pending()) return engine_interrupted();
     }
-    item.where_count = count;
+    item.deferred.where_count = count;
     return 0;
 }
 
@@ -380,13 +387,15 @@ int run_item(int w) {
     if (size_item(w) != 0) return 1;
     EngineItem& item = engine_state.items[w];
     item.unstored_range = false;
-    item.where_count = -1;
+    item.deferred.where_count = -1;
     if (leave_roll_to_readers(w)) {
         item.ran = true;
         return 0;
     }
     // A loop that runs over a bare range needs its start and increment, not every element:
     // a range of a thousand million passes must not take gigabytes before the first pass.
+    // (On the plain path too: it is how the range is held, its elements computed as the range
+    // code computes them.)
     if (wrktab.looprang[w] && is_loop_range_item(w) && item.lnwork <= engine_max_elements &&
         plain_range_item(w, item.range_start, item.range_step)) {
         item.unstored_range = true;
@@ -536,8 +545,8 @@ int run_pair(int w1, int w2) {
         return 1;
     }
     engine_state.items[w2].unstored_range = false;
-    engine_state.items[w1].where_count = -1;
-    engine_state.items[w2].where_count = -1;
+    engine_state.items[w1].deferred.where_count = -1;
+    engine_state.items[w2].deferred.where_count = -1;
     if (provide_array(w2) != 0) return 1;
     const int status = run_elementwise_pair(w1, w2);
     engine_state.items[w1].ran = status == 0;
@@ -556,7 +565,7 @@ int run_items() {
         return 0;
     });
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i + 1 < order.size() && may_run_as_pair(order[i], order[i + 1])) {
+        if (!plain_path() && i + 1 < order.size() && may_run_as_pair(order[i], order[i + 1])) {
             if (run_pair(order[i], order[i + 1]) != 0) return 1;
             ++i;
         } else if (run_item(order[i]) != 0) {
@@ -638,24 +647,26 @@ int hand_over(const Result& result) {
     return 0;
 }
 
+// The highest item number a call has used since the table was last cleared: a conversion
+// with fewer items leaves those above its own to be cleared too.
+int items_used = 0;
+
+// Every item starts the call as new: nothing of an earlier statement's items (shapes, scalar
+// results, arrays, what a fast path left behind) can reach this one.
 void reset_call_state() {
     experr.errptr = 1;
     experr.errbuf.clear();
     experr.errbuf.put(0, '^');
     experr.errmes.clear();
     const int last = std::clamp(wrktab.iworkmax, 0, max_work_items);
-    for (int w = 1; w <= last; ++w) {
-        EngineItem& item = engine_state.items[w];
-        item.evalflag = false;
-        item.ran = false;
-        item.oldsize = 0;
-        item.lnwork = 0;
-        item.worka = 0;
-        item.ordrd = 0;
-        item.owner = 0;
-        item.idmax = {};
-        item.unstored_range = false;
-    }
+    for (int w = 1; w <= std::max(last, items_used); ++w) engine_state.items[w] = EngineItem{};
+    items_used = last;
+}
+
+// As the call returns, what its fast paths left with the items (a rolled vector's address
+// among them) goes with it.
+void forget_deferred() {
+    for (int w = 1; w <= items_used; ++w) engine_state.items[w].deferred = {};
 }
 
 // The matrices the evaluation reads whole get their columns closed up first (a matrix grown
@@ -757,7 +768,9 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
     open_kept_work_space();
     kept.variants_ready = false;
     Result result;
-    if (evaluate(substring, result) != 0 || hand_over(result) != 0) {
+    const int status = evaluate(substring, result) != 0 || hand_over(result) != 0 ? 1 : 0;
+    forget_deferred();
+    if (status != 0) {
         (void)release_all();
         return 1;
     }
@@ -786,7 +799,7 @@ void excalx_recycle(std::int32_t address) {
     if (address == 0) return;
     const bool last_result = address == kept.handed.address && kept.handed_owner > 0;
     const auto w = static_cast<std::size_t>(kept.handed_owner);
-    if (last_result && kept.conversion == wrktab_conversion && kept.arrays[w].address == 0 &&
+    if (last_result && !plain_path() && kept.conversion == wrktab_conversion && kept.arrays[w].address == 0 &&
         take_temp_array(address, kept.handed.count, 8)) {
         kept.arrays[w] = kept.handed;
         kept.arrays_end = std::max(kept.arrays_end, w + 1);
@@ -825,7 +838,7 @@ bool separate_from_result(std::span<const int> order) {
 }  // namespace
 
 bool excalx_variants(std::span<const ExcalxVariant> variants, const ExcalxVariantSink& sink) {
-    if (variants.empty() || !kept.variants_ready || kept.conversion != wrktab_conversion) return false;
+    if (plain_path() || variants.empty() || !kept.variants_ready || kept.conversion != wrktab_conversion) return false;
     static std::vector<int> order;
     order.clear();
     if (for_each_item([&](int w) {

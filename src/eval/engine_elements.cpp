@@ -14,6 +14,7 @@
 #include "eval/worker_pool.h"
 #include "interp/numconv.h"
 #include "platform/int_conv.h"
+#include "platform/plain_path.h"
 #include "store/numeric_table.h"
 
 #include <algorithm>
@@ -155,6 +156,8 @@ bool is_plain_function(int f) {
 namespace {
 
 bool runs_in_blocks(int w) {
+    // The plain path runs every item an element at a time, as the failing blocks do.
+    if (plain_path()) return false;
     const int ncodes = std::min(wrktab.ncwork[w], max_codes);
     for (int c = 1; c <= ncodes; ++c) {
         const ExprCode& code = wrktab.icwork[w][c];
@@ -241,16 +244,16 @@ int gather_rolled(const Run& run, int c, const EngineItem& item, int j) {
     const auto& lx = wrktab.lindx[run.w][c];
     double* to = element_stack().set_own(j);
     if (run.nloops == 1 && lx[1] == 1) {
-        if (run.first + run.n > item.roll_n) return engine_fail("the RPN code is invalid: array read beyond its end");
-        roll_stretch(item.roll_x, item.roll_n, item.roll_s, item.roll_m, item.roll_f, run.first, run.n, to);
+        if (run.first + run.n > item.deferred.roll_n) return engine_fail("the RPN code is invalid: array read beyond its end");
+        roll_stretch(item.deferred.roll_x, item.deferred.roll_n, item.deferred.roll_s, item.deferred.roll_m, item.deferred.roll_f, run.first, run.n, to);
         return 0;
     }
     set_counters(run);
     const auto& c1 = counters[static_cast<std::size_t>(std::clamp<int>(lx[1], 0, 3))];
     for (int i = 0; i < run.n; ++i) {
         const std::int64_t at = c1[i];
-        if (at < 1 || at > item.roll_n) return engine_fail("the RPN code is invalid: array read beyond its end");
-        roll_stretch(item.roll_x, item.roll_n, item.roll_s, item.roll_m, item.roll_f, at - 1, 1, to + i);
+        if (at < 1 || at > item.deferred.roll_n) return engine_fail("the RPN code is invalid: array read beyond its end");
+        roll_stretch(item.deferred.roll_x, item.deferred.roll_n, item.deferred.roll_s, item.deferred.roll_m, item.deferred.roll_f, at - 1, 1, to + i);
     }
     return 0;
 }
@@ -593,7 +596,7 @@ int run_item(const Run& run, int c, const ExprCode& code) {
         return "the RPN code is invalid: workspace# " + integer_to_char(v) + ", JSTACK= " + stack_text();
     };
     if (nd == 0) return push_uniform(overflow, item.works);
-    if (item.rolled) {
+    if (item.deferred.rolled) {
         const int j = push(overflow);
         if (j == 0) return 1;
         if (code.count > 0) return engine_fail("the RPN code is invalid: workspace# " + integer_to_char(v));
@@ -802,6 +805,7 @@ bool reads_in_step(const ExprCode& code) {
 // RAN: its blocks, run in order on this thread, draw the generator's values in the order of
 // the elements, as one element at a time does.
 bool draws_in_blocks(int w) {
+    if (plain_path()) return false;
     const int ncodes = wrktab.ncwork[w];
     if (ncodes < 1 || ncodes > max_codes) return false;
     int draws = 0;

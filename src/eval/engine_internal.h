@@ -36,18 +36,23 @@ struct EngineItem {
     bool unstored_range = false;
     double range_start = 0.0;
     double range_step = 0.0;
-    // A ROLL of a vector left uncomputed, its elements made by its element-wise readers as
-    // they read them (roll_stretch over roll_x[0 .. roll_n-1]): it holds no array.
-    bool rolled = false;
-    // An element-wise vector whose only reader is WHERE, run a stretch at a time with the
-    // indices of its nonzero elements (from 1) gathered at the front of its array as it went:
-    // their count (-1: the array holds the elements).
-    std::int64_t where_count = -1;
-    const double* roll_x = nullptr;
-    std::int64_t roll_n = 0;
-    std::int64_t roll_m = 0;
-    double roll_s = 0.0;
-    double roll_f = 0.0;
+    // What a fast path left for the other items of this call to pick up. It belongs to
+    // the call that set it and to nothing after it: excalx clears it for every item as it
+    // starts and again as it returns, so no later statement can read it.
+    struct Deferred {
+        // A ROLL of a vector left uncomputed, its elements made by its element-wise readers
+        // as they read them (roll_stretch over roll_x[0 .. roll_n-1]): it holds no array.
+        bool rolled = false;
+        const double* roll_x = nullptr;
+        std::int64_t roll_n = 0;
+        std::int64_t roll_m = 0;
+        double roll_s = 0.0;
+        double roll_f = 0.0;
+        // An element-wise vector whose only reader is WHERE, run a stretch at a time with the
+        // indices of its nonzero elements (from 1) gathered at the front of its array as it
+        // went: their count (-1: the array holds the elements).
+        std::int64_t where_count = -1;
+    } deferred;
 };
 
 struct EngineState {

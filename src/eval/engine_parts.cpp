@@ -4,6 +4,7 @@
 // interpreter (engine_elements.cpp) for a serial run, while excalx_keep_parts is on.
 #include "eval/engine_internal.h"
 
+#include "platform/plain_path.h"
 #include "store/numeric_table.h"
 
 #include <algorithm>
@@ -206,7 +207,7 @@ bool reads_still_valid(const ItemParts& item) {
 
 void excalx_keep_parts(bool on) { kept_state.on = on; }
 
-bool keeping_parts() { return kept_state.on; }
+bool keeping_parts() { return kept_state.on && !plain_path(); }
 
 void excalx_forget_parts() {
     kept_state.on = false;
@@ -214,7 +215,7 @@ void excalx_forget_parts() {
 }
 
 KeptParts* prepare_kept_parts(int w, std::int64_t total, const std::array<std::int64_t, 4>& iloop) {
-    if (!kept_state.on || engine_loops.any || total < 1 || w < 1 || w > max_work_items) return nullptr;
+    if (!keeping_parts() || engine_loops.any || total < 1 || w < 1 || w > max_work_items) return nullptr;
     if (kept_state.items.size() <= static_cast<std::size_t>(w)) kept_state.items.resize(static_cast<std::size_t>(w) + 1);
     ItemParts& item = kept_state.items[static_cast<std::size_t>(w)];
     const int ncodes = wrktab.ncwork[w];

@@ -8,6 +8,7 @@
 #include "eval/function_table.h"
 #include "eval/text_internal.h"
 #include "platform/int_conv.h"
+#include "platform/plain_path.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
@@ -183,7 +184,7 @@ int push_numeric_subvariable(const ExprCode& code, int k) {
 bool append_in_room(int h, std::string_view tail) {
     const auto slot = static_cast<std::size_t>(h);
     const int v = text_stack_space.view_of[slot];
-    if (!append_room.allowed || v < 1 || v > text_variables.tvarnum) return false;
+    if (plain_path() || !append_room.allowed || v < 1 || v > text_variables.tvarnum) return false;
     if (append_room.variable != 0 && append_room.variable != v) return false;
     const text_variable_entry& e = text_entry(v);
     if (e.array_flag != 0 || e.chars <= 0 || e.char_count <= 0 || chstck.chstka[slot] != e.chars) return false;

@@ -146,9 +146,9 @@ int run_where(int w, const Call& call) {
     double* out = item_data(w);
     if (length > 0 && (out == nullptr || view.data == nullptr)) return engine_fail("OLDSIZE > 0: could not find dynamic array");
     std::int64_t count = 0;
-    if (const int v = call.args[0].value; call.args[0].kind == TOKEN_WORKITEM && engine_state.items[v].where_count >= 0) {
+    if (const int v = call.args[0].value; call.args[0].kind == TOKEN_WORKITEM && engine_state.items[v].deferred.where_count >= 0) {
         // The operand gathered its indices itself as it ran, where this item's array lies.
-        count = engine_state.items[v].where_count;
+        count = engine_state.items[v].deferred.where_count;
         if (out != view.data) std::memmove(out, view.data, static_cast<std::size_t>(count) * sizeof(double));
     } else if (length > 0) {
         count = nonzero_indices(view.data, length, origin, out);

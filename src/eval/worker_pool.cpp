@@ -11,6 +11,7 @@
 #include "eval/worker_pool.h"
 
 #include "platform/interrupt.h"
+#include "platform/plain_path.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -224,6 +225,8 @@ Pool& pool = *std::make_unique<Pool>().release();
 }  // namespace
 
 int thread_count() {
+    // The plain path runs every task on the calling thread, in order.
+    if (plain_path()) return 1;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);

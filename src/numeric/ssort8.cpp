@@ -5,6 +5,7 @@
 #include "numeric/data_reduction.h"
 
 #include "platform/interrupt.h"
+#include "platform/plain_path.h"
 #include "interp/messages.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ struct KeySort {
 }  // namespace
 
 bool sort_values(double* x, int n, bool increasing) {
-    if (n < 1) return false;  // ssort8 reports it
+    if (n < 1 || plain_path()) return false;  // ssort8 reports it, or sorts on the plain path
     bool plus_zero = false;
     bool minus_zero = false;
     for (int i = 0; i < n; ++i) {

@@ -14,6 +14,7 @@
 #include "interp/messages.h"
 #include "interp/settings.h"
 #include "platform/interrupt.h"
+#include "platform/plain_path.h"
 #include "store/temp_space.h"
 #include "store/text_table.h"
 
@@ -717,7 +718,7 @@ Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec
         // Within the old bounds the elements are written where they are.
         box.lead = old.box.lead;
         (void)place(r8_ptr(data), box, rows, col_list, apart_from(value, data, old.room, copy), false);
-    } else if (existing && (only_new || placed_count(rows, col_list, value) <= interrupt_poll_work) &&
+    } else if (existing && !plain_path() && (only_new || placed_count(rows, col_list, value) <= interrupt_poll_work) &&
                fits_where_it_lies(old, box, shift) &&
                place_in_block(data, old.box.count(), box.count(), shift, box.span(),
                               {box.lead, old.room.shape.grows | growth(box, old.box)}, 8)) {
@@ -731,7 +732,8 @@ Stored store_elements(std::string_view name, int slot, int dima, const IndexSpec
             return stopped;
         }
     } else {
-        const int grows = existing ? old.room.shape.grows | growth(box, old.box) : 0;
+        // The plain path makes the wider array at its own size, with no room to grow into.
+        const int grows = existing && !plain_path() ? old.room.shape.grows | growth(box, old.box) : 0;
         const Made m = make_wider(data, box, existing ? &old : nullptr, grows, rows, col_list, value, polled,
                                   element_store_message(dima, value.dimx, existing), mess);
         if (!m.ok) {

@@ -199,7 +199,12 @@ int chsize_checked(std::int32_t& off, std::int64_t old_count, std::int64_t new_c
         remove(index);
         return 0;
     }
-    if (old_count == new_count) return 0;
+    // The same size: the array stays, but as one made by chsize it has no layout recorded
+    // (an owner that reshapes it must not find the columns of its old shape).
+    if (old_count == new_count) {
+        table.entries[static_cast<std::size_t>(index)].shape = {};
+        return 0;
+    }
     return resize(off, index, old_count, new_count, type);
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "interp/messages.h"
+#include "platform/plain_path.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ std::int64_t capacity_of(std::int32_t address, std::int64_t count, int type) {
 
 // Creates an array of count elements; one that is to grow gets room (with_room).
 bool make_array(std::int32_t& address, std::int64_t count, int type, bool growing) {
-    if (!growing) return chsize(address, 0, count, type) == 0;
+    if (!growing || plain_path()) return chsize(address, 0, count, type) == 0;
     bool zeros = false;
     return chsize_with_room(address, count, with_room(count), type, zeros) == 0;
 }
@@ -457,7 +458,7 @@ int put_text_variable(std::string_view name, int idxa, int idxc, IndexSpec& spec
     const int found = find_text_variable(name);
     const int same = found > 0 && (text_entry(found).array_flag > 0) == array ? found : 0;
     int status = rebuild;
-    if (same > 0 && find_numeric_variable(name) == 0) {
+    if (same > 0 && !plain_path() && find_numeric_variable(name) == 0) {
         status = array ? store_element_in_place(same, idxa, p) : store_string_in_place(same, p);
         if (status == 1) error_message(mess, msg_alter);
         if (status >= 0) return status;

@@ -3,7 +3,10 @@
 # working directory and compares what comes out with the expected files beside it.
 # Standard input is a regular file; a session marked '#! pipe-too' (or every session, with
 # ORVANDA_SESSION_PIPE=all) is then run again in a fresh directory with its input through a
-# pipe, and must give the same output. See README.md in this folder for the conventions.
+# pipe, and must give the same output. A session marked '#! plain-too' (or every session, with
+# ORVANDA_SESSION_PLAIN=all) is run again with ORVANDA_PLAIN=1 (every fast path off) and must
+# give the same output and files.
+# See README.md in this folder for the conventions.
 set -uo pipefail
 bin=$(realpath "$1")
 input=$2
@@ -15,6 +18,8 @@ trap 'rm -rf "$work"' EXIT
 
 keep_banner=0
 pipe_too=0
+plain_too=0
+[ "${ORVANDA_SESSION_PLAIN:-}" = all ] && plain_too=1
 [ "${ORVANDA_SESSION_PIPE:-}" = all ] && pipe_too=1
 # The shared folder beside the checkout (reference files written by other programs).
 shared=${ORVANDA_SHARED_DIR:-$(dirname "$(realpath "$0")")/../../../shared}
@@ -30,6 +35,7 @@ while IFS= read -r line; do
   case "$line" in
     '#! keep-banner') keep_banner=1 ;;
     '#! pipe-too') pipe_too=1 ;;
+    '#! plain-too') plain_too=1 ;;
     '#! status '*) want_status=${line#'#! status '} ;;
     '#! fsize '*) limit=(prlimit --fsize="${line#'#! fsize '}") ;;
     '#! env '*) value=${line#'#! env '}; envs+=("${value//@BINDIR@/$(dirname "$bin")}") ;;
@@ -133,5 +139,11 @@ if [ $pipe_too = 1 ]; then  # the same session with its input through a pipe
   prepare
   run pipe
   compare "$name (input through a pipe)" $? 0 || fail=1
+fi
+if [ $plain_too = 1 ]; then  # the same session on the plain path
+  prepare
+  envs+=(ORVANDA_PLAIN=1)
+  run file
+  compare "$name (plain path)" $? 0 || fail=1
 fi
 exit $fail

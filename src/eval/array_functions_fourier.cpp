@@ -5,8 +5,11 @@
 
 #include "eval/function_table.h"
 #include "numeric/fft.h"
+#include "platform/interrupt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -15,14 +18,32 @@ int transform_failure(int fn, int code) {
     switch (code) {
         case 1: return report_failure(fn, fn == FN_CONVOL ? "prime factor is too large" : "prime factor too large");
         case 2: return report_failure(fn, "too many distinct prime factors");
+        case cft_interrupted: return engine_interrupted();
         default: return report_failure(fn, "product of square-free factors too large");
     }
 }
 
-int transform(int fn, std::vector<double>& re, std::vector<double>& im, int isn) {
-    const int n = static_cast<int>(re.size());
-    const int code = cft(re.data(), im.data(), n, n, n, isn);
+// The transform of the n values (re, im) in place.
+int transform(int fn, double* re, double* im, int n, int isn) {
+    const int code = cft(re, im, n, n, n, isn);
     return code == 0 ? 0 : transform_failure(fn, code);
+}
+
+// The forward transform of the real series y into (re, im), y unchanged.
+int transform_real(int fn, const double* y, int n, double* re, double* im) {
+    const int code = cft_real(y, n, re, im);
+    return code == 0 ? 0 : transform_failure(fn, code);
+}
+
+bool overlaps(const double* a, std::int64_t na, const double* b, std::int64_t nb) { return a < b + nb && b < a + na; }
+
+// Work arrays of n reals each, their contents undefined. 0, or 1 after the failure.
+int make_scratch(std::initializer_list<ScratchReals*> arrays, std::int64_t n) {
+    for (ScratchReals* array : arrays) {
+        if (interrupt_pending()) return engine_interrupted();
+        if (!array->make(n)) return engine_fail_reported();
+    }
+    return 0;
 }
 
 // The coefficient keyword of FFT and IFFT: true for COS&SIN, false for AMP&PHASE.
@@ -44,10 +65,14 @@ int run_fft(const FunctionCall& call, int w) {
     const std::int64_t n = y.nd == 0 ? 0 : y.count();
     const std::int64_t h = n / 2;
     if (n < 4 || n % 2 != 0) return engine_fail("the RPN code is invalid: result of FFT function");
+    int length = 0;
+    if (routine_length(call, n, length) != 0) return 1;
     double* out = result_array(w, n + 2);
     if (out == nullptr) return 1;
-    std::vector<double> re(y.data, y.data + n), im(static_cast<std::size_t>(n), 0.0);
-    if (transform(call.fn, re, im, +1) != 0) return 1;
+    // The transform goes to work arrays of its own, the argument only read; the result rows
+    // are made from them.
+    ScratchReals re, im;
+    if (make_scratch({&re, &im}, n) != 0 || transform_real(call.fn, y.data, length, re.get(), im.get()) != 0) return 1;
     double* col1 = out;
     double* col2 = out + h + 1;
     const double scale = 2.0 / static_cast<double>(n);
@@ -81,26 +106,31 @@ int run_ifft(const FunctionCall& call, int w) {
     const std::int64_t r = c.ext[1];
     const std::int64_t n = 2 * r - 2;
     if (c.nd != 2 || c.ext[2] != 2 || r < 3) return engine_fail("the RPN code is invalid: result of IFFT function");
+    int length = 0;
+    if (routine_length(call, n, length) != 0) return 1;
     double* out = result_array(w, n);
     if (out == nullptr) return 1;
-    std::vector<double> re(static_cast<std::size_t>(n), 0.0), im(static_cast<std::size_t>(n), 0.0);
+    // The real parts are built and transformed in the result array itself, unless it shares
+    // memory with the argument.
+    ScratchReals im, apart;
+    const bool shared = overlaps(out, n, c.data, 2 * r);
+    if (make_scratch({&im}, n) != 0 || (shared && make_scratch({&apart}, n) != 0)) return 1;
+    double* re = shared ? apart.get() : out;
     const double radians = std::acos(-1.0) / 180.0;
     for (std::int64_t k = 0; k < r; ++k) {
         const double a = c.data[k];
         const double b = c.data[r + k];
-        const auto at = static_cast<std::size_t>(k);
-        re[at] = cos_sin ? a : a * std::cos(b * radians);
-        im[at] = cos_sin ? b : a * std::sin(b * radians);
+        re[k] = cos_sin ? a : a * std::cos(b * radians);
+        im[static_cast<std::size_t>(k)] = cos_sin ? b : a * std::sin(b * radians);
     }
     // The conjugate half; for the last row the mirror is the row itself.
     for (std::int64_t k = 1; k < r; ++k) {
-        const auto mirror = static_cast<std::size_t>(n - k);
-        re[mirror] = re[static_cast<std::size_t>(k)];
-        im[mirror] = -im[static_cast<std::size_t>(k)];
+        re[n - k] = re[k];
+        im[static_cast<std::size_t>(n - k)] = -im[static_cast<std::size_t>(k)];
     }
-    re[static_cast<std::size_t>(r - 1)] *= 2.0;
-    if (transform(call.fn, re, im, -1) != 0) return 1;
-    for (std::int64_t j = 0; j < n; ++j) out[j] = re[static_cast<std::size_t>(j)] / 2.0;
+    re[r - 1] *= 2.0;
+    if (transform(call.fn, re, im.get(), length, -1) != 0) return 1;
+    for (std::int64_t j = 0; j < n; ++j) out[j] = re[j] / 2.0;
     return 0;
 }
 
@@ -119,12 +149,34 @@ int convolve_directly(const std::vector<double>& x, const std::vector<double>& b
     return 0;
 }
 
-int convolve_by_transforms(int fn, std::vector<double>& x, std::vector<double>& b, int mode, double* out) {
-    const std::size_t n = x.size();
-    std::vector<double> xi(n, 0.0), bi(n, 0.0);
-    if (transform(fn, x, xi, +1) != 0 || transform(fn, b, bi, +1) != 0) return 1;
+// The kernel's elements divided by its sum, unless it sums to 1 within 1e-5 or to exactly 0
+// (a difference kernel is meant as given: there is nothing to divide by).
+void normalised_kernel(const double* b, std::int64_t m, double* to) {
+    double sum = 0.0;
+    for (std::int64_t j = 0; j < m; ++j) sum += b[j];
+    const bool divide = std::fabs(sum - 1.0) >= 1.0e-5 && sum != 0.0;
+    for (std::int64_t j = 0; j < m; ++j) to[j] = divide ? b[j] / sum : b[j];
+}
+
+// Both arguments transformed, their spectra multiplied (mode 1) or divided (mode -1), and
+// transformed back. The data's real parts are worked on in the result array itself unless it
+// shares memory with an argument.
+int convolve_by_transforms(const FunctionCall& call, const OperandView& xv, const OperandView& bv, int mode,
+                           double* out) {
+    const std::int64_t n = xv.count();
+    int length = 0;
+    if (routine_length(call, n, length) != 0) return 1;
+    const bool shared = overlaps(out, n, xv.data, n) || overlaps(out, n, bv.data, n);
+    ScratchReals xi, b, bi, apart;
+    if (make_scratch({&xi, &b, &bi}, n) != 0 || (shared && make_scratch({&apart}, n) != 0)) return 1;
+    double* x = shared ? apart.get() : out;
+    normalised_kernel(bv.data, n, b.get());
+    std::fill(bi.get(), bi.get() + n, 0.0);
+    if (transform_real(call.fn, xv.data, length, x, xi.get()) != 0 ||
+        transform(call.fn, b.get(), bi.get(), length, +1) != 0)
+        return 1;
     const double count = static_cast<double>(n);
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
         const double xr = x[k];
         if (mode == 1) {
             x[k] = xr * b[k] - xi[k] * bi[k];
@@ -140,16 +192,16 @@ int convolve_by_transforms(int fn, std::vector<double>& x, std::vector<double>& 
         }
     }
     if (mode == 1) {
-        if (transform(fn, x, xi, -1) != 0) return 1;
-        for (std::size_t k = 0; k < n; ++k) out[k] = x[k] / count;
+        if (transform(call.fn, x, xi.get(), length, -1) != 0) return 1;
+        for (std::int64_t k = 0; k < n; ++k) out[k] = x[k] / count;
         return 0;
     }
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
         x[k] /= count;
         xi[k] /= count;
     }
-    if (transform(fn, x, xi, -1) != 0) return 1;
-    for (std::size_t k = 0; k < n; ++k) out[k] = x[k];
+    if (transform(call.fn, x, xi.get(), length, -1) != 0) return 1;
+    if (x != out) std::copy(x, x + n, out);
     return 0;
 }
 
@@ -169,14 +221,10 @@ int run_convol(const FunctionCall& call, int w) {
     }
     double* out = result_array(w, n);
     if (out == nullptr) return n == 0 ? 0 : 1;
-    std::vector<double> x(xv.data, xv.data + n), b(bv.data, bv.data + m);
-    double sum = 0.0;
-    for (double v : b) sum += v;
-    // A kernel summing to 0 (a difference kernel) is meant as given: there is nothing to divide by.
-    if (std::fabs(sum - 1.0) >= 1.0e-5 && sum != 0.0)
-        for (double& v : b) v /= sum;
-    if (mode == 0) return convolve_directly(x, b, out);
-    return convolve_by_transforms(call.fn, x, b, mode, out);
+    if (mode != 0) return convolve_by_transforms(call, xv, bv, mode, out);
+    std::vector<double> x(xv.data, xv.data + n), b(static_cast<std::size_t>(m));
+    normalised_kernel(bv.data, m, b.data());
+    return convolve_directly(x, b, out);
 }
 
 }  // namespace

@@ -11,11 +11,15 @@
 #include "numeric/savgol.h"
 #include "numeric/smoothing_spline.h"
 #include "numeric/splines.h"
+#include "platform/interrupt.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -96,6 +100,85 @@ TEST(NumericFourier, TwoDimensionalByTwoCalls) {
             EXPECT_NEAR(ta[static_cast<std::size_t>(k1 + p * k2)], want.real(), 1e-9);
             EXPECT_NEAR(tb[static_cast<std::size_t>(k1 + p * k2)], want.imag(), 1e-9);
         }
+}
+
+// Data of many kinds for a transform of n values: seeded noise, a constant, a lattice of
+// small integers, an alternating sign, an impulse, zeros of both signs with a few ones,
+// subnormal values, values too large for the fast passes, and a NaN and an infinity.
+Doubles fourier_data(int kind, int n, int part) {
+    Doubles v(static_cast<std::size_t>(n));
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(kind * 2 + part + 1);
+    for (std::size_t j = 0; j < v.size(); ++j) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double noise = static_cast<double>(state >> 11) * 0x1p-53 - 0.5;
+        const auto i = static_cast<int>(j);
+        switch (kind) {
+            case 0: v[j] = noise; break;
+            case 1: v[j] = part == 0 ? 2.5 : 0.0; break;
+            case 2: v[j] = (i * 7 + part) % 5 - 2; break;
+            case 3: v[j] = i % 2 == 0 ? 1.0 : -1.0; break;
+            case 4: v[j] = i == part ? 1.0 : 0.0; break;
+            case 5: v[j] = i % 3 == 0 ? -0.0 : i % 5 == 0 ? 1.0 : 0.0; break;
+            case 6: v[j] = noise * 0x1p-1060; break;
+            case 7: v[j] = noise * 1e300; break;
+            default: v[j] = i == 3 ? std::nan("") : i == 5 && part == 0 ? INFINITY : noise; break;
+        }
+    }
+    return v;
+}
+
+bool same_bits(const Doubles& a, const Doubles& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The fast passes against the plain recursion, byte for byte: powers of 2 around the
+// cache-sized blocks, mixed radices, odd primes, square factors, the trivial lengths and
+// lengths refused; in place, strided, interleaved and from real data.
+TEST(NumericFourier, FastPassesGiveThePlainBits) {
+    const int lengths[] = {1,    2,    3,    4,     5,     6,     7,     8,     9,     11,    12,    13,   16,
+                           17,   18,   19,   23,    25,    27,    29,    30,    32,    36,    45,    49,   64,
+                           72,   98,   100,  121,   128,   169,   210,   243,   256,   289,   360,   441,  500,
+                           512,  529,  1000, 1024,  2048,  2310,  3000,  4096,  6144,  8192,  10000, 16384, 20000,
+                           32768, 44100, 59049, 65536, 78125, 131072};
+    for (int n : lengths) {
+        const int kinds = n > 20000 ? 2 : 9;
+        for (int kind = 0; kind < kinds; ++kind)
+            for (int sign : {+1, -1}) {
+                const Doubles re = fourier_data(kind, n, 0), im = fourier_data(kind, n, 1);
+                Doubles a = re, b = im, pa = re, pb = im;
+                const int code = cft_plain(pa.data(), pb.data(), n, n, n, sign);
+                ASSERT_EQ(cft(a.data(), b.data(), n, n, n, sign), code) << n;
+                ASSERT_TRUE(same_bits(a, pa) && same_bits(b, pb)) << n << " kind " << kind << " sign " << sign;
+                if (sign < 0) continue;
+                Doubles ra(re.size()), rb(re.size()), za = re, zb(re.size(), 0.0);
+                ASSERT_EQ(cft_real(re.data(), n, ra.data(), rb.data()), cft_plain(za.data(), zb.data(), n, n, n, 1));
+                if (code == 0) {
+                    ASSERT_TRUE(same_bits(ra, za) && same_bits(rb, zb)) << "real " << n << " kind " << kind;
+                }
+            }
+    }
+    // Two dimensions, 12 by 250, through the two calls; and values interleaved (isn = 2).
+    const int p = 12, q = 250, total = p * q;
+    for (const auto& [n, span] : {std::pair{p, p}, std::pair{q, total}}) {
+        Doubles a = fourier_data(0, total, 0), b = fourier_data(0, total, 1), pa = a, pb = b;
+        ASSERT_EQ(cft(a.data(), b.data(), total, n, span, -1), 0);
+        ASSERT_EQ(cft_plain(pa.data(), pb.data(), total, n, span, -1), 0);
+        EXPECT_TRUE(same_bits(a, pa) && same_bits(b, pb)) << n;
+    }
+    Doubles both = fourier_data(2, 2 * 360, 0), plain = both;
+    ASSERT_EQ(cft(both.data(), both.data() + 1, 360, 360, 360, 2), 0);
+    ASSERT_EQ(cft_plain(plain.data(), plain.data() + 1, 360, 360, 360, 2), 0);
+    EXPECT_TRUE(same_bits(both, plain));
+}
+
+TEST(NumericFourier, TheInterruptKeyStopsBothWays) {
+    const int n = 1 << 16;
+    Doubles a = fourier_data(0, n, 0), b(a.size(), 0.0), re(a.size()), im(a.size());
+    ctrlc.ctrlc_called = 1;
+    EXPECT_EQ(cft(a.data(), b.data(), n, n, n, 1), cft_interrupted);
+    EXPECT_EQ(cft_real(a.data(), n, re.data(), im.data()), cft_interrupted);
+    EXPECT_EQ(cft_plain(a.data(), b.data(), n, n, n, 1), cft_interrupted);
+    ctrlc.ctrlc_called = 0;
 }
 
 TEST(NumericSplines, TwoPointsGiveTheLine) {

@@ -2,11 +2,13 @@
 
 Every contender builds a = COS(0.01*(ix><ix))/n + IDENTITY(n), ix = 1 .. n (or, with
 --matrices, the others in MATRICES: multiples of the identity, whose pivots all tie, a dense
-matrix without structure and a diagonally dominant one), and applies one function; a second
-process of each only builds a, so that the function's own time shows.
+matrix without structure, a diagonally dominant one, and RAN's uniform values, which numpy
+reads from a file of the same values made once by ran_matrix.cpp), and applies one function;
+a second process of each only builds a, so that the function's own time shows.
 Rounds run every contender once, in turn. Reported: median wall and CPU seconds, peak
-resident memory, the ratio to numpy, the log-log slope of the function's own time between
-sizes, and the answers (a sum of the result) compared."""
+resident memory, the ratio to numpy of the whole process and of the function's own time (the
+median of the process that only builds a taken off), the log-log slope of the function's own
+time between sizes, and the answers (a sum of the result) compared."""
 import argparse
 import math
 import os
@@ -33,6 +35,7 @@ MATRICES = {
     "I+1": ("IDENTITY({n})+1", "np.eye(n) + 1"),
     "scrambled": ("COS(1.7*(ix><ix))", "np.cos(1.7 * np.outer(ix, ix))"),
     "dominant": ("IDENTITY({n})+0.001*COS(ix><ix)", "np.eye(n) + 0.001 * np.cos(np.outer(ix, ix))"),
+    "random": ("RAN(IDENTITY({n}))", "np.fromfile(ran_file).reshape(n, n, order='F')"),
 }
 
 ap = argparse.ArgumentParser()
@@ -51,9 +54,13 @@ def orvanda_text(n, fn, mat):
     return make + body + "EXIT\n"
 
 
+def ran_file(n):
+    return os.path.join(WORK, f"ran{n}.f64")
+
+
 def numpy_text(n, fn, mat):
     make = (f"import numpy as np\nn = {n}\nix = np.arange(1, n + 1, dtype=float)\n"
-            f"a = {MATRICES[mat][1]}\n")
+            f"ran_file = {ran_file(n)!r}\na = {MATRICES[mat][1]}\n")
     body = FUNCTIONS[fn][1] if fn else "print(repr(a[0, 0]))\n"
     return make + body
 
@@ -63,21 +70,33 @@ def run_once(argv, text, env):
     return wall, cpu, peak, float(answer) if answer else None
 
 
+WORK = tempfile.mkdtemp(prefix="orvanda-matrix.")
+
+
 def main():
-    work = tempfile.mkdtemp(prefix="orvanda-matrix.")
-    env = quiet_env(work)
+    env = quiet_env(WORK)
     np_config = subprocess.run(["/usr/bin/python3", "-c",
                                 "import numpy, numpy.linalg._umath_linalg as m; print(numpy.__version__, m.__file__)"],
                                capture_output=True, text=True, env=env).stdout.strip()
     libs = subprocess.run(["sh", "-c", f"ldd {np_config.split()[-1]} | grep -Ei 'blas|lapack'"],
                           capture_output=True, text=True).stdout
-    print(f"numpy {np_config.split()[0]}; its linear algebra links:\n{libs}", end="")
+    libs = subprocess.run(["sh", "-c", f"for f in $(ldd {np_config.split()[-1]} | grep -Eio '/[^ ]*(blas|lapack)[^ ]*'); "
+                                       "do echo \"  $f -> $(readlink -f $f)\"; done"],
+                          capture_output=True, text=True).stdout
+    print(f"numpy {np_config.split()[0]}; its linear algebra links (one thread: the reference "
+          f"BLAS has none of its own; OPENBLAS_NUM_THREADS=1 and OMP_NUM_THREADS=1 are set anyway):\n{libs}", end="")
     builds = [("orvanda", os.path.abspath(args.orvanda))]
     if args.baseline:
         builds.append(("baseline", os.path.abspath(args.baseline)))
     sizes = [int(s) for s in args.sizes.split(",")]
     fns = args.functions.split(",")
     mats = args.matrices.split(",")
+    if "random" in mats:
+        maker = os.path.join(WORK, "ran_matrix")
+        subprocess.run(["c++", "-O2", "-o", maker, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                 "ran_matrix.cpp")], check=True)
+        for n in sizes:
+            subprocess.run([maker, str(n), ran_file(n)], check=True)
     own = {}  # (contender, fn, n, matrix) -> median own seconds
     for mat, n in [(mat, n) for mat in mats for n in sizes]:
         for fn in [None] + fns:
@@ -112,6 +131,12 @@ def main():
                                    for i in range(len(sizes) - 1))
                 if len(sizes) > 2:
                     slopes += f"  {sizes[0]}-{sizes[-1]}: {math.log(t[-1] / t[0]) / math.log(sizes[-1] / sizes[0]):.2f}"
-                print(f"  {fn:8s} {mat:9s} {name:9s} ratio {ratio}   slope {slopes}")
+                own_ratio = "  ".join(
+                    f"n={n}: {max(1e-3, own[(name, fn, n, mat)][k] - own[(name, None, n, mat)][k]) / max(1e-3, own[('numpy', fn, n, mat)][k] - own[('numpy', None, n, mat)][k]):.2f}"
+                    for n in sizes)
+                print(f"  {fn:8s} {mat:9s} {name:9s} ratio {ratio}   own {own_ratio}   slope {slopes}")
+    for n in sizes:
+        if os.path.exists(ran_file(n)):
+            os.remove(ran_file(n))
 
 main()

@@ -38,6 +38,7 @@
 
 #include "platform/cpu_clones.h"
 #include "platform/interrupt.h"
+#include "platform/plain_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -706,8 +707,68 @@ int GaussJordan::solve(double* x) {
 
 }  // namespace
 
-int gauss_jordan(double* a, int n, double* x) {
+int gauss_jordan_held(double* a, int n, double* x) {
     if (n <= 0) return 0;
     GaussJordan solver(a, n);
     return solver.solve(x);
+}
+
+// The elimination as written: every step searches the rows and columns not pivoted yet,
+// exchanges the pivot row into place in every column, scales it and takes it from every other
+// row of every column.
+int gauss_jordan_plain(double* a, int n, double* x) {
+    if (n <= 0) return 0;
+    const auto nz = static_cast<std::size_t>(n);
+    auto column = [&](int k) { return a + static_cast<std::size_t>(k) * nz; };
+    std::vector<char> pivoted(nz, 0);
+    std::vector<double> dum(nz, 0.0);
+    InterruptPoll poll;
+    for (int i = 0; i < n; ++i) {
+        double big = 0.0;
+        int irow = -1, icol = -1;
+        for (int k = 0; k < n; ++k) {
+            if (pivoted[static_cast<std::size_t>(k)] != 0) continue;
+            const double* c = column(k);
+            for (int j = 0; j < n; ++j) {
+                if (pivoted[static_cast<std::size_t>(j)] != 0) continue;
+                const double v = std::fabs(c[j]);
+                if (v > big || (v == big && (j > irow || (j == irow && k > icol)))) {
+                    big = v;
+                    irow = j;
+                    icol = k;
+                }
+            }
+            if (poll.step(n)) return 3;
+        }
+        if (icol < 0) return 1;
+        pivoted[static_cast<std::size_t>(icol)] = 1;
+        if (irow != icol) {
+            for (int l = 0; l < n; ++l) std::swap(column(l)[irow], column(l)[icol]);
+            std::swap(x[irow], x[icol]);
+        }
+        if (column(icol)[icol] == 0.0) return 2;
+        const double pivinv = 1.0 / column(icol)[icol];
+        column(icol)[icol] = 1.0;
+        for (int l = 0; l < n; ++l) column(l)[icol] *= pivinv;
+        x[icol] *= pivinv;
+        double* pivot_column = column(icol);
+        for (int s = 0; s < n; ++s) {
+            dum[static_cast<std::size_t>(s)] = s == icol ? 0.0 : pivot_column[s];
+            if (s != icol) pivot_column[s] = 0.0;
+        }
+        for (int l = 0; l < n; ++l) {
+            double* c = column(l);
+            const double pivot_row = c[icol];
+            for (int s = 0; s < n; ++s)
+                if (s != icol) c[s] -= pivot_row * dum[static_cast<std::size_t>(s)];
+            if (poll.step(n)) return 3;
+        }
+        for (int s = 0; s < n; ++s)
+            if (s != icol) x[s] -= x[icol] * dum[static_cast<std::size_t>(s)];
+    }
+    return 0;
+}
+
+int gauss_jordan(double* a, int n, double* x) {
+    return plain_path() ? gauss_jordan_plain(a, n, x) : gauss_jordan_held(a, n, x);
 }

@@ -10,4 +10,9 @@
 // pivot (every candidate not a number); 2 at a zero pivot; 3 when the interrupt key was
 // pressed (the flag is read every interrupt_poll_work operations). On 1 and 2, x is as the
 // plain elimination leaves it at that step.
+// The updates held back (the fast path) or the elimination step by step (ORVANDA_PLAIN), as
+// plain_path() says.
 [[nodiscard]] int gauss_jordan(double* a, int n, double* x);
+// The two ways, the same bits.
+[[nodiscard]] int gauss_jordan_held(double* a, int n, double* x);
+[[nodiscard]] int gauss_jordan_plain(double* a, int n, double* x);

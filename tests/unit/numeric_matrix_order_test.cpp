@@ -559,6 +559,58 @@ TEST(MatrixVisitOrder, SameBitsAsBefore) {
     }
 }
 
+// The held-back updates against the elimination step by step (what ORVANDA_PLAIN runs): the
+// status and every byte of the solution, over the matrices above and larger ones reaching
+// past several batches of held steps (random, dominant, tied, near-singular), each with
+// right-hand sides of mixed values, signed zeros and random values. With the interrupt key
+// pressed, both stop.
+TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
+    std::vector<Matrix> cases = matrices();
+    std::mt19937_64 gen(141);
+    std::uniform_real_distribution<double> uni(0.0, 1.0);
+    for (const int n : {95, 96, 97, 257}) {
+        const auto nn = static_cast<std::size_t>(n);
+        auto at = [nn](int i, int j) { return static_cast<std::size_t>(j) * nn + static_cast<std::size_t>(i); };
+        Doubles r(nn * nn), dominant(nn * nn), tied(nn * nn), near(nn * nn);
+        for (auto& v : r) v = uni(gen);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                dominant[at(i, j)] = (i == j ? 1.0 : 0.0) + 0.001 * std::cos(static_cast<double>((i + 1) * (j + 1)));
+                tied[at(i, j)] = std::cos(1.7 * (i + 1) * (j + 1));
+                near[at(i, j)] = j == n - 1 ? r[at(i, 0)] * (1.0 + 1e-15) : r[at(i, j)];
+            }
+        const std::string tag = " n=" + std::to_string(n);
+        cases.push_back({"uniform random" + tag, n, r});
+        cases.push_back({"dominant" + tag, n, dominant});
+        cases.push_back({"cosine of products" + tag, n, tied});
+        cases.push_back({"nearly singular" + tag, n, near});
+    }
+    for (const Matrix& m : cases) {
+        const int n = m.n;
+        SCOPED_TRACE(m.name);
+        const auto nn = static_cast<std::size_t>(n);
+        Doubles mixed(nn), zeros(nn), random(nn);
+        for (int i = 0; i < n; ++i) {
+            mixed[static_cast<std::size_t>(i)] = (i % 3 == 0) ? 1.0 : -0.5 * i;
+            zeros[static_cast<std::size_t>(i)] = i % 2 == 0 ? -0.0 : 0.0;
+            random[static_cast<std::size_t>(i)] = uni(gen) - 0.5;
+        }
+        for (const Doubles& b : {mixed, zeros, random}) {
+            Doubles a_plain = m.a, x_plain = b, a_held = m.a, x_held = b;
+            const int plain = gauss_jordan_plain(a_plain.data(), n, x_plain.data());
+            EXPECT_EQ(gauss_jordan_held(a_held.data(), n, x_held.data()), plain);
+            EXPECT_TRUE(same_bits(x_plain, x_held));
+        }
+    }
+    const Matrix& big = cases.back();
+    ctrlc.ctrlc_called = 1;
+    for (auto* solve : {gauss_jordan_plain, gauss_jordan_held}) {
+        Doubles a = big.a, x(static_cast<std::size_t>(big.n), 1.0);
+        EXPECT_EQ(solve(a.data(), big.n, x.data()), 3);
+    }
+    ctrlc.ctrlc_called = 0;
+}
+
 // The eigen-solver on the lower triangle (zeros above, as EIGEN passes it) of symmetric
 // matrices: random, repeated eigenvalues, a diagonal, one that is zero but for a corner,
 // elements far beyond the scaled bounds, two blocks that do not touch (a step in the middle

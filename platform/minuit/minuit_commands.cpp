@@ -852,8 +852,6 @@ int run_set(const Line& line) {
             if (up != st.up) set_errdef(up);
             return 0;
         }
-        // The file name is a word of its own.
-        case Setting::Input: return set_setting(what->what, line.args());
         default: return set_setting(what->what, args);
     }
 }

@@ -1209,6 +1209,8 @@ bool stopped_by_key(std::string_view command) {
 // goes straight to the function).
 void leave() {
     MinuitState& st = minuit_state;
+    // At the prompt the key stops only what runs: none is left set for the closing call.
+    if (st.page.dialogue.key_resumes && !st.line_from_file && interrupt_pending()) ctrlc_trap();
     // Not when the closing call was made at the minimum already (CALL FCN 3: callf).
     if (st.closing_call && !(st.fmin_known && st.closing_value == st.fmin)) {
         say(0, "");

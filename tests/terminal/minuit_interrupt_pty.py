@@ -62,6 +62,17 @@ def shown_value(text, pattern, what, s):
     return float(found.group(1))
 
 
+def await_minuit_prompt(s, what, count):
+    """Waits after the key for a MINUIT prompt beyond the count seen; fails if MINUIT ended."""
+    end = time.monotonic() + HANG_GUARD
+    while minuit_prompts(s) <= count:
+        if s.output.count(PROMPT) > s.prompts or s.proc.poll() is not None:
+            fail(what + ": the key ended MINUIT", s.shown().encode())
+        if time.monotonic() > end:
+            fail(what + ": no MINUIT prompt after the key", s.shown().encode())
+        s.pump(0.01)
+
+
 def method_interrupted(s, method, terms, before):
     """One MINUIT session: the method stopped by the key, then SHOW FCN and RETURN. Gives the
     CPU seconds from the key to the prompt."""
@@ -82,13 +93,7 @@ def method_interrupted(s, method, terms, before):
         fail(what + ": done before the key", s.shown().encode())
     at = s.cpu()
     s.interrupt()
-    end = time.monotonic() + HANG_GUARD
-    while minuit_prompts(s) <= count:
-        if s.output.count(PROMPT) > s.prompts or s.proc.poll() is not None:
-            fail(what + ": the key ended MINUIT", s.shown().encode())
-        if time.monotonic() > end:
-            fail(what + ": no MINUIT prompt after the key", s.shown().encode())
-        s.pump(0.01)
+    await_minuit_prompt(s, what, count)
     spent = s.cpu() - at
     if " interrupted" not in s.shown() or "failed" in s.shown():
         fail(what + ": not stopped by the key as it should be", s.shown().encode())
@@ -125,13 +130,7 @@ def typed_commands():
 
 def key_waits_for_prompt(s, what, count):
     """After the key: a fresh MINUIT prompt, MINUIT still running and nothing failed."""
-    end = time.monotonic() + HANG_GUARD
-    while minuit_prompts(s) <= count:
-        if s.output.count(PROMPT) > s.prompts or s.proc.poll() is not None:
-            fail(what + ": the key ended MINUIT", s.shown().encode())
-        if time.monotonic() > end:
-            fail(what + ": no MINUIT prompt after the key", s.shown().encode())
-        s.pump(0.01)
+    await_minuit_prompt(s, what, count)
     s.settle()
     if "failed" in s.shown() or s.output.count(PROMPT) > s.prompts:
         fail(what + ": the key ended MINUIT", s.shown().encode())

@@ -119,6 +119,13 @@ MINUIT = [
     "MINUIT P1/P2\nSET ERR {n}\nCONTOUR 1 2 {n}\nRETURN", "MINUIT P1*P2\nIMPROVE {n}\nRETURN",
     "MINUIT P1*P1+P2*P2\nMIGRAD\nSET PRINTOUT 2\nMNCONTOUR 1 2 {n}\nMINOS\nRETURN",
     "MINUIT (P1*P1-1)^2+P2*P2\nSET LIMITS 1 {n} {n}\nMIGRAD\nMINOS\nRETURN",
+    # Keywords found inside the command word, after a word cut to 19 characters too.
+    "MINUIT (P1-1)^2+P2*P2\nSETINPUT\nSET-INPUT {n}\nSETABCINP\nSHOWXCOV\nSHOWINPUT {n}\nRETURN",
+    "MINUIT (P1-1)^2+P2*P2\nSET ABCDEFGHIJKLMNOPQRSTUVWXYZ\nSET*INPUT\nSETXINPUTXXXXXXXXXXXXXXXXXXXX {n}\nRETURN",
+    # The function's units and the tolerances at 1E+-30.
+    "MINUIT (P1-1)^2+P1*P2\nSET ERR 1E30\nSIMPLEX {n} 1E-30\nMIGRAD {n} 1E30\nRETURN",
+    "MINUIT (P1-1)^2+P2*P2\nSET ERR 1E-30\nMIGRAD {n} 1E-30\nSIMPLEX {n} 1E30\nMINOS {n}\nRETURN",
+    "MINUIT (P1-1)^2+P2*P2\nSET ERR {n}\nIMPROVE {n}\nSEEK {n} 1E30\nHESSE {n}\nRETURN",
     "= P1", "= P2",
 ]
 FAMILIES = {"files": ([], FILES), "contour": (CONTOUR_SETUP, CONTOUR), "drawing": (DRAWING_SETUP, DRAWING),

@@ -860,8 +860,6 @@ int run_set(const Line& line) {
             if (up != st.up) set_errdef(up);
             return 0;
         }
-        // The file name is a word of its own.
-        case Setting::Input: return set_setting(what->what, line.args());
         default: return set_setting(what->what, args);
     }
 }
@@ -1219,6 +1217,8 @@ bool stopped_by_key(std::string_view command) {
 // goes straight to the function).
 void leave() {
     MinuitState& st = minuit_state;
+    // At the prompt the key stops only what runs: none is left set for the closing call.
+    if (st.page.dialogue.key_resumes && !st.line_from_file && interrupt_pending()) ctrlc_trap();
     // Not when the closing call was made at the minimum already (CALL FCN 3: callf).
     if (st.closing_call && !(st.fmin_known && st.closing_value == st.fmin)) {
         say(0, "");

@@ -204,6 +204,9 @@ bool bring_inside_limits(int k, std::string_view routine);
 void warn_at_limits(int k, double value_of_k, const Vector& point = {});
 // Whether free parameter k stands at a limit as the tables show it.
 bool shown_at_limit(int k);
+// The sign of dP/dtheta of parameter k at its value: -1 only for an internal value past
+// +-pi/2, where the correlations in its own units turn sign.
+double slope_sign(int k);
 // The error of parameter k in its own units as last worked out: from the matrix after
 // MIGRAD, HESSE, FIX, SET ERR and each correlation listing, so that a limited parameter moved
 // since (by SIMPLEX, for one) keeps the error of where it was.

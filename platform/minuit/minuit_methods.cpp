@@ -649,6 +649,11 @@ bool shown_at_limit(int k) {
     return p.limited && std::abs(std::cos(to_internal(k, p.value))) < thousandth;
 }
 
+double slope_sign(int k) {
+    const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
+    return external_slope(k, to_internal(k, p.value)) < 0.0 ? -1.0 : 1.0;
+}
+
 double external_error(int k) { return minuit_state.par[static_cast<std::size_t>(k)].shown_error; }
 
 double matrix_error(int k) {
@@ -680,13 +685,12 @@ Matrix external_covariance() {
     const auto n = static_cast<std::size_t>(st.npar);
     Matrix v(n * n, 0.0);
     if (!st.has_matrix) return v;
-    // The size of the slope: an angle past pi/2 (a MIGRAD that went over the top of the sine)
-    // keeps the signs of the internal matrix (scanup: MNEMAT's (1,2) element positive, as
-    // the correlation).
+    // The slope with its sign: an angle past pi/2 (a method that went over the top of the
+    // sine) turns the signs of that parameter's covariances, as in its own units they are.
     Vector j(n, 1.0);
     for (std::size_t k = 0; k < n; ++k) {
         const int ik = static_cast<int>(k);
-        j[k] = std::abs(external_slope(ik, to_internal(ik, st.par[k].value)));
+        j[k] = external_slope(ik, to_internal(ik, st.par[k].value));
     }
     for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = 0; b < n; ++b) v[a * n + b] = j[a] * st.cov[a * n + b] * j[b];
@@ -1197,9 +1201,12 @@ bool Simplex::move(const std::function<double(const Vector&)>& value,
 namespace {
 
 // The step of each parameter: its spread over the corners. A simplex whose values do not
-// spread at all keeps the steps it had, and says why.
-void spread_steps(const Simplex& sx, Vector& steps) {
+// spread at all keeps the steps it had, and says why, twice in a run at most (flat_said
+// counts the times said: every move of a flat simplex would say it again).
+void spread_steps(const Simplex& sx, Vector& steps, int& flat_said) {
     if (!(sx.spread > 0.0)) {
+        if (flat_said >= 2) return;
+        ++flat_said;
         const int n = saturated_narrow<int>(steps.size());
         say(0, "   FUNCTION VALUE DOES NOT SEEM TO DEPEND ON ANY OF THE" + integer_field(n, 3) + " VARIABLE PARAMETERS.");
         say(0, std::string(10, ' ') + "VERIFY THAT STEP SIZES ARE BIG ENOUGH AND CHECK FCN LOGIC.");
@@ -1258,22 +1265,24 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
     // The steps shown count only the moves that lowered the best corner: an expansion, or a
     // contraction below it (S at printout 3: five tables between the first and the last).
     int improvements = 0;
+    int flat_said = 0;
     for (;;) {
         // Never a step below the smallest relative change of the parameter.
         for (std::size_t i = 0; i < n; ++i)
             if (std::abs(r.steps[i]) < relative_step() * std::abs(x[i])) r.steps[i] = relative_step() * std::abs(x[i]);
         build_simplex(s, x, sx.lowest, r.steps, sx);
-        spread_steps(sx, r.steps);
+        spread_steps(sx, r.steps, flat_said);
         report();
         if (progress) progress(r);
-        // Converged when the spread of the values has stayed below the tolerance for two
-        // moves running.
+        // Converged when the spread of the values has stayed below the tolerance (or at none:
+        // a tolerance that rounds to 0 is never reached) for two moves running.
+        const auto settled = [tolerance](double spread) { return spread < tolerance || spread == 0.0; };
         double spread_before = infinity;
         int cycle = 0;
         bool restart = false;
         bool converged = false;
         while (!restart) {
-            if (spread_before < tolerance && sx.spread < tolerance) {
+            if (settled(spread_before) && settled(sx.spread)) {
                 converged = true;
                 break;
             }
@@ -1289,7 +1298,7 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
                 break;
             }
             ++cycle;
-            spread_steps(sx, r.steps);
+            spread_steps(sx, r.steps, flat_said);
             report();
             if (!(sx.lowest < lowest_before)) continue;
             ++improvements;
@@ -1314,7 +1323,7 @@ SimplexResult simplex_run(const Subspace& s, Vector x, double f, Vector steps, i
         r.centroid_lowered = false;
         if (f_centroid < sx.lowest) {
             sx.replace_worst(f_centroid, centroid);
-            spread_steps(sx, r.steps);
+            spread_steps(sx, r.steps, flat_said);
             r.centroid_lowered = !converged;
         }
         report();

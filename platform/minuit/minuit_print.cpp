@@ -431,7 +431,7 @@ void print_correlations() {
                 row = std::string(19, ' ');
             }
             const double product = std::abs(v[i * n + i] * v[j * n + j]);
-            const double r = product > 0.0 ? v[i * n + j] / std::sqrt(product) : 0.0;
+            const double r = product > 0.0 ? slope_sign(k[i]) * slope_sign(k[j]) * v[i * n + j] / std::sqrt(product) : 0.0;
             row += real_field(r, 'F', 6, 3);
         }
         say(1, row);

@@ -189,7 +189,23 @@ void draw_contour(const std::vector<double>& x, const std::vector<double>& y, st
 // The minimiser's dialogue: the interpreter's own terminal reader, or the command file; the
 // terminal, or the output file. Neither reaches the journal.
 void start_minimiser(const MinuitFiles& files) {
-    minuit::LineReader reader = [](std::string& line) { return read_answer("MINUIT", line) ? 0 : 1; };
+    // Typed at the terminal: the interrupt key stops a method and the prompt comes again. A
+    // command file or a script ends with the key.
+    const bool key_resumes = files.in == 0 && miscellaneous.nunit <= 1 && !miscellaneous.batch_mode;
+    minuit::LineReader reader = [key_resumes](std::string& line) {
+        for (;;) {
+            if (read_answer("MINUIT", line)) {
+                // A key that came while the line was awaited (or the printout before it was
+                // still being written) belongs to the wait, not to the command the line gives.
+                if (key_resumes) ctrlc_trap();
+                return 0;
+            }
+            // The key at the prompt abandons the line typed and asks again, as at the command
+            // prompt; the end of input ends the dialogue.
+            if (!key_resumes || !interrupt_pending()) return 1;
+            ctrlc_trap();
+        }
+    };
     if (files.in != 0) {
         reader = [unit = files.in](std::string& line) {
             return recio::read_record(unit, line, 1024) == recio::Read::Ok ? 0 : 1;
@@ -202,9 +218,7 @@ void start_minimiser(const MinuitFiles& files) {
     dialogue.input_name = files.in != 0 ? recio::unit_file_name(files.in) : std::string();
     dialogue.interactive = files.in == 0 && ::isatty(STDIN_FILENO) != 0;
     dialogue.output_unit = out;
-    // Typed at the terminal: the interrupt key stops a method and the prompt comes again. A
-    // command file or a script ends with the key.
-    dialogue.key_resumes = files.in == 0 && miscellaneous.nunit <= 1 && !miscellaneous.batch_mode;
+    dialogue.key_resumes = key_resumes;
     minuit::mninit(std::move(reader), std::move(writer), files.save, draw_contour, std::move(dialogue));
 }
 

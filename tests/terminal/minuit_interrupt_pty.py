@@ -3,7 +3,8 @@
 # controlling terminal. With the commands typed at the "MINUIT >>" prompt the key stops the
 # method within a little CPU time and the prompt comes again, the parameters at the lowest
 # point met: SHOW FCN shows its value, and RETURN's closing call evaluates the function there,
-# so the parameter scalars give that value. With the commands read from a file (\INFILE, SET
+# so the parameter scalars give that value. The key at the idle prompt, or while a method's
+# printout is still being written, gives a fresh prompt. With the commands read from a file (\INFILE, SET
 # INPUT) or MINUIT run from a script, the key ends MINUIT, and the script.
 # Usage: minuit_interrupt_pty.py PROGRAM
 import os
@@ -61,6 +62,17 @@ def shown_value(text, pattern, what, s):
     return float(found.group(1))
 
 
+def await_minuit_prompt(s, what, count):
+    """Waits after the key for a MINUIT prompt beyond the count seen; fails if MINUIT ended."""
+    end = time.monotonic() + HANG_GUARD
+    while minuit_prompts(s) <= count:
+        if s.output.count(PROMPT) > s.prompts or s.proc.poll() is not None:
+            fail(what + ": the key ended MINUIT", s.shown().encode())
+        if time.monotonic() > end:
+            fail(what + ": no MINUIT prompt after the key", s.shown().encode())
+        s.pump(0.01)
+
+
 def method_interrupted(s, method, terms, before):
     """One MINUIT session: the method stopped by the key, then SHOW FCN and RETURN. Gives the
     CPU seconds from the key to the prompt."""
@@ -81,13 +93,7 @@ def method_interrupted(s, method, terms, before):
         fail(what + ": done before the key", s.shown().encode())
     at = s.cpu()
     s.interrupt()
-    end = time.monotonic() + HANG_GUARD
-    while minuit_prompts(s) <= count:
-        if s.output.count(PROMPT) > s.prompts or s.proc.poll() is not None:
-            fail(what + ": the key ended MINUIT", s.shown().encode())
-        if time.monotonic() > end:
-            fail(what + ": no MINUIT prompt after the key", s.shown().encode())
-        s.pump(0.01)
+    await_minuit_prompt(s, what, count)
     spent = s.cpu() - at
     if " interrupted" not in s.shown() or "failed" in s.shown():
         fail(what + ": not stopped by the key as it should be", s.shown().encode())
@@ -120,6 +126,52 @@ def typed_commands():
                 slow.append("%s: %s s" % (method, listed(values)))
         if slow:
             fail("too much CPU after the key (at most %.2f s): %s" % (CPU_LIMIT, "; ".join(slow)))
+
+
+def key_waits_for_prompt(s, what, count):
+    """After the key: a fresh MINUIT prompt, MINUIT still running and nothing failed."""
+    await_minuit_prompt(s, what, count)
+    s.settle()
+    if "failed" in s.shown() or s.output.count(PROMPT) > s.prompts:
+        fail(what + ": the key ended MINUIT", s.shown().encode())
+
+
+def idle_prompt_key():
+    """The key at the idle MINUIT prompt (after MINOS, with a line half typed) and while a SCAN's
+    plot is still being written to a terminal that has not read it: each time a fresh prompt;
+    RETURN's closing call then evaluates, and FIT$CHISQ is the value at the parameters."""
+    with running(PROGRAM) as s:
+        for line in ("SCALAR\\VARY A B", "A = 0", "B = 0"):
+            s.type(line)
+        s.mark()
+        s.type("MINUIT\\CHISQ (A-1)^2+10*(B-2)^2", wait=False)
+        s.expect("MINUIT >>", "MINUIT's prompt")
+        for line in ("MIGRAD", "MINOS"):
+            minuit_command(s, line)
+        for what, typed in (("the idle prompt", b""), ("a line half typed", b"MIG")):
+            count = minuit_prompts(s)
+            s.mark()
+            s.send(typed)
+            s.pump(0.2)
+            s.interrupt()
+            key_waits_for_prompt(s, what, count)
+        # The plot is written while the terminal reads nothing; the key comes meanwhile.
+        count = minuit_prompts(s)
+        s.mark()
+        s.send(b"SCAN 0\r")
+        time.sleep(0.5)
+        s.interrupt()
+        key_waits_for_prompt(s, "SCAN's printout", count)
+        s.mark()
+        s.type("RETURN")
+        if "CALL TO USER FUNCTION WITH IFLAG = 3" not in s.shown() or "failed" in s.shown():
+            fail("RETURN after the keys: the closing call", s.shown().encode())
+        s.mark()
+        s.type("= FIT$CHISQ - ((A-1)^2+10*(B-2)^2)")
+        value = shown_value(s.shown(), r"\n\s*([-+.0-9Ee]+)\s*\n", "FIT$CHISQ", s)
+        if value != 0.0:
+            fail("FIT$CHISQ is not the value at the parameters (%g apart)" % value, s.shown().encode())
+        print("the key at the idle prompt and during a printout: a fresh MINUIT prompt each time")
 
 
 # Each way of reading the commands from elsewhere: the ORVANDA line, and the line typed at the
@@ -160,6 +212,7 @@ def commands_from_files():
 
 
 def main():
+    idle_prompt_key()
     typed_commands()
     commands_from_files()
 

@@ -10,6 +10,9 @@ The session input names the reference printout (relative to the shared folder) w
   #! minuit-exact-cov V11 V12 ... Vnn (the exact error matrix, row by row)
   #! minuit-exempt FIRST[-LAST] WHY   (reference lines left out of the comparison)
   #! minuit-exempt-error NAME WHY     (the ERROR column of NAME's rows, and its matrix entries)
+  #! minuit-sign NAME WHY             (NAME's covariances and correlations with the others compared
+                                       by size: where NAME's internal value lies past pi/2 the classic
+                                       keeps the internal matrix's sign, ours the sign in NAME's units)
   #! minuit-differ FIRST-LAST COUNT WHY (reference lines that stand for COUNT lines of ours,
                                        neither compared: where the two take different roads,
                                        as an MNCONTOUR that the classic library gives up early)
@@ -178,6 +181,7 @@ class Directives:
         self.exact_cov = None
         self.exempt = set()    # reference line numbers, 1-based
         self.exempt_error = set()
+        self.sign = set()
         self.differ = []       # (first, last, count): reference lines for count lines of ours
         for line in open(session_in):
             words = line.split()
@@ -197,6 +201,8 @@ class Directives:
                 self.exempt.update(range(int(first), int(last or first) + 1))
             elif key == "minuit-exempt-error":
                 self.exempt_error.add(args[0])
+            elif key == "minuit-sign":
+                self.sign.add(args[0])
             elif key == "minuit-differ":
                 first, _, last = args[0].partition("-")
                 self.differ.append((int(first), int(last or first), int(args[1])))
@@ -342,9 +348,13 @@ class Comparison:
                     continue
                 scale = math.sqrt(abs(rows_r[a][a] * rows_r[b][b])) if b < len(rows_r) else 1.0
                 vo, vr = rows_o[a][b], rows_r[a][b]
+                if self.by_size(name_a, name_b):
+                    vo, vr = abs(vo), abs(vr)
                 if abs(vo) < 1e-3 * scale and abs(vr) < 1e-3 * scale:
                     continue
                 exact = self.directives.exact_cov[a][b] if self.directives.exact_cov else None
+                if exact is not None and self.by_size(name_a, name_b):
+                    exact = abs(exact)
                 if not self.close(vo, vr, 2e-3 * scale + rows_u[a][b], exact):
                     self.fail(first + a, "error matrix element (%d,%d) differs" % (a + 1, b + 1))
         return j
@@ -383,11 +393,17 @@ class Comparison:
                     continue
                 scale = math.sqrt(abs(diagonal[a] * diagonal[b]))
                 vo, vr = flat_o[k], flat_r[k]
+                if self.by_size(name_a, name_b):
+                    vo, vr = abs(vo), abs(vr)
                 if abs(vo) < 1e-3 * scale and abs(vr) < 1e-3 * scale:
                     continue
                 if not self.close(vo, vr, 2e-3 * scale + units[k]):
                     self.fail(line_of[k], "error matrix element (%d,%d) differs" % (a + 1, b + 1))
         return j
+
+    def by_size(self, name_a, name_b):
+        """Whether an off-diagonal entry of the pair is compared without its sign (minuit-sign)."""
+        return (name_a in self.directives.sign) != (name_b in self.directives.sign)
 
     def correlation_row(self, i, o, r):
         # I9 number, F9.5 global coefficient, a blank, then F6.3 coefficients side by side.
@@ -401,10 +417,16 @@ class Comparison:
         after = next((k for k in range(i, len(self.ref)) if not re.match(r"^ {6,8}\d+ +-?\d\.\d{5} ", self.ref[k])), i)
         if self.ref[after] == " ERR MATRIX APPROXIMATE":
             return None
+        name = lambda n: self.names[n] if 0 <= n < len(self.names) else ""
         for k, (a, b) in enumerate(zip(fo, fr)):
+            signless = k > 0 and self.by_size(name(row), name(k - 1))
+            if signless:
+                a, b = a.replace("-", " "), b.replace("-", " ")
             exact = None
             if c:
                 exact = exact_global(c, row) if k == 0 else c[row][k - 1] / math.sqrt(c[row][row] * c[k - 1][k - 1])
+                if signless:
+                    exact = abs(exact)
             if not self.close(number(a), number(b), 1e-3 + unit(b), exact):
                 self.fail(i, "correlation coefficient differs")
 

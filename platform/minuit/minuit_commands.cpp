@@ -1589,7 +1589,9 @@ bool step_off_turn(const Subspace& s, std::vector<bool>& stepped_off) {
 // matrix at strategy 2 (the strat2 run's full HESSE block first; at strategy 0 the strat0
 // run ends with MIGRAD's own matrix); when a line search finds nothing lower away from the
 // minimum, it starts again from a HESSE matrix, as often as the strategy allows. At the call
-// limit it stops where it stands, without a matrix when it had none (the calllim run).
+// limit it stops where it stands, without a matrix when it had none (the calllim run). It
+// never ends converged with a limited parameter on its sine's turn where the function is
+// lower inside (step_off_turn): it starts again from there.
 bool migrad_command(int maxcalls_given, double tol) {
     MinuitState& st = minuit_state;
     // With every parameter fixed there is nothing to minimise, and nothing is said: neither a

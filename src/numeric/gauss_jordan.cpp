@@ -34,8 +34,11 @@
 // with the largest keys are brought up to date, then, largest bound first, every column whose
 // bound is not below the largest exact value so far (each scan may raise it); the held-back
 // steps of a column and its scan run in one pass. The pivot is chosen among the exact
-// columns only: the others
-// cannot hold a candidate as large, so neither a larger element nor a tie is missed.
+// columns only: the others cannot hold a candidate as large, so neither a larger element nor
+// a tie is missed. A column whose best, just scanned, did not stay ahead through the next step
+// is scanned without its range till the next flush (in a matrix without structure the range
+// seldom pays for itself); what is known of it then is a bound, and which columns are scanned
+// is all that changes.
 #include "numeric/gauss_jordan.h"
 
 #include "platform/cpu_clones.h"

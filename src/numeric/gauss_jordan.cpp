@@ -34,8 +34,11 @@
 // with the largest keys are brought up to date, then, largest bound first, every column whose
 // bound is not below the largest exact value so far (each scan may raise it); the held-back
 // steps of a column and its scan run in one pass. The pivot is chosen among the exact
-// columns only: the others
-// cannot hold a candidate as large, so neither a larger element nor a tie is missed.
+// columns only: the others cannot hold a candidate as large, so neither a larger element nor
+// a tie is missed. A column whose best, just scanned, did not stay ahead through the next step
+// is scanned without its range till the next flush (in a matrix without structure the range
+// seldom pays for itself); what is known of it then is a bound, and which columns are scanned
+// is all that changes.
 #include "numeric/gauss_jordan.h"
 
 #include "platform/cpu_clones.h"
@@ -272,6 +275,7 @@ public:
           live_(nz_),
           since_(nz_, 0),
           zero_safe_(nz_, 0),
+          ranges_wanted_(nz_, 1),
           mode_(nz_, bounded),
           low_(nz_, 0.0),
           high_(nz_, 0.0),
@@ -307,6 +311,7 @@ private:
     bool bring_all(int step, int live);
     double key(int l, int step) const;
     // Column l's best candidate known exactly: its live rows up to date, or it found so.
+    bool ranges_of(int l) const { return ranges_ && ranges_wanted_[static_cast<std::size_t>(l)] != 0; }
     bool exact(int l, int step) const {
         const auto lz = static_cast<std::size_t>(l);
         return since_[lz] == step || mode_[lz] == found_best;
@@ -325,6 +330,9 @@ private:
     std::vector<int> rows_, at_, live_, since_;
     std::vector<int> behind_;  // the columns a pivot search may have to scan
     std::vector<char> zero_safe_;  // no -0 and no NaN in the column at the start
+    // Whether a column's scans find its range: not after its best failed to stay ahead of the
+    // others through a step (no dominant element there), until the next full flush.
+    std::vector<char> ranges_wanted_;
     // What is known of a column behind (since_ before the step): a bound of its elements'
     // absolute values; its best candidate, exact, the others in [low_, high_]; every element
     // in [low_, high_].
@@ -348,7 +356,7 @@ bool GaussJordan::start() {
         logical_rows_[static_cast<std::size_t>(l)] = l;
     }
     for (int l = 0; l < n_; ++l) {
-        best_[static_cast<std::size_t>(l)] = best_of(column(l), n_, logical_rows_.data(), ranges_);
+        best_[static_cast<std::size_t>(l)] = best_of(column(l), n_, logical_rows_.data(), ranges_of(l));
         zero_safe_[static_cast<std::size_t>(l)] = !has_negative_zero_or_nan(column(l), n_);
         if (poll(2 * static_cast<std::int64_t>(n_))) return false;
     }
@@ -373,7 +381,7 @@ bool GaussJordan::bring_live_rows(int l, int step, int live) {
     steps_of(l, since_[lz] - first_, step - first_, steps);
     since_[lz] = step;
     const StepList list{p_of(l), m_.data(), nz_, steps.k, steps.count};
-    best_[lz] = steps_and_best(column(l), live, list, logical_rows_.data(), ranges_);
+    best_[lz] = steps_and_best(column(l), live, list, logical_rows_.data(), ranges_of(l));
     return !poll(static_cast<std::int64_t>(live) * (steps.count + 1));
 }
 
@@ -399,6 +407,7 @@ void GaussJordan::bring_rows_pivoted_since_first(int l, int step, const Steps& s
 bool GaussJordan::bring_all(int step, int live) {
     const int k1 = step - first_;
     ranges_ = true;
+    std::fill(ranges_wanted_.begin(), ranges_wanted_.end(), 1);
     std::size_t q = 0;
     Steps all[4], pending[4];
     auto pending_of = [&](int l, const Steps& s, Steps& out) {
@@ -437,7 +446,7 @@ bool GaussJordan::bring_all(int step, int live) {
                 const auto lz = static_cast<std::size_t>(g[r]);
                 if (!followed(r) && (since_[lz] != step || pending[r].count > 0)) {
                     const StepList list{ps[r], m_.data(), nz_, pending[r].k, pending[r].count};
-                    best_[lz] = steps_and_best(cols[r], live, list, logical_rows_.data(), ranges_);
+                    best_[lz] = steps_and_best(cols[r], live, list, logical_rows_.data(), ranges_of(g[r]));
                     scanned[r] = true;
                 } else {
                     subtract_steps_1(cols[r], ps[r], m_.data(), nz_, pending[r].k, pending[r].count, 0, live);
@@ -452,7 +461,7 @@ bool GaussJordan::bring_all(int step, int live) {
             if (followed(r)) {
                 take_followed_best(g[r]);
             } else if (!scanned[r] && (since_[lz] != step || pending[r].count > 0)) {
-                best_[lz] = best_of(cols[r], live, logical_rows_.data(), ranges_);
+                best_[lz] = best_of(cols[r], live, logical_rows_.data(), ranges_of(g[r]));
             }
             since_[lz] = step;
             work += static_cast<std::int64_t>(n_) * (all[r].count + 1);
@@ -580,7 +589,7 @@ void GaussJordan::keep_best_exact(int l, int irow, int icol, int t) {
             best.row = irow;
         }
     }
-    if (again) best = best_of(column(l), t, logical_rows_.data(), ranges_);
+    if (again) best = best_of(column(l), t, logical_rows_.data(), ranges_of(l));
 }
 
 // Step step held back: its multipliers (the pivot column, whose rows are all up to date), and
@@ -699,6 +708,9 @@ void GaussJordan::follow_step(int l, int step, int irow, int icol, double p, dou
         ranged = std::isfinite(nb);
         lo = std::min(lo, nb);
         hi = std::max(hi, nb);
+        // Its best just scanned did not stay ahead: the scans till the next flush leave the
+        // range out (the column's bound comes from its largest element then).
+        if (since_[lz] == step) ranges_wanted_[lz] = 0;
     }
     if (ranged) {
         mode_[lz] = in_range;

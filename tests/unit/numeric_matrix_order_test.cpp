@@ -561,7 +561,8 @@ TEST(MatrixVisitOrder, SameBitsAsBefore) {
 
 // The held-back updates against the elimination step by step (what ORVANDA_PLAIN runs): the
 // status and every byte of the solution, over the matrices above and larger ones reaching
-// past several batches of held steps (random, dominant, tied, near-singular), each with
+// past several batches of held steps (random, dominant, tied, equal magnitudes, lattices, a
+// few levels, dominant columns beside random ones, singular, near-singular), each with
 // right-hand sides of mixed values, signed zeros and random values. With the interrupt key
 // pressed, both stop.
 TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
@@ -571,18 +572,31 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
     for (const int n : {95, 96, 97, 257}) {
         const auto nn = static_cast<std::size_t>(n);
         auto at = [nn](int i, int j) { return static_cast<std::size_t>(j) * nn + static_cast<std::size_t>(i); };
-        Doubles r(nn * nn), dominant(nn * nn), tied(nn * nn), near(nn * nn);
+        Doubles r(nn * nn), dominant(nn * nn), tied(nn * nn), near(nn * nn), signs(nn * nn), lattice(nn * nn),
+            levels(nn * nn), half_dominant(nn * nn), zero_rows(nn * nn);
         for (auto& v : r) v = uni(gen);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
                 dominant[at(i, j)] = (i == j ? 1.0 : 0.0) + 0.001 * std::cos(static_cast<double>((i + 1) * (j + 1)));
                 tied[at(i, j)] = std::cos(1.7 * (i + 1) * (j + 1));
                 near[at(i, j)] = j == n - 1 ? r[at(i, 0)] * (1.0 + 1e-15) : r[at(i, j)];
+                // Every candidate of the same size; small integers on a lattice; a few levels.
+                signs[at(i, j)] = r[at(i, j)] < 0.5 ? -1.0 : 1.0;
+                lattice[at(i, j)] = static_cast<double>((7 * i + 3 * j) % 5 - 2);
+                levels[at(i, j)] = 0.25 * std::floor(4.0 * r[at(i, j)]) - 0.5;
+                // Columns whose best stays ahead beside columns without a dominant element.
+                half_dominant[at(i, j)] = j % 2 == 0 ? dominant[at(i, j)] : r[at(i, j)];
+                zero_rows[at(i, j)] = i >= n - 3 ? 0.0 : r[at(i, j)];
             }
         const std::string tag = " n=" + std::to_string(n);
         cases.push_back({"uniform random" + tag, n, r});
         cases.push_back({"dominant" + tag, n, dominant});
         cases.push_back({"cosine of products" + tag, n, tied});
+        cases.push_back({"signs" + tag, n, signs});
+        cases.push_back({"integer lattice" + tag, n, lattice});
+        cases.push_back({"four levels" + tag, n, levels});
+        cases.push_back({"dominant and random columns" + tag, n, half_dominant});
+        cases.push_back({"singular: zero rows" + tag, n, zero_rows});
         cases.push_back({"nearly singular" + tag, n, near});
     }
     for (const Matrix& m : cases) {
@@ -598,6 +612,9 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
         for (const Doubles& b : {mixed, zeros, random}) {
             Doubles a_plain = m.a, x_plain = b, a_held = m.a, x_held = b;
             const int plain = gauss_jordan_plain(a_plain.data(), n, x_plain.data());
+            if (m.name.rfind("singular", 0) == 0) {
+                EXPECT_EQ(plain, 2);
+            }
             EXPECT_EQ(gauss_jordan_held(a_held.data(), n, x_held.data()), plain);
             EXPECT_TRUE(same_bits(x_plain, x_held));
         }

@@ -1552,34 +1552,38 @@ MigradStart migrad_start(const Subspace& s, bool derivatives_known) {
 // internal value at least 0.99, so within a quarter per cent of its range from a limit) and
 // the function curves down there along it (the second derivative MIGRAD or HESSE measured
 // last is not positive), the value there is a maximum along that parameter, not a minimum:
-// the function is lower inside. The first such parameter not stepped off before is put back
-// on the principal branch of the sine and one derivative step (at least a thousandth of a
-// radian) inward; when the function is lower there, the point moves to it, the matrix is
-// dropped, and true is returned (MIGRAD starts again). A minimum at a limit, the function
-// lowest on the limit itself, curves up there and is left alone.
-bool step_off_turn(const Subspace& s, std::vector<bool>& stepped_off) {
+// the function is lower inside. Such a parameter is put back on the principal branch of the
+// sine and one derivative step (at least a thousandth of a radian) inward; when the function
+// is lower there, the point moves to it, the matrix is dropped, and MIGRAD starts again
+// (Restart). A parameter that stops on its turn a second time ends MIGRAD unconverged
+// (StillOnTurn): it never says CONVERGED there. A minimum at a limit, the function lowest on
+// the limit itself, curves up there and is left alone.
+enum class Turn { None, Restart, StillOnTurn };
+
+Turn step_off_turn(const Subspace& s, std::vector<bool>& stepped_off) {
     MinuitState& st = minuit_state;
     for (std::size_t i = 0; i < s.index.size(); ++i) {
         const int k = s.index[i];
         const MinuitParameter& p = parameter(k);
         const double sine = std::sin(p.internal);
-        if (!p.limited || stepped_off[i] || sine * sine < 0.99 || p.second_derivative > 0.0) continue;
+        if (!p.limited || sine * sine < 0.99 || p.second_derivative > 0.0) continue;
         const double folded = std::asin(std::clamp(sine, -1.0, 1.0));
         const double step = std::max(std::abs(p.derivative_step), 1e-3);
         Vector x = s.varied(current_point());
         x[i] = folded - std::copysign(step, folded);
         const double f = call_fcn(s.point(x));
         if (!(f < st.fmin)) continue;
-        stepped_off[i] = true;
         print_warning("MIGRAD  ", "PARAMETER" + integer_field(k + 1, 3) + " STOPPED ON ITS LIMIT'S TURN, F LOWER INSIDE.");
+        if (stepped_off[i]) return Turn::StillOnTurn;
+        stepped_off[i] = true;
         say(0, " MIGRAD STARTS AGAIN FROM INSIDE, WITHOUT THE ERROR MATRIX.");
         Vector steps;
         for (const int j : s.index) steps.push_back(st.shown_step[static_cast<std::size_t>(j)]);
         commit_point(s, x, f, derivatives_of(s), steps);
         st.has_matrix = false;
-        return true;
+        return Turn::Restart;
     }
-    return false;
+    return Turn::None;
 }
 
 }  // namespace
@@ -1591,7 +1595,8 @@ bool step_off_turn(const Subspace& s, std::vector<bool>& stepped_off) {
 // minimum, it starts again from a HESSE matrix, as often as the strategy allows. At the call
 // limit it stops where it stands, without a matrix when it had none (the calllim run). It
 // never ends converged with a limited parameter on its sine's turn where the function is
-// lower inside (step_off_turn): it starts again from there.
+// lower inside (step_off_turn): it starts again from there once, and ends unconverged if the
+// parameter stops on its turn again.
 bool migrad_command(int maxcalls_given, double tol) {
     MinuitState& st = minuit_state;
     // With every parameter fixed there is nothing to minimise, and nothing is said: neither a
@@ -1640,7 +1645,8 @@ bool migrad_command(int maxcalls_given, double tol) {
     bool derivatives_known = false;
     int passes = 0;
     // A parameter stopped on its limit's turn with the function lower inside: MIGRAD starts
-    // again from inside as it would from a new point, once for each parameter.
+    // again from inside as it would from a new point, once for each parameter; a second stop
+    // there ends it unconverged.
     std::vector<bool> stepped_off(s.size(), false);
     const auto restart = [&] {
         need_hesse = st.strategy >= 2;
@@ -1694,9 +1700,13 @@ bool migrad_command(int maxcalls_given, double tol) {
         const bool verify = st.strategy >= 2 || (st.strategy == 1 && r.kind != MatrixKind::Accurate);
         // Where it would end, no parameter may stand on its limit's turn with the function
         // lower inside (checked after the verifying HESSE where one runs).
-        if (!verify && step_off_turn(s, stepped_off)) {
-            restart();
-            continue;
+        if (!verify) {
+            const Turn turn = step_off_turn(s, stepped_off);
+            if (turn == Turn::StillOnTurn) break;
+            if (turn == Turn::Restart) {
+                restart();
+                continue;
+            }
         }
         say(0, "");
         say(0, " MIGRAD MINIMIZATION HAS CONVERGED.");
@@ -1711,7 +1721,9 @@ bool migrad_command(int maxcalls_given, double tol) {
                 derivatives_known = true;
                 continue;
             }
-            if (step_off_turn(s, stepped_off)) {
+            const Turn turn = step_off_turn(s, stepped_off);
+            if (turn == Turn::StillOnTurn) break;
+            if (turn == Turn::Restart) {
                 restart();
                 continue;
             }

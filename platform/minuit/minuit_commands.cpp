@@ -247,10 +247,10 @@ bool read_limits(std::span<const std::string> args, Limits& limits) {
 }
 
 // The first call at a new start point, made before MIGRAD, SIMPLEX or HESSE starts counting
-// its calls.
-void first_call_uncounted() {
+// its calls (for MIGRAD with the values taken again, see ensure_fmin).
+void first_call_uncounted(std::string_view routine = {}) {
     if (minuit_state.fmin_known) return;
-    ensure_fmin();
+    ensure_fmin(routine);
     --minuit_state.command_calls;
 }
 
@@ -1300,8 +1300,11 @@ MinuitParameter& parameter(int k) { return minuit_state.par[static_cast<std::siz
 bool defined_number(int k) { return k >= 1 && k <= minuit_state.npar && parameter(k - 1).defined; }
 bool variable_number(int k) { return defined_number(k) && !parameter(k - 1).fixed; }
 
-// The function at the current point, when no command has evaluated it there yet.
-void ensure_fmin() {
+// The function at the current point, when no command has evaluated it there yet. A command
+// that names its routine takes every value into the transformation again first, so that a
+// parameter found at a limit is put just inside it once more with that routine's warning:
+// with SET EPS above about 1.45E-11 one already put there is found so again.
+void ensure_fmin(std::string_view routine) {
     MinuitState& st = minuit_state;
     if (st.fmin_known) return;
     // Said from printout level 1, within a SHOW too.
@@ -1309,6 +1312,9 @@ void ensure_fmin() {
         say(1, "");
         say(1, " FIRST CALL TO USER FUNCTION AT NEW START POINT, WITH IFLAG=4.");
     }
+    if (!routine.empty())
+        for (int i = 0; i < st.npar; ++i)
+            if (parameter(i).defined && !parameter(i).fixed) (void)bring_inside_limits(i, routine);
     st.fmin = call_fcn(current_point());
     st.fmin_known = true;
     st.edm = -1.0;
@@ -1603,7 +1609,7 @@ bool migrad_command(int maxcalls_given, double tol) {
     // first call nor a status that would claim convergence for a value never minimised.
     const Subspace s = free_subspace();
     if (s.size() == 0) return false;
-    first_call_uncounted();
+    first_call_uncounted("MIGrad  ");
     const int maxcalls = maxcalls_given > 0 ? maxcalls_given : default_maxcalls(s.size());
     const double edm_limit = threshold(tol);
     say(1, " START MIGRAD MINIMIZATION.  STRATEGY" + integer_field(st.strategy, 2) + ".  CONVERGENCE WHEN EDM .LT." +

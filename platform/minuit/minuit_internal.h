@@ -481,7 +481,7 @@ double uniform_draw();
 // command (once for each line read: a second call for the same line does nothing), the
 // argument readers, the refusal.
 void begin_command(std::string_view text);
-void ensure_fmin();
+void ensure_fmin(std::string_view routine = {});
 // Forgets the MINOS errors (a new point or a new ERRDEF).
 void clear_minos();
 // A matrix that exists becomes approximate (one forced positive-definite too), its

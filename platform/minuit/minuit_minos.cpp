@@ -561,8 +561,9 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
     out.last_point = last.x;
     if (side > 0 && m > 0) carry = {k, metric, kind, change};
     if (out.crossing.kind == Crossing::Kind::Found) {
-        // The crossing lies between the points taken: the others follow it by their linear
-        // response from the last one.
+        // The crossing lies between the points taken; the others stay where the
+        // minimisation at the last point tried left them (every MNCONTOUR point of the
+        // classic runs shows them there, not moved on to the crossing).
         const double u = value_at(out.crossing.a);
         out.error = u - at_minimum;
         // An error that is not finite was not found (MINOS after a MIGRAD that failed on an
@@ -572,14 +573,7 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
             out.error = 0.0;
             return out;
         }
-        if (!out.point.x.empty()) {
-            const double shift = to_internal(k, u) - to_internal(k, out.point.x[uk]);
-            for (std::size_t i = 0; i < m; ++i) {
-                const auto j = static_cast<std::size_t>(others.index[i]);
-                out.point.x[j] = to_external(others.index[i], to_internal(others.index[i], out.point.x[j]) + response[i] * shift);
-            }
-            out.point.x[uk] = u;
-        }
+        if (!out.point.x.empty()) out.point.x[uk] = u;
     }
     return out;
 }

@@ -247,7 +247,19 @@ class Comparison:
         return False
 
     def scale(self, name):
-        return self.errors.get(name, 1.0)
+        return self.errors.get(name, self.parabolic.get(name, 1.0))
+
+    def remember_errors(self, r):
+        """The error of a parameter row printed alike by both: it still sets the scales."""
+        try:
+            error = abs(number(r[30:44].strip()))
+        except ValueError:
+            return
+        name = r[4:16].strip()
+        if not self.approximate:
+            self.parabolic[name] = error
+        if self.table == "minos":
+            self.errors[name] = error
 
     # ---- line kinds
 
@@ -553,6 +565,8 @@ class Comparison:
                 i = self.matrix_rows(i + 1)
                 continue
             if o == r:
+                if re.match(ROW, r) and self.table and "fixed" not in r:
+                    self.remember_errors(r)
                 i += 1
                 continue
             if r.startswith(" FCN=") and "FROM" in r:

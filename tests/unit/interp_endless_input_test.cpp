@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "core/sysutil.h"
 #include "platform/interrupt.h"
@@ -49,7 +50,7 @@ TEST_F(ZeroDevice, TheInterruptFlagEndsALongRead) {
 }
 
 TEST(TypedLine, TheInterruptKeyBeforeTheLineAbandonsItUnread) {
-    const std::string path = ::testing::TempDir() + "typed_line.txt";
+    const std::string path = ::testing::TempDir() + "typed_line_" + std::to_string(::getpid()) + ".txt";
     std::ofstream(path) << "= 3*14\n";
     ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
     recio::set_interrupt_flag(&ctrlc.ctrlc_called);

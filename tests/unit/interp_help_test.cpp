@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "interp/read_key.h"
@@ -75,7 +76,7 @@ TEST(HelpLibrary, KeywordsAreSortedUniqueAndFitTheirRecords) {
 class ReadKeyBytes : public ::testing::Test {
 protected:
     void feed(const std::string& bytes) {
-        path_ = ::testing::TempDir() + "read_key_bytes.txt";
+        path_ = ::testing::TempDir() + "read_key_bytes_" + std::to_string(::getpid()) + ".txt";
         std::ofstream(path_, std::ios::binary) << bytes;
         ASSERT_NE(std::freopen(path_.c_str(), "r", stdin), nullptr);
     }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -672,7 +673,7 @@ TEST(Minuit, TheInterruptKeyEndsTheMinimiserAtTheBestPoint) {
 // Typed at the prompt, the key stops the method in the middle of a call and the loop reads
 // on from the lowest point met; a command from SET INPUT's file still ends the loop.
 TEST(Minuit, TheInterruptKeyAtThePromptStopsOnlyTheMethod) {
-    const std::string file = ::testing::TempDir() + "minuit_key_input.txt";
+    const std::string file = ::testing::TempDir() + "minuit_key_input_" + std::to_string(::getpid()) + ".txt";
     {
         std::FILE* f = std::fopen(file.c_str(), "w");
         ASSERT_NE(f, nullptr);

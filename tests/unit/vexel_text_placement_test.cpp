@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 using axes_test::near;
 using axes_test::Recording;
@@ -48,7 +49,7 @@ struct Placement {
     bool use_replies = false;
 
     std::string run(std::string& text, bool asis = false) {
-        const std::string path = testing::TempDir() + "orvanda_replies.txt";
+        const std::string path = testing::TempDir() + "orvanda_replies_" + std::to_string(::getpid()) + ".txt";
         int unit = -1;
         if (use_replies) {
             std::ofstream(path) << replies;

@@ -24,6 +24,17 @@ constexpr std::size_t small_range = 4096;
 
 enum class Copy { done, nan, interrupted };
 
+// Runs body(first, end) over [0, n) a stretch of pass_block values at a time, reading the
+// interrupt flag before each; false when interrupted.
+template <typename Body>
+bool in_stretches(std::size_t n, Body&& body) {
+    for (std::size_t first = 0; first < n; first += pass_block) {
+        if (interrupt_pending()) return false;
+        body(first, std::min(n, first + pass_block));
+    }
+    return true;
+}
+
 // Copies x[0..n) to `to`, stopping at the first stretch that holds a NaN.
 Copy copy_unless_nan(const double* x, std::size_t n, double* to) {
     for (std::size_t first = 0; first < n; first += pass_block) {
@@ -46,16 +57,15 @@ Copy copy_unless_nan(const double* x, std::size_t n, double* to) {
 template <bool equal_too>
 bool move_below(double* a, std::size_t m, double p, std::size_t& split) {
     std::size_t j = 0;
-    for (std::size_t first = 0; first < m; first += pass_block) {
-        if (interrupt_pending()) return false;
-        const std::size_t end = std::min(m, first + pass_block);
+    const bool done = in_stretches(m, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             const double v = a[i];
             a[i] = a[j];
             a[j] = v;
             j += (equal_too ? v <= p : v < p) ? 1 : 0;
         }
-    }
+    });
+    if (!done) return false;
     split = j;
     return true;
 }
@@ -161,11 +171,10 @@ bool select_in(double* a, std::size_t n, std::size_t k, Selection& sel) {
 // The smallest of a[0..m), m >= 1; false when interrupted.
 bool least_of(const double* a, std::size_t m, double& least) {
     double v = a[0];
-    for (std::size_t first = 0; first < m; first += pass_block) {
-        if (interrupt_pending()) return false;
-        const std::size_t end = std::min(m, first + pass_block);
+    const bool done = in_stretches(m, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) v = a[i] < v ? a[i] : v;
-    }
+    });
+    if (!done) return false;
     least = v;
     return true;
 }
@@ -201,16 +210,15 @@ Middle middle_at_tie(const double* x, std::size_t n, double tie, double& lower, 
     std::size_t below = 0;
     std::size_t equal = 0;
     int nan = 0;
-    for (std::size_t first = 0; first < n; first += pass_block) {
-        if (interrupt_pending()) return Middle::interrupted;
-        const std::size_t end = std::min(n, first + pass_block);
+    const bool done = in_stretches(n, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             const double v = x[i];
             below += v < tie ? 1 : 0;
             equal += v == tie ? 1 : 0;
             nan |= v != v ? 1 : 0;
         }
-    }
+    });
+    if (!done) return Middle::interrupted;
     if (nan != 0) return Middle::nan;
     if ((n - 1) / 2 < below || n / 2 >= below + equal) return Middle::missed;
     lower = tie;
@@ -249,10 +257,8 @@ Middle middle_by_gathering(const double* x, std::size_t n, double* work, double&
     std::size_t below = 0;
     std::size_t kept = 0;
     int nan = 0;
-    for (std::size_t first = 0; first < n; first += pass_block) {
-        if (interrupt_pending()) return Middle::interrupted;
-        const std::size_t end = std::min(n, first + pass_block);
-        // Without branches: each value is written, and kept only when between the bounds.
+    // Without branches: each value is written, and kept only when between the bounds.
+    const bool done = in_stretches(n, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             const double v = x[i];
             below += v < lo ? 1 : 0;
@@ -260,7 +266,8 @@ Middle middle_by_gathering(const double* x, std::size_t n, double* work, double&
             work[kept] = v;
             kept += v >= lo && v <= hi ? 1 : 0;
         }
-    }
+    });
+    if (!done) return Middle::interrupted;
     if (nan != 0) return Middle::nan;
     if (k < below || n / 2 >= below + kept) return Middle::missed;
     const std::size_t at = k - below;

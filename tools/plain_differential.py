@@ -323,11 +323,17 @@ class Session:
         r = self.rng
         v, n = self.some_vector()
         what = r.sample(["D\\MEDIAN", "A\\MEAN", "SD\\SDEV", "MN\\MIN", "MX\\MAX", "IM\\IMAX", "SU\\SUM",
-                         "VA\\VARIANCE", "KU\\KURTOSIS"], r.randint(1, 4))
+                         "VA\\VARIANCE", "KU\\KURTOSIS", "GM\\GMEAN", "RM\\RMS", "AD\\ADEV",
+                         "SK\\SKEWNESS", "IN\\IMIN"], r.randint(1, 4))
         if "D\\MEDIAN" not in what and r.random() < 0.6:
             what.append("D\\MEDIAN")
         source = v if r.random() < 0.7 else f"{v}[1:{r.randint(1, n)}]"
-        self.command(f"STATISTICS\\NOMESSAGES {source} {' '.join(what)}")
+        weights = [w for w in self.of_kind("vector", n) if w != v]
+        if weights and source == v and r.random() < 0.25:
+            what = [w for w in what if w != "D\\MEDIAN"] or ["A\\MEAN"]
+            self.command(f"STATISTICS\\WEIGHTS\\NOMESSAGES {r.choice(weights)} {v} {' '.join(what)}")
+        else:
+            self.command(f"STATISTICS\\NOMESSAGES {source} {' '.join(what)}")
         self.emit("= " + r.choice([w.split("\\")[0] for w in what]))
         if n <= 40 and r.random() < 0.2:
             self.command(f"STATISTICS {v}")

@@ -14,6 +14,7 @@
 #include "numeric/qualifier_matcher.h"
 #include "numeric/reduction_support.h"
 #include "platform/int_conv.h"
+#include "platform/plain_path.h"
 #include "store/command_line.h"
 #include "store/evaluate.h"
 #include "store/fetch.h"
@@ -181,75 +182,147 @@ int read_output_field(int k, OutputField& f, std::string& echo) {
 
 enum class Pass { done, interrupted, no_weight };
 
-// The two passes over the data.
-Pass compute(const Data& d, Results& r) {
-    auto& s = r.stats;
-    const int n = d.n;
-    double wsum = d.w != nullptr ? 0.0 : n;
+// What the passes over the data must compute: everything for the listing (and on the plain
+// path), else only what the output fields receive. Each sum runs over the values in order
+// whatever else is computed beside it, so a value is the same bits either way.
+struct Needs {
+    bool extremes = true;
+    bool sum = true;
+    bool mean = true;
+    bool logs = true;
+    bool rms = true;
+    bool spread = true;
+};
+
+Needs needs_of(const std::vector<OutputField>& fields, bool listing) {
+    if (listing || plain_path()) return {};
+    Needs n{false, false, false, false, false, false};
+    for (const OutputField& f : fields) {
+        switch (f.stat) {
+            case s_max: case s_imax: case s_jmax: case s_min: case s_imin: case s_jmin: n.extremes = true; break;
+            case s_sum: n.sum = true; break;
+            case s_mean: n.mean = true; break;
+            case s_gmean: n.logs = true; break;
+            case s_rms: n.rms = true; break;
+            case s_variance: case s_sdev: case s_adev: case s_kurtosis: case s_skewness:
+                n.mean = true;
+                n.spread = true;
+                break;
+            default: break;
+        }
+    }
+    return n;
+}
+
+// Values a pass takes between two reads of the interrupt flag.
+constexpr int pass_block = 1 << 16;
+
+// Runs body(first, end) over [0, n) a stretch at a time; false when interrupted.
+template <typename Body>
+bool in_stretches(int n, Body&& body) {
+    for (int first = 0; first < n; first += std::min(pass_block, n - first)) {
+        if (interrupted()) return false;
+        body(first, first + std::min(pass_block, n - first));
+    }
+    return true;
+}
+
+struct FirstSums {
+    double wsum = 0.0;
     double xsum = 0.0;
     double sum = 0.0;
     double xmeang = 0.0;
     double rms = 0.0;
     int imin = 0;
     int imax = 0;
-    s[s_min] = d.x[0];
-    s[s_max] = d.x[0];
-    for (int i = 0; i < n; ++i) {
-        if (interrupted()) return Pass::interrupted;
-        const double x = d.x[i];
-        const double w = d.w != nullptr ? d.w[i] : 1.0;
-        if (d.w != nullptr) wsum += w;
-        if (x < s[s_min]) {
-            s[s_min] = x;
-            imin = i;
+};
+
+void first_stretch(const Data& d, const Needs& need, int first, int end, FirstSums& f, Results& r) {
+    auto& s = r.stats;
+    const double* x = d.x;
+    const double* w = d.w;
+    if (w != nullptr)
+        for (int i = first; i < end; ++i) f.wsum += w[i];
+    if (need.extremes)
+        for (int i = first; i < end; ++i) {
+            if (x[i] < s[s_min]) {
+                s[s_min] = x[i];
+                f.imin = i;
+            }
+            if (x[i] > s[s_max]) {
+                s[s_max] = x[i];
+                f.imax = i;
+            }
         }
-        if (x > s[s_max]) {
-            s[s_max] = x;
-            imax = i;
+    if (need.mean)
+        for (int i = first; i < end; ++i) f.xsum += (w != nullptr ? w[i] : 1.0) * x[i];
+    if (need.sum)
+        for (int i = first; i < end; ++i) f.sum += x[i];
+    if (need.logs)
+        for (int i = first; i < end; ++i) {
+            if (x[i] > 0.0)
+                f.xmeang += (w != nullptr ? w[i] : 1.0) * std::log(x[i]);
+            else
+                r.flag = false;
         }
-        xsum += w * x;
-        sum += x;
-        if (x > 0.0)
-            xmeang += w * std::log(x);
-        else
-            r.flag = false;
-        rms += w * x * x;
-    }
-    const int rows = d.nrow > 0 ? d.nrow : n;
-    s[s_imin] = imin % rows + 1;
-    s[s_jmin] = imin / rows + 1;
-    s[s_imax] = imax % rows + 1;
-    s[s_jmax] = imax / rows + 1;
-    s[s_sum] = sum;
-    if (wsum == 0.0) return Pass::no_weight;
-    s[s_mean] = xsum / wsum;
-    if (r.flag) s[s_gmean] = std::exp(xmeang / wsum);
-    r.flag2 = rms / wsum >= 0.0;
-    if (r.flag2) s[s_rms] = std::sqrt(rms / wsum);
+    if (need.rms)
+        for (int i = first; i < end; ++i) f.rms += (w != nullptr ? w[i] : 1.0) * x[i] * x[i];
+}
+
+struct Spread {
     double adev = 0.0;
     double var = 0.0;
     double skew = 0.0;
     double xkurt = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (interrupted()) return Pass::interrupted;
+};
+
+void second_stretch(const Data& d, double mean, int first, int end, Spread& p) {
+    for (int i = first; i < end; ++i) {
         const double w = d.w != nullptr ? d.w[i] : 1.0;
-        const double dev = d.x[i] - s[s_mean];
+        const double dev = d.x[i] - mean;
         const double d2 = dev * dev;
-        adev += w * std::fabs(dev);
-        var += w * d2;
-        skew += w * d2 * dev;
-        xkurt += w * d2 * d2;
+        p.adev += w * std::fabs(dev);
+        p.var += w * d2;
+        p.skew += w * d2 * dev;
+        p.xkurt += w * d2 * d2;
     }
-    s[s_adev] = adev / wsum;
-    const double variance = n == 1 ? 0.0 : n * (var / wsum) / (n - 1);
+}
+
+// The two passes over the data, each computing what `need` asks.
+Pass compute(const Data& d, const Needs& need, Results& r) {
+    auto& s = r.stats;
+    const int n = d.n;
+    FirstSums f;
+    s[s_min] = d.x[0];
+    s[s_max] = d.x[0];
+    if (!in_stretches(n, [&](int first, int end) { first_stretch(d, need, first, end, f, r); }))
+        return Pass::interrupted;
+    const double wsum = d.w != nullptr ? f.wsum : n;
+    const int rows = d.nrow > 0 ? d.nrow : n;
+    s[s_imin] = f.imin % rows + 1;
+    s[s_jmin] = f.imin / rows + 1;
+    s[s_imax] = f.imax % rows + 1;
+    s[s_jmax] = f.imax / rows + 1;
+    s[s_sum] = f.sum;
+    if (wsum == 0.0) return Pass::no_weight;
+    s[s_mean] = f.xsum / wsum;
+    if (r.flag) s[s_gmean] = std::exp(f.xmeang / wsum);
+    r.flag2 = f.rms / wsum >= 0.0;
+    if (r.flag2) s[s_rms] = std::sqrt(f.rms / wsum);
+    if (!need.spread) return Pass::done;
+    Spread p;
+    if (!in_stretches(n, [&](int first, int end) { second_stretch(d, s[s_mean], first, end, p); }))
+        return Pass::interrupted;
+    s[s_adev] = p.adev / wsum;
+    const double variance = n == 1 ? 0.0 : n * (p.var / wsum) / (n - 1);
     s[s_variance] = variance;
     if (variance >= 0.0) s[s_sdev] = std::sqrt(variance);
     if (variance * variance != 0.0 && variance >= 0.0) {
-        s[s_skewness] = skew / (wsum * variance * s[s_sdev]);
-        s[s_kurtosis] = xkurt / (wsum * variance * variance) - 3.0;
+        s[s_skewness] = p.skew / (wsum * variance * s[s_sdev]);
+        s[s_kurtosis] = p.xkurt / (wsum * variance * variance) - 3.0;
     } else {
-        s[s_skewness] = skew;
-        s[s_kurtosis] = xkurt;
+        s[s_skewness] = p.skew;
+        s[s_kurtosis] = p.xkurt;
     }
     return Pass::done;
 }
@@ -331,7 +404,8 @@ int default_mode(const Options& o, std::string& echo, TrapGuard& trap) {
         if (lok_e_trap()) return trap_failure(echo);
     }
     Results r;
-    const Pass pass = compute(d, r);
+    const bool listing = o.output || fields.empty();
+    const Pass pass = compute(d, needs_of(fields, listing), r);
     if (pass == Pass::interrupted) return 0;
     if (pass == Pass::no_weight) return fail(routine, "sum of the weights = 0");
     if (median_asked) {
@@ -339,7 +413,7 @@ int default_mode(const Options& o, std::string& echo, TrapGuard& trap) {
         if (get_temp_space(work, d.n, 8) != 0) return 1;
         if (!numeric::median_of(d.x, d.n, r8_ptr(work), r.stats[s_median])) return 0;
     }
-    if (o.output || fields.empty()) write_listing(r, v.ndim == 2, median_asked);
+    if (listing) write_listing(r, v.ndim == 2, median_asked);
     if (interrupted()) return 0;
     if (store_outputs(fields, r, v.ndim == 2, echo) != 0) return 1;
     write_stack_line(echo);

@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <numbers>
 #include <span>
 
 namespace minuit {
@@ -422,12 +424,22 @@ void set_errdef(double up) {
     clear_minos();
 }
 
+// What an angle step becomes when its parameter's limits are taken away, by the slope dP/dtheta
+// the parameter had: the slope's size, a hundredth where the slope is below a thousandth.
+namespace {
+double step_factor(double slope) {
+    const double flat = static_cast<double>(0.001F);
+    return std::abs(slope) < flat ? static_cast<double>(0.01F) : std::abs(slope);
+}
+}  // namespace
+
 // Limits of parameter k (0-based), said in a line: the error keeps its size in the
 // parameter's units, a value at or beyond a limit is put just inside it (the limset run
 // starts from the limit); true when it moved.
 bool apply_limits(int k, bool limited, double lower, double upper) {
     MinuitParameter& p = parameter(k);
     const double error = external_error(k);
+    const double slope_was = p.limited ? external_slope(k, to_internal(k, p.value)) : 1.0;
     // Taking limits away leaves the last step shown (limrm2).
     const auto uk = static_cast<std::size_t>(k);
     const double step = uk < minuit_state.shown_step.size() ? minuit_state.shown_step[uk] : 0.0;
@@ -442,7 +454,12 @@ bool apply_limits(int k, bool limited, double lower, double upper) {
     minuit_state.routine = "SET LIM ";
     // A fixed parameter has no internal value: it is taken inside when it is let go.
     const bool moved = limited && !p.fixed && bring_inside_limits(k, minuit_state.routine);
+    const double kept_step = p.derivative_step;
     set_first_steps(k, error);
+    // The derivative step a limited parameter had is an angle: taken into the parameter's own
+    // units by the slope of the sine there, or by a hundredth where the parameter stood on its
+    // limit and the slope is flat (round8 long5, longin; round5 limrm2).
+    if (!limited) p.derivative_step = std::abs(kept_step) * step_factor(slope_was);
     if (!limited) minuit_state.shown_step[uk] = step;
     return moved;
 }
@@ -589,11 +606,17 @@ void after_fix_release(bool releasing) {
     if (releasing) minuit_state.edm = -1.0;
 }
 
-// RELEASE and RESTORE take every free value into the transformation again: one standing on a
-// limit is put just inside it, with the warning from the command.
+// RELEASE and RESTORE take every free value into the transformation again: an internal value
+// a minimisation took past a right angle goes back onto the principal branch (the same value,
+// read again through the arcsine), and one standing on a limit is put just inside it, with the
+// warning from the command.
 void values_inside_limits(std::string_view routine) {
-    for (int i = 0; i < minuit_state.npar; ++i)
-        if (parameter(i).defined && !parameter(i).fixed) (void)bring_inside_limits(i, routine);
+    for (int i = 0; i < minuit_state.npar; ++i) {
+        MinuitParameter& p = parameter(i);
+        if (!p.defined || p.fixed) continue;
+        if (std::abs(p.internal) > std::numbers::pi / 2.0) p.internal = std::numeric_limits<double>::quiet_NaN();
+        (void)bring_inside_limits(i, routine);
+    }
 }
 
 // FIX and RELEASE take each number in turn, as the classic library does: one that names no

@@ -5,6 +5,7 @@
 // matrices of sizes on both sides of the block, band and batch widths.
 #include "eval/array_functions.h"
 #include "numeric/gauss_jordan.h"
+#include "numeric/gauss_jordan_kernels.h"
 #include "mathlib/mathlib.h"
 #include "numeric/eigen.h"
 #include "platform/interrupt.h"
@@ -563,8 +564,8 @@ TEST(MatrixVisitOrder, SameBitsAsBefore) {
 // status and every byte of the solution, over the matrices above and larger ones reaching
 // past several batches of held steps (random, dominant, tied, equal magnitudes, lattices, a
 // few levels, dominant columns beside random ones, singular, near-singular), each with
-// right-hand sides of mixed values, signed zeros and random values. With the interrupt key
-// pressed, both stop.
+// right-hand sides of mixed values, signed zeros and random values; the held path once with each
+// build of its kernels this processor runs. With the interrupt key pressed, both stop.
 TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
     std::vector<Matrix> cases = matrices();
     std::mt19937_64 gen(141);
@@ -599,6 +600,11 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
         cases.push_back({"singular: zero rows" + tag, n, zero_rows});
         cases.push_back({"nearly singular" + tag, n, near});
     }
+    // The base build runs everywhere; the wider ones where the processor has them.
+    const std::pair<KernelBuild, const char*> builds[] = {
+        {KernelBuild::base, "base kernels"}, {KernelBuild::avx2, "AVX2 kernels"}, {KernelBuild::avx512, "AVX-512F kernels"}};
+    ASSERT_TRUE(use_gauss_jordan_kernels(KernelBuild::base));
+    use_widest_gauss_jordan_kernels();
     for (const Matrix& m : cases) {
         const int n = m.n;
         SCOPED_TRACE(m.name);
@@ -610,13 +616,19 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
             random[static_cast<std::size_t>(i)] = uni(gen) - 0.5;
         }
         for (const Doubles& b : {mixed, zeros, random}) {
-            Doubles a_plain = m.a, x_plain = b, a_held = m.a, x_held = b;
+            Doubles a_plain = m.a, x_plain = b;
             const int plain = gauss_jordan_plain(a_plain.data(), n, x_plain.data());
             if (m.name.rfind("singular", 0) == 0) {
                 EXPECT_EQ(plain, 2);
             }
-            EXPECT_EQ(gauss_jordan_held(a_held.data(), n, x_held.data()), plain);
-            EXPECT_TRUE(same_bits(x_plain, x_held));
+            for (const auto& [build, name] : builds) {
+                if (!use_gauss_jordan_kernels(build)) continue;
+                SCOPED_TRACE(name);
+                Doubles a_held = m.a, x_held = b;
+                EXPECT_EQ(gauss_jordan_held(a_held.data(), n, x_held.data()), plain);
+                EXPECT_TRUE(same_bits(x_plain, x_held));
+            }
+            use_widest_gauss_jordan_kernels();
         }
     }
     const Matrix& big = cases.back();

@@ -49,7 +49,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -138,8 +139,10 @@ private:
     int n_;
     std::size_t nz_;
     std::vector<int> rows_, at_, live_, since_;
-    // The columns a pivot search may have to scan, with their keys (a heap, largest key first).
-    std::vector<std::pair<double, int>> behind_;
+    // The columns a pivot search may have to scan, each with its key: the key's leading 32 bits
+    // above the column's index, so that the order of the whole follows the keys (keys within
+    // about a millionth of each other in any order).
+    std::vector<std::uint64_t> behind_;
     std::vector<char> zero_safe_;  // no -0 and no NaN in the column at the start
     // Whether a column's scans find its range: not after its best failed to stay ahead of the
     // others through a step (no dominant element there), until the next full flush.
@@ -346,18 +349,29 @@ bool GaussJordan::choose_pivot(int step, int live, int& irow, int& icol, bool& f
     for (const int l : live_)
         if (exact(l, step)) largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
     // The rest by their bounds, largest first: each column scanned may raise the largest
-    // exact value above the bounds of those after it, and once a bound is below it so are all
-    // that follow.
+    // exact value above the bounds of those after it.
     behind_.clear();
-    for (const int l : live_)
-        if (!exact(l, step) && !(bound_[static_cast<std::size_t>(l)] < largest)) behind_.emplace_back(key(l, step), l);
-    std::make_heap(behind_.begin(), behind_.end());
-    while (!behind_.empty() && !(behind_.front().first < largest)) {
-        const int l = behind_.front().second;
-        std::pop_heap(behind_.begin(), behind_.end());
-        behind_.pop_back();
-        if (!behind_.empty())
-            for (int s = 0; s < 256 && s < live; s += 8) __builtin_prefetch(column(behind_.front().second) + s, 1);
+    for (const int l : live_) {
+        const double k = key(l, step);
+        if (exact(l, step) || bound_[static_cast<std::size_t>(l)] < largest) continue;
+        std::uint64_t bits = 0;
+        const double positive = k > 0.0 ? k : 0.0;  // bits ordered as the values
+        std::memcpy(&bits, &positive, sizeof bits);
+        behind_.push_back((bits & 0xffffffff00000000ULL) | static_cast<std::uint32_t>(l));
+    }
+    std::sort(behind_.begin(), behind_.end(), std::greater<>());
+    auto column_at = [&](std::size_t q) { return static_cast<int>(behind_[q] & 0xffffffffULL); };
+    for (std::size_t q = 0; q < behind_.size(); ++q) {
+        // Every key from here on is below the next step of the leading bits: past the largest
+        // exact value, none is scanned.
+        const std::uint64_t above = (behind_[q] | 0xffffffffULL) + 1;
+        double ceiling = 0.0;
+        std::memcpy(&ceiling, &above, sizeof ceiling);
+        if (ceiling < largest) break;
+        const int l = column_at(q);
+        if (bound_[static_cast<std::size_t>(l)] < largest) continue;
+        if (q + 1 < behind_.size() && !(bound_[static_cast<std::size_t>(column_at(q + 1))] < largest))
+            for (int s = 0; s < 256 && s < live; s += 8) __builtin_prefetch(column(column_at(q + 1)) + s, 1);
         if (!bring_live_rows(l, step, live)) return false;
         largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
     }

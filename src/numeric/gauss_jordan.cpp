@@ -38,7 +38,13 @@
 // a tie is missed. A column whose best, just scanned, did not stay ahead through the next step
 // is scanned without its range till the next flush (in a matrix without structure the range
 // seldom pays for itself); what is known of it then is a bound, and which columns are scanned
-// is all that changes.
+// is all that changes. A scan without the range finds a column's largest value only: the row
+// that holds it is looked for when the choice of the pivot, or a step that passes over the
+// column, needs it, in the column as the scan left it and under the same labels (nothing moves
+// before the pivot is chosen).
+//
+// The arithmetic over the rows runs in gauss_jordan_kernels.cpp, in the widest vectors the
+// processor has.
 #include "numeric/gauss_jordan.h"
 
 #include "numeric/gauss_jordan_kernels.h"

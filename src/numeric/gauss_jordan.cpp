@@ -211,9 +211,12 @@ int GaussJordan::row_of(int l, int live) {
 void GaussJordan::steps_of(int l, int k0, int k1, Steps& out) {
     const double* p = p_of(l);
     const bool safe = zero_safe_[static_cast<std::size_t>(l)] != 0;
-    out.count = 0;
-    for (int k = k0; k < k1; ++k)
-        if (!(safe && p[k] == 0.0 && m_finite_[static_cast<std::size_t>(k)])) out.k[out.count++] = k;
+    int count = 0;  // kept out of out, whose k could hide it from the register
+    for (int k = k0; k < k1; ++k) {
+        out.k[count] = k;
+        count += safe && p[k] == 0.0 && m_finite_[static_cast<std::size_t>(k)] ? 0 : 1;
+    }
+    out.count = count;
 }
 
 // Column l's live rows, storage rows [0, live), through step step - 1, and its best.
@@ -254,9 +257,12 @@ bool GaussJordan::bring_all(int step, int live) {
     Steps all[4], pending[4];
     auto pending_of = [&](int l, const Steps& s, Steps& out) {
         const int k0 = since_[static_cast<std::size_t>(l)] - first_;
-        out.count = 0;
-        for (int i = 0; i < s.count; ++i)
-            if (s.k[i] >= k0) out.k[out.count++] = s.k[i];
+        int count = 0;
+        for (int i = 0; i < s.count; ++i) {
+            out.k[count] = s.k[i];
+            count += s.k[i] >= k0 ? 1 : 0;
+        }
+        out.count = count;
     };
     auto same = [](const Steps& a, const Steps& b) {
         return a.count == b.count && std::equal(a.k, a.k + a.count, b.k);

@@ -73,7 +73,7 @@ template <int W, bool Ranges>
         if (count > 0) {
             for (int i = 0; i < count; ++i) {
                 const int k = steps.k[i];
-                const V pk = V{} + steps.p[k];
+                const double pk = steps.p[k];  // a scalar: spread by adding a zero vector, -0 would turn +0
                 const double* mk = steps.m + static_cast<std::size_t>(k) * steps.n + static_cast<std::size_t>(s);
 #pragma GCC unroll 4
                 for (int h = 0; h < 4; ++h) {
@@ -181,7 +181,7 @@ template <int W, int Q, int R>
             for (int r = 0; r < R; ++r) load<W>(mv[r], mk + W * r);
 #pragma GCC unroll 4
             for (int q = 0; q < Q; ++q) {
-                const V pk = V{} + p[q][k];
+                const double pk = p[q][k];
 #pragma GCC unroll 4
                 for (int r = 0; r < R; ++r) acc[q][r] -= pk * mv[r];
             }

@@ -574,7 +574,7 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
         const auto nn = static_cast<std::size_t>(n);
         auto at = [nn](int i, int j) { return static_cast<std::size_t>(j) * nn + static_cast<std::size_t>(i); };
         Doubles r(nn * nn), dominant(nn * nn), tied(nn * nn), near(nn * nn), signs(nn * nn), lattice(nn * nn),
-            levels(nn * nn), half_dominant(nn * nn), zero_rows(nn * nn);
+            levels(nn * nn), half_dominant(nn * nn), zero_rows(nn * nn), negative_zeros(nn * nn);
         for (auto& v : r) v = uni(gen);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
@@ -588,6 +588,9 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
                 // Columns whose best stays ahead beside columns without a dominant element.
                 half_dominant[at(i, j)] = j % 2 == 0 ? dominant[at(i, j)] : r[at(i, j)];
                 zero_rows[at(i, j)] = i >= n - 3 ? 0.0 : r[at(i, j)];
+                // A diagonal among -0: every step's multipliers are -0 and meet -0 elements,
+                // whose signs the solution of zeros shows (-0 - -0 * -0 is -0, +0 - -0 * -0 is +0).
+                negative_zeros[at(i, j)] = i == j ? 2.0 + i % 7 : -0.0;
             }
         const std::string tag = " n=" + std::to_string(n);
         cases.push_back({"uniform random" + tag, n, r});
@@ -599,6 +602,7 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
         cases.push_back({"dominant and random columns" + tag, n, half_dominant});
         cases.push_back({"singular: zero rows" + tag, n, zero_rows});
         cases.push_back({"nearly singular" + tag, n, near});
+        cases.push_back({"diagonal among negative zeros" + tag, n, negative_zeros});
     }
     // The base build runs everywhere; the wider ones where the processor has them.
     const std::pair<KernelBuild, const char*> builds[] = {

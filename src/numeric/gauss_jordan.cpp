@@ -211,7 +211,7 @@ int GaussJordan::row_of(int l, int live) {
 void GaussJordan::steps_of(int l, int k0, int k1, Steps& out) {
     const double* p = p_of(l);
     const bool safe = zero_safe_[static_cast<std::size_t>(l)] != 0;
-    int count = 0;  // kept out of out, whose k could hide it from the register
+    int count = 0;  // a local: a store into out.k might be out.count, for all the compiler knows
     for (int k = k0; k < k1; ++k) {
         out.k[count] = k;
         count += safe && p[k] == 0.0 && m_finite_[static_cast<std::size_t>(k)] ? 0 : 1;

@@ -1,7 +1,8 @@
 // The held-back elimination's kernels (declared in gauss_jordan_kernels.h), written once over
 // vectors of W doubles and built three times: W = 4 for the base instruction set (as pairs of
 // two-double registers) and for AVX2, W = 8 for AVX-512F. Only element-wise operations touch the
-// vectors, so every element's result is the one a scalar loop gives; the build is chosen at the
+// vectors, and a scalar enters them as it is (spread by adding a zero vector, a -0 would turn
+// +0), so every element's result is the one a scalar loop gives. The build is chosen at the
 // first call from what the processor reports (not by the loader, so that a test can choose too).
 #include "numeric/gauss_jordan_kernels.h"
 
@@ -73,7 +74,7 @@ template <int W, bool Ranges>
         if (count > 0) {
             for (int i = 0; i < count; ++i) {
                 const int k = steps.k[i];
-                const double pk = steps.p[k];  // a scalar: spread by adding a zero vector, -0 would turn +0
+                const double pk = steps.p[k];
                 const double* mk = steps.m + static_cast<std::size_t>(k) * steps.n + static_cast<std::size_t>(s);
 #pragma GCC unroll 4
                 for (int h = 0; h < 4; ++h) {

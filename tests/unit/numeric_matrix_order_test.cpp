@@ -588,8 +588,9 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
                 // Columns whose best stays ahead beside columns without a dominant element.
                 half_dominant[at(i, j)] = j % 2 == 0 ? dominant[at(i, j)] : r[at(i, j)];
                 zero_rows[at(i, j)] = i >= n - 3 ? 0.0 : r[at(i, j)];
-                // A diagonal among -0: every step's multipliers are -0 and meet -0 elements,
-                // whose signs the solution of zeros shows (-0 - -0 * -0 is -0, +0 - -0 * -0 is +0).
+                // A diagonal among -0: every step's multipliers are -0 and meet -0 elements
+                // (-0 - -0 * -0 is -0, where a multiplier taken for +0 would give +0), and the
+                // right-hand side of zeros shows the signs.
                 negative_zeros[at(i, j)] = i == j ? 2.0 + i % 7 : -0.0;
             }
         const std::string tag = " n=" + std::to_string(n);

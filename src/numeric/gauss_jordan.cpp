@@ -243,6 +243,7 @@ void GaussJordan::bring_rows_pivoted_since_first(int l, int step, const Steps& s
     int from = 0;
     for (int j = first_; j < step - 1; ++j) {
         while (from < steps.count && steps.k[from] <= j - first_) ++from;
+        if (from == steps.count) return;  // no step left for this row or the later ones
         kernels_.subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k + from, steps.count - from, n_ - 1 - j, n_ - j);
     }
 }

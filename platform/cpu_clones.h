@@ -1,7 +1,8 @@
 // The marker for a numerical kernel built twice on x86-64, for AVX2 and for the base
 // instruction set, the loader picking the one the processor runs, and the four-double vector
-// such kernels work in. Used by the dense matrix routines (src/numeric/gauss_jordan.cpp,
-// src/numeric/eigen.cpp, src/mathlib/lu_prime.cpp).
+// such kernels work in. Used by the dense matrix routines (src/numeric/eigen.cpp,
+// src/mathlib/lu_prime.cpp); GAUSSJ's kernels choose among their builds themselves
+// (src/numeric/gauss_jordan_kernels.cpp).
 #pragma once
 
 // Neither build contracts a multiply and an add (-ffp-contract=off holds for both), so the

@@ -38,10 +38,16 @@
 // a tie is missed. A column whose best, just scanned, did not stay ahead through the next step
 // is scanned without its range till the next flush (in a matrix without structure the range
 // seldom pays for itself); what is known of it then is a bound, and which columns are scanned
-// is all that changes.
+// is all that changes. A scan without the range finds a column's largest value only: the row
+// that holds it is looked for when the choice of the pivot, or a step that passes over the
+// column, needs it, in the column as the scan left it and under the same labels (nothing moves
+// before the pivot is chosen).
+//
+// The arithmetic over the rows runs in gauss_jordan_kernels.cpp, in the widest vectors the
+// processor has.
 #include "numeric/gauss_jordan.h"
 
-#include "platform/cpu_clones.h"
+#include "numeric/gauss_jordan_kernels.h"
 #include "platform/interrupt.h"
 #include "platform/plain_path.h"
 
@@ -49,205 +55,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
-
-[[gnu::always_inline]] inline void drop_sign(Lanes& v) {
-    constexpr long long all_but_sign = 0x7fffffffffffffffLL;
-    v = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) &
-                                LaneBits{all_but_sign, all_but_sign, all_but_sign, all_but_sign});
-}
-
-// The best pivot candidate of a column: the largest |value| over its live rows, on ties the
-// last logical row; row -1 when every candidate is not a number.
-struct ColumnBest {
-    double value = -1.0;
-    int row = -1;
-    // The two largest and the two smallest values (with their signs) over the same rows, NaN
-    // passed over; each pair may repeat the first when an element is not a number.
-    double high[2] = {-HUGE_VAL, -HUGE_VAL};
-    double low[2] = {HUGE_VAL, HUGE_VAL};
-    bool ranged = false;  // high and low were found
-};
-
-// Keeps the two largest of the values offered in top (top[0] >= top[1]); a NaN keeps what was
-// there or makes top[1] the first again.
-template <class T>
-[[gnu::always_inline]] inline void keep_top(T v, T* top) {
-    const T below_top = v < top[0] ? v : top[0];
-    top[1] = below_top > top[1] ? below_top : top[1];
-    top[0] = v > top[0] ? v : top[0];
-}
-
-// The two smallest, likewise.
-template <class T>
-[[gnu::always_inline]] inline void keep_bottom(T v, T* bottom) {
-    const T above_bottom = v > bottom[0] ? v : bottom[0];
-    bottom[1] = above_bottom < bottom[1] ? above_bottom : bottom[1];
-    bottom[0] = v < bottom[0] ? v : bottom[0];
-}
-
-// The held-back steps a column takes over some rows: col[s] -= p[k] * m[k * n + s] for
-// k = k[0] .. k[count-1], in that order.
-struct StepList {
-    const double* p;
-    const double* m;
-    std::size_t n;
-    const int* k;
-    int count;
-};
-
-// The best candidate of storage rows [0, m), after the steps there (each row brought up to
-// date and its candidate taken in one pass); logical_rows[s] is row s's logical row as a
-// double (the comparisons run in the same lanes as the values). A NaN is passed over, as no
-// comparison holds for it.
-template <bool Ranges>
-[[gnu::always_inline]] inline ColumnBest best_after(double* col, int m, const StepList& steps,
-                                                    const double* logical_rows) {
-    Lanes big[2] = {{-1.0, -1.0, -1.0, -1.0}, {-1.0, -1.0, -1.0, -1.0}};
-    Lanes row[2] = {big[0], big[0]};
-    constexpr Lanes up{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
-    Lanes high[2][2] = {{-up, -up}, {-up, -up}}, low[2][2] = {{up, up}, {up, up}};
-    const int count = steps.count;
-    int s = 0;
-    for (; s + 16 <= m; s += 16) {
-        // The column comes from memory: ask for it well ahead of the pass.
-        __builtin_prefetch(col + s + 256, 1);
-        __builtin_prefetch(col + s + 264, 1);
-        Lanes v[4];
-#pragma GCC unroll 4
-        for (int h = 0; h < 4; ++h) v[h] = *lanes_at(col + s + 4 * h);
-        if (count > 0) {
-            for (int i = 0; i < count; ++i) {
-                const int k = steps.k[i];
-                const double pk = steps.p[k];
-                const double* mk = steps.m + static_cast<std::size_t>(k) * steps.n + static_cast<std::size_t>(s);
-#pragma GCC unroll 4
-                for (int h = 0; h < 4; ++h) v[h] -= pk * *lanes_at(mk + 4 * h);
-            }
-#pragma GCC unroll 4
-            for (int h = 0; h < 4; ++h) *lanes_at(col + s + 4 * h) = v[h];
-        }
-#pragma GCC unroll 4
-        for (int h = 0; h < 4; ++h) {
-            const int g = h & 1;
-            if constexpr (Ranges) {
-                keep_top(v[h], high[g]);
-                keep_bottom(v[h], low[g]);
-            }
-            const Lanes r = *lanes_at(logical_rows + s + 4 * h);
-            drop_sign(v[h]);
-            row[g] = v[h] > big[g] || (v[h] == big[g] && r > row[g]) ? r : row[g];
-            big[g] = v[h] > big[g] ? v[h] : big[g];
-        }
-    }
-    double best = -1.0, best_row = -1.0;
-    auto take = [&](double v, double r) {
-        if (v > best || (v == best && r > best_row)) {
-            best = v;
-            best_row = r;
-        }
-    };
-    ColumnBest result;
-    for (int h = 0; h < 2; ++h)
-        for (int q = 0; q < 4; ++q) {
-            take(big[h][q], row[h][q]);
-            for (int k = 0; k < 2; ++k) {
-                keep_top(high[h][k][q], result.high);
-                keep_bottom(low[h][k][q], result.low);
-            }
-        }
-    for (; s < m; ++s) {
-        for (int i = 0; i < count; ++i) {
-            const int k = steps.k[i];
-            col[s] -= steps.p[k] * steps.m[static_cast<std::size_t>(k) * steps.n + static_cast<std::size_t>(s)];
-        }
-        if constexpr (Ranges) {
-            keep_top(col[s], result.high);
-            keep_bottom(col[s], result.low);
-        }
-        take(std::fabs(col[s]), logical_rows[s]);
-    }
-    result.ranged = Ranges;
-    if (best >= 0.0) {
-        result.value = best;
-        result.row = static_cast<int>(best_row);
-    }
-    return result;
-}
-
-WITH_AVX2_CLONE ColumnBest best_after_plain(double* col, int m, const StepList* steps, const double* logical_rows) {
-    return best_after<false>(col, m, *steps, logical_rows);
-}
-
-WITH_AVX2_CLONE ColumnBest best_after_ranged(double* col, int m, const StepList* steps, const double* logical_rows) {
-    return best_after<true>(col, m, *steps, logical_rows);
-}
-
-// The best candidate of storage rows [0, m) after the steps there, with the two largest and
-// smallest values when ranges.
-ColumnBest steps_and_best(double* col, int m, const StepList& steps, const double* logical_rows, bool ranges) {
-    return ranges ? best_after_ranged(col, m, &steps, logical_rows) : best_after_plain(col, m, &steps, logical_rows);
-}
-
-// The best candidate of storage rows [0, m) as they are.
-ColumnBest best_of(double* col, int m, const double* logical_rows, bool ranges) {
-    const StepList none{nullptr, nullptr, 0, nullptr, 0};
-    return steps_and_best(col, m, none, logical_rows, ranges);
-}
-
-// col[q][s] -= p[q][k] * m[k * n + s] for k = ks[0] .. ks[count-1] in that order, over storage
-// rows [lo, hi) of Q columns at once; R vectors of rows are held in registers while the steps run.
-template <int Q, int R>
-[[gnu::always_inline]] inline void subtract_steps(double* const* col, const double* const* p, const double* m,
-                                                  std::size_t n, const int* ks, int count, int lo, int hi) {
-    if (count <= 0) return;
-    int s = lo;
-    for (; s + 4 * R <= hi; s += 4 * R) {
-        Lanes acc[Q][R];
-#pragma GCC unroll 4
-        for (int q = 0; q < Q; ++q)
-#pragma GCC unroll 4
-            for (int r = 0; r < R; ++r) acc[q][r] = *lanes_at(col[q] + s + 4 * r);
-        for (int i = 0; i < count; ++i) {
-            const int k = ks[i];
-            const double* mk = m + static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s);
-            Lanes mv[R];
-#pragma GCC unroll 4
-            for (int r = 0; r < R; ++r) mv[r] = *lanes_at(mk + 4 * r);
-#pragma GCC unroll 4
-            for (int q = 0; q < Q; ++q) {
-                const double pk = p[q][k];
-#pragma GCC unroll 4
-                for (int r = 0; r < R; ++r) acc[q][r] -= pk * mv[r];
-            }
-        }
-#pragma GCC unroll 4
-        for (int q = 0; q < Q; ++q)
-#pragma GCC unroll 4
-            for (int r = 0; r < R; ++r) *lanes_at(col[q] + s + 4 * r) = acc[q][r];
-    }
-    for (; s < hi; ++s)
-        for (int q = 0; q < Q; ++q) {
-            double v = col[q][s];
-            for (int i = 0; i < count; ++i) {
-                const int k = ks[i];
-                v -= p[q][k] * m[static_cast<std::size_t>(k) * n + static_cast<std::size_t>(s)];
-            }
-            col[q][s] = v;
-        }
-}
-
-WITH_AVX2_CLONE void subtract_steps_1(double* col, const double* p, const double* m, std::size_t n, const int* ks,
-                                      int count, int lo, int hi) {
-    subtract_steps<1, 4>(&col, &p, m, n, ks, count, lo, hi);
-}
-
-WITH_AVX2_CLONE void subtract_steps_4(double* const* col, const double* const* p, const double* m, std::size_t n,
-                                      const int* ks, int count, int lo, int hi) {
-    subtract_steps<4, 2>(col, p, m, n, ks, count, lo, hi);
-}
 
 // Whether an element may be -0 or a NaN: a step whose multiplier for the column is zero may
 // then change its bits (-0 - +0 is -0, but -0 - -0 is +0; a signalling NaN comes out quiet).
@@ -267,7 +79,8 @@ double next_bound(double bound, double p, double m_max) {
 class GaussJordan {
 public:
     GaussJordan(double* a, int n)
-        : a_(a),
+        : kernels_(gauss_jordan_kernels()),
+          a_(a),
           n_(n),
           nz_(static_cast<std::size_t>(n)),
           rows_(nz_),
@@ -304,6 +117,9 @@ private:
     bool poll(std::int64_t work) { return poll_.step(work); }
 
     bool start();
+    ColumnBest scan(int l, int m, const StepList& steps);
+    ColumnBest best_of(int l, int m);
+    int row_of(int l, int live);
     void steps_of(int l, int k0, int k1, Steps& out);
     bool bring_live_rows(int l, int step, int live);
     void bring_pivoted_rows(int l, int step, const Steps& steps);
@@ -324,11 +140,15 @@ private:
     void keep_best_exact(int l, int irow, int icol, int t);
     void take_followed_best(int l);
 
+    const GaussJordanKernels& kernels_;
     double* a_;
     int n_;
     std::size_t nz_;
     std::vector<int> rows_, at_, live_, since_;
-    std::vector<int> behind_;  // the columns a pivot search may have to scan
+    // The columns a pivot search may have to scan, each with its key: the key's leading 32 bits
+    // above the column's index, so that the order of the whole follows the keys (keys within
+    // about a millionth of each other in any order).
+    std::vector<std::uint64_t> behind_;
     std::vector<char> zero_safe_;  // no -0 and no NaN in the column at the start
     // Whether a column's scans find its range: not after its best failed to stay ahead of the
     // others through a step (no dominant element there), until the next full flush.
@@ -356,11 +176,33 @@ bool GaussJordan::start() {
         logical_rows_[static_cast<std::size_t>(l)] = l;
     }
     for (int l = 0; l < n_; ++l) {
-        best_[static_cast<std::size_t>(l)] = best_of(column(l), n_, logical_rows_.data(), ranges_of(l));
+        best_[static_cast<std::size_t>(l)] = best_of(l, n_);
         zero_safe_[static_cast<std::size_t>(l)] = !has_negative_zero_or_nan(column(l), n_);
         if (poll(2 * static_cast<std::int64_t>(n_))) return false;
     }
     return true;
+}
+
+// Column l's storage rows [0, m) brought up to date by steps, and their best candidate (with
+// the range and the row when the column's scans find its range).
+ColumnBest GaussJordan::scan(int l, int m, const StepList& steps) {
+    if (ranges_of(l)) return kernels_.steps_and_range(column(l), m, &steps, logical_rows_.data());
+    return kernels_.steps_and_best(column(l), m, &steps);
+}
+
+// The best candidate of column l's storage rows [0, m) as they are.
+ColumnBest GaussJordan::best_of(int l, int m) {
+    const StepList none{nullptr, nullptr, 0, nullptr, 0};
+    return scan(l, m, none);
+}
+
+// Column l's best row, looked for now if its scan left it unknown: its live rows and their
+// labels are still those the scan saw (a step changes them only after the pivot is chosen).
+int GaussJordan::row_of(int l, int live) {
+    ColumnBest& best = best_[static_cast<std::size_t>(l)];
+    if (best.row == ColumnBest::row_unknown)
+        best.row = kernels_.last_row_of(column(l), live, best.value, logical_rows_.data());
+    return best.row;
 }
 
 // The held-back steps k0 .. k1-1 that change column l: a step whose multiplier for it is zero,
@@ -369,9 +211,12 @@ bool GaussJordan::start() {
 void GaussJordan::steps_of(int l, int k0, int k1, Steps& out) {
     const double* p = p_of(l);
     const bool safe = zero_safe_[static_cast<std::size_t>(l)] != 0;
-    out.count = 0;
-    for (int k = k0; k < k1; ++k)
-        if (!(safe && p[k] == 0.0 && m_finite_[static_cast<std::size_t>(k)])) out.k[out.count++] = k;
+    int count = 0;  // a local: a store into out.k might be out.count, for all the compiler knows
+    for (int k = k0; k < k1; ++k) {
+        out.k[count] = k;
+        count += safe && p[k] == 0.0 && m_finite_[static_cast<std::size_t>(k)] ? 0 : 1;
+    }
+    out.count = count;
 }
 
 // Column l's live rows, storage rows [0, live), through step step - 1, and its best.
@@ -381,7 +226,7 @@ bool GaussJordan::bring_live_rows(int l, int step, int live) {
     steps_of(l, since_[lz] - first_, step - first_, steps);
     since_[lz] = step;
     const StepList list{p_of(l), m_.data(), nz_, steps.k, steps.count};
-    best_[lz] = steps_and_best(column(l), live, list, logical_rows_.data(), ranges_of(l));
+    best_[lz] = scan(l, live, list);
     return !poll(static_cast<std::int64_t>(live) * (steps.count + 1));
 }
 
@@ -389,7 +234,7 @@ bool GaussJordan::bring_live_rows(int l, int step, int live) {
 // it takes: those pivoted before first_ take every one, the one pivoted at step j >= first_
 // (storage row n-1-j) the ones after j.
 void GaussJordan::bring_pivoted_rows(int l, int step, const Steps& steps) {
-    subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, steps.count, n_ - first_, n_);
+    kernels_.subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, steps.count, n_ - first_, n_);
     bring_rows_pivoted_since_first(l, step, steps);
 }
 
@@ -398,7 +243,8 @@ void GaussJordan::bring_rows_pivoted_since_first(int l, int step, const Steps& s
     int from = 0;
     for (int j = first_; j < step - 1; ++j) {
         while (from < steps.count && steps.k[from] <= j - first_) ++from;
-        subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k + from, steps.count - from, n_ - 1 - j, n_ - j);
+        if (from == steps.count) return;  // no step left for this row or the later ones
+        kernels_.subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k + from, steps.count - from, n_ - 1 - j, n_ - j);
     }
 }
 
@@ -412,9 +258,12 @@ bool GaussJordan::bring_all(int step, int live) {
     Steps all[4], pending[4];
     auto pending_of = [&](int l, const Steps& s, Steps& out) {
         const int k0 = since_[static_cast<std::size_t>(l)] - first_;
-        out.count = 0;
-        for (int i = 0; i < s.count; ++i)
-            if (s.k[i] >= k0) out.k[out.count++] = s.k[i];
+        int count = 0;
+        for (int i = 0; i < s.count; ++i) {
+            out.k[count] = s.k[i];
+            count += s.k[i] >= k0 ? 1 : 0;
+        }
+        out.count = count;
     };
     auto same = [](const Steps& a, const Steps& b) {
         return a.count == b.count && std::equal(a.k, a.k + a.count, b.k);
@@ -423,13 +272,14 @@ bool GaussJordan::bring_all(int step, int live) {
         const int* g = &live_[q];
         double* cols[4];
         const double* ps[4];
-        bool together = true;
+        bool same_steps = true, together = true;
         for (int r = 0; r < 4; ++r) {
             cols[r] = column(g[r]);
             ps[r] = p_of(g[r]);
             steps_of(g[r], 0, k1, all[r]);
             pending_of(g[r], all[r], pending[r]);
-            together = together && same(all[r], all[0]) && same(pending[r], pending[0]);
+            same_steps = same_steps && same(all[r], all[0]);
+            together = together && same_steps && same(pending[r], pending[0]);
         }
         // A column whose best is followed takes its steps alone; another that needs its
         // best takes them in the pass that finds it.
@@ -438,20 +288,23 @@ bool GaussJordan::bring_all(int step, int live) {
             return since_[lz] != step && mode_[lz] == found_best;
         };
         bool scanned[4] = {false, false, false, false};
+        // The rows pivoted before first_ take every step: four columns share the multipliers'
+        // reads when they take the same steps.
+        if (same_steps) kernels_.subtract_steps_4(cols, ps, m_.data(), nz_, all[0].k, all[0].count, n_ - first_, n_);
         if (together) {
-            subtract_steps_4(cols, ps, m_.data(), nz_, pending[0].k, pending[0].count, 0, live);
-            subtract_steps_4(cols, ps, m_.data(), nz_, all[0].k, all[0].count, n_ - first_, n_);
+            kernels_.subtract_steps_4(cols, ps, m_.data(), nz_, pending[0].k, pending[0].count, 0, live);
         } else {
             for (int r = 0; r < 4; ++r) {
                 const auto lz = static_cast<std::size_t>(g[r]);
                 if (!followed(r) && (since_[lz] != step || pending[r].count > 0)) {
                     const StepList list{ps[r], m_.data(), nz_, pending[r].k, pending[r].count};
-                    best_[lz] = steps_and_best(cols[r], live, list, logical_rows_.data(), ranges_of(g[r]));
+                    best_[lz] = scan(g[r], live, list);
                     scanned[r] = true;
                 } else {
-                    subtract_steps_1(cols[r], ps[r], m_.data(), nz_, pending[r].k, pending[r].count, 0, live);
+                    kernels_.subtract_steps_1(cols[r], ps[r], m_.data(), nz_, pending[r].k, pending[r].count, 0, live);
                 }
-                subtract_steps_1(cols[r], ps[r], m_.data(), nz_, all[r].k, all[r].count, n_ - first_, n_);
+                if (!same_steps)
+                    kernels_.subtract_steps_1(cols[r], ps[r], m_.data(), nz_, all[r].k, all[r].count, n_ - first_, n_);
             }
         }
         std::int64_t work = 4;
@@ -461,7 +314,7 @@ bool GaussJordan::bring_all(int step, int live) {
             if (followed(r)) {
                 take_followed_best(g[r]);
             } else if (!scanned[r] && (since_[lz] != step || pending[r].count > 0)) {
-                best_[lz] = best_of(cols[r], live, logical_rows_.data(), ranges_of(g[r]));
+                best_[lz] = best_of(g[r], live);
             }
             since_[lz] = step;
             work += static_cast<std::int64_t>(n_) * (all[r].count + 1);
@@ -511,25 +364,41 @@ bool GaussJordan::choose_pivot(int step, int live, int& irow, int& icol, bool& f
     // The rest by their bounds, largest first: each column scanned may raise the largest
     // exact value above the bounds of those after it.
     behind_.clear();
-    for (const int l : live_)
-        if (!exact(l, step) && !(bound_[static_cast<std::size_t>(l)] < largest)) behind_.push_back(l);
-    std::sort(behind_.begin(), behind_.end(), [&](int u, int v) { return key(u, step) > key(v, step); });
+    for (const int l : live_) {
+        const double k = key(l, step);
+        if (exact(l, step) || bound_[static_cast<std::size_t>(l)] < largest) continue;
+        std::uint64_t bits = 0;
+        const double positive = k > 0.0 ? k : 0.0;  // bits ordered as the values
+        std::memcpy(&bits, &positive, sizeof bits);
+        behind_.push_back((bits & 0xffffffff00000000ULL) | static_cast<std::uint32_t>(l));
+    }
+    std::sort(behind_.begin(), behind_.end(), std::greater<>());
+    auto column_at = [&](std::size_t q) { return static_cast<int>(behind_[q] & 0xffffffffULL); };
     for (std::size_t q = 0; q < behind_.size(); ++q) {
-        const int l = behind_[q];
+        // Every key from here on is below the next step of the leading bits: past the largest
+        // exact value, none is scanned.
+        const std::uint64_t above = (behind_[q] | 0xffffffffULL) + 1;
+        double ceiling = 0.0;
+        std::memcpy(&ceiling, &above, sizeof ceiling);
+        if (ceiling < largest) break;
+        const int l = column_at(q);
         if (bound_[static_cast<std::size_t>(l)] < largest) continue;
-        if (q + 1 < behind_.size())
-            for (int s = 0; s < 256 && s < live; s += 8) __builtin_prefetch(column(behind_[q + 1]) + s, 1);
+        if (q + 1 < behind_.size() && !(bound_[static_cast<std::size_t>(column_at(q + 1))] < largest))
+            for (int s = 0; s < 256 && s < live; s += 8) __builtin_prefetch(column(column_at(q + 1)) + s, 1);
         if (!bring_live_rows(l, step, live)) return false;
         largest = std::max(largest, best_[static_cast<std::size_t>(l)].value);
     }
-    double big = 0.0;
+    // The largest value, then among the columns that hold it the last row, then the last column;
+    // only those columns' rows are looked for.
+    double big = -1.0;
+    for (const int k : live_)
+        if (exact(k, step)) big = std::max(big, best_[static_cast<std::size_t>(k)].value);
     irow = icol = -1;
     for (const int k : live_) {
-        const ColumnBest& c = best_[static_cast<std::size_t>(k)];
-        if (!exact(k, step) || c.row < 0) continue;
-        if (c.value > big || (c.value == big && (c.row > irow || (c.row == irow && k > icol)))) {
-            big = c.value;
-            irow = c.row;
+        if (big < 0.0 || !exact(k, step) || best_[static_cast<std::size_t>(k)].value != big) continue;
+        const int row = row_of(k, live);
+        if (row > irow || (row == irow && k > icol)) {
+            irow = row;
             icol = k;
         }
     }
@@ -580,6 +449,12 @@ void GaussJordan::take_followed_best(int l) {
 // logical icol is logical irow now, which may change the winner of a tie. t: the live rows.
 void GaussJordan::keep_best_exact(int l, int irow, int icol, int t) {
     ColumnBest& best = best_[static_cast<std::size_t>(l)];
+    if (best.row == ColumnBest::row_unknown) {
+        // Its largest value stays unless the pivot row held it alone.
+        best.row = kernels_.last_row_of(column(l), t, best.value, logical_rows_.data());
+        if (best.row < 0) best = best_of(l, t);
+        return;
+    }
     bool again = best.row == irow;
     if (!again && irow != icol) {
         if (best.row == icol) {
@@ -589,7 +464,7 @@ void GaussJordan::keep_best_exact(int l, int irow, int icol, int t) {
             best.row = irow;
         }
     }
-    if (again) best = best_of(column(l), t, logical_rows_.data(), ranges_of(l));
+    if (again) best = best_of(l, t);
 }
 
 // Step step held back: its multipliers (the pivot column, whose rows are all up to date), and

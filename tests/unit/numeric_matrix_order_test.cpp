@@ -5,6 +5,7 @@
 // matrices of sizes on both sides of the block, band and batch widths.
 #include "eval/array_functions.h"
 #include "numeric/gauss_jordan.h"
+#include "numeric/gauss_jordan_kernels.h"
 #include "mathlib/mathlib.h"
 #include "numeric/eigen.h"
 #include "platform/interrupt.h"
@@ -563,8 +564,8 @@ TEST(MatrixVisitOrder, SameBitsAsBefore) {
 // status and every byte of the solution, over the matrices above and larger ones reaching
 // past several batches of held steps (random, dominant, tied, equal magnitudes, lattices, a
 // few levels, dominant columns beside random ones, singular, near-singular), each with
-// right-hand sides of mixed values, signed zeros and random values. With the interrupt key
-// pressed, both stop.
+// right-hand sides of mixed values, signed zeros and random values; the held path once with each
+// build of its kernels this processor runs. With the interrupt key pressed, both stop.
 TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
     std::vector<Matrix> cases = matrices();
     std::mt19937_64 gen(141);
@@ -573,7 +574,7 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
         const auto nn = static_cast<std::size_t>(n);
         auto at = [nn](int i, int j) { return static_cast<std::size_t>(j) * nn + static_cast<std::size_t>(i); };
         Doubles r(nn * nn), dominant(nn * nn), tied(nn * nn), near(nn * nn), signs(nn * nn), lattice(nn * nn),
-            levels(nn * nn), half_dominant(nn * nn), zero_rows(nn * nn);
+            levels(nn * nn), half_dominant(nn * nn), zero_rows(nn * nn), negative_zeros(nn * nn);
         for (auto& v : r) v = uni(gen);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
@@ -587,6 +588,10 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
                 // Columns whose best stays ahead beside columns without a dominant element.
                 half_dominant[at(i, j)] = j % 2 == 0 ? dominant[at(i, j)] : r[at(i, j)];
                 zero_rows[at(i, j)] = i >= n - 3 ? 0.0 : r[at(i, j)];
+                // A diagonal among -0: every step's multipliers are -0 and meet -0 elements
+                // (-0 - -0 * -0 is -0, where a multiplier taken for +0 would give +0), and the
+                // right-hand side of zeros shows the signs.
+                negative_zeros[at(i, j)] = i == j ? 2.0 + i % 7 : -0.0;
             }
         const std::string tag = " n=" + std::to_string(n);
         cases.push_back({"uniform random" + tag, n, r});
@@ -598,7 +603,13 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
         cases.push_back({"dominant and random columns" + tag, n, half_dominant});
         cases.push_back({"singular: zero rows" + tag, n, zero_rows});
         cases.push_back({"nearly singular" + tag, n, near});
+        cases.push_back({"diagonal among negative zeros" + tag, n, negative_zeros});
     }
+    // The base build runs everywhere; the wider ones where the processor has them.
+    const std::pair<KernelBuild, const char*> builds[] = {
+        {KernelBuild::base, "base kernels"}, {KernelBuild::avx2, "AVX2 kernels"}, {KernelBuild::avx512, "AVX-512F kernels"}};
+    ASSERT_TRUE(use_gauss_jordan_kernels(KernelBuild::base));
+    use_widest_gauss_jordan_kernels();
     for (const Matrix& m : cases) {
         const int n = m.n;
         SCOPED_TRACE(m.name);
@@ -610,13 +621,19 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
             random[static_cast<std::size_t>(i)] = uni(gen) - 0.5;
         }
         for (const Doubles& b : {mixed, zeros, random}) {
-            Doubles a_plain = m.a, x_plain = b, a_held = m.a, x_held = b;
+            Doubles a_plain = m.a, x_plain = b;
             const int plain = gauss_jordan_plain(a_plain.data(), n, x_plain.data());
             if (m.name.rfind("singular", 0) == 0) {
                 EXPECT_EQ(plain, 2);
             }
-            EXPECT_EQ(gauss_jordan_held(a_held.data(), n, x_held.data()), plain);
-            EXPECT_TRUE(same_bits(x_plain, x_held));
+            for (const auto& [build, name] : builds) {
+                if (!use_gauss_jordan_kernels(build)) continue;
+                SCOPED_TRACE(name);
+                Doubles a_held = m.a, x_held = b;
+                EXPECT_EQ(gauss_jordan_held(a_held.data(), n, x_held.data()), plain);
+                EXPECT_TRUE(same_bits(x_plain, x_held));
+            }
+            use_widest_gauss_jordan_kernels();
         }
     }
     const Matrix& big = cases.back();

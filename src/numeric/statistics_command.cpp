@@ -14,6 +14,7 @@
 #include "numeric/qualifier_matcher.h"
 #include "numeric/reduction_support.h"
 #include "platform/int_conv.h"
+#include "platform/interrupt.h"
 #include "platform/plain_path.h"
 #include "store/command_line.h"
 #include "store/evaluate.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -214,19 +216,6 @@ Needs needs_of(const std::vector<OutputField>& fields, bool listing) {
     return n;
 }
 
-// Values a pass takes between two reads of the interrupt flag.
-constexpr int pass_block = 1 << 16;
-
-// Runs body(first, end) over [0, n) a stretch at a time; false when interrupted.
-template <typename Body>
-bool in_stretches(int n, Body&& body) {
-    for (int first = 0; first < n; first += std::min(pass_block, n - first)) {
-        if (interrupted()) return false;
-        body(first, first + std::min(pass_block, n - first));
-    }
-    return true;
-}
-
 struct FirstSums {
     double wsum = 0.0;
     double xsum = 0.0;
@@ -295,7 +284,11 @@ Pass compute(const Data& d, const Needs& need, Results& r) {
     FirstSums f;
     s[s_min] = d.x[0];
     s[s_max] = d.x[0];
-    if (!in_stretches(n, [&](int first, int end) { first_stretch(d, need, first, end, f, r); }))
+    // Stretches of one pass end within [0, n), n an int: their bounds are ints.
+    const auto first_pass = [&](std::int64_t first, std::int64_t end) {
+        first_stretch(d, need, static_cast<int>(first), static_cast<int>(end), f, r);
+    };
+    if (!in_interruptible_stretches(n, 1, first_pass))
         return Pass::interrupted;
     const double wsum = d.w != nullptr ? f.wsum : n;
     const int rows = d.nrow > 0 ? d.nrow : n;
@@ -311,7 +304,10 @@ Pass compute(const Data& d, const Needs& need, Results& r) {
     if (r.flag2) s[s_rms] = std::sqrt(f.rms / wsum);
     if (!need.spread) return Pass::done;
     Spread p;
-    if (!in_stretches(n, [&](int first, int end) { second_stretch(d, s[s_mean], first, end, p); }))
+    const auto second_pass = [&](std::int64_t first, std::int64_t end) {
+        second_stretch(d, s[s_mean], static_cast<int>(first), static_cast<int>(end), p);
+    };
+    if (!in_interruptible_stretches(n, 1, second_pass))
         return Pass::interrupted;
     s[s_adev] = p.adev / wsum;
     const double variance = n == 1 ? 0.0 : n * (p.var / wsum) / (n - 1);

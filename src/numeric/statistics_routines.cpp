@@ -24,15 +24,13 @@ constexpr std::size_t small_range = 4096;
 
 enum class Copy { done, nan, interrupted };
 
-// Runs body(first, end) over [0, n) a stretch of pass_block values at a time, reading the
-// interrupt flag before each; false when interrupted.
+// Runs body(first, end) over [0, n) a stretch of values at a time, reading the interrupt flag
+// before each; false when interrupted.
 template <typename Body>
 bool in_stretches(std::size_t n, Body&& body) {
-    for (std::size_t first = 0; first < n; first += pass_block) {
-        if (interrupt_pending()) return false;
-        body(first, std::min(n, first + pass_block));
-    }
-    return true;
+    return in_interruptible_stretches(static_cast<std::int64_t>(n), 1, [&](std::int64_t first, std::int64_t end) {
+        body(static_cast<std::size_t>(first), static_cast<std::size_t>(end));
+    });
 }
 
 // Copies x[0..n) to `to`, stopping at the first stretch that holds a NaN.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace minuit {
 
@@ -110,6 +111,38 @@ private:
     bool inner_;
 };
 
+// Where an inner minimisation ended with a limited parameter on the turn of its sine and the
+// function curving down along it there (its last second derivative not positive), the point
+// is a maximum along that parameter and the function is lower inside: a profile value taken
+// there is too high, and MINOS's errors or MNCONTOUR's points drawn from it too near. The
+// parameter is put back on the principal branch and one derivative step (at least a
+// thousandth of a radian) inward; when the function is lower there, the minimisation starts
+// again from that point without the matrix, once for each parameter. A minimum on the limit
+// itself curves up there and is left alone.
+std::optional<MigradStart> off_the_turn(const Subspace& others, const MigradResult& r, std::vector<bool>& stepped_off) {
+    if (r.end == MigradEnd::CallLimit) return std::nullopt;
+    for (std::size_t i = 0; i < others.index.size() && i < r.x.size(); ++i) {
+        const MinuitParameter& p = parameter(others.index[i]);
+        const double sine = std::sin(r.x[i]);
+        if (!p.limited || stepped_off[i] || sine * sine < 0.99) continue;
+        if (i >= r.derivatives.second.size() || r.derivatives.second[i] > 0.0) continue;
+        const double folded = std::asin(std::clamp(sine, -1.0, 1.0));
+        const double step = i < r.derivatives.step.size() ? std::abs(r.derivatives.step[i]) : 0.0;
+        Vector x = r.x;
+        x[i] = folded - std::copysign(std::max(step, 1e-3), folded);
+        const double f = call_fcn(others.point(x));
+        if (!(f < r.f)) continue;
+        stepped_off[i] = true;
+        MigradStart start;
+        start.x = std::move(x);
+        start.f = f;
+        start.derivatives = r.derivatives;
+        start.steps = r.steps;
+        return start;
+    }
+    return std::nullopt;
+}
+
 // The others minimised from start (its value already taken): the profile point reached, the
 // minimisation's start and end, its calls and the total calls at both.
 ProfilePoint minimise_others(const Subspace& others, MigradStart start, int maxcalls, double tol,
@@ -126,6 +159,12 @@ ProfilePoint minimise_others(const Subspace& others, MigradStart start, int maxc
     {
         const InnerSettings inner(lower_strategy);
         point.last = migrad_run(others, std::move(start), maxcalls, tol, announce);
+        std::vector<bool> stepped_off(others.index.size(), false);
+        while (std::optional<MigradStart> again = off_the_turn(others, point.last, stepped_off)) {
+            const int left = maxcalls - (st.command_calls - call_before);
+            if (left <= 0) break;
+            point.last = migrad_run(others, std::move(*again), left, tol);
+        }
     }
     point.calls = st.command_calls - call_before;
     point.total = st.total_calls;

@@ -65,6 +65,7 @@ TEST(TypedLine, TheInterruptKeyBeforeTheLineAbandonsItUnread) {
     EXPECT_EQ(line, "= 3*14");
     recio::set_interrupt_flag(nullptr);
     (void)std::freopen("/dev/null", "r", stdin);
+    std::remove(path.c_str());
 }
 
 TEST(Wait, TheInterruptFlagEndsAVeryLongWait) {

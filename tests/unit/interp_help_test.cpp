@@ -80,7 +80,10 @@ protected:
         std::ofstream(path_, std::ios::binary) << bytes;
         ASSERT_NE(std::freopen(path_.c_str(), "r", stdin), nullptr);
     }
-    void TearDown() override { (void)std::freopen("/dev/null", "r", stdin); }
+    void TearDown() override {
+        (void)std::freopen("/dev/null", "r", stdin);
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
     std::string path_;
 };
 

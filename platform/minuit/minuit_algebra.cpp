@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace minuit {
 
@@ -75,40 +76,111 @@ Vector global_correlations(const Matrix& v, int n) {
     return g;
 }
 
-Vector symmetric_eigenvalues(Matrix a, int n) {
-    // Cyclic Jacobi rotations until the off-diagonal part is negligible.
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        double off = 0.0;
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) off += at(a, n, i, j) * at(a, n, i, j);
-        if (off < 1e-30) break;
-        for (int p = 0; p < n; ++p) {
-            for (int q = p + 1; q < n; ++q) {
-                const double apq = at(a, n, p, q);
-                if (apq == 0.0) continue;
-                const double theta = (at(a, n, q, q) - at(a, n, p, p)) / (2.0 * apq);
-                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0);
-                const double sn = t * c;
-                for (int k = 0; k < n; ++k) {
-                    const double akp = at(a, n, k, p);
-                    const double akq = at(a, n, k, q);
-                    at(a, n, k, p) = c * akp - sn * akq;
-                    at(a, n, k, q) = sn * akp + c * akq;
-                }
-                for (int k = 0; k < n; ++k) {
-                    const double apk = at(a, n, p, k);
-                    const double aqk = at(a, n, q, k);
-                    at(a, n, p, k) = c * apk - sn * aqk;
-                    at(a, n, q, k) = sn * apk + c * aqk;
-                }
-            }
+namespace {
+
+// Householder reduction of the symmetric a to tridiagonal form, from the last row up: the
+// diagonal into d, the element below it into e (e[0] = 0). A row whose elements left of the
+// subdiagonal are all negligible is left as it stands.
+void tridiagonalise(Matrix& a, int n, Vector& d, Vector& e) {
+    d.assign(static_cast<std::size_t>(n), 0.0);
+    e.assign(static_cast<std::size_t>(n), 0.0);
+    const auto u = [](int i) { return static_cast<std::size_t>(i); };
+    for (int i = n - 1; i > 0; --i) {
+        const int l = i - 1;
+        double f = at(a, n, i, l);
+        double g = 0.0;
+        for (int k = 0; k < l; ++k) g += at(a, n, i, k) * at(a, n, i, k);
+        double h = g + f * f;
+        if (!(g > std::numeric_limits<double>::min())) {
+            e[u(i)] = f;
+            continue;
+        }
+        g = f >= 0.0 ? -std::sqrt(h) : std::sqrt(h);
+        e[u(i)] = g;
+        h -= f * g;
+        at(a, n, i, l) = f - g;
+        f = 0.0;
+        for (int j = 0; j <= l; ++j) {
+            at(a, n, j, i) = at(a, n, i, j) / h;
+            g = 0.0;
+            for (int k = 0; k <= j; ++k) g += at(a, n, j, k) * at(a, n, i, k);
+            for (int k = j + 1; k <= l; ++k) g += at(a, n, k, j) * at(a, n, i, k);
+            e[u(j)] = g / h;
+            f += g * at(a, n, j, i);
+        }
+        const double hh = f / (h + h);
+        for (int j = 0; j <= l; ++j) {
+            f = at(a, n, i, j);
+            g = e[u(j)] -= hh * f;
+            for (int k = 0; k <= j; ++k) at(a, n, j, k) = at(a, n, j, k) - f * e[u(k)] - g * at(a, n, i, k);
         }
     }
-    Vector e(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) e[static_cast<std::size_t>(i)] = at(a, n, i, i);
-    std::sort(e.begin(), e.end());
-    return e;
+    e[0] = 0.0;
+    for (int i = 0; i < n; ++i) d[u(i)] = at(a, n, i, i);
+}
+
+// QL iterations with shifts on the tridiagonal (d, e). An off-diagonal element counts as zero
+// once it is at most tolerance times the largest |d| + |e| met so far, so the values are
+// exact only as far as the tolerance asks. Each value gets at most 30 iterations.
+void ql_iterations(Vector& d, Vector e, double tolerance) {
+    const std::size_t n = d.size();
+    for (std::size_t i = 1; i < n; ++i) e[i - 1] = e[i];
+    e[n - 1] = 0.0;
+    double shift_sum = 0.0;
+    double b = 0.0;
+    for (std::size_t l = 0; l < n; ++l) {
+        b = std::max(b, tolerance * (std::abs(d[l]) + std::abs(e[l])));
+        for (int iteration = 0; iteration < 30; ++iteration) {
+            std::size_t m = l;
+            while (m + 1 < n && !(std::abs(e[m]) <= b)) ++m;
+            if (m == l) break;
+            double g = d[l];
+            double p = (d[l + 1] - g) / (2.0 * e[l]);
+            double r = std::sqrt(p * p + 1.0);
+            d[l] = e[l] / (p < 0.0 ? p - r : p + r);
+            const double h = g - d[l];
+            for (std::size_t i = l + 1; i < n; ++i) d[i] -= h;
+            shift_sum += h;
+            p = d[m];
+            double c = 1.0;
+            double s = 0.0;
+            for (std::size_t i = m; i-- > l;) {
+                g = c * e[i];
+                const double hp = c * p;
+                if (std::abs(p) >= std::abs(e[i])) {
+                    c = e[i] / p;
+                    r = std::sqrt(c * c + 1.0);
+                    e[i + 1] = s * p * r;
+                    s = c / r;
+                    c = 1.0 / r;
+                } else {
+                    c = p / e[i];
+                    r = std::sqrt(c * c + 1.0);
+                    e[i + 1] = s * e[i] * r;
+                    s = 1.0 / r;
+                    c /= r;
+                }
+                p = c * d[i] - s * g;
+                d[i + 1] = hp + s * (c * g + s * d[i]);
+            }
+            e[l] = s * p;
+            d[l] = c * p;
+            if (!(std::abs(e[l]) > b)) break;
+        }
+        d[l] += shift_sum;
+    }
+}
+
+}  // namespace
+
+Vector symmetric_eigenvalues(Matrix a, int n, double tolerance) {
+    if (n <= 0) return {};
+    Vector d;
+    Vector e;
+    tridiagonalise(a, n, d, e);
+    ql_iterations(d, e, tolerance);
+    std::sort(d.begin(), d.end());
+    return d;
 }
 
 }  // namespace minuit

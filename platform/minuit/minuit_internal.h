@@ -310,6 +310,10 @@ HesseResult hesse_run(const Subspace& s, const Vector& x, Derivatives d, std::st
 // eigenvalues (at printout 2, or when one is not positive) and a warning naming routine.
 // True when it had to scale the diagonal (the matrix is then not a good one).
 bool make_positive(Matrix& a, int n, std::string_view routine);
+// The relative size below which the repair takes an eigenvalue, or an element its
+// eigenvalue routine meets, for nothing: 1E-6 (a four-byte constant), or the square root of
+// the precision where that is larger.
+double repair_tolerance();
 
 enum class SimplexEnd { Converged, CallLimit, Failed };
 struct SimplexResult {
@@ -419,8 +423,11 @@ bool invert_positive(Matrix& a, int n);
 double quadratic_form(const Matrix& a, const Vector& x);
 // The global correlation coefficients of a covariance matrix over n parameters.
 Vector global_correlations(const Matrix& v, int n);
-// The eigenvalues of a symmetric matrix, ascending (Jacobi rotations).
-Vector symmetric_eigenvalues(Matrix a, int n);
+// The eigenvalues of a symmetric matrix, ascending: Householder's tridiagonal form, then QL
+// iterations until every off-diagonal element is within tolerance of the values met, so
+// at a coarse precision they are that precision's approximations, as the matrix repair and
+// SHOW EIGENVALUES print them.
+Vector symmetric_eigenvalues(Matrix a, int n, double tolerance);
 
 // ---- character pictures (minuit_plot.cpp)
 

@@ -879,12 +879,14 @@ Matrix unit_diagonal(const Matrix& a, std::size_t n) {
 
 }  // namespace
 
+double repair_tolerance() { return std::max(static_cast<double>(1e-6F), relative_step()); }
+
 bool make_positive(Matrix& a, int n, std::string_view routine) {
     const MinuitState& st = minuit_state;
-    const double tolerance = std::max(static_cast<double>(1e-6F), relative_step());
+    const double tolerance = repair_tolerance();
     const auto size = static_cast<std::size_t>(n);
     (void)lift_diagonal(a, size, tolerance, routine);
-    const Vector e = symmetric_eigenvalues(unit_diagonal(a, size), n);
+    const Vector e = symmetric_eigenvalues(unit_diagonal(a, size), n, tolerance);
     const double smallest = e.empty() ? 1.0 : e.front();
     double largest = e.empty() ? 1.0 : e.back();
     if (!(largest > 0.0)) largest = 1.0;

@@ -356,7 +356,7 @@ void print_scaled_eigenvalues(const Matrix& a, std::size_t n, int level) {
             c[i * n + j] = i == j ? 1.0 : (product > 0.0 ? a[i * n + j] / std::sqrt(product) : 0.0);
         }
     say(level, " EIGENVALUES OF SECOND-DERIVATIVE MATRIX:");
-    for (const std::string& row : eigenvalue_rows(symmetric_eigenvalues(c, static_cast<int>(n)))) say(level, row);
+    for (const std::string& row : eigenvalue_rows(symmetric_eigenvalues(c, static_cast<int>(n), repair_tolerance()))) say(level, row);
 }
 
 void print_eigenvalues() {

@@ -820,3 +820,50 @@ TEST(Minuit, ParameterDefinitionsRefused) {
 }
 
 }  // namespace
+
+// The eigenvalues the matrix repair prints and uses. At the start-up precision they are the
+// exact ones; at SET EPS 1E-3 (tolerance its square root) the routine stops as soon as every
+// off-diagonal element is within that tolerance, and a chain of five parameters with a unit
+// diagonal gives the classic library's -0.2603E-01 0.3925E+00 0.1000E+01 0.1607E+01
+// 0.2026E+01 (its shift 0.28059E-01 = 0.001 * 2.026 + 0.0260328), not the exact -0.02729 ...
+TEST(MinuitAlgebra, EigenvaluesStopAtTheRepairTolerance) {
+    minuit::Matrix chain(25, 0.0);
+    for (int i = 0; i < 5; ++i) chain[static_cast<std::size_t>(i * 6)] = 1.0;
+    const struct {
+        int i, j;
+        double v;
+    } couplings[] = {{0, 1, -0.9727096060502984}, {1, 2, 0.2556549962824564}, {2, 3, -0.641688947919748}, {0, 4, 0.04696609769983256}};
+    for (const auto& c : couplings) chain[static_cast<std::size_t>(c.i * 5 + c.j)] = chain[static_cast<std::size_t>(c.j * 5 + c.i)] = c.v;
+
+    const minuit::Vector exact = minuit::symmetric_eigenvalues(chain, 5, 1e-6);
+    const double expected_exact[] = {-0.027289552151, 0.391583899717, 1.0, 1.608416100283, 2.027289552151};
+    const minuit::Vector coarse = minuit::symmetric_eigenvalues(chain, 5, std::sqrt(1e-3));
+    const double expected_coarse[] = {-0.0260327, 0.392512, 1.0, 1.607421, 2.026100};
+    double trace = 0.0;
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(exact[i], expected_exact[i], 1e-11) << i;
+        EXPECT_NEAR(coarse[i], expected_coarse[i], 1e-6) << i;
+        trace += coarse[i];
+    }
+    EXPECT_NEAR(trace, 5.0, 1e-12);
+
+    // Ties and lattices: the identity, a matrix of ones, a pair.
+    const struct {
+        int n;
+        minuit::Matrix a;
+        minuit::Vector values;
+    } cases[] = {
+        {3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 1, 1}},
+        {4, minuit::Matrix(16, 1.0), {0, 0, 0, 4}},
+        {2, {2, 1, 1, 2}, {1, 3}},
+        {1, {-3}, {-3}},
+    };
+    for (const auto& c : cases) {
+        const minuit::Vector v = minuit::symmetric_eigenvalues(c.a, c.n, 1e-6);
+        ASSERT_EQ(v.size(), c.values.size());
+        for (std::size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], c.values[i], 1e-12) << c.n << " " << i;
+    }
+    // A value that is not a number ends the iterations instead of looping.
+    minuit::Matrix bad = {1, std::nan(""), std::nan(""), 1};
+    EXPECT_EQ(minuit::symmetric_eigenvalues(bad, 2, 1e-6).size(), 2u);
+}

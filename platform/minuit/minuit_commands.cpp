@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <span>
 
 namespace minuit {
@@ -1577,38 +1578,28 @@ MigradStart migrad_start(const Subspace& s, bool derivatives_known) {
     return start;
 }
 
-// Where the point stands with a limited parameter on the turn of its sine (sin² of its
-// internal value at least 0.99, so within a quarter per cent of its range from a limit) and
-// the function curves down there along it (the second derivative MIGRAD or HESSE measured
-// last is not positive), the value there is a maximum along that parameter, not a minimum:
-// the function is lower inside. Such a parameter is put back on the principal branch of the
-// sine and one derivative step (at least a thousandth of a radian) inward; when the function
-// is lower there, the point moves to it, the matrix is dropped, and MIGRAD starts again
-// (Restart). A parameter that stops on its turn a second time ends MIGRAD unconverged
-// (StillOnTurn): it never says CONVERGED there. A minimum at a limit, the function lowest on
-// the limit itself, curves up there and is left alone.
+// MIGRAD ends on no limited parameter standing on a maximum along itself (lower_inside_turn):
+// where F is lower inside, the point moves there, the matrix is dropped, and MIGRAD starts
+// again (Restart). A parameter that stops on its turn a second time ends MIGRAD unconverged
+// (StillOnTurn): it never says CONVERGED there.
 enum class Turn { None, Restart, StillOnTurn };
 
 Turn step_off_turn(const Subspace& s, std::vector<bool>& stepped_off) {
     MinuitState& st = minuit_state;
+    const Vector here = s.varied(current_point());
     for (std::size_t i = 0; i < s.index.size(); ++i) {
         const int k = s.index[i];
         const MinuitParameter& p = parameter(k);
-        const double sine = std::sin(p.internal);
-        if (!p.limited || sine * sine < 0.99 || p.second_derivative > 0.0) continue;
-        const double folded = std::asin(std::clamp(sine, -1.0, 1.0));
-        const double step = std::max(std::abs(p.derivative_step), 1e-3);
-        Vector x = s.varied(current_point());
-        x[i] = folded - std::copysign(step, folded);
-        const double f = call_fcn(s.point(x));
-        if (!(f < st.fmin)) continue;
+        std::optional<InsideTurn> inside =
+            lower_inside_turn(s, here, st.fmin, i, p.second_derivative, p.derivative_step);
+        if (!inside) continue;
         print_warning("MIGRAD  ", "PARAMETER" + integer_field(k + 1, 3) + " STOPPED ON ITS LIMIT'S TURN, F LOWER INSIDE.");
         if (stepped_off[i]) return Turn::StillOnTurn;
         stepped_off[i] = true;
         say(0, " MIGRAD STARTS AGAIN FROM INSIDE, WITHOUT THE ERROR MATRIX.");
         Vector steps;
         for (const int j : s.index) steps.push_back(st.shown_step[static_cast<std::size_t>(j)]);
-        commit_point(s, x, f, derivatives_of(s), steps);
+        commit_point(s, inside->x, inside->f, derivatives_of(s), steps);
         st.has_matrix = false;
         return Turn::Restart;
     }
@@ -1782,6 +1773,19 @@ Subspace free_subspace() {
     for (int k = 0; k < minuit_state.npar; ++k)
         if (parameter(k).defined && !parameter(k).fixed) s.index.push_back(k);
     return s;
+}
+
+std::optional<InsideTurn> lower_inside_turn(const Subspace& s, const Vector& x, double f, std::size_t i, double second,
+                                            double step) {
+    const MinuitParameter& p = parameter(s.index[i]);
+    const double sine = std::sin(x[i]);
+    if (!p.limited || sine * sine < 0.99 || second > 0.0) return std::nullopt;
+    const double folded = std::asin(std::clamp(sine, -1.0, 1.0));
+    InsideTurn inside{x, 0.0};
+    inside.x[i] = folded - std::copysign(std::max(std::abs(step), 1e-3), folded);
+    inside.f = call_fcn(s.point(inside.x));
+    if (!(inside.f < f)) return std::nullopt;
+    return inside;
 }
 
 Vector current_point() {

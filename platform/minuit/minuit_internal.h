@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -219,6 +220,20 @@ double working_error(int k);
 double internal_error(int k, double external);
 // The error matrix in the parameters' own units (npar x npar).
 Matrix external_covariance();
+
+// A limited parameter (the i-th varied one of s, internal values x, F there f) standing on
+// the turn of its sine (sin^2 of its internal value at least 0.99, within a quarter per cent
+// of its range from a limit) with the function curving down along it (second, its last
+// second derivative, not positive) stands on a maximum along itself. Put back on the
+// principal branch and one derivative step (step, at least a thousandth of a radian) inward:
+// that point and its value when F is lower there; nothing otherwise (one call made when the
+// parameter stands so). A minimum on the limit itself curves up there and is left alone.
+struct InsideTurn {
+    Vector x;
+    double f = 0.0;
+};
+std::optional<InsideTurn> lower_inside_turn(const Subspace& s, const Vector& x, double f, std::size_t i, double second,
+                                            double step);
 
 // The free parameters at their current values.
 Subspace free_subspace();

@@ -111,31 +111,21 @@ private:
     bool inner_;
 };
 
-// Where an inner minimisation ended with a limited parameter on the turn of its sine and the
-// function curving down along it there (its last second derivative not positive), the point
-// is a maximum along that parameter and the function is lower inside: a profile value taken
-// there is too high, and MINOS's errors or MNCONTOUR's points drawn from it too near. The
-// parameter is put back on the principal branch and one derivative step (at least a
-// thousandth of a radian) inward; when the function is lower there, the minimisation starts
-// again from that point without the matrix, once for each parameter. A minimum on the limit
-// itself curves up there and is left alone.
+// An inner minimisation must not end on a limited parameter's turn where F is lower inside
+// (lower_inside_turn): a profile value taken there is too high, and MINOS's errors or
+// MNCONTOUR's points drawn from it too near. It starts again from the point inside without
+// the matrix, once for each parameter.
 std::optional<MigradStart> off_the_turn(const Subspace& others, const MigradResult& r, std::vector<bool>& stepped_off) {
     if (r.end == MigradEnd::CallLimit) return std::nullopt;
     for (std::size_t i = 0; i < others.index.size() && i < r.x.size(); ++i) {
-        const MinuitParameter& p = parameter(others.index[i]);
-        const double sine = std::sin(r.x[i]);
-        if (!p.limited || stepped_off[i] || sine * sine < 0.99) continue;
-        if (i >= r.derivatives.second.size() || r.derivatives.second[i] > 0.0) continue;
-        const double folded = std::asin(std::clamp(sine, -1.0, 1.0));
-        const double step = i < r.derivatives.step.size() ? std::abs(r.derivatives.step[i]) : 0.0;
-        Vector x = r.x;
-        x[i] = folded - std::copysign(std::max(step, 1e-3), folded);
-        const double f = call_fcn(others.point(x));
-        if (!(f < r.f)) continue;
+        if (stepped_off[i] || i >= r.derivatives.second.size()) continue;
+        const double step = i < r.derivatives.step.size() ? r.derivatives.step[i] : 0.0;
+        std::optional<InsideTurn> inside = lower_inside_turn(others, r.x, r.f, i, r.derivatives.second[i], step);
+        if (!inside) continue;
         stepped_off[i] = true;
         MigradStart start;
-        start.x = std::move(x);
-        start.f = f;
+        start.x = std::move(inside->x);
+        start.f = inside->f;
         start.derivatives = r.derivatives;
         start.steps = r.steps;
         return start;

@@ -32,7 +32,8 @@ struct Ones {
 
 // The interior knots are 1 .. last = n-2. During the steps w holds R by diagonals and the
 // solution u, placed so that the coefficients can take their places at the end:
-// R(k,k) = w[k], R(k,k+1) = w[n+k], u(k) = w[2n+k], R(k,k+2) = w[3n+k].
+// R(k,k) = w[k] (its reciprocal once the row is complete), R(k,k+1) = w[n+k], u(k) = w[2n+k],
+// R(k,k+2) = w[3n+k].
 struct Factor {
     double* r0;
     double* r1;
@@ -48,8 +49,9 @@ struct Rotation {
     bool make(double& r, double z) {
         if (z == 0.0) return false;
         const double t = std::sqrt(r * r + z * z);
-        c = r / t;
-        s = z / t;
+        const double inverse = 1.0 / t;
+        c = r * inverse;
+        s = z * inverse;
         r = t;
         return true;
     }
@@ -98,6 +100,7 @@ bool factor(const double* x, const Weights& dy, int n, double p, const Factor& f
         const double diagonal = std::sqrt(2.0 * (h(k - 1) + h(k)) / 3.0 - below * below);
         below = h(k) / 3.0 / diagonal;
         if (p > 0.0) absorb(f, k, last, root_p * diagonal, k + 1 <= last ? root_p * below : 0.0, 0.0);
+        f.r0[k] = 1.0 / f.r0[k];  // row k is complete: the solves multiply by its reciprocal
         if (poll.step(24)) return false;
     }
     return true;
@@ -111,7 +114,7 @@ double forward(const Factor& f, int n, Term term, double* out) {
         double z = term(k);
         if (k >= 2) z -= f.r1[k - 1] * z1;
         if (k >= 3) z -= f.r2[k - 2] * z2;
-        z /= f.r0[k];
+        z *= f.r0[k];
         if (out != nullptr) out[k] = z;
         sum += z * z;
         z2 = z1;
@@ -128,7 +131,7 @@ void solve(const double* x, const double* y, int n, const Factor& f) {
         double z = f.u[k];
         if (k + 1 <= n - 2) z -= f.r1[k] * f.u[k + 1];
         if (k + 2 <= n - 2) z -= f.r2[k] * f.u[k + 2];
-        f.u[k] = z / f.r0[k];
+        f.u[k] = z * f.r0[k];
     }
     f.u[0] = f.u[n - 1] = 0.0;
 }

@@ -14,7 +14,7 @@
 #include "platform/interrupt.h"
 
 #include <cmath>
-#include <cstdint>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -106,11 +106,14 @@ bool factor(const double* x, const Weights& dy, int n, double p, const Factor& f
     return true;
 }
 
-// z = R'^-1 t for the entries t(k) that term(k) gives, z into out; the sum of z(k)^2.
+// z = R'^-1 t for the entries t(k) that term(k) gives, z into out (unless nullptr); sum
+// receives the sum of z(k)^2. False when the interrupt key was pressed.
 template <class Term>
-double forward(const Factor& f, int n, Term term, double* out) {
-    double z1 = 0.0, z2 = 0.0, sum = 0.0;  // z(k-1), z(k-2)
+bool forward(const Factor& f, int n, Term term, double* out, double& sum, InterruptPoll& poll) {
+    double z1 = 0.0, z2 = 0.0;  // z(k-1), z(k-2)
+    sum = 0.0;
     for (int k = 1; k <= n - 2; ++k) {
+        if (poll.step(4)) return false;
         double z = term(k);
         if (k >= 2) z -= f.r1[k - 1] * z1;
         if (k >= 3) z -= f.r2[k - 2] * z2;
@@ -120,20 +123,23 @@ double forward(const Factor& f, int n, Term term, double* out) {
         z2 = z1;
         z1 = z;
     }
-    return sum;
+    return true;
 }
 
 // u from R'R u = r, r(k) = (y(k+1) - y(k))/h(k) - (y(k) - y(k-1))/h(k-1); u(0) = u(n-1) = 0.
-void solve(const double* x, const double* y, int n, const Factor& f) {
+bool solve(const double* x, const double* y, int n, const Factor& f, InterruptPoll& poll) {
     auto r = [x, y](int i) { return (y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1]); };
-    (void)forward(f, n, r, f.u);
+    double unused = 0.0;
+    if (!forward(f, n, r, f.u, unused, poll)) return false;
     for (int k = n - 2; k >= 1; --k) {
+        if (poll.step(4)) return false;
         double z = f.u[k];
         if (k + 1 <= n - 2) z -= f.r1[k] * f.u[k + 1];
         if (k + 2 <= n - 2) z -= f.r2[k] * f.u[k + 2];
         f.u[k] = z * f.r0[k];
     }
     f.u[0] = f.u[n - 1] = 0.0;
+    return true;
 }
 
 // The slope change at knot i, (u(i+1) - u(i))/h(i) - (u(i) - u(i-1))/h(i-1), with no slope
@@ -144,21 +150,22 @@ double slope_change(const double* x, const double* u, int n, int i) {
     return right - left;
 }
 
-// The weighted residual sum e of the fit that u gives.
+// The weighted residual sum e of the fit that u gives; false on the interrupt key.
 template <class Weights>
-double residual_sum(const double* x, const Weights& dy, int n, const double* u) {
-    double e = 0.0;
+bool residual_sum(const double* x, const Weights& dy, int n, const double* u, double& e, InterruptPoll& poll) {
+    e = 0.0;
     for (int i = 0; i < n; ++i) {
+        if (poll.step(4)) return false;
         const double q = slope_change(x, u, n, i);
         e += dy[i] * dy[i] * q * q;
     }
-    return e;
+    return true;
 }
 
-// f = u'Tu and g = (Tu)'(P + pT)^-1 (Tu) = |R'^-1 Tu|^2.
-std::pair<double, double> newton_terms(const double* x, int n, const Factor& f) {
+// f = u'Tu and g = (Tu)'(P + pT)^-1 (Tu) = |R'^-1 Tu|^2; false on the interrupt key.
+bool newton_terms(const double* x, int n, const Factor& f, double& uTu, double& g, InterruptPoll& poll) {
     const double* u = f.u;
-    double uTu = 0.0;
+    uTu = 0.0;
     auto tu = [&](int i) {
         const double h0 = x[i] - x[i - 1], h1 = x[i + 1] - x[i];
         double t = 2.0 * (h0 + h1) / 3.0 * u[i];
@@ -167,25 +174,30 @@ std::pair<double, double> newton_terms(const double* x, int n, const Factor& f) 
         uTu += u[i] * t;
         return t;
     };
-    const double g = forward(f, n, tu, nullptr);
-    return {uTu, g};
+    return forward(f, n, tu, nullptr, g, poll);
 }
 
 // The coefficients a, b, c, d of each interval in place of R and u.
 template <class Weights>
-void coefficients(const double* x, const double* y, const Weights& dy, int n, double p, double* w) {
+bool coefficients(const double* x, const double* y, const Weights& dy, int n, double p, double* w,
+                  InterruptPoll& poll) {
     double* a = w;
     double* b = w + n;
     double* c = w + 2 * static_cast<std::ptrdiff_t>(n);
     double* d = w + 3 * static_cast<std::ptrdiff_t>(n);
-    for (int i = 0; i < n; ++i) a[i] = y[i] - dy[i] * dy[i] * slope_change(x, c, n, i);
+    for (int i = 0; i < n; ++i) {
+        if (poll.step(4)) return false;
+        a[i] = y[i] - dy[i] * dy[i] * slope_change(x, c, n, i);
+    }
     for (int i = 0; i < n; ++i) c[i] = p * c[i];
     for (int i = 0; i < n - 1; ++i) {
+        if (poll.step(4)) return false;
         const double h = x[i + 1] - x[i];
         d[i] = (c[i + 1] - c[i]) / (3.0 * h);
         b[i] = (a[i + 1] - a[i]) / h - (h * d[i] + c[i]) * h;
     }
     b[n - 1] = d[n - 1] = 0.0;
+    return true;
 }
 
 template <class Weights>
@@ -198,12 +210,11 @@ int fit(const double* x, const double* y, const Weights& dy, double s, int n, do
     const Factor f(w, n);
     double p = 0.0;
     for (int step = 1;;) {
-        if (!factor(x, dy, n, p, f, poll) || poll.step(8 * static_cast<std::int64_t>(n))) return spline_interrupted;
-        solve(x, y, n, f);
-        const double e = residual_sum(x, dy, n, f.u);
+        double e = 0.0, uTu = 0.0, g = 0.0;
+        if (!factor(x, dy, n, p, f, poll) || !solve(x, y, n, f, poll) || !residual_sum(x, dy, n, f.u, e, poll))
+            return spline_interrupted;
         if (e <= s || std::fabs(e - s) <= tolerance) break;
-        if (poll.step(8 * static_cast<std::int64_t>(n))) return spline_interrupted;
-        const auto [uTu, g] = newton_terms(x, n, f);
+        if (!newton_terms(x, n, f, uTu, g, poll)) return spline_interrupted;
         const double hden = uTu - p * g;
         if (hden <= 0.0) break;
         if (++step > max_steps) return 1;
@@ -214,8 +225,7 @@ int fit(const double* x, const double* y, const Weights& dy, double s, int n, do
         if (next == p || std::isnan(next)) return 1;
         p = next;
     }
-    coefficients(x, y, dy, n, p, w);
-    return 0;
+    return coefficients(x, y, dy, n, p, w, poll) ? 0 : spline_interrupted;
 }
 
 }  // namespace

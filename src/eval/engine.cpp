@@ -77,12 +77,10 @@ int new_array(int w, std::int64_t count, std::int32_t& address, std::int64_t zer
 // function clears its result itself, a stretch ahead of the pass that fills it.
 bool written_whole(int w) { return wrktab.cdwork[w] == ITEM_ELEMENTWISE || is_loop_function_item(w); }
 
+int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
+
 // SMOOTH writes each of its values before anything reads them (or fails, its array unread).
-bool writes_its_values(int w) {
-    if (wrktab.cdwork[w] != ITEM_ARRAY_FUNCTION) return false;
-    const ExprCode& last = wrktab.icwork[w][wrktab.ncwork[w]];
-    return last.kind == TOKEN_FUNCTION && last.value == FN_SMOOTH;
-}
+bool writes_its_values(int w) { return wrktab.cdwork[w] == ITEM_ARRAY_FUNCTION && function_of(w) == FN_SMOOTH; }
 
 // Where clearing starts in item w's new array of size elements whose first `kept` already
 // hold values: nowhere for the items above, after the values for those that write their
@@ -246,8 +244,6 @@ int dead_operand(int w, std::int64_t size) {
     }
     return 0;
 }
-
-int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
 
 // The operand item whose array WHERE's item w may write its indices over: a vector item that
 // only w reads. The k-th index is written after the k-th element is read, never ahead of it.

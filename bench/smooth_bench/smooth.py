@@ -92,7 +92,7 @@ def contenders(n, orvanda, floor, lam):
 def data_run(name):
     for prefix in ("orvanda", "baseline", "c++", "scipy"):
         if name.startswith(prefix):
-            return ("orvanda" if prefix == "baseline" else prefix) + " data only"
+            return prefix + " data only"
     raise ValueError(name)
 
 

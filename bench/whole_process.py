@@ -63,3 +63,30 @@ def with_baseline(group, baseline):
     base = os.path.abspath(baseline)
     return group + [(name.replace("orvanda", "baseline"), [base], text)
                     for name, argv, text in group if name.startswith("orvanda")]
+
+
+def paired_rounds(group, runs, env, cwd=None):
+    """One warm-up round, then runs rounds in which every contender (name, argv, text) runs once,
+    in turn, so that all see the same machine load; a failed run ends the benchmark. Returns,
+    each a dict by name: the CPU and the wall seconds of the counted rounds, the highest peak
+    resident KiB, the CPU seconds the process printed as "inside S", and the warm-up's answer
+    (its last line holding only a number, as text, or None)."""
+    cpu = {name: [] for name, _, _ in group}
+    wall = {name: [] for name, _, _ in group}
+    peak = {name: 0 for name, _, _ in group}
+    inside = {name: [] for name, _, _ in group}
+    answer = {}
+    for r in range(runs + 1):
+        for name, argv, text in group:
+            w, c, p, code, out = measure(argv, text, env, cwd)
+            if code != 0 or "***" in out.split("ORVANDA:", 1)[-1]:
+                sys.exit(f"{name} failed:\n{out[-2000:]}")
+            if r == 0:
+                numbers = NUMBER_LINE.findall(out)
+                answer[name] = numbers[-1] if numbers else None
+                continue
+            wall[name].append(w)
+            cpu[name].append(c)
+            peak[name] = max(peak[name], p)
+            inside[name] += [float(line.split()[1]) for line in out.splitlines() if line.startswith("inside ")]
+    return cpu, wall, peak, inside, answer

@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import NUMBER_LINE, compiled_floor, measure, quiet_env, with_baseline  # noqa: E402
+from whole_process import compiled_floor, paired_rounds, quiet_env, with_baseline  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("--orvanda", required=True)
@@ -76,26 +76,7 @@ def agree(a, b):
 
 
 def report(case, n, group, env, cwd):
-    cpu = {name: [] for name, _, _ in group}
-    wall = {name: [] for name, _, _ in group}
-    peak = {name: 0 for name, _, _ in group}
-    inside = {name: [] for name, _, _ in group}
-    answer = {}
-    for r in range(args.runs + 1):
-        for name, argv, text in group:
-            w, c, p, code, out = measure(argv, text, env, cwd)
-            if code != 0 or "***" in out.split("ORVANDA:", 1)[-1]:
-                sys.exit(f"{name} failed:\n{out[-2000:]}")
-            numbers = NUMBER_LINE.findall(out)
-            if r == 0:
-                answer[name] = numbers[-1] if numbers else None
-                continue
-            wall[name].append(w)
-            cpu[name].append(c)
-            peak[name] = max(peak[name], p)
-            for line in out.splitlines():
-                if line.startswith("inside "):
-                    inside[name].append(float(line.split()[1]))
+    cpu, wall, peak, inside, answer = paired_rounds(group, args.runs, env, cwd)
     med = {k: statistics.median(v) for k, v in cpu.items()}
     vector = 8 * n
     print(f"\ncase ({case} 2^{n.bit_length() - 1} = {n})  load average {os.getloadavg()[0]:.1f}")

@@ -77,6 +77,20 @@ int new_array(int w, std::int64_t count, std::int32_t& address, std::int64_t zer
 // function clears its result itself, a stretch ahead of the pass that fills it.
 bool written_whole(int w) { return wrktab.cdwork[w] == ITEM_ELEMENTWISE || is_loop_function_item(w); }
 
+int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
+
+// SMOOTH writes each of its values before anything reads them (or fails, its array unread).
+bool writes_its_values(int w) { return wrktab.cdwork[w] == ITEM_ARRAY_FUNCTION && function_of(w) == FN_SMOOTH; }
+
+// Where clearing starts in item w's new array of size elements whose first `kept` already
+// hold values: nowhere for the items above, after the values for those that write their
+// values (the room beyond them stays zero, as the pool keeps it), else after the kept ones.
+std::int64_t cleared_from(int w, std::int64_t size, std::int64_t kept) {
+    if (written_whole(w)) return size;
+    if (writes_its_values(w)) return std::max(kept, std::min(size, engine_state.items[w].lnwork));
+    return kept;
+}
+
 // ---- the work space kept from one call to the next ---------------------------------------------
 // A command that runs one conversion many times (a fit, a search over scalars) must not pay for
 // fresh memory on every call: the arrays of the items stay with their items from one call to
@@ -231,8 +245,6 @@ int dead_operand(int w, std::int64_t size) {
     return 0;
 }
 
-int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
-
 // The operand item whose array WHERE's item w may write its indices over: a vector item that
 // only w reads. The k-th index is written after the k-th element is read, never ahead of it.
 int dead_where_operand(int w, std::int64_t size) {
@@ -353,9 +365,10 @@ int provide_array(int w) {
         item.worka = address;
         item.oldsize = size;
         item.owner = w;
-        return written_whole(w) || zero_elements(r8_ptr(address), size) ? 0 : engine_interrupted();
+        const std::int64_t from = cleared_from(w, size, 0);
+        return from >= size || zero_elements(r8_ptr(address) + from, size - from) ? 0 : engine_interrupted();
     }
-    if (new_array(w, size, address, written_whole(w) ? size : item.oldsize) != 0) return 1;
+    if (new_array(w, size, address, cleared_from(w, size, item.oldsize)) != 0) return 1;
     if (item.oldsize > 0) {
         auto old = std::find_if(allocations.begin(), allocations.end(),
                                 [&](const Allocation& a) { return a.address == item.worka; });

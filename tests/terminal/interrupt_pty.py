@@ -5,7 +5,7 @@
 # (the line still arriving, half read, running or done) gives the prompt back without
 # another key and runs no part of the line after it. An interrupt during a long evaluation
 # or script loop (LOOP, an element-wise pass, DET, INVERSE, EIGEN, GAUSSJ, the matrix product, PLM, INTERP,
-# INTEGRAL's spline, SPLSMOOTH, MINUIT's function calls, a text array or a text grown a piece at a time)
+# INTEGRAL's spline, SPLSMOOTH, SMOOTH, MINUIT's function calls, a text array or a text grown a piece at a time)
 # stops it within a little
 # CPU time, earlier variables intact: judged by the CPU time the program spends after the key, not by the
 # clock, so a busy machine makes no difference, and taken again when over its limit (the
@@ -148,6 +148,7 @@ LONG_COMMANDS = (("@textgrow", CPU_LIMIT, False, ""),
                  ("Z = INTERP(XS,YS,XS)", CPU_LIMIT, False, STOPPED),
                  ("Z = INTEGRAL(XS,YS)", CPU_LIMIT, False, STOPPED),
                  ("Z = SPLSMOOTH(XS,YS,1000000)", CPU_LIMIT, False, STOPPED),
+                 ("Z = SMOOTH(XS,YS,XS)", CPU_LIMIT, False, STOPPED),
                  ("MINUIT\\INFILE mcmd.txt SSUM((XV-P1)**2)+P2**2", CPU_LIMIT, False, "interrupted"))
 
 

@@ -290,8 +290,7 @@ bool leave_roll_to_readers(int w) {
 bool gathered_for_where(int v) {
     const EngineItem& item = engine_state.items[v];
     if (!writes_over() || engine_loops.any || keeping_parts() || wrktab.cdwork[v] != ITEM_ELEMENTWISE ||
-        wrktab.nloops[v] != 1 || wrktab.ndwork[v] != 1 || wrktab.looprang[v] || item.lnwork < 2 * where_stretch_length ||
-        item.owner != v)
+        wrktab.nloops[v] != 1 || wrktab.ndwork[v] != 1 || wrktab.looprang[v] || item.owner != v)
         return false;
     if (!dead.counted) count_readers();
     if (dead.readers[static_cast<std::size_t>(v)] != 1) return false;

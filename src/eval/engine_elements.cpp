@@ -1055,19 +1055,18 @@ int run_serial_nonzero(Run run, std::int64_t from, std::int64_t total, int step,
     return 0;
 }
 
-// The same on every core, a stretch of tasks at a time: each task finds the positions of its
-// elements at its own place in a buffer of the stretch (small enough to stay in the cache),
-// and this thread then appends them in order. A failing block makes the rest run on this
-// thread, which reports the first failing element; Ctrl-C is seen between tasks, as in
-// run_parallel.
+// The same on every core, a stretch of where_stretch_length elements at a time: each task
+// finds the positions of its elements at its own place in a buffer of the stretch, and this
+// thread then appends them in order. A failing block makes the rest run on this thread, which
+// reports the first failing element; Ctrl-C is seen between tasks, as in run_parallel.
 int run_parallel_nonzero(const Run& run, std::int64_t total, double* out, std::int64_t& count) {
     constexpr std::int64_t per_task = blocks_per_task * block_size;
-    constexpr std::int64_t most_tasks = 64;
-    const std::int64_t stretch = std::min(total, most_tasks * per_task);
+    const std::int64_t stretch = std::min(total, std::max(per_task, where_stretch_length / per_task * per_task));
     std::unique_ptr<double[]> found;
-    std::array<std::int64_t, most_tasks> found_count{};
+    std::vector<std::int64_t> found_count;
     try {
         found = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(stretch));
+        found_count.resize(static_cast<std::size_t>((stretch + per_task - 1) / per_task));
     } catch (const std::bad_alloc&) {
         return run_serial_nonzero(run, 0, total, block_size, out, count);
     }
@@ -1117,8 +1116,9 @@ int run_elementwise_nonzero(int w, double* out, std::int64_t& count) {
     const EngineItem& item = engine_state.items[w];
     const Run run = item_run(w);
     count = 0;
-    if (run.nloops != 1 || out == nullptr) return engine_fail("OLDSIZE > 0: could not find dynamic array");
     const std::int64_t total = item.lnwork;
+    if (total == 0) return 0;
+    if (run.nloops != 1 || out == nullptr) return engine_fail("OLDSIZE > 0: could not find dynamic array");
     const bool blocks = runs_in_blocks(w);
     if (blocks && total >= elementwise_parallel_min && worker_pool::thread_count() > 1)
         return run_parallel_nonzero(run, total, out, count);

@@ -128,9 +128,10 @@ struct OperandView {
 [[nodiscard]] int size_list(int w);
 // Runs an element-wise item over its elements.
 [[nodiscard]] int run_elementwise(int w);
-// An element-wise vector read only by WHERE is not kept (engine.cpp) when it has at least two
-// stretches of this many elements. The tests make it short.
-inline std::int64_t where_stretch_length = std::int64_t{1} << 20;
+// An element-wise vector only WHERE reads (engine.cpp) runs on every core a stretch of this
+// many elements at a time (rounded to whole tasks): the positions its tasks find wait in a
+// buffer of the stretch until they are appended in order. The tests make it short.
+inline std::int64_t where_stretch_length = std::int64_t{1} << 18;
 // Runs element-wise vector item w over its elements without keeping them: the positions (from
 // 1) of those that are not 0 are written in order at out, `count` of them. Each block's values
 // are computed as run_elementwise computes them. out may be the item's own array (never

@@ -258,7 +258,7 @@ TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
         EXPECT_EQ(std::memcmp(a.value.elements.data(), b.value.elements.data(), a.value.elements.size() * sizeof(double)), 0)
             << what;
     };
-    // A vector read only by WHERE runs a stretch at a time, here many stretches.
+    // A vector read only by WHERE runs on every core a stretch at a time, here many stretches.
     const std::int64_t stretch = where_stretch_length;
     where_stretch_length = 1000;
     for (const char* expr : cases) {

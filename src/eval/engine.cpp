@@ -18,9 +18,6 @@
 #include "store/pool.h"
 #include "store/temp_space.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -298,16 +295,14 @@ bool leave_roll_to_readers(int w) {
     return true;
 }
 
-// An element-wise vector item v that only a WHERE item reads, whole: it runs a stretch at a
-// time, the indices of each stretch's nonzero elements gathered at the front of its array
-// (behind those of the stretches before, never ahead of an element not yet read) and the
-// pages beyond them given back, so that the vector is never whole in memory; WHERE, writing
-// over the same array (dead_where_operand), then finds its indices in place.
+// An element-wise vector item v that only a WHERE item reads, whole: its values are not kept,
+// only the indices of the nonzero ones, gathered block by block at the front of its array, so
+// that the vector is never in memory and its array's pages beyond the indices are never
+// touched; WHERE, writing over the same array (dead_where_operand), then finds them in place.
 bool gathered_for_where(int v) {
     const EngineItem& item = engine_state.items[v];
     if (!writes_over() || engine_loops.any || keeping_parts() || wrktab.cdwork[v] != ITEM_ELEMENTWISE ||
-        wrktab.nloops[v] != 1 || wrktab.ndwork[v] != 1 || wrktab.looprang[v] || item.lnwork < 2 * where_stretch_length ||
-        item.owner != v)
+        wrktab.nloops[v] != 1 || wrktab.ndwork[v] != 1 || wrktab.looprang[v] || item.owner != v)
         return false;
     if (!dead.counted) count_readers();
     if (dead.readers[static_cast<std::size_t>(v)] != 1) return false;
@@ -321,24 +316,8 @@ bool gathered_for_where(int v) {
 
 int run_gathering_for_where(int v) {
     EngineItem& item = engine_state.items[v];
-    double* out = item_data(v);
-    const std::int64_t total = item.lnwork;
-    if (out == nullptr) return engine_fail("OLDSIZE > 0: could not find dynamic array");
-    const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
     std::int64_t count = 0;
-    for (std::int64_t from = 0; from < total; from += where_stretch_length) {
-        const std::int64_t to = std::min(total, from + where_stretch_length);
-        if (run_elementwise_stretch(v, from, to) != 0) return 1;
-        count += nonzero_indices(out + from, to - from, from + 1, out + count);
-        const auto base = reinterpret_cast<std::uintptr_t>(out);
-        const std::uintptr_t first = (base + static_cast<std::uintptr_t>(count) * sizeof(double) + page - 1) /
-                                     static_cast<std::uintptr_t>(page) * static_cast<std::uintptr_t>(page);
-        const std::uintptr_t last =
-            (base + static_cast<std::uintptr_t>(to) * sizeof(double)) / static_cast<std::uintptr_t>(page) *
-            static_cast<std::uintptr_t>(page);
-        if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-        if (interrupt_pending()) return engine_interrupted();
-    }
+    if (run_elementwise_nonzero(v, item_data(v), count) != 0) return 1;
     item.deferred.where_count = count;
     return 0;
 }

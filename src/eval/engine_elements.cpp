@@ -11,6 +11,7 @@
 #include "platform/interrupt.h"
 #include "eval/function_table.h"
 #include "eval/scalar_ops.h"
+#include "eval/text_numeric_functions.h"
 #include "eval/worker_pool.h"
 #include "interp/numconv.h"
 #include "platform/int_conv.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -449,6 +451,13 @@ void binary_elements(int op, const double* a, int a_step, const double* b, int b
         case OP_MINUS: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x - y; }); return;
         case OP_TIMES: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x * y; }); return;
         case OP_DIVIDE: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x / y; }); return;
+        // The comparisons as calcop makes them: 1 when true, else 0 (a NaN compares false).
+        case OP_LT_WORD: case OP_LT: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x < y ? 1.0 : 0.0; }); return;
+        case OP_EQ_WORD: case OP_EQ: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x == y ? 1.0 : 0.0; }); return;
+        case OP_GT_WORD: case OP_GT: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x > y ? 1.0 : 0.0; }); return;
+        case OP_LE_WORD: case OP_LE: case OP_NGT: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); return;
+        case OP_NE_WORD: case OP_NE: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x != y ? 1.0 : 0.0; }); return;
+        case OP_GE_WORD: case OP_GE: case OP_NLT: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); return;
         case OP_POWER:
         case OP_CARET:
             // X**2: one whole exponent for the block, as a constant gives it.
@@ -1019,15 +1028,101 @@ int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double*
     return run_serial(run, 0, n, block_size);
 }
 
-int run_elementwise_stretch(int w, std::int64_t from, std::int64_t to) {
+namespace {
+
+// A thread's block of the values of an item whose values are not kept (run_elementwise_nonzero).
+thread_local std::array<double, block_size> passing_block;
+
+// Runs the elements from .. total - 1 of the run's item in blocks of `step` on this thread,
+// as run_serial does, each block's values left in passing_block and the positions (from 1) of
+// those that are not 0 appended at out + count.
+int run_serial_nonzero(Run run, std::int64_t from, std::int64_t total, int step, double* out, std::int64_t& count) {
+    run.out = passing_block.data();
+    for (std::int64_t first = from; first < total; first += step) {
+        if (interrupt_pending()) return engine_interrupted();
+        const int n = static_cast<int>(std::min<std::int64_t>(step, total - first));
+        run.out_first = first;
+        if (run_block(run, first, n) != 0) {
+            // Again one element at a time: the first element that fails is the one reported.
+            for (std::int64_t e = first; e < first + n && n > 1; ++e) {
+                run.out_first = e;
+                if (run_block(run, e, 1) != 0) return 1;
+            }
+            return 1;
+        }
+        count += nonzero_indices(run.out, n, first + 1, out + count);
+    }
+    return 0;
+}
+
+// The same on every core, a stretch of where_stretch_length elements at a time: each task
+// finds the positions of its elements at its own place in a buffer of the stretch, and this
+// thread then appends them in order. A failing block makes the rest run on this thread, which
+// reports the first failing element; Ctrl-C is seen between tasks, as in run_parallel.
+int run_parallel_nonzero(const Run& run, std::int64_t total, double* out, std::int64_t& count) {
+    constexpr std::int64_t per_task = blocks_per_task * block_size;
+    const std::int64_t stretch = std::min(total, std::max(per_task, where_stretch_length / per_task * per_task));
+    std::unique_ptr<double[]> found;
+    std::vector<std::int64_t> found_count;
+    try {
+        found = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(stretch));
+        found_count.resize(static_cast<std::size_t>((stretch + per_task - 1) / per_task));
+    } catch (const std::bad_alloc&) {
+        return run_serial_nonzero(run, 0, total, block_size, out, count);
+    }
+    for (std::int64_t from = 0; from < total; from += stretch) {
+        const std::int64_t to = std::min(total, from + stretch);
+        const std::int64_t tasks = (to - from + per_task - 1) / per_task;
+        std::atomic<bool> failed{false};
+        std::atomic<bool> stop{false};
+        const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
+        worker_pool::run(tasks, [&](std::int64_t t) {
+            if (stop.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed)) return;
+            if (!worker_pool::on_worker() && interrupt_pending()) {
+                stop.store(true, std::memory_order_relaxed);
+                return;
+            }
+            Run mine = run;
+            mine.out = passing_block.data();
+            const std::int64_t start = from + t * per_task;
+            const std::int64_t end = std::min(to, start + per_task);
+            double* into = found.get() + (start - from);
+            std::int64_t n_found = 0;
+            for (std::int64_t first = start; first < end; first += block_size) {
+                const int n = static_cast<int>(std::min<std::int64_t>(block_size, end - first));
+                mine.out_first = first;
+                if (run_block(mine, first, n) != 0) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                n_found += nonzero_indices(mine.out, n, first + 1, into + n_found);
+            }
+            found_count[static_cast<std::size_t>(t)] = n_found;
+        }, most_threads);
+        if (stop.load() || interrupt_pending()) return engine_interrupted();
+        if (failed.load()) return run_serial_nonzero(run, from, total, block_size, out, count);
+        for (std::int64_t t = 0; t < tasks; ++t) {
+            const std::int64_t n_found = found_count[static_cast<std::size_t>(t)];
+            std::memcpy(out + count, found.get() + t * per_task, static_cast<std::size_t>(n_found) * sizeof(double));
+            count += n_found;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_elementwise_nonzero(int w, double* out, std::int64_t& count) {
     const EngineItem& item = engine_state.items[w];
-    Run run = item_run(w);
-    if (run.nloops != 1 || run.out == nullptr || from < 0 || to > item.lnwork)
-        return engine_fail("OLDSIZE > 0: could not find dynamic array");
+    const Run run = item_run(w);
+    count = 0;
+    const std::int64_t total = item.lnwork;
+    if (total == 0) return 0;
+    if (run.nloops != 1 || out == nullptr) return engine_fail("OLDSIZE > 0: could not find dynamic array");
     const bool blocks = runs_in_blocks(w);
-    if (blocks && to - from >= elementwise_parallel_min && worker_pool::thread_count() > 1)
-        return run_parallel(run, to, from);
-    return run_serial(run, from, to, blocks ? block_size : 1);
+    if (blocks && total >= elementwise_parallel_min && worker_pool::thread_count() > 1)
+        return run_parallel_nonzero(run, total, out, count);
+    return run_serial_nonzero(run, 0, total, blocks ? block_size : 1, out, count);
 }
 
 int run_elementwise(int w) {

@@ -82,16 +82,22 @@ struct ElementStack {
 };
 // Made on a thread's first use, uncleared: only the entries its items reach are ever
 // touched. A thread-local array of this size would be cleared whole for every thread started.
+// The plain pointer is what every code reads (a thread-local with a destructor is reached
+// through a call); the owner only frees the stack when the thread ends.
 thread_local std::unique_ptr<ElementStack> own_stack;
-ElementStack& element_stack() {
-    if (!own_stack) {
-        own_stack = std::make_unique_for_overwrite<ElementStack>();
-        // The pages of the records and the lowest entries, which every item reaches, are
-        // brought in now rather than by the first block.
-        constexpr std::size_t reached = std::min<std::size_t>(sizeof(ElementStack), 16384);
-        std::memset(static_cast<void*>(own_stack.get()), 0, reached);
-    }
-    return *own_stack;
+thread_local ElementStack* stack_in_use = nullptr;
+[[gnu::noinline]] ElementStack& make_element_stack() {
+    own_stack = std::make_unique_for_overwrite<ElementStack>();
+    // The pages of the records and the lowest entries, which every item reaches, are
+    // brought in now rather than by the first block.
+    constexpr std::size_t reached = std::min<std::size_t>(sizeof(ElementStack), 16384);
+    std::memset(static_cast<void*>(own_stack.get()), 0, reached);
+    stack_in_use = own_stack.get();
+    return *stack_in_use;
+}
+inline ElementStack& element_stack() {
+    if (stack_in_use != nullptr) return *stack_in_use;
+    return make_element_stack();
 }
 
 void prepare_element_stack() { (void)element_stack(); }
@@ -128,7 +134,29 @@ struct Run {
     const ExcalxVariant* variant = nullptr;
     // Parts of the item kept from the last call (a serial run only).
     KeptParts* kept = nullptr;
+    // The codes run (codes[1..ncodes]) and the constants and immediate values they name: the
+    // item's own in the compiled records, or a copy a caller kept (excalx_kept_scalar).
+    const ExprCode* codes = nullptr;
+    int ncodes = 0;
+    const double* constants = nullptr;
+    const std::int32_t* immediates = nullptr;
+    int nconstants = 0;   // highest index of constants
+    int nimmediates = 0;  // highest index of immediate values
+    // Where a run without loop counters leaves its value.
+    double* scalar_out = nullptr;
 };
+
+// A run of item w's codes as the compiled records hold them.
+void use_item_codes(Run& run, int w) {
+    run.w = w;
+    run.codes = wrktab.icwork[static_cast<std::size_t>(std::clamp(w, 0, max_work_items))].data();
+    run.ncodes = std::clamp(wrktab.ncwork[static_cast<std::size_t>(std::clamp(w, 0, max_work_items))], 0, max_codes);
+    run.constants = excons.rcode.data();
+    run.immediates = immed_vals.immvals.data();
+    run.nconstants = max_codes;
+    run.nimmediates = max_codes;
+    run.scalar_out = &engine_state.items[static_cast<std::size_t>(std::clamp(w, 0, max_work_items))].works;
+}
 
 std::string stack_text() { return integer_to_char(element_stack().top); }
 
@@ -630,12 +658,12 @@ int run_subvariable(const Run& run, int c, const ExprCode& code) {
 }
 
 int run_code(const Run& run, int c) {
-    const ExprCode& code = wrktab.icwork[run.w][c];
+    const ExprCode& code = run.codes[c];
     switch (code.kind) {
         case TOKEN_FUNCTION: return run_function(run, code);
         case TOKEN_NUMVAR: return run_variable(run, c, code);
         case TOKEN_CONSTANT: {
-            const double value = excons.rcode[std::clamp<int>(code.value, 0, max_codes)];
+            const double value = run.constants[std::clamp<int>(code.value, 0, run.nconstants)];
             return push_uniform([&] {
                 return "the RPN code is invalid: constant= " + real8_to_char(value) + ", JSTACK= " + stack_text();
             }, value);
@@ -644,10 +672,10 @@ int run_code(const Run& run, int c) {
         case TOKEN_INTRINSIC: return run_intrinsic(run, code);
         case TOKEN_WORKITEM: return run_item(run, c, code);
         case TOKEN_IMMEDIATE: {
-            const int index = std::clamp<int>(code.value, 0, max_codes);
+            const int index = std::clamp<int>(code.value, 0, run.nimmediates);
             return push_uniform([&] {
                 return "the RPN code is invalid: immediate value= " + integer_to_char(index) + ", JSTACK= " + stack_text();
-            }, immed_vals.immvals[index]);
+            }, run.immediates[index]);
         }
         case TOKEN_QUOTE: return engine_fail("quote string in numeric expression");
         case TOKEN_NUMSUB: return run_subvariable(run, c, code);
@@ -658,7 +686,7 @@ int run_code(const Run& run, int c) {
 void store(Run& run) {
     ElementStack& stack = element_stack();
     if (run.nloops == 0) {
-        engine_state.items[run.w].works = stack.is_uniform(1) ? stack.value(1) : stack.read(1, run.n)[0];
+        *run.scalar_out = stack.is_uniform(1) ? stack.value(1) : stack.read(1, run.n)[0];
         return;
     }
     double* to = run.out + (run.first - run.out_first);
@@ -700,14 +728,14 @@ int run_block(Run& run, std::int64_t first, int n) {
     run.n = n;
     run.counters_set = false;
     element_stack().top = 0;
-    const int ncodes = std::min(wrktab.ncwork[run.w], max_codes);
+    const int ncodes = run.ncodes;
     for (int c = 1; c <= ncodes; ++c) {
         if (run.kept != nullptr && (run.kept->marks[static_cast<std::size_t>(c)] & 1) != 0) {
             c = push_kept_part(run, c);
             if (c == 0) return 1;
             continue;
         }
-        const ExprCode& code = wrktab.icwork[run.w][c];
+        const ExprCode& code = run.codes[c];
         if (run_code(run, c) != 0) return 1;
         if (run.kept != nullptr && (run.kept->marks[static_cast<std::size_t>(c)] & 2) != 0) keep_part(run, c);
         if (code.kind == TOKEN_INTRINSIC && code.value == INTRINSIC_STORE) {
@@ -824,7 +852,7 @@ bool draws_in_blocks(int w) {
 
 Run item_run(int w) {
     Run run;
-    run.w = w;
+    use_item_codes(run, w);
     run.nloops = wrktab.nloops[w];
     run.iloop = engine_state.items[w].iloop;
     run.out = item_data(w);
@@ -1009,7 +1037,7 @@ bool scalar_body_runs_per_block(int w, int l) {
 
 int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double* values) {
     Run run;
-    run.w = w;
+    use_item_codes(run, w);
     run.nloops = 1;
     run.iloop = {0, n, 0, 0};
     run.out = values;
@@ -1043,4 +1071,19 @@ int run_elementwise(int w) {
     const int status = run_serial(run, 0, total, serial_blocks ? block_size : 1);
     if (run.kept != nullptr) finish_kept_parts(*run.kept, status);
     return status;
+}
+
+int excalx_kept_scalar(const KeptScalarCodes& kept, double& value) {
+    if (kept.codes.size() < 2 || kept.constants.empty() || kept.immediates.empty())
+        return engine_fail("the RPN code is invalid: no codes kept");
+    Run run;
+    run.codes = kept.codes.data();
+    run.ncodes = static_cast<int>(kept.codes.size()) - 1;
+    run.constants = kept.constants.data();
+    run.nconstants = static_cast<int>(kept.constants.size()) - 1;
+    run.immediates = kept.immediates.data();
+    run.nimmediates = static_cast<int>(kept.immediates.size()) - 1;
+    run.scalar_out = &value;
+    // One element, as excalx runs an item without loop counters.
+    return run_serial(run, 0, 1, 1);
 }

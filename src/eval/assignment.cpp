@@ -462,6 +462,8 @@ int run_kept_statement(KeptAssignment& kept) {
         put_sysmsg(0);
         return 1;
     }
+    // Where the statement's compile would end: a key pressed by then ends it quietly.
+    if (interrupted()) return 0;
     double value = 0.0;
     if (excalx_kept_scalar(kept.codes, value) != 0) {
         report_evaluator_failure();

@@ -865,6 +865,7 @@ bool keep_codes(std::span<const ExprCode> codes, KeptScalarCodes& kept) {
         }
         kept.codes.push_back(code);
     }
+    kept.alone = kept_codes_run_alone(kept);
     return true;
 }
 

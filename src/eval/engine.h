@@ -83,7 +83,12 @@ struct KeptScalarCodes {
     std::vector<std::int32_t> immediates;  // [1..]; [0] unused
     std::vector<int> variables;            // numeric-table slots of the scalars the codes read
     std::vector<std::string> names;        // and their names
+    bool alone = false;                    // the codes run on a stack of plain values (kept_codes_run_alone)
 };
+
+// Whether kept codes can run on a stack of plain values, each code computing what the element
+// interpreter computes for one element (set in `alone` when they are kept).
+[[nodiscard]] bool kept_codes_run_alone(const KeptScalarCodes& kept);
 
 // Copies the last conversion of substring 1 (after a successful excalx of it) into kept when
 // it is such an expression: true. False for any other, kept left empty.

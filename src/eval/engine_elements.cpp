@@ -495,18 +495,21 @@ void binary_elements(int op, const double* a, int a_step, const double* b, int b
     }
 }
 
+// a op b for one pair of values, as a block of uniform operands computes it.
+double binary_value(int op, double a, double b) {
+    double value = 0.0;
+    if (int whole = 0; (op == OP_POWER || op == OP_CARET) && whole_exponent(b, whole)) whole_power_block(&a, &value, 1, whole);
+    else binary_elements(op, &a, 0, &b, 0, &value, 1);
+    return value;
+}
+
 void run_binary(int op, int m) {
     ElementStack& stack = element_stack();
     const int ja = stack.top - 1;
     const int jb = stack.top;
     if (stack.is_uniform(ja) && stack.is_uniform(jb)) {
         // Both uniform: one element computed stands for them all.
-        const double a = stack.value(ja);
-        const double b = stack.value(jb);
-        double value = 0.0;
-        if (int whole = 0; (op == OP_POWER || op == OP_CARET) && whole_exponent(b, whole)) whole_power_block(&a, &value, 1, whole);
-        else binary_elements(op, &a, 0, &b, 0, &value, 1);
-        stack.set_uniform(ja, value);
+        stack.set_uniform(ja, binary_value(op, stack.value(ja), stack.value(jb)));
         return;
     }
     // A uniform base of a power is spread first: the exponents decide the method as before.
@@ -1073,7 +1076,118 @@ int run_elementwise(int w) {
     return status;
 }
 
+namespace {
+
+// Whether codes[1..ncodes] read only numbers, immediate values and scalars, apply operators
+// and functions to values their codes have pushed, never hold more values than the element
+// stack has room for, and end with the store holding one value: codes that run_one_element
+// runs (while the scalars they read are no loop dummies).
+bool one_element_codes(const ExprCode* codes, int ncodes) {
+    int top = 0;
+    for (int c = 1; c <= ncodes; ++c) {
+        const ExprCode& code = codes[c];
+        switch (code.kind) {
+            case TOKEN_CONSTANT:
+            case TOKEN_IMMEDIATE: ++top; break;
+            case TOKEN_NUMVAR:
+                if (code.count > 0) return false;
+                ++top;
+                break;
+            case TOKEN_OPERATOR:
+                if (code.count < 1 || code.count > 2 || top < code.count) return false;
+                top -= code.count - 1;
+                break;
+            case TOKEN_FUNCTION: {
+                const int n = code.count % 100;
+                if (n < 0 || top < n) return false;
+                top += n == 0 ? 1 : 1 - n;
+                break;
+            }
+            case TOKEN_INTRINSIC:
+                if (code.value != INTRINSIC_STORE || c != ncodes || top != 1) return false;
+                break;
+            default: return false;
+        }
+        if (top > stack_limit) return false;
+    }
+    return ncodes >= 1;
+}
+
+// Every scalar slot of kept still a scalar that is no loop dummy.
+bool scalars_still_plain(const KeptScalarCodes& kept) {
+    for (const int v : kept.variables) {
+        if (v < 1 || v > numeric_variables.varmax) return false;
+        const numeric_variable_entry& e = numeric_entry(v);
+        if (e.name_length == 0 || e.kind != kind_scalar || e.status == status_dummy) return false;
+    }
+    return true;
+}
+
+// Runs such codes for a run of one element on a stack of plain values: each code computes
+// what run_code computes for a block of one element whose entries are all uniform, with the
+// same routines. 0 with the value, or 1 after a failure.
+int run_one_element(const KeptScalarCodes& kept, double& value) {
+    std::array<double, stack_limit + 1> stack;
+    int top = 0;
+    const int nconstants = static_cast<int>(kept.constants.size()) - 1;
+    const int nimmediates = static_cast<int>(kept.immediates.size()) - 1;
+    for (const ExprCode& code : std::span(kept.codes).subspan(1)) {
+        switch (code.kind) {
+            case TOKEN_CONSTANT: stack[static_cast<std::size_t>(++top)] = kept.constants[static_cast<std::size_t>(std::clamp<int>(code.value, 0, nconstants))]; break;
+            case TOKEN_IMMEDIATE: stack[static_cast<std::size_t>(++top)] = kept.immediates[static_cast<std::size_t>(std::clamp<int>(code.value, 0, nimmediates))]; break;
+            case TOKEN_NUMVAR: stack[static_cast<std::size_t>(++top)] = scalar_value(numeric_entry(code.value).data); break;
+            case TOKEN_OPERATOR: {
+                double& a = stack[static_cast<std::size_t>(top - code.count + 1)];
+                if (code.count == 2) {
+                    // The four commonest as binary_elements computes them; the rest through it.
+                    const double b = stack[static_cast<std::size_t>(top)];
+                    switch (code.value) {
+                        case OP_PLUS: a = a + b; break;
+                        case OP_MINUS: a = a - b; break;
+                        case OP_TIMES: a = a * b; break;
+                        case OP_DIVIDE: a = a / b; break;
+                        default: a = binary_value(code.value, a, b);
+                    }
+                    --top;
+                } else if (code.value == OP_MINUS) {
+                    a = -a;
+                } else if (code.value != OP_PLUS) {
+                    a = calcop(code.value, OPROLE_PREFIX, 0, std::span<const double>(&a, 1));
+                }
+                break;
+            }
+            case TOKEN_FUNCTION: {
+                const int f = code.value;
+                const int n = code.count % 100;
+                const int base = n == 0 ? ++top : top - n + 1;
+                double* args = &stack[static_cast<std::size_t>(base)];
+                if (n == 0) *args = 0.0;
+                top = base;
+                if (n == 1 && is_common_function(f)) {
+                    (void)run_common_function(f, args, args, 1);
+                } else if (f == FN_RAN && n <= 1) {
+                    random_fractions(args, 1);
+                } else {
+                    int ier = 0;
+                    *args = calcfn(n, f, 0, std::span<const double>(args, static_cast<std::size_t>(std::max(n, 1))), ier);
+                    if (ier != 0) return function_failure(ier, f);
+                }
+                break;
+            }
+            default: value = stack[1]; break;  // the store
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 int excalx_kept_scalar(const KeptScalarCodes& kept, double& value) {
+    // On a stack of plain values when the codes allow it.
+    if (kept.alone && scalars_still_plain(kept)) {
+        if (interrupt_pending()) return engine_interrupted();
+        return run_one_element(kept, value);
+    }
     if (kept.codes.size() < 2 || kept.constants.empty() || kept.immediates.empty())
         return engine_fail("the RPN code is invalid: no codes kept");
     Run run;
@@ -1086,4 +1200,9 @@ int excalx_kept_scalar(const KeptScalarCodes& kept, double& value) {
     run.scalar_out = &value;
     // One element, as excalx runs an item without loop counters.
     return run_serial(run, 0, 1, 1);
+}
+
+bool kept_codes_run_alone(const KeptScalarCodes& kept) {
+    return kept.codes.size() >= 2 && !kept.constants.empty() && !kept.immediates.empty() &&
+           one_element_codes(kept.codes.data(), static_cast<int>(kept.codes.size()) - 1);
 }

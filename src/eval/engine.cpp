@@ -817,8 +817,8 @@ namespace {
 
 // A code that kept scalar codes may hold (keep_scalar_codes): a scalar that is no loop dummy,
 // a number, a scalar operator or function (not the user hooks, which run code of their own),
-// and the store as the last code.
-bool keepable_code(const ExprCode& code, bool last) {
+// the result of an earlier item kept (items: how many), and the store as the last code.
+bool keepable_code(const ExprCode& code, bool last, int items) {
     if (last) return code.kind == TOKEN_INTRINSIC && code.value == INTRINSIC_STORE;
     switch (code.kind) {
         case TOKEN_CONSTANT:
@@ -835,22 +835,19 @@ bool keepable_code(const ExprCode& code, bool last) {
             const numeric_variable_entry& e = numeric_entry(v);
             return e.name_length > 0 && e.kind == kind_scalar && e.status != status_dummy;
         }
+        case TOKEN_WORKITEM: return code.count <= 0 && items > 0;
         default: return false;
     }
 }
 
-// Copies codes into kept, renumbering constants and immediate values to kept's own copies.
-bool keep_codes(std::span<const ExprCode> codes, KeptScalarCodes& kept) {
-    kept = KeptScalarCodes{};
-    kept.codes.push_back({});
-    kept.constants.push_back(0.0);
-    kept.immediates.push_back(0);
+// Appends the codes of one item to kept, renumbering constants and immediate values to
+// kept's own copies and the items read to their places among the kept ones (ordinal: the
+// kept place of each work item, 0 for none).
+bool keep_item_codes(std::span<const ExprCode> codes, const std::array<int, max_work_items + 1>& ordinal,
+                     KeptScalarCodes& kept) {
     for (std::size_t c = 0; c < codes.size(); ++c) {
         ExprCode code = codes[c];
-        if (!keepable_code(code, c + 1 == codes.size())) {
-            kept = KeptScalarCodes{};
-            return false;
-        }
+        if (!keepable_code(code, c + 1 == codes.size(), kept.items)) return false;
         const auto index = static_cast<std::size_t>(code.value);
         if (code.kind == TOKEN_CONSTANT) {
             kept.constants.push_back(excons.rcode[index]);
@@ -862,11 +859,20 @@ bool keep_codes(std::span<const ExprCode> codes, KeptScalarCodes& kept) {
             const numeric_variable_entry& e = numeric_entry(code.value);
             kept.variables.push_back(code.value);
             kept.names.emplace_back(e.name.view().substr(0, static_cast<std::size_t>(e.name_length)));
+        } else if (code.kind == TOKEN_WORKITEM) {
+            if (code.value < 1 || code.value > max_work_items || ordinal[index] == 0) return false;
+            code.value = ordinal[index];
         }
         kept.codes.push_back(code);
     }
-    kept.alone = kept_codes_run_alone(kept);
+    ++kept.items;
     return true;
+}
+
+// A scalar element-wise item of codes that fit in one (an item's codes, the store at the end).
+bool scalar_item(int w) {
+    return wrktab.cdwork[w] == ITEM_ELEMENTWISE && wrktab.nloops[w] == 0 && wrktab.ndwork[w] == 0 &&
+           !wrktab.looprang[w] && wrktab.ncwork[w] >= 2 && wrktab.ncwork[w] <= max_codes;
 }
 
 }  // namespace
@@ -876,26 +882,33 @@ bool keep_scalar_codes(KeptScalarCodes& kept) {
     // Inner substrings evaluated while compiling, loop functions and quote strings tie the
     // conversion to values of the moment it was compiled.
     if (rectangular_fill.nloopf != 0 || subnum.nsubv != 0 || subchr.nchsub != 0 || exquot.nqcode != 0) return false;
+    KeptScalarCodes made;
+    made.codes.push_back({});
+    made.constants.push_back(0.0);
+    made.immediates.push_back(0);
+    std::array<int, max_work_items + 1> ordinal{};
     int items = 0;
-    int only = 0;
-    if (for_each_item([&](int w) {
-            ++items;
-            only = w;
-            return 0;
-        }) != 0)
-        return false;
+    // The items in the order the engine runs them, each whole before the next.
+    const int failed = for_each_item([&](int w) {
+        ++items;
+        if (!scalar_item(w)) return 1;
+        const auto codes = std::span<const ExprCode>(wrktab.icwork[w].data() + 1, static_cast<std::size_t>(wrktab.ncwork[w]));
+        if (!keep_item_codes(codes, ordinal, made)) return 1;
+        ordinal[static_cast<std::size_t>(w)] = made.items;
+        return 0;
+    });
+    if (failed != 0) return false;
     if (items == 0) {
         // A single plain code: its value is what the code pushes, stored.
         if (excods.ncode[1] != 1) return false;
         const std::array<ExprCode, 2> codes{excods.icode[1][1], ExprCode{1, TOKEN_INTRINSIC, INTRINSIC_STORE, 0}};
-        return keep_codes(codes, kept);
+        if (!keep_item_codes(codes, ordinal, made)) return false;
     }
-    if (items != 1 || wrktab.cdwork[only] != ITEM_ELEMENTWISE || wrktab.nloops[only] != 0 ||
-        wrktab.ndwork[only] != 0 || wrktab.looprang[only])
-        return false;
-    const int ncodes = wrktab.ncwork[only];
-    if (ncodes < 2 || ncodes > max_codes) return false;
-    return keep_codes(std::span<const ExprCode>(wrktab.icwork[only].data() + 1, static_cast<std::size_t>(ncodes)), kept);
+    made.alone = kept_codes_run_alone(made);
+    // Items that read one another run only on the stack of plain values.
+    if (made.items > 1 && !made.alone) return false;
+    kept = std::move(made);
+    return true;
 }
 
 void excalx_recycle(std::int32_t address) {

@@ -72,13 +72,16 @@ using ExcalxVariantSink = std::function<void(std::int64_t first, int n, std::spa
 void excalx_keep_parts(bool on);
 void excalx_forget_parts();
 
-// The codes of a scalar expression compiled to a single element-wise item (or to one plain
+// The codes of a scalar expression compiled to scalar element-wise items (or to one plain
 // code), copied out of the compiled records so that it can run again without being compiled:
 // the statements a script loop runs pass after pass (interp/kept_lines.h). Only codes that
-// read scalars, numbers and immediate values and apply scalar operators and functions are
-// kept; the constants and immediate values are copied and the codes renumbered to the copies.
+// read scalars, numbers, immediate values and earlier items' results and apply scalar
+// operators and functions are kept; the constants and immediate values are copied and the
+// codes renumbered to the copies, a work-item code to the place of its item among the kept
+// ones (1 for the first).
 struct KeptScalarCodes {
-    std::vector<ExprCode> codes;           // [1..n]; the last one the store code
+    std::vector<ExprCode> codes;           // [1..n]: each item's codes in the order they run, each ending with the store
+    int items = 0;                         // items kept; the value is the last one's
     std::vector<double> constants;         // [1..]; [0] unused
     std::vector<std::int32_t> immediates;  // [1..]; [0] unused
     std::vector<int> variables;            // numeric-table slots of the scalars the codes read

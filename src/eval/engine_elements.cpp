@@ -495,8 +495,11 @@ void binary_elements(int op, const double* a, int a_step, const double* b, int b
     }
 }
 
-// a op b for one pair of values, as a block of uniform operands computes it.
-double binary_value(int op, double a, double b) {
+// a op b for one pair of values, as a block of uniform operands computes it. One copy of the
+// machine code serves every caller: where two NaN meet, which one a sum or product keeps (its
+// sign and payload) follows the order the compiler gives the operands, and every path must
+// give the same bits.
+[[gnu::noinline]] double binary_value(int op, double a, double b) {
     double value = 0.0;
     if (int whole = 0; (op == OP_POWER || op == OP_CARET) && whole_exponent(b, whole)) whole_power_block(&a, &value, 1, whole);
     else binary_elements(op, &a, 0, &b, 0, &value, 1);
@@ -1084,11 +1087,16 @@ namespace {
 // runs (while the scalars they read are no loop dummies).
 bool one_element_codes(const ExprCode* codes, int ncodes) {
     int top = 0;
+    int done = 0;  // items stored so far
     for (int c = 1; c <= ncodes; ++c) {
         const ExprCode& code = codes[c];
         switch (code.kind) {
             case TOKEN_CONSTANT:
             case TOKEN_IMMEDIATE: ++top; break;
+            case TOKEN_WORKITEM:
+                if (code.count > 0 || code.value < 1 || code.value > done) return false;
+                ++top;
+                break;
             case TOKEN_NUMVAR:
                 if (code.count > 0) return false;
                 ++top;
@@ -1104,13 +1112,15 @@ bool one_element_codes(const ExprCode* codes, int ncodes) {
                 break;
             }
             case TOKEN_INTRINSIC:
-                if (code.value != INTRINSIC_STORE || c != ncodes || top != 1) return false;
+                if (code.value != INTRINSIC_STORE || top != 1) return false;
+                top = 0;
+                ++done;
                 break;
             default: return false;
         }
         if (top > stack_limit) return false;
     }
-    return ncodes >= 1;
+    return ncodes >= 1 && top == 0 && done <= max_work_items;
 }
 
 // Every scalar slot of kept still a scalar that is no loop dummy.
@@ -1128,7 +1138,9 @@ bool scalars_still_plain(const KeptScalarCodes& kept) {
 // same routines. 0 with the value, or 1 after a failure.
 int run_one_element(const KeptScalarCodes& kept, double& value) {
     std::array<double, stack_limit + 1> stack;
+    std::array<double, max_work_items + 1> results;
     int top = 0;
+    int done = 0;
     const int nconstants = static_cast<int>(kept.constants.size()) - 1;
     const int nimmediates = static_cast<int>(kept.immediates.size()) - 1;
     for (const ExprCode& code : std::span(kept.codes).subspan(1)) {
@@ -1136,18 +1148,11 @@ int run_one_element(const KeptScalarCodes& kept, double& value) {
             case TOKEN_CONSTANT: stack[static_cast<std::size_t>(++top)] = kept.constants[static_cast<std::size_t>(std::clamp<int>(code.value, 0, nconstants))]; break;
             case TOKEN_IMMEDIATE: stack[static_cast<std::size_t>(++top)] = kept.immediates[static_cast<std::size_t>(std::clamp<int>(code.value, 0, nimmediates))]; break;
             case TOKEN_NUMVAR: stack[static_cast<std::size_t>(++top)] = scalar_value(numeric_entry(code.value).data); break;
+            case TOKEN_WORKITEM: stack[static_cast<std::size_t>(++top)] = results[static_cast<std::size_t>(code.value)]; break;
             case TOKEN_OPERATOR: {
                 double& a = stack[static_cast<std::size_t>(top - code.count + 1)];
                 if (code.count == 2) {
-                    // The four commonest as binary_elements computes them; the rest through it.
-                    const double b = stack[static_cast<std::size_t>(top)];
-                    switch (code.value) {
-                        case OP_PLUS: a = a + b; break;
-                        case OP_MINUS: a = a - b; break;
-                        case OP_TIMES: a = a * b; break;
-                        case OP_DIVIDE: a = a / b; break;
-                        default: a = binary_value(code.value, a, b);
-                    }
+                    a = binary_value(code.value, a, stack[static_cast<std::size_t>(top)]);
                     --top;
                 } else if (code.value == OP_MINUS) {
                     a = -a;
@@ -1174,9 +1179,13 @@ int run_one_element(const KeptScalarCodes& kept, double& value) {
                 }
                 break;
             }
-            default: value = stack[1]; break;  // the store
+            default:  // the store: the item's value
+                results[static_cast<std::size_t>(++done)] = stack[1];
+                top = 0;
+                break;
         }
     }
+    value = results[static_cast<std::size_t>(done)];
     return 0;
 }
 
@@ -1188,8 +1197,9 @@ int excalx_kept_scalar(const KeptScalarCodes& kept, double& value) {
         if (interrupt_pending()) return engine_interrupted();
         return run_one_element(kept, value);
     }
-    if (kept.codes.size() < 2 || kept.constants.empty() || kept.immediates.empty())
-        return engine_fail("the RPN code is invalid: no codes kept");
+    // Codes of several items read one another's results: they run only as above.
+    if (kept.items != 1 || kept.codes.size() < 2 || kept.constants.empty() || kept.immediates.empty())
+        return engine_fail("the RPN code is invalid: kept codes no longer apply");
     Run run;
     run.codes = kept.codes.data();
     run.ncodes = static_cast<int>(kept.codes.size()) - 1;

@@ -63,3 +63,23 @@ def with_baseline(group, baseline):
     base = os.path.abspath(baseline)
     return group + [(name.replace("orvanda", "baseline"), [base], text)
                     for name, argv, text in group if name.startswith("orvanda")]
+
+
+def paired_rounds(group, runs, env, cwd=None, env_of=None):
+    """Runs every contender (name, argv, text) of the group once a round, in turn, for a
+    warm-up round and `runs` rounds; ends the benchmark when one fails. For each name: its CPU
+    and wall seconds of the measured rounds, its largest peak resident KiB and the last line
+    holding only a number (or None). env_of(name) may give a contender an environment of its
+    own."""
+    result = {name: {"cpu": [], "wall": [], "peak": 0, "answer": None} for name, _, _ in group}
+    for r in range(runs + 1):
+        for name, argv, text in group:
+            wall, cpu, peak, answer = measure_answer(argv, text, env_of(name) if env_of else env, cwd)
+            entry = result[name]
+            entry["answer"] = answer
+            if r == 0:
+                continue
+            entry["cpu"].append(cpu)
+            entry["wall"].append(wall)
+            entry["peak"] = max(entry["peak"], peak)
+    return result

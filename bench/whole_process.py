@@ -65,12 +65,13 @@ def with_baseline(group, baseline):
                     for name, argv, text in group if name.startswith("orvanda")]
 
 
-def paired_rounds(group, runs, env, cwd=None):
+def paired_rounds(group, runs, env, cwd=None, env_of=None):
     """One warm-up round, then runs rounds in which every contender (name, argv, text) runs once,
     in turn, so that all see the same machine load; a failed run ends the benchmark. Returns,
     each a dict by name: the CPU and the wall seconds of the counted rounds, the highest peak
     resident KiB, the CPU seconds the process printed as "inside S", and the warm-up's answer
-    (its last line holding only a number, as text, or None)."""
+    (its last line holding only a number, as text, or None). env_of(name) may give a contender an
+    environment of its own."""
     cpu = {name: [] for name, _, _ in group}
     wall = {name: [] for name, _, _ in group}
     peak = {name: 0 for name, _, _ in group}
@@ -78,7 +79,7 @@ def paired_rounds(group, runs, env, cwd=None):
     answer = {}
     for r in range(runs + 1):
         for name, argv, text in group:
-            w, c, p, code, out = measure(argv, text, env, cwd)
+            w, c, p, code, out = measure(argv, text, env_of(name) if env_of else env, cwd)
             if code != 0 or "***" in out.split("ORVANDA:", 1)[-1]:
                 sys.exit(f"{name} failed:\n{out[-2000:]}")
             if r == 0:

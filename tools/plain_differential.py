@@ -575,6 +575,8 @@ class Session:
         after = []  # terminal lines after the script
         event = r.choices(["none", "kind", "destroy", "alias", "enddo", "error", "interrupt", "goto", "echo",
                            "history"], [30, 8, 3, 8, 3, 4, 3, 6, 3, 3])[0]
+        if event == "enddo":  # ENDDO made a shell line: a loop made with a label starts a shell each pass after
+            n = min(n, 100)
         # The pass of the one-off event (none when beyond the range; an alias of ENDDO always
         # comes, since the line that takes it away has to find it).
         k = r.randint(1, n if event == "enddo" else n + 2)

@@ -1,11 +1,22 @@
 """What the whole-process benchmarks share: one run of a program with its input on standard
 input, measured, and the quiet environment the program runs in."""
+import argparse
 import os
 import re
 import subprocess
 import sys
 import tempfile
 import time
+
+
+def bench_arguments(runs):
+    """The options every comparison takes: the program measured, the build it is compared
+    with (optional) and the number of paired rounds."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--orvanda", required=True)
+    ap.add_argument("--baseline", help="another build of orvanda, measured in the same rounds")
+    ap.add_argument("--runs", type=int, default=runs)
+    return ap
 
 
 def measure(argv, text, env, cwd=None):

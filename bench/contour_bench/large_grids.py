@@ -6,7 +6,6 @@ the medians of wall and CPU (user + system) time and the peak memory, the growth
 size to the second (linear in the values: 4), and the CONTOUR command's own time (the whole
 process less the one that only makes M). Before the rounds, the EPS file of each size is
 compared with the one written with ORVANDA_PLAIN=1 (every fast path off)."""
-import argparse
 import filecmp
 import os
 import shutil
@@ -15,12 +14,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import measure, quiet_env  # noqa: E402
+from whole_process import bench_arguments, measure, quiet_env  # noqa: E402
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--orvanda", required=True)
-ap.add_argument("--baseline")
-ap.add_argument("--runs", type=int, default=5)
+ap = bench_arguments(runs=5)
 ap.add_argument("--sizes", default="4000,8000")
 ap.add_argument("--no-matplotlib", action="store_true")
 args = ap.parse_args()

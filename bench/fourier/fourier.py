@@ -10,7 +10,6 @@ and the ratios orvanda / numpy of both (targets: CPU <= 1 beside numpy.fft.fft, 
 the data <= 4 times the vector of 8 N bytes). Answers: each prints the amplitude of row 5
 (2|X(4)|/N); they must agree to 1e-9. --cases ifft,convol add IFFT(FFT(y)) beside numpy's
 irfft(rfft(y)) and CONVOL(y,k,1) beside numpy's circular convolution through rfft."""
-import argparse
 import math
 import os
 import shutil
@@ -19,12 +18,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import compiled_floor, paired_rounds, quiet_env, with_baseline  # noqa: E402
+from whole_process import bench_arguments, compiled_floor, paired_rounds, quiet_env, with_baseline  # noqa: E402
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--orvanda", required=True)
-ap.add_argument("--baseline")
-ap.add_argument("--runs", type=int, default=3)
+ap = bench_arguments(runs=3)
 ap.add_argument("--cases", default="fft")
 ap.add_argument("--sizes", default="16,18,20,22", help="powers of 2")
 args = ap.parse_args()

@@ -15,7 +15,6 @@ loop gathering the positions into a vector (where_floor.cpp); target: the CPU be
 and last position, and a sum of the positions modulo primes).
 Each case also runs a process of each contender that only makes the data. numpy runs on one
 thread (OPENBLAS/OMP thread counts 1)."""
-import argparse
 import os
 import shutil
 import statistics
@@ -24,12 +23,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import NUMBER_LINE, compiled_floor, measure, measure_answer, quiet_env, with_baseline  # noqa: E402
+from whole_process import NUMBER_LINE, bench_arguments, compiled_floor, measure, measure_answer, quiet_env, with_baseline  # noqa: E402
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--orvanda", required=True)
-ap.add_argument("--baseline")
-ap.add_argument("--runs", type=int, default=3)
+ap = bench_arguments(runs=3)
 ap.add_argument("--cases", default="ran,generate,median,sort,median-structured,where")
 ap.add_argument("--sizes", default="1e7,1e8")
 args = ap.parse_args()

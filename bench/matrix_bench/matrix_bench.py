@@ -10,7 +10,6 @@ median wall and CPU seconds, peak resident memory, the ratio to numpy of the who
 of the function's own time (the median of the process that only builds a taken off), the
 log-log slope of the function's own time between sizes, and the answers (a sum of the result)
 compared."""
-import argparse
 import math
 import os
 import statistics
@@ -19,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import measure_answer, quiet_env  # noqa: E402
+from whole_process import bench_arguments, measure_answer, quiet_env  # noqa: E402
 
 FUNCTIONS = {
     # name: (orvanda lines, numpy lines, answer shown)
@@ -41,10 +40,7 @@ MATRICES = {
     "random": ("RAN(IDENTITY({n}))", "np.fromfile(ran_file).reshape(n, n, order='F')"),
 }
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--orvanda", required=True)
-ap.add_argument("--baseline")
-ap.add_argument("--runs", type=int, default=3)
+ap = bench_arguments(runs=3)
 ap.add_argument("--sizes", default="500,1000,2000")
 ap.add_argument("--functions", default="GAUSSJ,DET,INVERSE,EIGEN")
 ap.add_argument("--matrices", default="cosine", help="of " + ",".join(MATRICES))

@@ -20,7 +20,6 @@ under /usr/bin/time (whose child starts small; a process this script starts begi
 it, so the peaks of the rounds cannot read below its own size, some 13 MiB).
 Answers: each prints S+T+...+Z of its last pass (orvanda shows 9 digits); they must agree
 to 1e-7 relative."""
-import argparse
 import os
 import shutil
 import statistics
@@ -28,12 +27,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import compiled_floor, measure_answer, paired_rounds, quiet_env, with_baseline  # noqa: E402
+from whole_process import bench_arguments, compiled_floor, measure_answer, paired_rounds, quiet_env, with_baseline  # noqa: E402
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--orvanda", required=True)
-ap.add_argument("--baseline")
-ap.add_argument("--runs", type=int, default=5)
+ap = bench_arguments(runs=5)
 ap.add_argument("--passes", default="1000000,10000000")
 ap.add_argument("--bodies", default="1,2,4,8")
 ap.add_argument("--no-plain", action="store_true", help="leave out the plain path's runs at 1e6")

@@ -22,7 +22,6 @@ point; orvanda's is checked against "scipy same lam" to 1e-6 (flagged when they 
 report ends with the ratio of orvanda's CPU beyond the data from one size to the next, and
 steps.cpp's count of the parameter's updates at each size.
 """
-import argparse
 import os
 import shutil
 import statistics
@@ -31,12 +30,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import paired_rounds, quiet_env, with_baseline  # noqa: E402
+from whole_process import bench_arguments, paired_rounds, quiet_env, with_baseline  # noqa: E402
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--orvanda", required=True)
-ap.add_argument("--baseline")
-ap.add_argument("--runs", type=int, default=3)
+ap = bench_arguments(runs=3)
 ap.add_argument("--sizes", default="100000,1000000,10000000")
 ap.add_argument("--scipy-lam-up-to", type=int, default=1000000,
                 help="largest N for make_smoothing_spline (it takes minutes at 1e7)")

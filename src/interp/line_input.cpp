@@ -367,10 +367,14 @@ int readline_wrapper(const std::string& prompt, std::string& line) {
     return 0;
 }
 
-void fetch_without_reading() {
+int fetch_without_reading() {
     flush_session_files();
     delete_temp_space();
+    // A key pressed while the files were flushed is left standing for the fetch, which ends
+    // the script with it; cleared only when none came.
+    if (ctrlc.ctrlc_called != 0) return 1;
     ctrlc_trap();
+    return 0;
 }
 
 int get_cmnd(std::string& line) {

@@ -40,5 +40,6 @@ inline void settle_macro_line() {
 
 // What get_cmnd does before it takes a line (the journal and the stack file flushed, the last
 // command's temporary arrays freed, the interrupt flag cleared), for the kept lines of a
-// running script that take the place of the fetch.
-void fetch_without_reading();
+// running script that take the place of the fetch. 1 when the interrupt key came meanwhile
+// (the flag is then left set, for the fetch to end the script), else 0.
+int fetch_without_reading();

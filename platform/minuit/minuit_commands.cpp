@@ -1736,8 +1736,9 @@ bool migrad_command(int maxcalls_given, double tol) {
             // A check that finds no second derivative cannot confirm a minimum.
             if (!hesse_in_migrad()) break;
             if (st.edm > edm_limit) {
-                // Not yet at the minimum the second derivatives show: on from there.
-                if (passes > st.strategy + 1) break;
+                // Not yet at the minimum the second derivatives show: on from there, while
+                // the new pass is not number strategy + 2 (T+100 at SET EPS 1E-4 ends FAILED).
+                if (passes > st.strategy) break;
                 derivatives_known = true;
                 continue;
             }

@@ -253,8 +253,10 @@ public:
         values_[2] = f_one;
         if (first_parabola(slope, f_one, smallest)) three_point_parabolas();
         // A move shorter than the smallest worth trying that gains no more than the rounding
-        // of the values is no move.
-        const double rounding = 4.0 * value_accuracy() * std::abs(f_start_);
+        // of a double's values is no move (round7 nuisfix, released at its minimum). The
+        // precision SET EPS states does not enter: after SET EPS 1E-4 a real gain of a
+        // thousandth of F is a move (round9 epsr).
+        const double rounding = 4.0 * startup_eps * std::abs(f_start_);
         if (std::abs(best_factor_) < smallest && !(ranked(f_start_) - best_f_ > rounding)) {
             best_factor_ = 0.0;
             best_f_ = ranked(f_start_);
@@ -937,9 +939,10 @@ Sag sag_at(const Subspace& s, Vector& x, std::size_t i, double f, double& step) 
     for (int grow = 0; grow < 5; ++grow) {
         g.v = values_either_side(s, x, i, step);
         g.sag = 0.5 * (g.v.plus + g.v.minus - 2.0 * f);
-        // A sag within the rounding of the three values is none: a function linear in the
+        // A sag within the rounding of the three values (as doubles: SET EPS states the
+        // function's precision, not the arithmetic's) is none: a function linear in the
         // parameter has no second derivative to find, however large its values.
-        const double rounding = value_accuracy() * (std::abs(g.v.plus) + std::abs(g.v.minus) + 2.0 * std::abs(f));
+        const double rounding = startup_eps * (std::abs(g.v.plus) + std::abs(g.v.minus) + 2.0 * std::abs(f));
         if (!(std::abs(g.sag) <= rounding)) break;
         g.sag = 0.0;
         if (limited(s, i)) {

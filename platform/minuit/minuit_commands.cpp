@@ -607,19 +607,6 @@ void after_fix_release(bool releasing) {
     if (releasing) minuit_state.edm = -1.0;
 }
 
-// RELEASE and RESTORE take every free value into the transformation again: an internal value
-// a minimisation took past a right angle goes back onto the principal branch (the same value,
-// read again through the arcsine), and one standing on a limit is put just inside it, with the
-// warning from the command.
-void values_inside_limits(std::string_view routine) {
-    for (int i = 0; i < minuit_state.npar; ++i) {
-        MinuitParameter& p = parameter(i);
-        if (!p.defined || p.fixed) continue;
-        if (std::abs(p.internal) > std::numbers::pi / 2.0) p.internal = std::numeric_limits<double>::quiet_NaN();
-        (void)bring_inside_limits(i, routine);
-    }
-}
-
 // FIX and RELEASE take each number in turn, as the classic library does: one that names no
 // parameter, or one already fixed (free), is said to be ignored and the others are taken.
 // A number is read as a whole number, its fraction dropped.

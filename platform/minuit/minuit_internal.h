@@ -199,6 +199,11 @@ std::string limit_message(int k, LimitPlace place);
 // A value of parameter k at or beyond a limit put just inside it (the internal value
 // +-(pi/2 - 8 sqrt(2 sqrt(eps)))), with the warning from routine; true when it moved.
 bool bring_inside_limits(int k, std::string_view routine);
+// Every free value taken into the transformation again (RELEASE, RESTORE, after each
+// parameter SCAN has scanned): an internal value a method took past a right angle goes back
+// onto the principal branch (the same value, read again through the arcsine), and one
+// standing on a limit is put just inside it, with the warning from routine.
+void values_inside_limits(std::string_view routine);
 // The warnings for every free limited parameter whose value stands at a limit, the value of
 // parameter k taken as given and the others' from point when it is not empty (what MINOS
 // says when it lets a parameter go again, the others where its last minimisation left them).
@@ -450,14 +455,13 @@ Vector symmetric_eigenvalues(Matrix a, int n, double tolerance);
 // wanted - 1 of them (never exactly half of wanted when that is more than 5), the width 2,
 // 2.5, 5 or 10 times a power of ten (a four-byte real; a mantissa just above 5 is rounded to
 // 10), low the edge at or below the first value, high one bin above the last edge at or
-// below the second, count the bins between. round_width rounds one width so, for the plots.
+// below the second, count the bins between.
 struct Bins {
     double low = 0.0;
     double high = 1.0;
     double width = 1.0;
     int count = 1;
 };
-double round_width(double raw_width);
 Bins round_bins(double from, double to, int wanted);
 // v as the nearest four-byte real, as the reference printouts' scans and plots take their
 // steps and centre.

@@ -633,6 +633,15 @@ bool bring_inside_limits(int k, std::string_view routine) {
     return true;
 }
 
+void values_inside_limits(std::string_view routine) {
+    for (int i = 0; i < minuit_state.npar; ++i) {
+        MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(i)];
+        if (!p.defined || p.fixed) continue;
+        if (std::abs(p.internal) > std::numbers::pi / 2.0) p.internal = std::numeric_limits<double>::quiet_NaN();
+        (void)bring_inside_limits(i, routine);
+    }
+}
+
 void warn_at_limits(int k, double value_of_k, const Vector& point) {
     const MinuitState& st = minuit_state;
     for (int j = 0; j < st.npar; ++j) {

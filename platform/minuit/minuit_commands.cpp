@@ -303,7 +303,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
     const int nfree = free_subspace().size();
     const long long call_budget =
         st.total_calls + 2LL * (nfree + 1) * (maxcalls > 0 ? maxcalls : default_maxcalls(nfree));
-    ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
+    (void)ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     for (;;) {
         // Each parameter keeps its errors until MINOS finds them again (minoskeep2: MINOS 1000
         // 3, then MINOS 1000 1, shows both); a new minimum clears them all.
@@ -372,7 +372,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
             write("");
             return;
         }
-        ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
+        (void)ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     }
 }
 
@@ -1450,7 +1450,8 @@ HesseResult take_hesse(const Subspace& s) {
     const HesseResult h = hesse_run(s, x, derivatives_of(s), "HESSE   ");
     commit_point(s, x, h.f, h.derivatives, h.steps);
     commit_matrix(s, h.metric, h.kind, h.kind == MatrixKind::Approximate ? 1.0 : 0.0);
-    st.edm = h.edm;
+    // A HESSE that fails leaves the distance as it was.
+    if (h.kind != MatrixKind::Approximate) st.edm = h.edm;
     if (h.kind == MatrixKind::Accurate) say(1, " COVARIANCE MATRIX CALCULATED SUCCESSFULLY");
     return h;
 }
@@ -1503,7 +1504,7 @@ SimplexEnd simplex_command(const Subspace& s, int maxcalls, double tolerance, st
     return r.end;
 }
 
-void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first) {
+int ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first) {
     MinuitState& st = minuit_state;
     if (!st.minimised) {
         if (blank_first) say(0, "");
@@ -1516,7 +1517,9 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
         (void)take_hesse(free_subspace());
     }
     // The caller's own calls are counted from here (the minos3, nomigr and strat0 runs).
+    const int calls = st.command_calls;
     st.command_calls = 0;
+    return calls;
 }
 
 namespace {
@@ -1720,9 +1723,10 @@ bool migrad_command(int maxcalls_given, double tol) {
         if (verify) {
             say(0, "");
             say(0, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
-            // A check that finds no second derivative cannot confirm a minimum.
-            if (!hesse_in_migrad()) break;
-            if (st.edm > edm_limit) {
+            // A check that finds no second derivative (a parameter the function does not
+            // depend on) leaves its diagonal guess at 100 % and MIGRAD's distance, and MIGRAD
+            // ends converged (W, flat in WC).
+            if (hesse_in_migrad() && st.edm > edm_limit) {
                 // Not yet at the minimum the second derivatives show: on from there, while
                 // the new pass is not number strategy + 2 (T+100 at SET EPS 1E-4 ends FAILED).
                 if (passes > st.strategy) break;

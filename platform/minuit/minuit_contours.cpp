@@ -378,7 +378,7 @@ void print_contour_points(const Plane& pl, const std::vector<Point2>& points) {
 
 void trace_contour(const MncontourRequest& r) {
     MinuitState& st = minuit_state;
-    ensure_minimum_and_matrix("MNContou", 0.5 * 0.1, true);
+    const int calls_before = ensure_minimum_and_matrix("MNContou", 0.5 * 0.1, true);
     Plane pl;
     pl.k1 = r.k1 - 1;
     pl.k2 = r.k2 - 1;
@@ -405,34 +405,32 @@ void trace_contour(const MncontourRequest& r) {
         double last_trial = parameter(k).value;
         Vector last_point;
         int squeezed_here = 0;
+        bool found_both = true;
         for (const int side : {1, -1}) {
             bool new_minimum = false;
             MinosSide m = minos_with_printout(k, side, per_side, contour_tolerance, new_minimum);
             if (!m.last_point.empty()) last_point = m.last_point;
-            if (new_minimum || m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
-                // No contour around this point: the parameters go back to it, and the error
-                // matrix, which the search has spent, is gone.
-                // The parameters go back to the minimum. A lower point met leaves its value
-                // as the minimum's, no error matrix and the fit to be minimised again (mncbad);
-                // a side not found leaves the rest as it was (scanlr1).
+            if (new_minimum) {
+                // A lower point met: its value stays the minimum's, with no error matrix and
+                // the fit to be minimised again; the values shown go back to the minimum, but
+                // the next minimisation starts from the lower point (mncbad). The others keep
+                // the errors of the minimisation that met it (U2 0.70710, its own curvature).
                 say(0, " MNCONT UNABLE TO FIND FOUR POINTS.");
-                if (new_minimum) st.resume_point = current_point();
+                st.resume_point = current_point();
                 for (int i = 0; i < st.npar; ++i) parameter(i).value = pl.base[static_cast<std::size_t>(i)];
-                if (new_minimum) {
-                    // The others keep the errors of the minimisation that met it (mncbad: U2
-                    // 0.70710, its own curvature alone).
-                    const MigradResult& inner = m.point.last;
-                    if (inner.kind != MatrixKind::None && !inner.metric.empty())
-                        commit_matrix(m.point.space, inner.metric, inner.kind, inner.metric_change);
-                    st.has_matrix = false;
-                    st.minimised = false;
-                    st.edm = -1.0;
-                } else {
-                    st.fmin = pl.fmin;
-                }
+                const MigradResult& inner = m.point.last;
+                if (inner.kind != MatrixKind::None && !inner.metric.empty())
+                    commit_matrix(m.point.space, inner.metric, inner.kind, inner.metric_change);
+                st.has_matrix = false;
+                st.minimised = false;
+                st.edm = -1.0;
                 st.fmin_known = true;
                 leave_contour_status("FAILED");
                 return;
+            }
+            if (m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
+                found_both = false;
+                continue;
             }
             keep_minos_error(k, side, m);
             ends[slot(k, side)] = m;
@@ -441,6 +439,19 @@ void trace_contour(const MncontourRequest& r) {
         }
         warn_at_limits(k, last_trial, last_point);
         print_restored(k, 2);
+        if (!found_both) {
+            // A side not found, after both sides of the parameter: no contour, the state that
+            // of the minimum (the sides found keep their MINOS errors), the parameters back at
+            // it, the calls counted from before the minimisation the command began with (W,
+            // flat in WC: both of WC's sides, then this).
+            say(0, " MNCONT UNABLE TO FIND FOUR POINTS.");
+            for (int i = 0; i < st.npar; ++i) parameter(i).value = pl.base[static_cast<std::size_t>(i)];
+            st.fmin = pl.fmin;
+            st.fmin_known = true;
+            st.command_calls += calls_before;
+            leave_contour_status("FAILED");
+            return;
+        }
         // Said for each extreme a limit cuts, once the parameter's two sides are done.
         for (int i = 0; i < squeezed_here; ++i) print_warning("MNContour ", "Contour squeezed by parameter limits.");
     }

@@ -517,8 +517,8 @@ void matrix_becomes_guess(double uncertainty);
 void keep_minos_error(int k, int side, const MinosSide& m);
 // What MINOS and MNCONTOUR start from: MIGRAD first (to tol, with a line naming the caller)
 // when no minimisation has converged at the present point, then HESSE unless the error
-// matrix is accurate.
-void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first);
+// matrix is accurate. The command's calls are counted afresh from there; returns those made.
+int ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first);
 // The line saying parameter k (0-based) varies again: after RELEASE, and at printout level
 // 2 after MINOS has held it.
 void print_restored(int k, int level);

@@ -976,7 +976,7 @@ bool second_derivative(const Subspace& s, Vector& x, std::size_t i, double targe
     for (int cycle = 0; cycle < rounds.cycles; ++cycle) {
         const Sag g = sag_at(s, x, i, r.f, step);
         if (g.sag == 0.0) {
-            print_warning("HESSE   ", "Second derivative zero for parameter" + integer_field(s.index[i] + 1, 4));
+            print_warning("HESSE", "Second derivative zero for parameter" + integer_field(s.index[i] + 1, 4));
             return false;
         }
         const double second_before = d.second[i];
@@ -1029,9 +1029,16 @@ HesseResult hesse_run(const Subspace& s, const Vector& start, Derivatives d, std
     bool failed = false;
     for (std::size_t i = 0; i < n && !failed; ++i) {
         if (d.second[i] == 0.0) {
-            // No curvature known yet: the one the error implies.
-            print_warning(routine, "Second derivative enters zero, param" + integer_field(s.index[i] + 1, 4));
-            const double e = internal_error(s.index[i], working_error(s.index[i]));
+            // No curvature known yet: the one the error implies, UP over the error squared in
+            // internal units (for a limited parameter the error over |dP/dtheta|, or 0.01 where
+            // that slope is below 0.001). The warning names HESSE in its five letters.
+            const int k = s.index[i];
+            print_warning("HESSE", "Second derivative enters zero, param " + integer_field(k + 1, 4));
+            double e = working_error(k);
+            if (parameter(k).limited) {
+                const double slope = std::abs(external_slope(k, x[i]));
+                e = slope < thousandth ? static_cast<double>(0.01F) : e / slope;
+            }
             d.second[i] = st.up / (e * e);
         }
         failed = !second_derivative(s, x, i, target, rounds, d, r, f_forward);

@@ -333,13 +333,16 @@ private:
     }
 
     // From buffer_[1] on, steps growing by 0.2 until the value rises; false when it never
-    // does (the end then set).
+    // does (the end then set), said once in a search (W, flat in WC: MINOS 0 3 steps WC's
+    // sides to a = 14.2 and says so for each).
     bool find_rise() {
         for (int step = 1; points_ < most_points; ++step) {
             buffer_[0] = buffer_[1];
             if (!take(buffer_[0].a + four_byte(0.2) * step, buffer_[1])) return false;
             if (slope(buffer_[0], buffer_[1]) > 0.0) return true;
         }
+        if (!slope_warned_) print_warning("MNCROS    ", "Cannot find slope of the right sign");
+        slope_warned_ = true;
         end_ = given_up();
         return false;
     }
@@ -453,6 +456,7 @@ private:
     std::vector<SearchPoint> taken_;  // the points with a value
     SearchPoint last_{};
     int points_ = 0;
+    bool slope_warned_ = false;
     Crossing end_{};
 };
 

@@ -323,12 +323,10 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
                 write(" PARAMETER NUMBER " + integer_field(k, 5) + " NOT VARIABLE. IGNORED.");
                 continue;
             }
-            double last_trial = parameter(k - 1).value;
-            Vector last_point;
+            LetGo let_go(k - 1);
             for (const int side : {1, -1}) {
                 const MinosSide m =
                     minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum, maxcalls);
-                if (!m.last_point.empty()) last_point = m.last_point;
                 if (new_minimum) break;
                 switch (m.crossing.kind) {
                     case Crossing::Kind::Found: ++good; break;
@@ -336,13 +334,11 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
                     case Crossing::Kind::NotFound: ++bad; break;
                 }
                 keep_minos_error(k - 1, side, m);
-                if (!std::isnan(m.last_trial)) last_trial = m.last_trial;
+                let_go.after(side, m);
             }
             if (new_minimum) break;
-            // Letting the parameter go from its last trial value, the others where its last
-            // minimisation left them: what stands at a limit.
-            warn_at_limits(k - 1, last_trial, last_point);
             print_restored(k - 1, 2);
+            let_go.warn();
         }
         if (!new_minimum) {
             if (good == 0 && bad == 0) {

@@ -519,6 +519,23 @@ void keep_minos_error(int k, int side, const MinosSide& m);
 // when no minimisation has converged at the present point, then HESSE unless the error
 // matrix is accurate. The command's calls are counted afresh from there; returns those made.
 int ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first);
+// What MINOS and MNCONTOUR say of the limits when they let parameter k go after its two
+// sides: every free limited parameter standing at a limit where the negative side's last
+// minimisation left it (the values of the minimum where that side made no call, as one
+// starting on its limit does), k at that side's last trial value; in the order of their
+// numbers (R with RB on its lower and RC on its upper limit: both, after each of RA, RB, RC).
+class LetGo {
+public:
+    explicit LetGo(int k);
+    void after(int side, const MinosSide& m);
+    void warn() const;
+    [[nodiscard]] const Vector& point() const { return point_; }
+
+private:
+    int k_;
+    double value_;
+    Vector point_;
+};
 // The line saying parameter k (0-based) varies again: after RELEASE, and at printout level
 // 2 after MINOS has held it.
 void print_restored(int k, int level);

@@ -655,6 +655,16 @@ void warn_at_limits(int k, double value_of_k, const Vector& point) {
     }
 }
 
+LetGo::LetGo(int k) : k_(k), value_(minuit_state.par[static_cast<std::size_t>(k)].value), point_(current_point()) {}
+
+void LetGo::after(int side, const MinosSide& m) {
+    if (side > 0) return;
+    if (!m.last_point.empty()) point_ = m.last_point;
+    if (!std::isnan(m.last_trial)) value_ = m.last_trial;
+}
+
+void LetGo::warn() const { warn_at_limits(k_, value_, point_); }
+
 bool shown_at_limit(int k) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
     return p.limited && std::abs(std::cos(to_internal(k, p.value))) < thousandth;

@@ -42,7 +42,8 @@ std::string matrix_status() {
     if (st.matrix_forced) return "ERR MATRIX NOT POS-DEF";
     // An approximate matrix without an uncertainty is named as such.
     if (st.matrix_approximate && !uncertainty_shown()) return "ERR MATRIX APPROXIMATE";
-    return uncertainty_shown() ? "ERROR MATRIX UNCERTAINTY=" + real_field(st.uncertainty, 'F', 5, 1) + "%"
+    // Shown at most 100 %, however much the last updates changed it.
+    return uncertainty_shown() ? "ERROR MATRIX UNCERTAINTY=" + real_field(std::min(st.uncertainty, 100.0), 'F', 5, 1) + "%"
                                : "ERROR MATRIX ACCURATE";
 }
 

@@ -513,7 +513,6 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
         for (std::size_t j = 0; j < m; ++j)
             metric[i * m + j] = w[rows[i] * n + rows[j]] - w[rows[i] * n + ik] * w[ik * n + rows[j]] / wkk;
     }
-    const double theta_min = at_min[ik];
     bool started = false;
     MatrixKind kind = matrix_kind();
     double change = kind == MatrixKind::Accurate ? 0.0 : st.uncertainty / 100.0;
@@ -542,7 +541,9 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
             say(2, "");
             say(2, " PARAMETER" + integer_field(k + 1, 4) + " SET TO" + real_field(at_minimum, 'E', 11, 3) + " +" +
                        real_field(full[uk] - at_minimum, 'E', 11, 3) + " =" + real_field(full[uk], 'E', 13, 3));
-            const double shift = to_internal(k, full[uk]) - theta_min;
+            // In internal values with the internal matrix: the held parameter's step in
+            // errors times its internal error, whatever its limits make of the step itself.
+            const double shift = (full[uk] - at_minimum) / error * p.error;
             for (std::size_t i = 0; i < m; ++i) x[i] += response[i] * shift;
             started = true;
         }

@@ -31,6 +31,9 @@ minimiser takes:
     shares its cell (&) in the other plot;
   - MIGRAD's progress blocks (at printout level 2 and 3: how many there are and what they
     show), which stand as their first, masked (only its words compared);
+  - a line search that finds nothing lower where MIGRAD's distance is already below its goal
+    (" MIGRAD FAILS TO FIND IMPROVEMENT" right before it converges): whether the step from a
+    point at the minimum lowers F is its last bits;
   - the minimisations inside one MINOS side (one at each trial point of its search), which
     stand as the last, masked (without its "MIGRAD FAILS TO FIND IMPROVEMENT", which a line
     search from a point already at the minimum says or not as the rounding falls);
@@ -147,6 +150,12 @@ def path_free(lines):
     out = []
     i = 0
     while i < len(lines):
+        if lines[i] == " MIGRAD FAILS TO FIND IMPROVEMENT" and lines[i + 1:i + 3] == ["", " MIGRAD MINIMIZATION HAS CONVERGED."]:
+            # A line search that fails with MIGRAD's distance already below its goal (it then
+            # converges at once): the step from a point at the minimum lowered F or not as its
+            # last bits fell.
+            i += 1
+            continue
         end = progress_block_end(lines, i)
         if end is not None:
             out += [(mask(lines[k]), k) for k in range(i, end)]

@@ -169,7 +169,10 @@ void print_status(std::string_view method, std::string_view status) {
 
 void print_task_title() {
     const MinuitPage& page = minuit_state.page;
-    if (page.title != ")UNDEFINED") say(0, " MINUIT TASK: " + page.title);
+    if (page.title == ")UNDEFINED") return;
+    // Between blank lines: the state line that follows starts with its own.
+    say(0, "");
+    say(0, " MINUIT TASK: " + page.title);
 }
 
 void print_last_status() {

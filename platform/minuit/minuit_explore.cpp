@@ -260,11 +260,16 @@ bool away(const ImproveSearch& z, const Vector& x, double share) {
     return false;
 }
 
-// The parameters at the varied point x (internal units) of z's space.
+// The parameters at the varied point x (internal units) of z's space, their internal values
+// as they stand (an attempt's point may lie radians beyond a right angle: the SIMPLEX that
+// goes on from it starts there, 11.7).
 void put_parameters(const ImproveSearch& z, const Vector& x) {
     const Vector full = z.s.point(x);
-    for (std::size_t i = 0; i < z.s.index.size(); ++i)
-        parameter(z.s.index[i]).value = full[static_cast<std::size_t>(z.s.index[i])];
+    for (std::size_t i = 0; i < z.s.index.size(); ++i) {
+        MinuitParameter& p = parameter(z.s.index[i]);
+        p.value = full[static_cast<std::size_t>(z.s.index[i])];
+        p.internal = x[i];
+    }
 }
 
 // Where following an attempt leads: nowhere (the point lies near the minimum), to a truly

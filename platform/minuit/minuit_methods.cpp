@@ -531,7 +531,11 @@ Vector newton_step(const Matrix& w, const Vector& g) {
 // when it has already been forced since the last one.
 bool force_once(Matrix& w, std::size_t n, bool& forced) {
     if (forced) return false;
+    // Repaired as the covariance per unit of UP, twice the metric: the number added to a
+    // diagonal not positive is reckoned there (round9 longin4: 0.35E+01, not 0.23E+01).
+    for (double& v : w) v *= 2.0;
     (void)make_positive(w, static_cast<int>(n), "MIGRAD  ");
+    for (double& v : w) v *= 0.5;
     forced = true;
     return true;
 }

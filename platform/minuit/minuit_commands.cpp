@@ -1915,10 +1915,13 @@ void mnintr(Fcn fcn, void* futil) {
                 echo.resize(50, ' ');
                 begin_command(echo);
             }
-            set_input_line(text);
+            const bool going_on = set_input_line(text);
             flush_banner();
             st.command_begun = false;
-            continue;
+            if (going_on) continue;
+            // All command input ends there, without a closing call.
+            st.closing_call = false;
+            break;
         }
         // PARAMETERS (any word from PAR) is not a command of its own: definitions follow.
         if (const std::string capitals = reader_capitals(text);

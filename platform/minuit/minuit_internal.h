@@ -605,7 +605,8 @@ void list_held_warnings();
 int set_input_blanks(std::string_view text);
 // Whether a line is SET TITLE as the reader takes it (one blank after SET).
 bool set_title_line(std::string_view text);
-void set_input_line(std::string_view text);
+// False when the input ends there: a unit already read to its end.
+bool set_input_line(std::string_view text);
 // The next command line: from the files of SET INPUT first, then from the reader. False at
 // the end of input.
 bool next_command_line(std::string& line);

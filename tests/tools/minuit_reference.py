@@ -38,7 +38,7 @@ minimiser takes:
     stand as the last, masked (without its "MIGRAD FAILS TO FIND IMPROVEMENT", which a line
     search from a point already at the minimum says or not as the rounding falls);
   - the change of MIGRAD's own error matrix in the EDM line, and where MIGRAD's own matrix is
-    the error matrix (the status says UNCERTAINTY; the matrix listing is marked APPROXIMATE)
+    the error matrix (the status says UNCERTAINTY, or the matrix listing is marked APPROXIMATE)
     its errors, matrix and correlations; the numbers of MINOS's trial line and of the errors
     it states are compared as numbers.
 Reference line numbers (of failures and exemptions) are those of the classic printout.
@@ -355,7 +355,7 @@ class Comparison:
             j += 1
         n = len(rows_r)
         # MIGRAD's own matrix (marked approximate after it) is its path: only its form counts.
-        approximate = j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
+        approximate = self.approximate or j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
         for a in range(n):
             if len(rows_o[a]) != len(rows_r[a]):
                 self.fail(first + a, "matrix row length differs")
@@ -402,7 +402,7 @@ class Comparison:
             starts.append(k)
             k += len(starts)
         diagonal = [flat_r[starts[a] + a] if starts[a] + a < len(flat_r) else 1.0 for a in range(len(starts))]
-        approximate = j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
+        approximate = self.approximate or j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
         for a, start in enumerate(starts):
             for b in range(a + 1):
                 k = start + b
@@ -436,7 +436,7 @@ class Comparison:
         row = int(r[:9]) - 1
         c = self.directives.exact_cov
         after = next((k for k in range(i, len(self.ref)) if not re.match(r"^ {6,8}\d+ +-?\d\.\d{5} ", self.ref[k])), i)
-        if self.ref[after] == " ERR MATRIX APPROXIMATE":
+        if self.approximate or self.ref[after] == " ERR MATRIX APPROXIMATE":
             return None
         name = lambda n: self.names[n] if 0 <= n < len(self.names) else ""
         for k, (a, b) in enumerate(zip(fo, fr)):

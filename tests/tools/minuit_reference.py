@@ -239,6 +239,7 @@ class Comparison:
         self.up = 1.0
         self.errors = {}     # parameter name -> latest parabolic error (reference)
         self.names = []      # parameter names in order
+        self.fixed = set()   # the names the latest table shows fixed
         self.table = None    # the kind of parameter table being read
         self.matrix = []     # rows of the error matrix being read
         self.plot = False
@@ -363,8 +364,8 @@ class Comparison:
             if approximate:
                 continue
             for b in range(len(rows_r[a])):
-                name_a = self.names[a] if a < len(self.names) else ""
-                name_b = self.names[b] if b < len(self.names) else ""
+                name_a = self.free_name(a)
+                name_b = self.free_name(b)
                 if name_a in self.directives.exempt_error or name_b in self.directives.exempt_error:
                     continue
                 scale = math.sqrt(abs(rows_r[a][a] * rows_r[b][b])) if b < len(rows_r) else 1.0
@@ -408,8 +409,8 @@ class Comparison:
                 k = start + b
                 if approximate or k >= len(flat_r):
                     continue
-                name_a = self.names[a] if a < len(self.names) else ""
-                name_b = self.names[b] if b < len(self.names) else ""
+                name_a = self.free_name(a)
+                name_b = self.free_name(b)
                 if name_a in self.directives.exempt_error or name_b in self.directives.exempt_error:
                     continue
                 scale = math.sqrt(abs(diagonal[a] * diagonal[b]))
@@ -421,6 +422,12 @@ class Comparison:
                 if not self.close(vo, vr, 2e-3 * scale + units[k]):
                     self.fail(line_of[k], "error matrix element (%d,%d) differs" % (a + 1, b + 1))
         return j
+
+    def free_name(self, i):
+        """The name of the i-th free parameter (0-based), in the order of the numbers: the rows
+        and columns of the error matrix, and the columns of the correlations."""
+        free = [n for n in self.names if n not in self.fixed]
+        return free[i] if 0 <= i < len(free) else ""
 
     def by_size(self, name_a, name_b):
         """Whether an off-diagonal entry of the pair is compared without its sign (minuit-sign)."""
@@ -440,7 +447,7 @@ class Comparison:
             return None
         name = lambda n: self.names[n] if 0 <= n < len(self.names) else ""
         for k, (a, b) in enumerate(zip(fo, fr)):
-            signless = k > 0 and self.by_size(name(row), name(k - 1))
+            signless = k > 0 and self.by_size(name(row), self.free_name(k - 1))
             if signless:
                 a, b = a.replace("-", " "), b.replace("-", " ")
             exact = None
@@ -550,6 +557,8 @@ class Comparison:
                 self.approximate = "UNCERTAINTY=" in r
             if r.startswith("  NO.   NAME"):
                 self.table = ("minos" if "NEGATIVE" in r else "hesse" if "INTERNAL" in self.ref[i - 1] else "step")
+            if self.table and re.match(ROW, r):
+                (self.fixed.add if "fixed" in r else self.fixed.discard)(r[4:16].strip())
             if self.ref_number[i] + 1 in self.directives.exempt:
                 i += 1
                 continue

@@ -987,6 +987,12 @@ bool second_derivative(const Subspace& s, Vector& x, std::size_t i, double targe
     const double min_step = 8.0 * relative_step() * std::abs(x[i]);
     double step = std::abs(d.step[i]);
     if (!(step > 0.0) || !std::isfinite(step)) step = std::max(min_step, 1e-3);
+    // The first step is the last derivative step, which each HESSE's first derivatives leave a
+    // fifth of what they found; never below 8 times the arithmetic's own relative step of the
+    // value, where the sag would be lost in the rounding of F (round9 degw: DGB's step shrunk
+    // to 2.6E-8 at 0.54 read a second derivative of a pair correlated -0.9996 4E-5 off, and
+    // its errors 2.4 % wrong).
+    step = std::max(step, 8.0 * 0x1p-24 * std::abs(x[i]));
     for (int cycle = 0; cycle < rounds.cycles; ++cycle) {
         const Sag g = sag_at(s, x, i, r.f, step);
         if (g.sag == 0.0) {

@@ -1816,10 +1816,15 @@ void commit_matrix(const Subspace& s, const Matrix& metric, MatrixKind kind, dou
     const auto n = s.index.size();
     const auto np = static_cast<std::size_t>(st.npar);
     st.cov.assign(np * np, 0.0);
+    // The lower triangle, mirrored: symmetric to the bit whatever the metric's last bits.
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            st.cov[static_cast<std::size_t>(s.index[i]) * np + static_cast<std::size_t>(s.index[j])] =
-                2.0 * st.up * metric[i * n + j];
+        for (std::size_t j = 0; j <= i; ++j) {
+            const double v = 2.0 * st.up * metric[i * n + j];
+            const auto a = static_cast<std::size_t>(s.index[i]);
+            const auto b = static_cast<std::size_t>(s.index[j]);
+            st.cov[a * np + b] = v;
+            st.cov[b * np + a] = v;
+        }
     st.has_matrix = true;
     st.matrix_forced = kind == MatrixKind::Forced;
     st.matrix_approximate = kind == MatrixKind::Approximate;

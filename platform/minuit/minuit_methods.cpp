@@ -717,8 +717,9 @@ Matrix external_covariance() {
         const int ik = static_cast<int>(k);
         j[k] = external_slope(ik, to_internal(ik, st.par[k].value));
     }
+    // Each element once, in one order, and mirrored: the matrix stays symmetric to the bit.
     for (std::size_t a = 0; a < n; ++a)
-        for (std::size_t b = 0; b < n; ++b) v[a * n + b] = j[a] * st.cov[a * n + b] * j[b];
+        for (std::size_t b = 0; b <= a; ++b) v[a * n + b] = v[b * n + a] = j[a] * st.cov[a * n + b] * j[b];
     return v;
 }
 

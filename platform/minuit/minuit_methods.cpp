@@ -638,10 +638,25 @@ bool bring_inside_limits(int k, std::string_view routine) {
 }
 
 void values_inside_limits(std::string_view routine) {
-    for (int i = 0; i < minuit_state.npar; ++i) {
-        MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(i)];
+    MinuitState& st = minuit_state;
+    const auto n = static_cast<std::size_t>(st.npar);
+    for (int i = 0; i < st.npar; ++i) {
+        MinuitParameter& p = st.par[static_cast<std::size_t>(i)];
         if (!p.defined || p.fixed) continue;
-        if (std::abs(p.internal) > std::numbers::pi / 2.0) p.internal = std::numeric_limits<double>::quiet_NaN();
+        if (std::abs(p.internal) > std::numbers::pi / 2.0) {
+            p.internal = std::numeric_limits<double>::quiet_NaN();
+            // Back on the principal branch the angle runs the other way: the matrix a SCAN
+            // keeps turns the signs of that parameter's covariances with it, so that in the
+            // parameter's own units they stay as they were.
+            if (st.has_matrix && st.cov.size() == n * n) {
+                const auto k = static_cast<std::size_t>(i);
+                for (std::size_t j = 0; j < n; ++j)
+                    if (j != k) {
+                        st.cov[k * n + j] = -st.cov[k * n + j];
+                        st.cov[j * n + k] = -st.cov[j * n + k];
+                    }
+            }
+        }
         (void)bring_inside_limits(i, routine);
     }
 }

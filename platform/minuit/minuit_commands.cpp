@@ -1633,10 +1633,12 @@ bool migrad_command(int maxcalls_given, double tol) {
         }
     };
     // HESSE inside MIGRAD; false when it found no second derivative (its matrix a guess).
+    bool hesse_on_slope = false;
     const auto hesse_in_migrad = [&] {
         hesse_first_call = st.command_calls;
         const HesseResult h = take_hesse(s);
         hesse_status = h.kind == MatrixKind::Approximate ? "FAILED" : h.kind == MatrixKind::Forced ? "NOT POSDEF" : "OK";
+        hesse_on_slope = h.failed_on_slope;
         return h.kind != MatrixKind::Approximate;
     };
     // From printout 2 a block for the first iteration and every tenth after, from 3 for each
@@ -1719,10 +1721,14 @@ bool migrad_command(int maxcalls_given, double tol) {
         if (verify) {
             say(0, "");
             say(0, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
-            // A check that finds no second derivative (a parameter the function does not
-            // depend on) leaves its diagonal guess at 100 % and MIGRAD's distance, and MIGRAD
-            // ends converged (W, flat in WC).
-            if (hesse_in_migrad() && st.edm > edm_limit) {
+            // A check that finds no second derivative of a parameter the function does not
+            // depend on leaves its diagonal guess at 100 % and MIGRAD's distance, and MIGRAD
+            // ends converged (W, flat in WC). Where F still changes along that parameter
+            // (linear in it: no minimum) it does not end converged (our own choice, for
+            // soundness: the classic library makes no such difference).
+            const bool checked = hesse_in_migrad();
+            if (!checked && hesse_on_slope) break;
+            if (checked && st.edm > edm_limit) {
                 // Not yet at the minimum the second derivatives show: on from there, while
                 // the new pass is not number strategy + 2 (T+100 at SET EPS 1E-4 ends FAILED).
                 if (passes > st.strategy) break;

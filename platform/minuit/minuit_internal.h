@@ -317,6 +317,9 @@ struct HesseResult {
     double f = 0.0;
     double edm = 0.0;
     MatrixKind kind = MatrixKind::Accurate;  // Approximate: no second derivative, a diagonal guess
+    // Failed on a parameter along which F still changes at the widest step (a slope without
+    // curvature: F can be lowered there), not one on which F does not depend.
+    bool failed_on_slope = false;
 };
 
 // Second derivatives by finite differences at x, the step of each refined until it changes

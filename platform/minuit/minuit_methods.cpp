@@ -643,7 +643,7 @@ void values_inside_limits(std::string_view routine) {
     for (int i = 0; i < st.npar; ++i) {
         MinuitParameter& p = st.par[static_cast<std::size_t>(i)];
         if (!p.defined || p.fixed) continue;
-        if (std::abs(p.internal) > std::numbers::pi / 2.0) {
+        if (p.limited && std::abs(p.internal) > std::numbers::pi / 2.0) {
             p.internal = std::numeric_limits<double>::quiet_NaN();
             // Back on the principal branch the angle runs the other way: the matrix a SCAN
             // keeps turns the signs of that parameter's covariances with it, so that in the
@@ -1013,6 +1013,8 @@ bool second_derivative(const Subspace& s, Vector& x, std::size_t i, double targe
         const Sag g = sag_at(s, x, i, r.f, step);
         if (g.sag == 0.0) {
             print_warning("HESSE", "Second derivative zero for parameter" + integer_field(s.index[i] + 1, 4));
+            const double rounding = startup_eps * (std::abs(g.v.plus) + std::abs(g.v.minus));
+            r.failed_on_slope = !(std::abs(g.v.plus - g.v.minus) <= rounding);
             return false;
         }
         const double second_before = d.second[i];

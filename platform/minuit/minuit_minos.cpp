@@ -480,8 +480,19 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
     double a_limit = 100.0;
     const double limit = side > 0 ? p.upper : p.lower;
     if (p.limited) {
+        // A side that starts on the limit the parameter stands on at the minimum ends there at
+        // once, without a call (R with RB on its lower limit; round9 pk5sx, PW on its upper).
+        const LimitPlace place = limit_place(k, at_minimum);
+        if ((side > 0 && place == LimitPlace::AtUpper) || (side < 0 && place == LimitPlace::AtLower)) {
+            out.crossing = {Crossing::Kind::AtLimit, 0.0, 0.0};
+            out.error = limit - at_minimum;
+            // Its point (MNCONTOUR's) is the minimum's, on the limit.
+            out.point.x = current_point();
+            out.point.x[static_cast<std::size_t>(k)] = limit;
+            out.point.f = minuit_state.fmin;
+            return out;
+        }
         if (side * (at_minimum + step - limit) > 0.0) step = limit - at_minimum;
-        // A parameter already at the limit has it as its first trial point.
         a_limit = step == 0.0 ? 0.0 : std::min(a_limit, (limit - at_minimum) / step - 1.0);
     }
     const auto uk = static_cast<std::size_t>(k);

@@ -57,6 +57,13 @@ std::vector<PlotPoint> drawing_order(std::vector<PlotPoint> points) {
     return points;
 }
 
+// The value STEPS widths past ORIGIN; in whole widths where the product alone would overflow (a
+// range near the largest double, whose far edge is still finite).
+double widths_on(double origin, int steps, double width) {
+    const double span = steps * width;
+    return std::isfinite(span) ? origin + span : (origin / width + steps) * width;
+}
+
 }  // namespace
 
 Bins round_bins(double from, double to, int wanted) {
@@ -65,7 +72,7 @@ Bins round_bins(double from, double to, int wanted) {
     double high = std::max(from, to);
     if (low == high) high = low + 1.0;
     Bins b;
-    if (!std::isfinite(low) || !std::isfinite(high) || !((high - low) < 1e300)) return b;
+    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(high - low)) return b;
     int divisions = std::max(wanted - 1, 1);
     for (int round = 0; round < 100; ++round) {
         const double raw_width = (high - low) / divisions;
@@ -168,7 +175,7 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     std::vector<std::string> lines;
     for (int r = 0; r <= last_row; ++r) {
         const bool labelled = r % 2 == 0 || r == last_row;
-        std::string line = labelled ? " " + real_field(top - r * dy, 'G', 14, 7) + " " : std::string(16, ' ');
+        std::string line = labelled ? " " + real_field(widths_on(top, -r, dy), 'G', 14, 7) + " " : std::string(16, ' ');
         line.resize(static_cast<std::size_t>(right_edge + 1), ' ');
         auto at = [&line](int c) -> char& { return line[static_cast<std::size_t>(c)]; };
         if (r == 0 || r == last_row) {
@@ -187,7 +194,7 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     std::string labels(12, ' ');
     for (int c = left_edge, k = 0; c <= right_edge; c += 10, ++k) {
         ticks[static_cast<std::size_t>(c)] = '/';
-        labels += real_field(x_left + 10 * k * dx, 'G', 10, 4);
+        labels += real_field(widths_on(x_left, 10 * k, dx), 'G', 10, 4);
     }
     lines.push_back(ticks);
     lines.push_back(labels);

@@ -846,8 +846,8 @@ int run_set(const Line& line) {
     std::vector<std::string> args = setting_args(line, *what);
     numbers_of_setting(what->what, args);
     switch (what->what) {
-        case Setting::Parameters: return set_parameter(line, args);
-        case Setting::Limits: return set_limits(line, args);
+        case Setting::Parameters: st.resume_point.clear(); return set_parameter(line, args);
+        case Setting::Limits: st.resume_point.clear(); return set_limits(line, args);
         case Setting::Strategy:
             if (set_level(args, 0, 2, st.strategy)) {
                 say(1, "");
@@ -1035,7 +1035,8 @@ void clear_parameters() {
 
 // Runs one command; 1 when it leaves the loop.
 // The point a failed MNCONTOUR met below the minimum: the commands that compute start from
-// it, those that only show or hold parameters leave it waiting, the others forget it.
+// it, those that only show, set options or hold parameters leave it waiting, the others
+// forget it.
 void resume_point_for(Kind kind) {
     MinuitState& st = minuit_state;
     if (st.resume_point.empty()) return;
@@ -1053,6 +1054,10 @@ void resume_point_for(Kind kind) {
                 parameter(k).value = st.resume_point[static_cast<std::size_t>(k)];
             break;
         case Kind::Show:
+        case Kind::Set:  // but SET PARAMETER and SET LIMITS, which forget it (run_set)
+        case Kind::OldPrintout:
+        case Kind::OldGradient:
+        case Kind::OldErrordef:
         case Kind::Fix:
         case Kind::Release:
         case Kind::Restore:

@@ -10,6 +10,13 @@ cd "$(dirname "$0")"
 . tools/setup.sh
 orvanda_install_packages "${ORVANDA_RUN_PACKAGES[@]}" "${ORVANDA_TEST_PACKAGES[@]}"
 jobs=$(orvanda_jobs)
+# The test scripts run on the system's python3 (installed above): a version manager's shim ahead
+# of it on PATH costs most of a second at every start, and a few hundred tests start one.
+if [ -x /usr/bin/python3 ]; then
+  mkdir -p build/test-bin
+  ln -sfn /usr/bin/python3 build/test-bin/python3
+  export PATH="$PWD/build/test-bin:$PATH"
+fi
 # The test builds keep line tables only: sanitizer reports and backtraces still name the file
 # and line, and each build takes about a third less time than with full debugging information.
 lines_only=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"

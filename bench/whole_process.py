@@ -1,11 +1,22 @@
 """What the whole-process benchmarks share: one run of a program with its input on standard
 input, measured, and the quiet environment the program runs in."""
+import argparse
 import os
 import re
 import subprocess
 import sys
 import tempfile
 import time
+
+
+def bench_arguments(runs):
+    """The options every comparison takes: the program measured, the build it is compared
+    with (optional) and the number of paired rounds."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--orvanda", required=True)
+    ap.add_argument("--baseline", help="another build of orvanda, measured in the same rounds")
+    ap.add_argument("--runs", type=int, default=runs)
+    return ap
 
 
 def measure(argv, text, env, cwd=None):
@@ -63,3 +74,31 @@ def with_baseline(group, baseline):
     base = os.path.abspath(baseline)
     return group + [(name.replace("orvanda", "baseline"), [base], text)
                     for name, argv, text in group if name.startswith("orvanda")]
+
+
+def paired_rounds(group, runs, env, cwd=None, env_of=None):
+    """One warm-up round, then runs rounds in which every contender (name, argv, text) runs once,
+    in turn, so that all see the same machine load; a failed run ends the benchmark. Returns,
+    each a dict by name: the CPU and the wall seconds of the counted rounds, the highest peak
+    resident KiB, the CPU seconds the process printed as "inside S", and the warm-up's answer
+    (its last line holding only a number, as text, or None). env_of(name) may give a contender an
+    environment of its own."""
+    cpu = {name: [] for name, _, _ in group}
+    wall = {name: [] for name, _, _ in group}
+    peak = {name: 0 for name, _, _ in group}
+    inside = {name: [] for name, _, _ in group}
+    answer = {}
+    for r in range(runs + 1):
+        for name, argv, text in group:
+            w, c, p, code, out = measure(argv, text, env_of(name) if env_of else env, cwd)
+            if code != 0 or "***" in out.split("ORVANDA:", 1)[-1]:
+                sys.exit(f"{name} failed:\n{out[-2000:]}")
+            if r == 0:
+                numbers = NUMBER_LINE.findall(out)
+                answer[name] = numbers[-1] if numbers else None
+                continue
+            wall[name].append(w)
+            cpu[name].append(c)
+            peak[name] = max(peak[name], p)
+            inside[name] += [float(line.split()[1]) for line in out.splitlines() if line.startswith("inside ")]
+    return cpu, wall, peak, inside, answer

@@ -84,7 +84,7 @@ def fit(rng):
 
 def expression(rng):
     f = rng.choice(["SIN", "COS", "EXP", "SQRT", "ABS", "LOG", "TANH"])
-    return [f"v = {f}([1:7]*({number(rng, 3)}))", "LIST v", "= SUM(v)", f"= MOD({number(rng, 1e4)},{number(rng, 100)})"]
+    return [f"v = {f}([1:7]*({number(rng, 3)}))", "LIST v", "= SSUM(v)", f"= MOD({number(rng, 1e4)},{number(rng, 100)})"]
 
 
 def far_line(rng):

@@ -4,7 +4,11 @@
 # contour plot made by gnuplot and by matplotlib when they are installed; then CONTOUR of
 # 20,000 scattered points beside matplotlib's tricontour, 50,000 points on a scanned lattice
 # beside it, and once at 200,000 points (time and peak memory); then DENSITY\POINTS and
-# DENSITY\DIFFUSION of the 500 x 500 matrix beside a plain loop writing as many dots.
+# DENSITY\DIFFUSION of the 500 x 500 matrix beside a plain loop writing as many dots; last,
+# CONTOUR of 4000 x 4000 and 8000 x 8000 matrices beside matplotlib, with the growth between
+# the two sizes (large_grids.py, which says how its figures are made; gnuplot is left out
+# there: its contour of the same function at 2000 x 2000 isosamples took 118 s and 1.6 GB
+# here, 4 times the 1000 x 1000 one). The last run of that part is kept in results.txt.
 # Usage: bench/contour_bench/run.sh BUILD_DIR   (BUILD_DIR holds the orvanda program)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -233,3 +237,10 @@ IN
         printf "ratio of the work alone:   %.2f\n", (o - om) / (b - bm)
     }'
 done
+
+# Big matrices: CONTOUR at 4000^2 and 8000^2 beside matplotlib's contour, five paired rounds.
+if "$py" -c "import matplotlib" >/dev/null 2>&1; then
+    "$py" "$here/large_grids.py" --orvanda "$build/orvanda"
+else
+    "$py" "$here/large_grids.py" --orvanda "$build/orvanda" --no-matplotlib
+fi

@@ -10,7 +10,6 @@ and the ratios orvanda / numpy of both (targets: CPU <= 1 beside numpy.fft.fft, 
 the data <= 4 times the vector of 8 N bytes). Answers: each prints the amplitude of row 5
 (2|X(4)|/N); they must agree to 1e-9. --cases ifft,convol add IFFT(FFT(y)) beside numpy's
 irfft(rfft(y)) and CONVOL(y,k,1) beside numpy's circular convolution through rfft."""
-import argparse
 import math
 import os
 import shutil
@@ -19,12 +18,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import NUMBER_LINE, compiled_floor, measure, quiet_env, with_baseline  # noqa: E402
+from whole_process import bench_arguments, compiled_floor, paired_rounds, quiet_env, with_baseline  # noqa: E402
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--orvanda", required=True)
-ap.add_argument("--baseline")
-ap.add_argument("--runs", type=int, default=3)
+ap = bench_arguments(runs=3)
 ap.add_argument("--cases", default="fft")
 ap.add_argument("--sizes", default="16,18,20,22", help="powers of 2")
 args = ap.parse_args()
@@ -76,26 +72,7 @@ def agree(a, b):
 
 
 def report(case, n, group, env, cwd):
-    cpu = {name: [] for name, _, _ in group}
-    wall = {name: [] for name, _, _ in group}
-    peak = {name: 0 for name, _, _ in group}
-    inside = {name: [] for name, _, _ in group}
-    answer = {}
-    for r in range(args.runs + 1):
-        for name, argv, text in group:
-            w, c, p, code, out = measure(argv, text, env, cwd)
-            if code != 0 or "***" in out.split("ORVANDA:", 1)[-1]:
-                sys.exit(f"{name} failed:\n{out[-2000:]}")
-            numbers = NUMBER_LINE.findall(out)
-            if r == 0:
-                answer[name] = numbers[-1] if numbers else None
-                continue
-            wall[name].append(w)
-            cpu[name].append(c)
-            peak[name] = max(peak[name], p)
-            for line in out.splitlines():
-                if line.startswith("inside "):
-                    inside[name].append(float(line.split()[1]))
+    cpu, wall, peak, inside, answer = paired_rounds(group, args.runs, env, cwd)
     med = {k: statistics.median(v) for k, v in cpu.items()}
     vector = 8 * n
     print(f"\ncase ({case} 2^{n.bit_length() - 1} = {n})  load average {os.getloadavg()[0]:.1f}")

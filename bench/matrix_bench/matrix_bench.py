@@ -1,15 +1,15 @@
 """Dense matrix functions, whole processes: orvanda against numpy.linalg, one thread each.
 
 Every contender builds a = COS(0.01*(ix><ix))/n + IDENTITY(n), ix = 1 .. n (or, with
---matrices, the others in MATRICES: multiples of the identity, whose pivots all tie, a dense
-matrix without structure, a diagonally dominant one, and RAN's uniform values, which numpy
-reads from a file of the same values made once by ran_matrix.cpp), and applies one function;
-a second process of each only builds a, so that the function's own time shows.
-Rounds run every contender once, in turn. Reported: median wall and CPU seconds, peak
-resident memory, the ratio to numpy of the whole process and of the function's own time (the
-median of the process that only builds a taken off), the log-log slope of the function's own
-time between sizes, and the answers (a sum of the result) compared."""
-import argparse
+--matrices, the others in MATRICES: multiples of the identity, whose pivots all tie (positive
+or negative), a dense matrix without structure, a diagonally dominant one, and RAN's uniform
+values, which numpy reads from a file of the same values made once by ran_matrix.cpp), and
+applies one function; a second process of each only builds a, so that the function's own time
+shows. Rounds run every contender once, in turn, the order turned by one each round. Reported:
+median wall and CPU seconds, peak resident memory, the ratio to numpy of the whole process and
+of the function's own time (the median of the process that only builds a taken off), the
+log-log slope of the function's own time between sizes, and the answers (a sum of the result)
+compared."""
 import math
 import os
 import statistics
@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import measure_answer, quiet_env  # noqa: E402
+from whole_process import bench_arguments, measure_answer, quiet_env  # noqa: E402
 
 FUNCTIONS = {
     # name: (orvanda lines, numpy lines, answer shown)
@@ -32,16 +32,15 @@ MATRICES = {
     # name: (orvanda expression, numpy expression), over ix = 1 .. n
     "cosine": ("COS(0.01*(ix><ix))/{n}+IDENTITY({n})", "np.cos(0.01 * np.outer(ix, ix)) / n + np.eye(n)"),
     "2I": ("IDENTITY({n})*2", "np.eye(n) * 2"),
+    # Every pivot negative over zeros of sign +: the pivoted rows' zeros turn -0 in every column
+    "neg2I": ("0-IDENTITY({n})*2", "np.eye(n) * -2"),
     "I+1": ("IDENTITY({n})+1", "np.eye(n) + 1"),
     "scrambled": ("COS(1.7*(ix><ix))", "np.cos(1.7 * np.outer(ix, ix))"),
     "dominant": ("IDENTITY({n})+0.001*COS(ix><ix)", "np.eye(n) + 0.001 * np.cos(np.outer(ix, ix))"),
     "random": ("RAN(IDENTITY({n}))", "np.fromfile(ran_file).reshape(n, n, order='F')"),
 }
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--orvanda", required=True)
-ap.add_argument("--baseline")
-ap.add_argument("--runs", type=int, default=3)
+ap = bench_arguments(runs=3)
 ap.add_argument("--sizes", default="500,1000,2000")
 ap.add_argument("--functions", default="GAUSSJ,DET,INVERSE,EIGEN")
 ap.add_argument("--matrices", default="cosine", help="of " + ",".join(MATRICES))
@@ -103,8 +102,10 @@ def main():
             group = [(name, [path], orvanda_text(n, fn, mat)) for name, path in builds]
             group.append(("numpy", ["/usr/bin/python3", "-"], numpy_text(n, fn, mat)))
             samples = {name: [] for name, _, _ in group}
-            for _ in range(args.runs):
-                for name, argv, text in group:
+            # The order turns by one each round: the first process of a round was seen to run
+            # markedly slower (up to 1.7x at n = 4000), whichever build it was.
+            for r in range(args.runs):
+                for name, argv, text in group[r % len(group):] + group[:r % len(group)]:
                     samples[name].append(run_once(argv, text, env))
             label = (fn or "make a") + (f" {mat}" if len(mats) > 1 or mat != "cosine" else "")
             for name, _, _ in group:

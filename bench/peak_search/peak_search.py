@@ -7,19 +7,15 @@ its peaks; a second process of each only makes x, so that the search's own time 
 show. Rounds run every contender once, in turn. Reported: median wall and CPU seconds, peak
 resident memory and its ratio to the data (8 N bytes), the CPU ratio to find_peaks, and the
 number of peaks found (the wrapped ends may add one to orvanda's and numpy's count)."""
-import argparse
 import os
 import statistics
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from whole_process import measure_answer, quiet_env  # noqa: E402
+from whole_process import bench_arguments, measure_answer, quiet_env  # noqa: E402
 
-ap = argparse.ArgumentParser()
-ap.add_argument("--orvanda", required=True)
-ap.add_argument("--baseline")
-ap.add_argument("--runs", type=int, default=3)
+ap = bench_arguments(runs=3)
 ap.add_argument("--sizes", default="10000000,100000000")
 args = ap.parse_args()
 

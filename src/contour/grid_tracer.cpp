@@ -8,11 +8,17 @@
 #include "contour/grid_tracer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "contour/contour_state.h"
 #include "core/attributes.h"
@@ -25,6 +31,7 @@
 #include "interp/messages.h"
 #include "interp/settings.h"
 #include "platform/int_conv.h"
+#include "platform/plain_path.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
 
@@ -90,6 +97,33 @@ bool far_off_page(const ContourLabelBox& b, float margin) {
            b.y0 > h.ymaxhp + margin;
 }
 
+// For the values v[0..n-1]: bit k % 64 of word k / 64 of high set when v[k] > level, of low
+// when level >= v[k] (neither for a value that is not a number).
+void level_bits(const double* v, int n, double level, std::uint64_t* high, std::uint64_t* low) {
+    for (int w = 0; 64 * w < n; ++w) {
+        const int count = std::min(64, n - 64 * w);
+        const double* part = v + 64 * w;
+        std::uint64_t h = 0;
+        std::uint64_t l = 0;
+        int b = 0;
+#if defined(__SSE2__)
+        // Two values a step; both comparisons are the ordered ones, false beside a NaN.
+        const __m128d at = _mm_set1_pd(level);
+        for (; b + 2 <= count; b += 2) {
+            const __m128d pair = _mm_loadu_pd(part + b);
+            h |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(pair, at))) << b;
+            l |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpge_pd(at, pair))) << b;
+        }
+#endif
+        for (; b < count; ++b) {
+            h |= std::uint64_t{part[b] > level} << b;
+            l |= std::uint64_t{level >= part[b]} << b;
+        }
+        high[w] = h;
+        low[w] = l;
+    }
+}
+
 class Tracer {
 public:
     Tracer(const ContourGrid& g, double level, std::uint32_t* bits, std::int64_t nwords)
@@ -125,6 +159,11 @@ private:
     }
     int ison(int i, int j, int mode);
     int hole_starts();
+    // The interior start edges, row by row and in each row column by column.
+    int interior_starts();
+    int interior_starts_plain();
+    int interior_starts_banded();
+    int start_interior(int i, int j);
     int toura(Corner r, Corner s);
     int tourb1(double xa, double ya, double za, double xb, double yb, double zb);
     int draw_point(float px, float py);
@@ -452,14 +491,99 @@ int Tracer::run() {
         if (int rc = attempt({1, j}, {1, j + 1}); done(rc)) return rc;
     if (g_.holes)
         if (int rc = hole_starts(); done(rc)) return rc;
-    for (int j = 2; j <= ny - 1; ++j) {
-        for (int i = 2; i <= nx; ++i) {
+    return interior_starts();
+}
+
+// A start edge on the interior row j, high corner (i, j), whose crossing is known: taken when
+// no line has crossed it yet.
+int Tracer::start_interior(int i, int j) {
+    if (ison(i, j, 0) != 0) return 0;
+    return start({i, j}, {i - 1, j});
+}
+
+int Tracer::interior_starts() {
+    if (g_.ny < 3) return 0;
+    if (plain_path()) return interior_starts_plain();
+    return interior_starts_banded();
+}
+
+int Tracer::interior_starts_plain() {
+    for (int j = 2; j <= g_.ny - 1; ++j) {
+        for (int i = 2; i <= g_.nx; ++i) {
             if (interrupted()) {
                 stopped_ = true;
                 return 0;
             }
-            if (!crossing({i, j}, {i - 1, j}) || ison(i, j, 0) != 0) continue;
-            if (int rc = start({i, j}, {i - 1, j}); done(rc)) return rc;
+            if (!crossing({i, j}, {i - 1, j})) continue;
+            if (int rc = start_interior(i, j); rc != 0 || stopped_) return rc;
+        }
+    }
+    return 0;
+}
+
+// The same starts, in the same order, with the matrix read once in storage order. Which
+// edges cross the level depends on the values alone; whether a line has crossed one already
+// is asked when its turn comes, as in the scan above. A pass down the columns marks, for every
+// interior row, the columns whose edge crosses (high corner above the level in column i, low
+// corner at or below it in column i - 1, the column read just before), 64 rows a word; then
+// each band of 64 rows has its marks spread into one bit row per grid row, and the rows are
+// visited in order, each from its lowest marked column up. With more than 64 interior rows
+// the column words are kept (at most two bits a cell) until their band's turn; with fewer,
+// the pass spreads them at once.
+int Tracer::interior_starts_banded() {
+    const int nx = g_.nx;
+    const int rows = g_.ny - 2;  // interior rows 2 .. ny - 1
+    const auto bands = static_cast<std::size_t>((rows + 63) / 64);
+    const std::size_t row_words = static_cast<std::size_t>(nx) / 64 + 1;  // bit i for column i
+    const auto columns = static_cast<std::size_t>(nx - 1);                 // columns 2 .. nx
+    std::vector<std::uint64_t> marks;    // 64 bit rows of the band being visited
+    std::vector<std::uint64_t> crossed;  // per column 2 .. nx, one word a band
+    std::vector<std::uint64_t> high(bands);
+    std::vector<std::uint64_t> low(bands);
+    std::vector<std::uint64_t> low_before(bands);
+    try {
+        marks.assign(row_words * static_cast<std::size_t>(std::min(rows, 64)), 0);
+        if (bands > 1) crossed.assign(columns * bands, 0);
+    } catch (const std::bad_alloc&) {
+        return interior_starts_plain();
+    }
+    const auto spread = [&](int i, std::uint64_t m) {
+        for (; m != 0; m &= m - 1)
+            marks[static_cast<std::size_t>(std::countr_zero(m)) * row_words + static_cast<std::size_t>(i) / 64] |=
+                std::uint64_t{1} << (i % 64);
+    };
+    for (int i = 1; i <= nx; ++i) {
+        if (interrupted()) {
+            stopped_ = true;
+            return 0;
+        }
+        level_bits(g_.z + g_.idimx * (i - 1) + 1, rows, level_, high.data(), low.data());
+        if (i > 1 && bands == 1) spread(i, high[0] & low_before[0]);
+        if (i > 1 && bands > 1) {
+            std::uint64_t* out = crossed.data() + static_cast<std::size_t>(i - 2) * bands;
+            for (std::size_t w = 0; w < bands; ++w) out[w] = high[w] & low_before[w];
+        }
+        std::swap(low, low_before);
+    }
+    for (std::size_t band = 0; band < bands; ++band) {
+        if (bands > 1) {
+            for (int i = 2; i <= nx; ++i) spread(i, crossed[static_cast<std::size_t>(i - 2) * bands + band]);
+        }
+        const int first_row = 2 + 64 * static_cast<int>(band);
+        const int band_rows = std::min(64, rows - 64 * static_cast<int>(band));
+        for (int k = 0; k < band_rows; ++k) {
+            std::uint64_t* row = marks.data() + static_cast<std::size_t>(k) * row_words;
+            for (std::size_t w = 0; w < row_words; ++w) {
+                for (; row[w] != 0; row[w] &= row[w] - 1) {
+                    if (interrupted()) {
+                        stopped_ = true;
+                        return 0;
+                    }
+                    // A marked column, 2 .. nx.
+                    const auto i = static_cast<int>(64 * w + static_cast<std::size_t>(std::countr_zero(row[w])));
+                    if (int rc = start_interior(i, first_row + k); rc != 0 || stopped_) return rc;
+                }
+            }
         }
     }
     return 0;

@@ -44,6 +44,9 @@ using Work = std::vector<double>;
 // Work arrays made one at a time, the interrupt flag read between them (for millions of
 // points each takes a while): false when it was set.
 [[nodiscard]] bool make_work(std::initializer_list<std::pair<Work*, std::int64_t>> arrays);
+// Work arrays of n reals each, their contents undefined (for routines that write before they
+// read). 0, or 1 after the failure (the interrupt key, or no room).
+[[nodiscard]] int make_scratch(std::initializer_list<ScratchReals*> arrays, std::int64_t n);
 // A degree or count argument (the first value of the operand at position), plus offset, by
 // the rule of count_fits: 0 with its whole part in n, or 1 with the message naming it in
 // refusal.

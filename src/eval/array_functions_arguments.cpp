@@ -108,6 +108,14 @@ bool make_work(std::initializer_list<std::pair<Work*, std::int64_t>> arrays) {
     return !interrupt_pending();
 }
 
+int make_scratch(std::initializer_list<ScratchReals*> arrays, std::int64_t n) {
+    for (ScratchReals* array : arrays) {
+        if (interrupt_pending()) return engine_interrupted();
+        if (!array->make(n)) return engine_fail_reported();
+    }
+    return 0;
+}
+
 int routine_length(const FunctionCall& call, std::int64_t count, int& n) {
     if (checked_narrow(count, n) == 0) return 0;
     return engine_fail(array_function_name(call.fn) + " function vector is too long");

@@ -65,13 +65,13 @@ double smoothing_value(const double* y, int n) {
 }
 
 int smoothed_derivative(const FunctionCall& call, const OperandView& x, const OperandView& y, int n, double* out) {
-    Work dy(static_cast<std::size_t>(n), 1.0);
-    Work w, yy, yy2;
-    if (!make_work({{&w, smoothing_work_size(n)}, {&yy, n}, {&yy2, n}})) return engine_interrupted();
-    int code = dsplft(x.data, y.data, dy.data(), smoothing_value(y.data, n), n, w.data());
+    // Equal weights (dy nullptr) and only the first derivatives wanted.
+    ScratchReals w;
+    if (make_scratch({&w}, smoothing_work_size(n)) != 0) return 1;
+    int code = dsplft(x.data, y.data, nullptr, smoothing_value(y.data, n), n, w.get());
     if (code == spline_interrupted) return engine_interrupted();
     if (code != 0) return report_failure(call.fn, "error return from DSPLFT routine");
-    code = dspln(x.data, n, w.data(), x.data, yy.data(), out, yy2.data(), n);
+    code = dspln(x.data, n, w.get(), x.data, nullptr, out, nullptr, n);
     if (code == spline_interrupted) return engine_interrupted();
     if (code != 0) return report_failure(call.fn, "error return from DSPLN routine");
     return 0;

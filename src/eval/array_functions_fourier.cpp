@@ -37,15 +37,6 @@ int transform_real(int fn, const double* y, int n, double* re, double* im) {
 
 bool overlaps(const double* a, std::int64_t na, const double* b, std::int64_t nb) { return a < b + nb && b < a + na; }
 
-// Work arrays of n reals each, their contents undefined. 0, or 1 after the failure.
-int make_scratch(std::initializer_list<ScratchReals*> arrays, std::int64_t n) {
-    for (ScratchReals* array : arrays) {
-        if (interrupt_pending()) return engine_interrupted();
-        if (!array->make(n)) return engine_fail_reported();
-    }
-    return 0;
-}
-
 // The coefficient keyword of FFT and IFFT: true for COS&SIN, false for AMP&PHASE.
 int coefficient_keyword(const FunctionCall& call, bool& cos_sin) {
     std::string keyword;

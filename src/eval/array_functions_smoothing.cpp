@@ -19,16 +19,15 @@ bool increasing(const double* v, std::int64_t n) {
     return true;
 }
 
-// The weights: the argument at position 4 when given (of length n), else ones.
-int weights(const FunctionCall& call, int n, const char* message, Work& dy) {
-    if (call.narg < 4) {
-        dy.assign(static_cast<std::size_t>(n), 1.0);
-        return 0;
-    }
+// The weights: the argument at position 4 when given (of length n, read in place), else
+// nullptr, which the routines take as all ones.
+int weights(const FunctionCall& call, int n, const char* message, const double*& dy) {
+    dy = nullptr;
+    if (call.narg < 4) return 0;
     OperandView v;
     if (argument_view(call, 4, v) != 0) return 1;
     if (v.nd == 0 || v.count() != n) return engine_fail(message);
-    dy.assign(v.data, v.data + n);
+    dy = v.data;
     return 0;
 }
 
@@ -44,7 +43,7 @@ int run_smooth(const FunctionCall& call, int w) {
     if (!increasing(xo, m)) return engine_fail("SMOOTH function output independent vector is not monotonically increasing");
     if (xo[0] < x.data[0] || xo[m - 1] > x.data[n - 1])
         return engine_fail("SMOOTH function output independent vector has values outside range of input inde");
-    Work dy;
+    const double* dy = nullptr;
     if (weights(call, n, "SMOOTH function vectors have different lengths", dy) != 0) return 1;
     double sy = 0.0, syy = 0.0;
     for (int k = 0; k < n; ++k) {
@@ -54,12 +53,13 @@ int run_smooth(const FunctionCall& call, int w) {
     const double s = miscellaneous.sptens * (syy - sy * sy / n);
     double* out = result_array(w, m);
     if (out == nullptr) return 1;
-    Work coefficients, yy1, yy2;
-    if (!make_work({{&coefficients, smoothing_work_size(n)}, {&yy1, m}, {&yy2, m}})) return engine_interrupted();
-    int code = dsplft(x.data, y.data, dy.data(), s, n, coefficients.data());
+    // Only the values are wanted: no room for the derivatives.
+    ScratchReals coefficients;
+    if (make_scratch({&coefficients}, smoothing_work_size(n)) != 0) return 1;
+    int code = dsplft(x.data, y.data, dy, s, n, coefficients.get());
     if (code == spline_interrupted) return engine_interrupted();
     if (code != 0) return report_failure(call.fn, "error return from DSPLFT routine");
-    code = dspln(x.data, n, coefficients.data(), xo, out, yy1.data(), yy2.data(), m);
+    code = dspln(x.data, n, coefficients.get(), xo, out, nullptr, nullptr, m);
     if (code == spline_interrupted) return engine_interrupted();
     if (code != 0) return report_failure(call.fn, "error return from DSPLN routine");
     return 0;
@@ -103,12 +103,13 @@ int curve_points(const FunctionCall& call, int w, const OperandView& x, const Op
             return report_failure(call.fn, "error return from DSPLXY routine");
         return 0;
     }
-    Work dy;
+    const double* dy = nullptr;
     if (weights(call, n, "SPLSMOOTH function vectors have different lengths", dy) != 0) return 1;
-    Work w1, w2, w3, w4, w5;
-    if (!make_work({{&w1, n}, {&w2, smoothing_work_size(n)}, {&w3, m}, {&w4, m}, {&w5, m}})) return engine_interrupted();
-    const int code = dspxys(miscellaneous.sptens, x.data, y.data, dy.data(), n, out, out + m, m, w1.data(), w2.data(),
-                            w3.data(), w4.data(), w5.data());
+    ScratchReals w1, w2, w3;
+    if (make_scratch({&w1}, n) != 0 || make_scratch({&w2}, smoothing_work_size(n)) != 0 || make_scratch({&w3}, m) != 0)
+        return 1;
+    const int code = dspxys(miscellaneous.sptens, x.data, y.data, dy, n, out, out + m, m, w1.get(), w2.get(), w3.get(),
+                            nullptr, nullptr);
     if (code == spline_interrupted) return engine_interrupted();
     if (code != 0) return report_failure(call.fn, "error return from DSPXYS routine");
     return 0;

@@ -70,6 +70,10 @@ void report_evaluator_failure() {
 
 // ---- the memory of right-hand sides -------------------------------------------------------------
 
+// Changes made to the memory: a kept statement that finds the count as it left it would
+// change nothing there by running again.
+std::uint64_t memory_changes = 0;
+
 int find_saved(std::string_view target) {
     const AssignmentMemory& m = assignment_memory;
     for (int i = 1; i <= m.ileft; ++i)
@@ -96,13 +100,20 @@ int saved_slot(std::string_view target) {
     m.lhs_save[static_cast<std::size_t>(slot)] = target;
     m.rhs_save[static_cast<std::size_t>(slot)].clear();
     m.lexpr[static_cast<std::size_t>(slot)] = 0;
+    ++memory_changes;
     return slot;
 }
 
 void save_right_side(int slot, std::string_view rhs) {
     if (slot == 0) return;
-    assignment_memory.rhs_save[static_cast<std::size_t>(slot)] = rhs;
-    assignment_memory.lexpr[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(std::min<std::size_t>(rhs.size(), 1024));
+    const auto k = static_cast<std::size_t>(slot);
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(rhs.size(), 1024));
+    AssignmentMemory& m = assignment_memory;
+    if (m.lexpr[k] == length && m.rhs_save[k].view().substr(0, static_cast<std::size_t>(length)) == rhs.substr(0, static_cast<std::size_t>(length)))
+        return;
+    m.rhs_save[k] = rhs;
+    m.lexpr[k] = length;
+    ++memory_changes;
 }
 
 // ---- the target ------------------------------------------------------------------------------
@@ -239,7 +250,8 @@ bool warn_unusable(const NumericResult& r) {
     return true;
 }
 
-int store_number(std::string_view target_text, const NumericResult& r, std::string_view statement) {
+// groups: receives the number of index groups of the target.
+int store_number(std::string_view target_text, const NumericResult& r, std::string_view statement, int& groups) {
     int index = 0;
     int ngroups = 0;
     IndexSpec spec1;
@@ -258,6 +270,7 @@ int store_number(std::string_view target_text, const NumericResult& r, std::stri
         return 1;
     }
     const int second = r.ndm == 1 ? r.ordered : r.ndm2;
+    groups = ngroups;
     return put_variable(parsed_name(), ngroups, spec1, spec2, spec3, r.ndm, r.s8, r.iadr, r.ndm1, second, r.ndm3,
                         statement, routine);
 }
@@ -301,7 +314,9 @@ int show_number(const NumericResult& r) {
     return show_matrix(r);
 }
 
-int numeric_statement(bool has_target, std::string_view target_text, std::string_view statement) {
+// keep: when given, a scalar stored whole into a scalar is kept there (its slot set).
+int numeric_statement(bool has_target, std::string_view target_text, std::string_view statement,
+                      KeptAssignment* keep) {
     NumericResult r;
     excalx_input.istr = 1;
     if (exrpn(1) != 0 || excalx(r.s8, r.iadr, r.ndm, r.ndm1, r.ndm2, r.ndm3, r.ordered) != 0) {
@@ -317,13 +332,23 @@ int numeric_statement(bool has_target, std::string_view target_text, std::string
     if (warn_unusable(r)) return 0;
     // The result becomes the variable's own array, not a copy, when it has its exact size.
     if (r.ndm == 1 || r.ndm == 2) shorten_temp_array(r.iadr, r.count(), 8);
-    return store_number(target_text, r, statement);
+    // The compiled codes are read before the target's parse, which may compile its indices.
+    const bool codes_kept = keep != nullptr && r.ndm == 0 && keep_scalar_codes(keep->codes);
+    int groups = 0;
+    const int status = store_number(target_text, r, statement, groups);
+    if (status != 0 || !codes_kept || groups != 0) return status;
+    const int slot = find_numeric_variable(parsed_name());
+    if (slot > 0 && numeric_entry(slot).kind == kind_scalar) {
+        keep->slot = slot;
+        keep->name = parsed_name();
+    }
+    return 0;
 }
 
 // ---- the statement -------------------------------------------------------------------------------
 
 // Steps after the right-hand side is known: compile, evaluate, store or show.
-int run_statement(bool has_target, std::string_view target_text, std::string_view statement) {
+int run_statement(bool has_target, std::string_view target_text, std::string_view statement, KeptAssignment* keep) {
     if (miscellaneous.trap && lok_e_trap()) {
         error_message(evaluator_routine, statement);
         put_sysmsg(0);
@@ -336,7 +361,7 @@ int run_statement(bool has_target, std::string_view target_text, std::string_vie
     }
     if (interrupted()) return 0;
     const int status = exptyp == 1 ? text_statement(has_target, target_text)
-                                   : numeric_statement(has_target, target_text, statement);
+                                   : numeric_statement(has_target, target_text, statement, keep);
     if (status == 0) write_stack_line(statement);
     return status;
 }
@@ -348,7 +373,8 @@ int store_text_target(std::string_view target_text, std::int32_t chaddr, int chl
 }
 
 
-int evaluate_expression(std::string_view line) {
+int evaluate_expression(std::string_view line, KeptAssignment* keep) {
+    if (keep != nullptr) *keep = KeptAssignment{};
     std::string statement(line.substr(0, std::min<std::size_t>(line.size(), field_width)));
     set_field(3, statement);
     if (!miscellaneous.execomm) {
@@ -410,8 +436,77 @@ int evaluate_expression(std::string_view line) {
         }
     }
 
-    const int status = run_statement(has_target, target.text, statement);
+    // Only a statement whose right-hand side is its own can run again as it stands.
+    const bool keepable = keep != nullptr && has_target && rhs.type != field_empty;
+    const std::string remembered = keepable ? field(2).text : std::string();
+    const int status = run_statement(has_target, target.text, statement, keepable ? keep : nullptr);
+    if (keepable && keep->slot > 0) {
+        keep->statement = statement;
+        keep->target = target.text;
+        keep->rhs = remembered;
+        keep->memory = memory_changes;
+    } else if (keep != nullptr) {
+        *keep = KeptAssignment{};
+    }
     delete_temp_space();
     if (miscellaneous.trap) lok_e_untrap();
     return status;
+}
+
+namespace {
+
+// The steps of run_statement for a kept statement: evaluate and store.
+int run_kept_statement(KeptAssignment& kept) {
+    if (miscellaneous.trap && lok_e_trap()) {
+        error_message(evaluator_routine, kept.statement);
+        put_sysmsg(0);
+        return 1;
+    }
+    // Where the statement's compile would end: a key pressed by then ends it quietly.
+    if (interrupted()) return 0;
+    double value = 0.0;
+    if (excalx_kept_scalar(kept.codes, value) != 0) {
+        report_evaluator_failure();
+        return 1;
+    }
+    if (interrupted()) {
+        error_message(evaluator_routine, "evaluation interrupted");
+        return 1;
+    }
+    return store_kept_scalar(kept.slot, value, kept.statement, routine, kept.history);
+}
+
+}  // namespace
+
+int run_kept_assignment(KeptAssignment& kept) {
+    // What the statement leaves in the memory of right-hand sides is there already unless
+    // the memory changed since it ran.
+    if (kept.memory != memory_changes) {
+        save_right_side(saved_slot(kept.target), kept.rhs);
+        kept.memory = memory_changes;
+    }
+    const int status = run_kept_statement(kept);
+    if (miscellaneous.trap) lok_e_untrap();
+    return status;
+}
+
+namespace {
+
+// Slot still holds a scalar called name (that is no loop dummy unless a dummy may be).
+bool scalar_named(int slot, std::string_view name, bool dummy_allowed) {
+    if (slot < 1 || slot > numeric_variables.varmax) return false;
+    const numeric_variable_entry& e = numeric_entry(slot);
+    return e.kind == kind_scalar && (dummy_allowed || e.status != status_dummy) &&
+           e.name_length == static_cast<std::int32_t>(name.size()) && e.name.view().substr(0, name.size()) == name;
+}
+
+}  // namespace
+
+bool kept_assignment_stands(const KeptAssignment& kept) {
+    // The target may be a loop dummy: the store makes it an ordinary scalar.
+    if (!scalar_named(kept.slot, kept.name, true)) return false;
+    const std::vector<int>& slots = kept.codes.variables;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (!scalar_named(slots[i], kept.codes.names[i], false)) return false;
+    return true;
 }

@@ -18,9 +18,6 @@
 #include "store/pool.h"
 #include "store/temp_space.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +73,20 @@ int new_array(int w, std::int64_t count, std::int32_t& address, std::int64_t zer
 // An element-wise item writes every element of its result before anything reads it; a loop
 // function clears its result itself, a stretch ahead of the pass that fills it.
 bool written_whole(int w) { return wrktab.cdwork[w] == ITEM_ELEMENTWISE || is_loop_function_item(w); }
+
+int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
+
+// SMOOTH writes each of its values before anything reads them (or fails, its array unread).
+bool writes_its_values(int w) { return wrktab.cdwork[w] == ITEM_ARRAY_FUNCTION && function_of(w) == FN_SMOOTH; }
+
+// Where clearing starts in item w's new array of size elements whose first `kept` already
+// hold values: nowhere for the items above, after the values for those that write their
+// values (the room beyond them stays zero, as the pool keeps it), else after the kept ones.
+std::int64_t cleared_from(int w, std::int64_t size, std::int64_t kept) {
+    if (written_whole(w)) return size;
+    if (writes_its_values(w)) return std::max(kept, std::min(size, engine_state.items[w].lnwork));
+    return kept;
+}
 
 // ---- the work space kept from one call to the next ---------------------------------------------
 // A command that runs one conversion many times (a fit, a search over scalars) must not pay for
@@ -231,8 +242,6 @@ int dead_operand(int w, std::int64_t size) {
     return 0;
 }
 
-int function_of(int w) { return wrktab.icwork[w][wrktab.ncwork[w]].value; }
-
 // The operand item whose array WHERE's item w may write its indices over: a vector item that
 // only w reads. The k-th index is written after the k-th element is read, never ahead of it.
 int dead_where_operand(int w, std::int64_t size) {
@@ -286,16 +295,14 @@ bool leave_roll_to_readers(int w) {
     return true;
 }
 
-// An element-wise vector item v that only a WHERE item reads, whole: it runs a stretch at a
-// time, the indices of each stretch's nonzero elements gathered at the front of its array
-// (behind those of the stretches before, never ahead of an element not yet read) and the
-// pages beyond them given back, so that the vector is never whole in memory; WHERE, writing
-// over the same array (dead_where_operand), then finds its indices in place.
+// An element-wise vector item v that only a WHERE item reads, whole: its values are not kept,
+// only the indices of the nonzero ones, gathered block by block at the front of its array, so
+// that the vector is never in memory and its array's pages beyond the indices are never
+// touched; WHERE, writing over the same array (dead_where_operand), then finds them in place.
 bool gathered_for_where(int v) {
     const EngineItem& item = engine_state.items[v];
     if (!writes_over() || engine_loops.any || keeping_parts() || wrktab.cdwork[v] != ITEM_ELEMENTWISE ||
-        wrktab.nloops[v] != 1 || wrktab.ndwork[v] != 1 || wrktab.looprang[v] || item.lnwork < 2 * where_stretch_length ||
-        item.owner != v)
+        wrktab.nloops[v] != 1 || wrktab.ndwork[v] != 1 || wrktab.looprang[v] || item.owner != v)
         return false;
     if (!dead.counted) count_readers();
     if (dead.readers[static_cast<std::size_t>(v)] != 1) return false;
@@ -309,24 +316,8 @@ bool gathered_for_where(int v) {
 
 int run_gathering_for_where(int v) {
     EngineItem& item = engine_state.items[v];
-    double* out = item_data(v);
-    const std::int64_t total = item.lnwork;
-    if (out == nullptr) return engine_fail("OLDSIZE > 0: could not find dynamic array");
-    const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
     std::int64_t count = 0;
-    for (std::int64_t from = 0; from < total; from += where_stretch_length) {
-        const std::int64_t to = std::min(total, from + where_stretch_length);
-        if (run_elementwise_stretch(v, from, to) != 0) return 1;
-        count += nonzero_indices(out + from, to - from, from + 1, out + count);
-        const auto base = reinterpret_cast<std::uintptr_t>(out);
-        const std::uintptr_t first = (base + static_cast<std::uintptr_t>(count) * sizeof(double) + page - 1) /
-                                     static_cast<std::uintptr_t>(page) * static_cast<std::uintptr_t>(page);
-        const std::uintptr_t last =
-            (base + static_cast<std::uintptr_t>(to) * sizeof(double)) / static_cast<std::uintptr_t>(page) *
-            static_cast<std::uintptr_t>(page);
-        if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-        if (interrupt_pending()) return engine_interrupted();
-    }
+    if (run_elementwise_nonzero(v, item_data(v), count) != 0) return 1;
     item.deferred.where_count = count;
     return 0;
 }
@@ -353,9 +344,10 @@ int provide_array(int w) {
         item.worka = address;
         item.oldsize = size;
         item.owner = w;
-        return written_whole(w) || zero_elements(r8_ptr(address), size) ? 0 : engine_interrupted();
+        const std::int64_t from = cleared_from(w, size, 0);
+        return from >= size || zero_elements(r8_ptr(address) + from, size - from) ? 0 : engine_interrupted();
     }
-    if (new_array(w, size, address, written_whole(w) ? size : item.oldsize) != 0) return 1;
+    if (new_array(w, size, address, cleared_from(w, size, item.oldsize)) != 0) return 1;
     if (item.oldsize > 0) {
         auto old = std::find_if(allocations.begin(), allocations.end(),
                                 [&](const Allocation& a) { return a.address == item.worka; });
@@ -374,6 +366,12 @@ int provide_array(int w) {
     item.owner = w;
     return 0;
 }
+
+// The root item of the call in progress (0 when it has none): a caller that asked for a bare
+// range unstored (excalx_range) gets it so when the root is one.
+int call_root = 0;
+
+bool unstored_root_wanted(int w) { return excalx_range.wanted && w == call_root && w > 0; }
 
 int run_item(int w) {
     // [text functions] ICHAR, INDEX, CLEN, EQS, NES, SUB, SUP, EVAL, VLEN, LEN and WHERE size
@@ -396,7 +394,8 @@ int run_item(int w) {
     // a range of a thousand million passes must not take gigabytes before the first pass.
     // (On the plain path too: it is how the range is held, its elements computed as the range
     // code computes them.)
-    if (wrktab.looprang[w] && is_loop_range_item(w) && item.lnwork <= engine_max_elements &&
+    // So does a DO loop, whose range is the root (excalx_range).
+    if (((wrktab.looprang[w] && is_loop_range_item(w)) || unstored_root_wanted(w)) && item.lnwork <= engine_max_elements &&
         plain_range_item(w, item.range_start, item.range_step)) {
         item.unstored_range = true;
         item.ran = true;
@@ -565,7 +564,8 @@ int run_items() {
         return 0;
     });
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (!plain_path() && i + 1 < order.size() && may_run_as_pair(order[i], order[i + 1])) {
+        if (!plain_path() && i + 1 < order.size() && !unstored_root_wanted(order[i + 1]) &&
+            may_run_as_pair(order[i], order[i + 1])) {
             if (run_pair(order[i], order[i + 1]) != 0) return 1;
             ++i;
         } else if (run_item(order[i]) != 0) {
@@ -612,6 +612,13 @@ void take_item_result(int w, Result& result) {
     result.nd = wrktab.ndwork[w];
     if (result.nd == 0) {
         result.scalar = item.works;
+        return;
+    }
+    if (item.unstored_range && unstored_root_wanted(w)) {
+        result.ext = {0, item.lnwork, 0, 0};
+        excalx_range.given = true;
+        excalx_range.start = item.range_start;
+        excalx_range.step = item.range_step;
         return;
     }
     for (int d = 1; d <= 3; ++d) result.ext[d] = d <= result.nd ? item.idwork[d] : 0;
@@ -689,6 +696,7 @@ void settle_whole_reads(const ExprCode* plain_root) {
 int evaluate(int s, Result& result) {
     (void)start_loops();
     const int root = root_item();
+    call_root = root;
     const bool plain = s >= 1 && s <= max_substrings && excods.ncode[s] == 1;
     settle_whole_reads(root == 0 && plain ? &excods.icode[s][1] : nullptr);
     if (root == 0) {
@@ -763,6 +771,8 @@ int engine_fail_reported() {
 int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idim2, int& idim3, int& ordered) {
     const int substring = excalx_input.istr;
     excalx_input.istr = 1;
+    excalx_range.given = false;
+    call_root = 0;
     reset_call_state();
     allocations.clear();
     open_kept_work_space();
@@ -793,6 +803,104 @@ int excalx(double& sclout, std::int32_t& iaddr, int& ndout, int& idim1, int& idi
     if (result.nd >= 3) idim3 = static_cast<int>(result.ext[3]);
     if (result.nd == 1) ordered = result.order;
     return 0;
+}
+
+namespace {
+
+// A code that kept scalar codes may hold (keep_scalar_codes): a scalar that is no loop dummy,
+// a number, a scalar operator or function (not the user hooks, which run code of their own),
+// the result of an earlier item kept (items: how many), and the store as the last code.
+bool keepable_code(const ExprCode& code, bool last, int items) {
+    if (last) return code.kind == TOKEN_INTRINSIC && code.value == INTRINSIC_STORE;
+    switch (code.kind) {
+        case TOKEN_CONSTANT:
+        case TOKEN_IMMEDIATE: return code.value >= 1 && code.value <= max_codes;
+        case TOKEN_OPERATOR:
+            return (code.count == 1 || code.count == 2) && code.value >= 1 && code.value <= operator_count &&
+                   expopr.ioptyp[static_cast<std::size_t>(code.value)] == OPTYPE_SCALAR;
+        case TOKEN_FUNCTION:
+            return code.value >= 1 && code.value <= function_count && (code.value < FN_USER1 || code.value > FN_USERN) &&
+                   expfun.ifntyp[static_cast<std::size_t>(code.value)] == FNTYPE_SCALAR;
+        case TOKEN_NUMVAR: {
+            const int v = code.value;
+            if (code.count > 0 || v < 1 || v > numeric_variables.varmax) return false;
+            const numeric_variable_entry& e = numeric_entry(v);
+            return e.name_length > 0 && e.kind == kind_scalar && e.status != status_dummy;
+        }
+        case TOKEN_WORKITEM: return code.count <= 0 && items > 0;
+        default: return false;
+    }
+}
+
+// Appends the codes of one item to kept, renumbering constants and immediate values to
+// kept's own copies and the items read to their places among the kept ones (ordinal: the
+// kept place of each work item, 0 for none).
+bool keep_item_codes(std::span<const ExprCode> codes, const std::array<int, max_work_items + 1>& ordinal,
+                     KeptScalarCodes& kept) {
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+        ExprCode code = codes[c];
+        if (!keepable_code(code, c + 1 == codes.size(), kept.items)) return false;
+        const auto index = static_cast<std::size_t>(code.value);
+        if (code.kind == TOKEN_CONSTANT) {
+            kept.constants.push_back(excons.rcode[index]);
+            code.value = static_cast<std::int32_t>(kept.constants.size() - 1);
+        } else if (code.kind == TOKEN_IMMEDIATE) {
+            kept.immediates.push_back(immed_vals.immvals[index]);
+            code.value = static_cast<std::int32_t>(kept.immediates.size() - 1);
+        } else if (code.kind == TOKEN_NUMVAR) {
+            const numeric_variable_entry& e = numeric_entry(code.value);
+            kept.variables.push_back(code.value);
+            kept.names.emplace_back(e.name.view().substr(0, static_cast<std::size_t>(e.name_length)));
+        } else if (code.kind == TOKEN_WORKITEM) {
+            if (code.value < 1 || code.value > max_work_items || ordinal[index] == 0) return false;
+            code.value = ordinal[index];
+        }
+        kept.codes.push_back(code);
+    }
+    ++kept.items;
+    return true;
+}
+
+// A scalar element-wise item of codes that fit in one (an item's codes, the store at the end).
+bool scalar_item(int w) {
+    return wrktab.cdwork[w] == ITEM_ELEMENTWISE && wrktab.nloops[w] == 0 && wrktab.ndwork[w] == 0 &&
+           !wrktab.looprang[w] && wrktab.ncwork[w] >= 2 && wrktab.ncwork[w] <= max_codes;
+}
+
+}  // namespace
+
+bool keep_scalar_codes(KeptScalarCodes& kept) {
+    kept = KeptScalarCodes{};
+    // Inner substrings evaluated while compiling, loop functions and quote strings tie the
+    // conversion to values of the moment it was compiled.
+    if (rectangular_fill.nloopf != 0 || subnum.nsubv != 0 || subchr.nchsub != 0 || exquot.nqcode != 0) return false;
+    KeptScalarCodes made;
+    made.codes.push_back({});
+    made.constants.push_back(0.0);
+    made.immediates.push_back(0);
+    std::array<int, max_work_items + 1> ordinal{};
+    int items = 0;
+    // The items in the order the engine runs them, each whole before the next.
+    const int failed = for_each_item([&](int w) {
+        ++items;
+        if (!scalar_item(w)) return 1;
+        const auto codes = std::span<const ExprCode>(wrktab.icwork[w].data() + 1, static_cast<std::size_t>(wrktab.ncwork[w]));
+        if (!keep_item_codes(codes, ordinal, made)) return 1;
+        ordinal[static_cast<std::size_t>(w)] = made.items;
+        return 0;
+    });
+    if (failed != 0) return false;
+    if (items == 0) {
+        // A single plain code: its value is what the code pushes, stored.
+        if (excods.ncode[1] != 1) return false;
+        const std::array<ExprCode, 2> codes{excods.icode[1][1], ExprCode{1, TOKEN_INTRINSIC, INTRINSIC_STORE, 0}};
+        if (!keep_item_codes(codes, ordinal, made)) return false;
+    }
+    made.alone = kept_codes_run_alone(made);
+    // Items that read one another run only on the stack of plain values.
+    if (made.items > 1 && !made.alone) return false;
+    kept = std::move(made);
+    return true;
 }
 
 void excalx_recycle(std::int32_t address) {

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
+
+#include "eval/expr_records.h"
 
 // The substring whose conversion the next excalx runs; when that conversion made no work
 // item, the value is the substring's single remaining code (a constant, a variable, an
@@ -15,6 +19,19 @@ struct excalx_input_record {
     int istr = 1;
 };
 constinit inline excalx_input_record excalx_input;
+
+// A caller that can hold a bare range start:end:step as its start, increment and length (a
+// DO loop's range) sets `wanted` around its evaluation; an excalx whose whole result is such a
+// range then makes no array: it answers ndout 1, iaddr 0 and idim1 the length, sets `given`
+// and leaves start and step here. Element k (from 1) is then (k - 1) * step + start, computed
+// so in 8-byte reals (k - 1 converted exactly), as the range code computes the array's.
+struct excalx_range_record {
+    bool wanted = false;
+    bool given = false;
+    double start = 0.0;
+    double step = 0.0;
+};
+constinit inline excalx_range_record excalx_range;
 
 // Evaluates the current work items. Scalar: ndout 0, sclout the value, idim1 1. Arrays:
 // ndout 1..3, iaddr the pool address of the 8-byte real result (temporary space of the
@@ -54,3 +71,34 @@ using ExcalxVariantSink = std::function<void(std::int64_t first, int n, std::spa
 // a few scalars changed between calls. excalx_forget_parts lets the kept values go.
 void excalx_keep_parts(bool on);
 void excalx_forget_parts();
+
+// The codes of a scalar expression compiled to scalar element-wise items (or to one plain
+// code), copied out of the compiled records so that it can run again without being compiled:
+// the statements a script loop runs pass after pass (interp/kept_lines.h). Only codes that
+// read scalars, numbers, immediate values and earlier items' results and apply scalar
+// operators and functions are kept; the constants and immediate values are copied and the
+// codes renumbered to the copies, a work-item code to the place of its item among the kept
+// ones (1 for the first).
+struct KeptScalarCodes {
+    std::vector<ExprCode> codes;           // [1..n]: each item's codes in the order they run, each ending with the store
+    int items = 0;                         // items kept; the value is the last one's
+    std::vector<double> constants;         // [1..]; [0] unused
+    std::vector<std::int32_t> immediates;  // [1..]; [0] unused
+    std::vector<int> variables;            // numeric-table slots of the scalars the codes read
+    std::vector<std::string> names;        // and their names
+    bool alone = false;                    // the codes run on a stack of plain values (kept_codes_run_alone)
+};
+
+// Whether kept codes can run on a stack of plain values, each code computing what the element
+// interpreter computes for one element (set in `alone` when they are kept).
+[[nodiscard]] bool kept_codes_run_alone(const KeptScalarCodes& kept);
+
+// Copies the last conversion of substring 1 (after a successful excalx of it) into kept when
+// it is such an expression: true. False for any other, kept left empty.
+[[nodiscard]] bool keep_scalar_codes(KeptScalarCodes& kept);
+
+// Runs kept codes once with the scalars' current values, exactly as excalx runs their item
+// (the same element interpreter): value receives the result. The caller has made sure that
+// every slot in kept.variables still holds a scalar that is not a loop dummy. 0, or 1 with
+// the message in experr (blank: reported already). The compiled records are not touched.
+[[nodiscard]] int excalx_kept_scalar(const KeptScalarCodes& kept, double& value);

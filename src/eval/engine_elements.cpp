@@ -11,6 +11,7 @@
 #include "platform/interrupt.h"
 #include "eval/function_table.h"
 #include "eval/scalar_ops.h"
+#include "eval/text_numeric_functions.h"
 #include "eval/worker_pool.h"
 #include "interp/numconv.h"
 #include "platform/int_conv.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,16 +84,22 @@ struct ElementStack {
 };
 // Made on a thread's first use, uncleared: only the entries its items reach are ever
 // touched. A thread-local array of this size would be cleared whole for every thread started.
+// The plain pointer is what every code reads (a thread-local with a destructor is reached
+// through a call); the owner only frees the stack when the thread ends.
 thread_local std::unique_ptr<ElementStack> own_stack;
-ElementStack& element_stack() {
-    if (!own_stack) {
-        own_stack = std::make_unique_for_overwrite<ElementStack>();
-        // The pages of the records and the lowest entries, which every item reaches, are
-        // brought in now rather than by the first block.
-        constexpr std::size_t reached = std::min<std::size_t>(sizeof(ElementStack), 16384);
-        std::memset(static_cast<void*>(own_stack.get()), 0, reached);
-    }
-    return *own_stack;
+thread_local ElementStack* stack_in_use = nullptr;
+[[gnu::noinline]] ElementStack& make_element_stack() {
+    own_stack = std::make_unique_for_overwrite<ElementStack>();
+    // The pages of the records and the lowest entries, which every item reaches, are
+    // brought in now rather than by the first block.
+    constexpr std::size_t reached = std::min<std::size_t>(sizeof(ElementStack), 16384);
+    std::memset(static_cast<void*>(own_stack.get()), 0, reached);
+    stack_in_use = own_stack.get();
+    return *stack_in_use;
+}
+inline ElementStack& element_stack() {
+    if (stack_in_use != nullptr) return *stack_in_use;
+    return make_element_stack();
 }
 
 void prepare_element_stack() { (void)element_stack(); }
@@ -128,7 +136,29 @@ struct Run {
     const ExcalxVariant* variant = nullptr;
     // Parts of the item kept from the last call (a serial run only).
     KeptParts* kept = nullptr;
+    // The codes run (codes[1..ncodes]) and the constants and immediate values they name: the
+    // item's own in the compiled records, or a copy a caller kept (excalx_kept_scalar).
+    const ExprCode* codes = nullptr;
+    int ncodes = 0;
+    const double* constants = nullptr;
+    const std::int32_t* immediates = nullptr;
+    int nconstants = 0;   // highest index of constants
+    int nimmediates = 0;  // highest index of immediate values
+    // Where a run without loop counters leaves its value.
+    double* scalar_out = nullptr;
 };
+
+// A run of item w's codes as the compiled records hold them.
+void use_item_codes(Run& run, int w) {
+    run.w = w;
+    run.codes = wrktab.icwork[static_cast<std::size_t>(std::clamp(w, 0, max_work_items))].data();
+    run.ncodes = std::clamp(wrktab.ncwork[static_cast<std::size_t>(std::clamp(w, 0, max_work_items))], 0, max_codes);
+    run.constants = excons.rcode.data();
+    run.immediates = immed_vals.immvals.data();
+    run.nconstants = max_codes;
+    run.nimmediates = max_codes;
+    run.scalar_out = &engine_state.items[static_cast<std::size_t>(std::clamp(w, 0, max_work_items))].works;
+}
 
 std::string stack_text() { return integer_to_char(element_stack().top); }
 
@@ -449,6 +479,13 @@ void binary_elements(int op, const double* a, int a_step, const double* b, int b
         case OP_MINUS: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x - y; }); return;
         case OP_TIMES: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x * y; }); return;
         case OP_DIVIDE: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x / y; }); return;
+        // The comparisons as calcop makes them: 1 when true, else 0 (a NaN compares false).
+        case OP_LT_WORD: case OP_LT: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x < y ? 1.0 : 0.0; }); return;
+        case OP_EQ_WORD: case OP_EQ: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x == y ? 1.0 : 0.0; }); return;
+        case OP_GT_WORD: case OP_GT: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x > y ? 1.0 : 0.0; }); return;
+        case OP_LE_WORD: case OP_LE: case OP_NGT: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x <= y ? 1.0 : 0.0; }); return;
+        case OP_NE_WORD: case OP_NE: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x != y ? 1.0 : 0.0; }); return;
+        case OP_GE_WORD: case OP_GE: case OP_NLT: binary_block(a, a_step, b, b_step, to, m, [](double x, double y) { return x >= y ? 1.0 : 0.0; }); return;
         case OP_POWER:
         case OP_CARET:
             // X**2: one whole exponent for the block, as a constant gives it.
@@ -467,18 +504,24 @@ void binary_elements(int op, const double* a, int a_step, const double* b, int b
     }
 }
 
+// a op b for one pair of values, as a block of uniform operands computes it. One copy of the
+// machine code serves every caller: where two NaN meet, which one a sum or product keeps (its
+// sign and payload) follows the order the compiler gives the operands, and every path must
+// give the same bits.
+[[gnu::noinline]] double binary_value(int op, double a, double b) {
+    double value = 0.0;
+    if (int whole = 0; (op == OP_POWER || op == OP_CARET) && whole_exponent(b, whole)) whole_power_block(&a, &value, 1, whole);
+    else binary_elements(op, &a, 0, &b, 0, &value, 1);
+    return value;
+}
+
 void run_binary(int op, int m) {
     ElementStack& stack = element_stack();
     const int ja = stack.top - 1;
     const int jb = stack.top;
     if (stack.is_uniform(ja) && stack.is_uniform(jb)) {
         // Both uniform: one element computed stands for them all.
-        const double a = stack.value(ja);
-        const double b = stack.value(jb);
-        double value = 0.0;
-        if (int whole = 0; (op == OP_POWER || op == OP_CARET) && whole_exponent(b, whole)) whole_power_block(&a, &value, 1, whole);
-        else binary_elements(op, &a, 0, &b, 0, &value, 1);
-        stack.set_uniform(ja, value);
+        stack.set_uniform(ja, binary_value(op, stack.value(ja), stack.value(jb)));
         return;
     }
     // A uniform base of a power is spread first: the exponents decide the method as before.
@@ -630,12 +673,12 @@ int run_subvariable(const Run& run, int c, const ExprCode& code) {
 }
 
 int run_code(const Run& run, int c) {
-    const ExprCode& code = wrktab.icwork[run.w][c];
+    const ExprCode& code = run.codes[c];
     switch (code.kind) {
         case TOKEN_FUNCTION: return run_function(run, code);
         case TOKEN_NUMVAR: return run_variable(run, c, code);
         case TOKEN_CONSTANT: {
-            const double value = excons.rcode[std::clamp<int>(code.value, 0, max_codes)];
+            const double value = run.constants[std::clamp<int>(code.value, 0, run.nconstants)];
             return push_uniform([&] {
                 return "the RPN code is invalid: constant= " + real8_to_char(value) + ", JSTACK= " + stack_text();
             }, value);
@@ -644,10 +687,10 @@ int run_code(const Run& run, int c) {
         case TOKEN_INTRINSIC: return run_intrinsic(run, code);
         case TOKEN_WORKITEM: return run_item(run, c, code);
         case TOKEN_IMMEDIATE: {
-            const int index = std::clamp<int>(code.value, 0, max_codes);
+            const int index = std::clamp<int>(code.value, 0, run.nimmediates);
             return push_uniform([&] {
                 return "the RPN code is invalid: immediate value= " + integer_to_char(index) + ", JSTACK= " + stack_text();
-            }, immed_vals.immvals[index]);
+            }, run.immediates[index]);
         }
         case TOKEN_QUOTE: return engine_fail("quote string in numeric expression");
         case TOKEN_NUMSUB: return run_subvariable(run, c, code);
@@ -658,7 +701,7 @@ int run_code(const Run& run, int c) {
 void store(Run& run) {
     ElementStack& stack = element_stack();
     if (run.nloops == 0) {
-        engine_state.items[run.w].works = stack.is_uniform(1) ? stack.value(1) : stack.read(1, run.n)[0];
+        *run.scalar_out = stack.is_uniform(1) ? stack.value(1) : stack.read(1, run.n)[0];
         return;
     }
     double* to = run.out + (run.first - run.out_first);
@@ -700,14 +743,14 @@ int run_block(Run& run, std::int64_t first, int n) {
     run.n = n;
     run.counters_set = false;
     element_stack().top = 0;
-    const int ncodes = std::min(wrktab.ncwork[run.w], max_codes);
+    const int ncodes = run.ncodes;
     for (int c = 1; c <= ncodes; ++c) {
         if (run.kept != nullptr && (run.kept->marks[static_cast<std::size_t>(c)] & 1) != 0) {
             c = push_kept_part(run, c);
             if (c == 0) return 1;
             continue;
         }
-        const ExprCode& code = wrktab.icwork[run.w][c];
+        const ExprCode& code = run.codes[c];
         if (run_code(run, c) != 0) return 1;
         if (run.kept != nullptr && (run.kept->marks[static_cast<std::size_t>(c)] & 2) != 0) keep_part(run, c);
         if (code.kind == TOKEN_INTRINSIC && code.value == INTRINSIC_STORE) {
@@ -824,7 +867,7 @@ bool draws_in_blocks(int w) {
 
 Run item_run(int w) {
     Run run;
-    run.w = w;
+    use_item_codes(run, w);
     run.nloops = wrktab.nloops[w];
     run.iloop = engine_state.items[w].iloop;
     run.out = item_data(w);
@@ -1009,7 +1052,7 @@ bool scalar_body_runs_per_block(int w, int l) {
 
 int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double* values) {
     Run run;
-    run.w = w;
+    use_item_codes(run, w);
     run.nloops = 1;
     run.iloop = {0, n, 0, 0};
     run.out = values;
@@ -1019,15 +1062,101 @@ int run_scalar_body(int w, int l, const double* dummies, std::int64_t n, double*
     return run_serial(run, 0, n, block_size);
 }
 
-int run_elementwise_stretch(int w, std::int64_t from, std::int64_t to) {
+namespace {
+
+// A thread's block of the values of an item whose values are not kept (run_elementwise_nonzero).
+thread_local std::array<double, block_size> passing_block;
+
+// Runs the elements from .. total - 1 of the run's item in blocks of `step` on this thread,
+// as run_serial does, each block's values left in passing_block and the positions (from 1) of
+// those that are not 0 appended at out + count.
+int run_serial_nonzero(Run run, std::int64_t from, std::int64_t total, int step, double* out, std::int64_t& count) {
+    run.out = passing_block.data();
+    for (std::int64_t first = from; first < total; first += step) {
+        if (interrupt_pending()) return engine_interrupted();
+        const int n = static_cast<int>(std::min<std::int64_t>(step, total - first));
+        run.out_first = first;
+        if (run_block(run, first, n) != 0) {
+            // Again one element at a time: the first element that fails is the one reported.
+            for (std::int64_t e = first; e < first + n && n > 1; ++e) {
+                run.out_first = e;
+                if (run_block(run, e, 1) != 0) return 1;
+            }
+            return 1;
+        }
+        count += nonzero_indices(run.out, n, first + 1, out + count);
+    }
+    return 0;
+}
+
+// The same on every core, a stretch of where_stretch_length elements at a time: each task
+// finds the positions of its elements at its own place in a buffer of the stretch, and this
+// thread then appends them in order. A failing block makes the rest run on this thread, which
+// reports the first failing element; Ctrl-C is seen between tasks, as in run_parallel.
+int run_parallel_nonzero(const Run& run, std::int64_t total, double* out, std::int64_t& count) {
+    constexpr std::int64_t per_task = blocks_per_task * block_size;
+    const std::int64_t stretch = std::min(total, std::max(per_task, where_stretch_length / per_task * per_task));
+    std::unique_ptr<double[]> found;
+    std::vector<std::int64_t> found_count;
+    try {
+        found = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(stretch));
+        found_count.resize(static_cast<std::size_t>((stretch + per_task - 1) / per_task));
+    } catch (const std::bad_alloc&) {
+        return run_serial_nonzero(run, 0, total, block_size, out, count);
+    }
+    for (std::int64_t from = 0; from < total; from += stretch) {
+        const std::int64_t to = std::min(total, from + stretch);
+        const std::int64_t tasks = (to - from + per_task - 1) / per_task;
+        std::atomic<bool> failed{false};
+        std::atomic<bool> stop{false};
+        const int most_threads = static_cast<int>(std::clamp<std::int64_t>(tasks / tasks_per_thread, 1, 1024));
+        worker_pool::run(tasks, [&](std::int64_t t) {
+            if (stop.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed)) return;
+            if (!worker_pool::on_worker() && interrupt_pending()) {
+                stop.store(true, std::memory_order_relaxed);
+                return;
+            }
+            Run mine = run;
+            mine.out = passing_block.data();
+            const std::int64_t start = from + t * per_task;
+            const std::int64_t end = std::min(to, start + per_task);
+            double* into = found.get() + (start - from);
+            std::int64_t n_found = 0;
+            for (std::int64_t first = start; first < end; first += block_size) {
+                const int n = static_cast<int>(std::min<std::int64_t>(block_size, end - first));
+                mine.out_first = first;
+                if (run_block(mine, first, n) != 0) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                n_found += nonzero_indices(mine.out, n, first + 1, into + n_found);
+            }
+            found_count[static_cast<std::size_t>(t)] = n_found;
+        }, most_threads);
+        if (stop.load() || interrupt_pending()) return engine_interrupted();
+        if (failed.load()) return run_serial_nonzero(run, from, total, block_size, out, count);
+        for (std::int64_t t = 0; t < tasks; ++t) {
+            const std::int64_t n_found = found_count[static_cast<std::size_t>(t)];
+            std::memcpy(out + count, found.get() + t * per_task, static_cast<std::size_t>(n_found) * sizeof(double));
+            count += n_found;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_elementwise_nonzero(int w, double* out, std::int64_t& count) {
     const EngineItem& item = engine_state.items[w];
-    Run run = item_run(w);
-    if (run.nloops != 1 || run.out == nullptr || from < 0 || to > item.lnwork)
-        return engine_fail("OLDSIZE > 0: could not find dynamic array");
+    const Run run = item_run(w);
+    count = 0;
+    const std::int64_t total = item.lnwork;
+    if (total == 0) return 0;
+    if (run.nloops != 1 || out == nullptr) return engine_fail("OLDSIZE > 0: could not find dynamic array");
     const bool blocks = runs_in_blocks(w);
-    if (blocks && to - from >= elementwise_parallel_min && worker_pool::thread_count() > 1)
-        return run_parallel(run, to, from);
-    return run_serial(run, from, to, blocks ? block_size : 1);
+    if (blocks && total >= elementwise_parallel_min && worker_pool::thread_count() > 1)
+        return run_parallel_nonzero(run, total, out, count);
+    return run_serial_nonzero(run, 0, total, blocks ? block_size : 1, out, count);
 }
 
 int run_elementwise(int w) {
@@ -1043,4 +1172,142 @@ int run_elementwise(int w) {
     const int status = run_serial(run, 0, total, serial_blocks ? block_size : 1);
     if (run.kept != nullptr) finish_kept_parts(*run.kept, status);
     return status;
+}
+
+namespace {
+
+// Whether codes[1..ncodes] read only numbers, immediate values and scalars, apply operators
+// and functions to values their codes have pushed, never hold more values than the element
+// stack has room for, and end with the store holding one value: codes that run_one_element
+// runs (while the scalars they read are no loop dummies).
+bool one_element_codes(const ExprCode* codes, int ncodes) {
+    int top = 0;
+    int done = 0;  // items stored so far
+    for (int c = 1; c <= ncodes; ++c) {
+        const ExprCode& code = codes[c];
+        switch (code.kind) {
+            case TOKEN_CONSTANT:
+            case TOKEN_IMMEDIATE: ++top; break;
+            case TOKEN_WORKITEM:
+                if (code.count > 0 || code.value < 1 || code.value > done) return false;
+                ++top;
+                break;
+            case TOKEN_NUMVAR:
+                if (code.count > 0) return false;
+                ++top;
+                break;
+            case TOKEN_OPERATOR:
+                if (code.count < 1 || code.count > 2 || top < code.count) return false;
+                top -= code.count - 1;
+                break;
+            case TOKEN_FUNCTION: {
+                const int n = code.count % 100;
+                if (n < 0 || top < n) return false;
+                top += n == 0 ? 1 : 1 - n;
+                break;
+            }
+            case TOKEN_INTRINSIC:
+                if (code.value != INTRINSIC_STORE || top != 1) return false;
+                top = 0;
+                ++done;
+                break;
+            default: return false;
+        }
+        if (top > stack_limit) return false;
+    }
+    return ncodes >= 1 && top == 0 && done <= max_work_items;
+}
+
+// Every scalar slot of kept still a scalar that is no loop dummy.
+bool scalars_still_plain(const KeptScalarCodes& kept) {
+    for (const int v : kept.variables) {
+        if (v < 1 || v > numeric_variables.varmax) return false;
+        const numeric_variable_entry& e = numeric_entry(v);
+        if (e.name_length == 0 || e.kind != kind_scalar || e.status == status_dummy) return false;
+    }
+    return true;
+}
+
+// Runs such codes for a run of one element on a stack of plain values: each code computes
+// what run_code computes for a block of one element whose entries are all uniform, with the
+// same routines. 0 with the value, or 1 after a failure.
+int run_one_element(const KeptScalarCodes& kept, double& value) {
+    std::array<double, stack_limit + 1> stack;
+    std::array<double, max_work_items + 1> results;
+    int top = 0;
+    int done = 0;
+    const int nconstants = static_cast<int>(kept.constants.size()) - 1;
+    const int nimmediates = static_cast<int>(kept.immediates.size()) - 1;
+    for (const ExprCode& code : std::span(kept.codes).subspan(1)) {
+        switch (code.kind) {
+            case TOKEN_CONSTANT: stack[static_cast<std::size_t>(++top)] = kept.constants[static_cast<std::size_t>(std::clamp<int>(code.value, 0, nconstants))]; break;
+            case TOKEN_IMMEDIATE: stack[static_cast<std::size_t>(++top)] = kept.immediates[static_cast<std::size_t>(std::clamp<int>(code.value, 0, nimmediates))]; break;
+            case TOKEN_NUMVAR: stack[static_cast<std::size_t>(++top)] = scalar_value(numeric_entry(code.value).data); break;
+            case TOKEN_WORKITEM: stack[static_cast<std::size_t>(++top)] = results[static_cast<std::size_t>(code.value)]; break;
+            case TOKEN_OPERATOR: {
+                double& a = stack[static_cast<std::size_t>(top - code.count + 1)];
+                if (code.count == 2) {
+                    a = binary_value(code.value, a, stack[static_cast<std::size_t>(top)]);
+                    --top;
+                } else if (code.value == OP_MINUS) {
+                    a = -a;
+                } else if (code.value != OP_PLUS) {
+                    a = calcop(code.value, OPROLE_PREFIX, 0, std::span<const double>(&a, 1));
+                }
+                break;
+            }
+            case TOKEN_FUNCTION: {
+                const int f = code.value;
+                const int n = code.count % 100;
+                const int base = n == 0 ? ++top : top - n + 1;
+                double* args = &stack[static_cast<std::size_t>(base)];
+                if (n == 0) *args = 0.0;
+                top = base;
+                if (n == 1 && is_common_function(f)) {
+                    (void)run_common_function(f, args, args, 1);
+                } else if (f == FN_RAN && n <= 1) {
+                    random_fractions(args, 1);
+                } else {
+                    int ier = 0;
+                    *args = calcfn(n, f, 0, std::span<const double>(args, static_cast<std::size_t>(std::max(n, 1))), ier);
+                    if (ier != 0) return function_failure(ier, f);
+                }
+                break;
+            }
+            default:  // the store: the item's value
+                results[static_cast<std::size_t>(++done)] = stack[1];
+                top = 0;
+                break;
+        }
+    }
+    value = results[static_cast<std::size_t>(done)];
+    return 0;
+}
+
+}  // namespace
+
+int excalx_kept_scalar(const KeptScalarCodes& kept, double& value) {
+    // On a stack of plain values when the codes allow it.
+    if (kept.alone && scalars_still_plain(kept)) {
+        if (interrupt_pending()) return engine_interrupted();
+        return run_one_element(kept, value);
+    }
+    // Codes of several items read one another's results: they run only as above.
+    if (kept.items != 1 || kept.codes.size() < 2 || kept.constants.empty() || kept.immediates.empty())
+        return engine_fail("the RPN code is invalid: kept codes no longer apply");
+    Run run;
+    run.codes = kept.codes.data();
+    run.ncodes = static_cast<int>(kept.codes.size()) - 1;
+    run.constants = kept.constants.data();
+    run.nconstants = static_cast<int>(kept.constants.size()) - 1;
+    run.immediates = kept.immediates.data();
+    run.nimmediates = static_cast<int>(kept.immediates.size()) - 1;
+    run.scalar_out = &value;
+    // One element, as excalx runs an item without loop counters.
+    return run_serial(run, 0, 1, 1);
+}
+
+bool kept_codes_run_alone(const KeptScalarCodes& kept) {
+    return kept.codes.size() >= 2 && !kept.constants.empty() && !kept.immediates.empty() &&
+           one_element_codes(kept.codes.data(), static_cast<int>(kept.codes.size()) - 1);
 }

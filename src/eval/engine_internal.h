@@ -128,11 +128,15 @@ struct OperandView {
 [[nodiscard]] int size_list(int w);
 // Runs an element-wise item over its elements.
 [[nodiscard]] int run_elementwise(int w);
-// The stretch of elements an element-wise vector read only by WHERE runs at a time (engine.cpp);
-// such a vector shorter than two stretches runs whole. The tests make it short.
-inline std::int64_t where_stretch_length = std::int64_t{1} << 20;
-// Runs an element-wise item of one loop over its elements [from, to) (0-based) only.
-[[nodiscard]] int run_elementwise_stretch(int w, std::int64_t from, std::int64_t to);
+// An element-wise vector only WHERE reads (engine.cpp) runs on every core a stretch of this
+// many elements at a time (rounded to whole tasks): the positions its tasks find wait in a
+// buffer of the stretch until they are appended in order. The tests make it short.
+inline std::int64_t where_stretch_length = std::int64_t{1} << 18;
+// Runs element-wise vector item w over its elements without keeping them: the positions (from
+// 1) of those that are not 0 are written in order at out, `count` of them. Each block's values
+// are computed as run_elementwise computes them. out may be the item's own array (never
+// written ahead of the elements found). 0, or 1 as run_elementwise.
+[[nodiscard]] int run_elementwise_nonzero(int w, double* out, std::int64_t& count);
 // True when items w1 and w2, run one after the other, may run as one pass over their elements
 // (run_elementwise_pair): element-wise items of plain codes with the same number of loops,
 // whose operands are read without subscripts, so that no block can fail.

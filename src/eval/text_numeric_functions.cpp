@@ -255,8 +255,14 @@ void character_codes(std::string_view t, double* out) {
 }
 
 std::int64_t nonzero_indices(const double* v, std::int64_t n, std::int64_t origin, double* out) {
+    // Every index is written and kept only when its value is not 0, without a branch that
+    // data of no pattern would mispredict. The value is read before its index is written, so
+    // out may be v itself.
     std::int64_t count = 0;
-    for (std::int64_t k = 0; k < n; ++k)
-        if (!(v[k] == 0.0)) out[count++] = static_cast<double>(k + origin);
+    for (std::int64_t k = 0; k < n; ++k) {
+        const bool kept = !(v[k] == 0.0);
+        out[count] = static_cast<double>(k + origin);
+        count += kept ? 1 : 0;
+    }
     return count;
 }

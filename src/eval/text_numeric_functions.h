@@ -28,5 +28,6 @@
 // ICHAR: the code of each character of t as a signed byte (-128..127) into out[0..size-1].
 void character_codes(std::string_view t, double* out);
 // WHERE: the indices of the elements of v[0..n-1] that are not 0 (a NaN is not 0), counted
-// from `origin`, into out; returns how many.
+// from `origin`, into out; returns how many. out has room for n (an index may be written
+// beyond those kept); it may be v itself.
 [[nodiscard]] std::int64_t nonzero_indices(const double* v, std::int64_t n, std::int64_t origin, double* out);

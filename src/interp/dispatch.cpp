@@ -17,6 +17,7 @@
 #include "interp/commands_dispatcher.h"
 #include "interp/commands_interp.h"
 #include "interp/frontends.h"
+#include "interp/kept_lines.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/parser.h"
@@ -199,8 +200,13 @@ std::string command_word() {
 }
 
 // The assignment statement (a name, "=" and an expression) goes to the expression
-// evaluator.
-int run_assignment(std::string& line) { return evaluate_expression(line); }
+// evaluator, which keeps what it can of a script line for the next pass of a loop.
+int run_assignment(std::string& line, LineKeeper* keeper) {
+    KeptAssignment* keep = keeper != nullptr ? keeper->assignment() : nullptr;
+    const int status = evaluate_expression(line, keep);
+    if (status == 0 && keep != nullptr) keeper->assigned();
+    return status;
+}
 
 // The rest of the line after the shell character runs in the system shell; the
 // dispatcher waits for it. Standard output is flushed first so that the shell's output
@@ -219,8 +225,9 @@ void shell_escape(const std::string& line) {
 enum class Step { Go, Done, Failed };
 
 // Shell escape, "@" and parsing: the steps that run again on an expanded alias.
-// With first set the comment check runs too (it is not repeated after an alias).
-Step prepare_line(std::string& line, bool first) {
+// With first set the comment check runs too (it is not repeated after an alias), and the
+// keeper learns what the line was.
+Step prepare_line(std::string& line, bool first, LineKeeper* keeper) {
     if (!line.empty() && line[0] == shellc.shellchar) {
         shell_escape(line);
         return Step::Done;
@@ -240,14 +247,17 @@ Step prepare_line(std::string& line, bool first) {
     p.nfld = max_fields;
     p.nfld_start = 0;
     if (parse_input_line(line) != 0) return Step::Failed;
-    if (p.nfld == 0) return Step::Done;
+    if (p.nfld == 0) {
+        if (keeper != nullptr) keeper->blank();
+        return Step::Done;
+    }
     if (p.nfld >= 2 && p.itype[1] == field_equal) {
         // While the stack file only records, an assignment is recorded like any other line.
         if (!miscellaneous.execomm) {
             write_stack_line(line);
             return Step::Done;
         }
-        return run_assignment(line) == 0 ? Step::Done : Step::Failed;
+        return run_assignment(line, keeper) == 0 ? Step::Done : Step::Failed;
     }
     return Step::Go;
 }
@@ -334,9 +344,10 @@ void command_error_exit() {
 }
 
 void process_cmnd(std::string& line) {
+    LineKeeper keeper(line);
     if (line.size() > line_width) line.resize(line_width);
     dwg_mx.dwg_mx = true;
-    Step step = prepare_line(line, true);
+    Step step = prepare_line(line, true, &keeper);
     if (step == Step::Failed) return command_error_exit();
     if (step == Step::Done) return;
 
@@ -346,10 +357,12 @@ void process_cmnd(std::string& line) {
         return;
     }
     if (expand_alias(line, word)) {
-        step = prepare_line(line, false);
+        step = prepare_line(line, false, nullptr);
         if (step == Step::Failed) return command_error_exit();
         if (step == Step::Done) return;
-        word = command_word();
+        if (run_command(line, command_word()) != 0) command_error_exit();
+        return;
     }
-    if (run_command(line, word) != 0) command_error_exit();
+    if (run_command(line, word) != 0) return command_error_exit();
+    if (word == "ENDDO") keeper.enddo();
 }

@@ -12,9 +12,11 @@
 #include "devices/x11_window.h"
 #include "interp/dispatch.h"
 #include "interp/history_file.h"
+#include "interp/kept_lines.h"
 #include "interp/key_wait.h"
 #include "interp/messages.h"
 #include "interp/parser.h"
+#include "interp/script_state.h"
 #include "interp/scripts.h"
 #include "interp/settings.h"
 #include "interp/startup.h"
@@ -245,10 +247,15 @@ int fetch_script_line(std::string& line) {
     if (journal.journal && journal.journal_macro &&
         recio::write_list_text(journal.ijrnl, "macro: " + line) != 0)
         journal_write_failed(recio::last_error());
+    const bool as_stored = line.find(params.ppar) == std::string::npos;
     if (line.find_first_not_of(' ') != std::string::npos && remake_input_line(line) != 0) return failed_read();
     if (miscellaneous.echo) (void)recio::write_list_text(recio::kStdout, "ORVANDA:" + line);
     macro_line.macroline = line;
     macro_line.lenmacroline = static_cast<std::int32_t>(std::min(line.size(), max_line));
+    macro_line.pending = nullptr;
+    const int level = miscellaneous.nunit;
+    if (const ScriptLevelStore* store = unit_line2.level.find(static_cast<std::size_t>(level)))
+        note_fetched_line(level, store->line_num, as_stored, line);
     return 0;
 }
 
@@ -360,8 +367,15 @@ int readline_wrapper(const std::string& prompt, std::string& line) {
     return 0;
 }
 
+void fetch_without_reading() {
+    flush_session_files();
+    delete_temp_space();
+    ctrlc_trap();
+}
+
 int get_cmnd(std::string& line) {
     line.clear();
+    forget_fetched_line();
     flush_session_files();
     delete_temp_space();
     if (plotmonitor.imonitor == x11_window_code) sig_on();

@@ -69,6 +69,7 @@ bool in_script_or_use() { return in_script() || miscellaneous.batch_mode; }
 void quote_script_line() {
     const int level = miscellaneous.nunit;
     if (level < 2 || level > max_script_levels) return;
+    settle_macro_line();
     const ScriptLevelParams& p = params.level[static_cast<std::size_t>(level)];
     const int name_len = std::clamp(p.parmclen[0], 0, 1024);
     const std::string_view file = p.parmchar[0].view().substr(0, static_cast<std::size_t>(name_len));

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/sysutil.h"
+#include "eval/engine.h"
 #include "interp/dispatch.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
@@ -45,10 +46,7 @@ void resume_paused() {
 // Ends the loop of the current level at depth: its copy of the range is released.
 int end_loop(int level, int depth, std::string_view routine) {
     do_loops.in_a_do[at(level)][at(depth)] = false;
-    DoRecord& record = do_records.level[at(level)][at(depth)];
-    const std::int32_t length = record.range_length;
-    record.range_length = 0;
-    if (length > 0 && chsize(record.range, length, 0, 8) != 0) {
+    if (release_range(do_records.level[at(level)][at(depth)]) != 0) {
         error_message(routine, "deallocating dynamic array space");
         return 1;
     }
@@ -99,25 +97,40 @@ int start_loop(std::string& line, int level, int depth) {
     int ndim = 0, idm1 = 0, idm2 = 0, idm3 = 0;
     double value = 0.0;
     std::int32_t address = 0;
-    if (get_variable(field(3), ndim, value, address, idm1, idm2, idm3) != 0) return 1;
+    if (get_range_variable(field(3), ndim, value, address, idm1, idm2, idm3) != 0) return 1;
+    const bool bare = excalx_range.given && address == 0;
+    const double start = excalx_range.start;
+    const double step = excalx_range.step;
+    excalx_range.given = false;
     if (ndim != 1 || idm1 < 1) {
         error_message(line, "DO loop range must be a vector");
         return 1;
     }
     if (end_loop(level, depth, "DO statement") != 0) return 1;  // a copy left by an abandoned run
     do_loops.in_a_do[at(level)][at(depth)] = true;
-    // Without its copy the loop cannot run: the failure stops the script.
-    if (chsize(record.range, 0, idm1, 8) != 0) {
-        error_message("DO statement", "allocating dynamic array space");
-        return 1;
+    // A bare range is held as its start and increment. Any other range computed for this
+    // line is the loop's own already: it is taken, not copied, so that a long range is not
+    // held twice.
+    if (bare) {
+        record.range = 0;
+        record.range_start = start;
+        record.range_step = step;
+    } else if ((void)shorten_temp_array(address, idm1, 8), take_temp_array(address, idm1, 8)) {
+        record.range = address;
+    } else {
+        // Without its copy the loop cannot run: the failure stops the script.
+        if (chsize(record.range, 0, idm1, 8) != 0) {
+            error_message("DO statement", "allocating dynamic array space");
+            return 1;
+        }
+        std::memcpy(r8_ptr(record.range), r8_ptr(address), at(idm1) * sizeof(double));
     }
-    std::memcpy(r8_ptr(record.range), r8_ptr(address), at(idm1) * sizeof(double));
     record.range_length = idm1;
     record.name = name;
     record.name_length = static_cast<std::int32_t>(name.size());
     record.line = line.substr(0, std::min<std::size_t>(line.size(), line_width));
     record.count = 1;
-    const int status = set_loop_variable(record, r8d(std::int64_t{record.range} + 1));
+    const int status = set_loop_variable(record, range_element(record, 1));
     delete_temp_space();
     return status;
 }
@@ -291,7 +304,46 @@ int enddo_command(std::string& line) {
     s.line_num = record->begin;
     const bool history = miscellaneous.history_flag;
     miscellaneous.history_flag = false;
-    const int status = set_loop_variable(*record, r8d(std::int64_t{record->range} + record->count));
+    const int status = set_loop_variable(*record, range_element(*record, record->count));
     miscellaneous.history_flag = history;
     return status;
+}
+
+namespace {
+
+// The loop running at level's current DO depth, nullptr when none runs.
+DoRecord* running_loop(int level) {
+    if (level < 2 || level > max_script_levels) return nullptr;
+    const int depth = do_loops.ido[at(level)];
+    auto* records = do_records.level.find(at(level));
+    if (depth < 1 || depth > max_do_depth || records == nullptr) return nullptr;
+    DoRecord& record = (*records)[at(depth)];
+    return record.range_length > 0 ? &record : nullptr;
+}
+
+}  // namespace
+
+int running_loop_variable(int level) {
+    const DoRecord* record = running_loop(level);
+    if (record == nullptr) return 0;
+    const int slot = find_numeric_variable(record->name.view().substr(0, at(record->name_length)));
+    return slot > 0 && numeric_entry(slot).kind == kind_scalar ? slot : 0;
+}
+
+bool start_next_pass(int level, int n, int slot) {
+    DoRecord* record = running_loop(level);
+    ScriptLevelStore* s = unit_line2.level.find(at(level));
+    if (record == nullptr || s == nullptr || record->end != n || record->count >= record->range_length ||
+        slot < 1 || slot > numeric_variables.varmax)
+        return false;
+    if (numeric_entry(slot).kind != kind_scalar) return false;
+    ++record->count;
+    s->line_num = record->begin;
+    // The history is not recorded, as enddo_command switches it off for the store.
+    const bool history = miscellaneous.history_flag;
+    miscellaneous.history_flag = false;
+    KeptHistory none;
+    (void)store_kept_scalar(slot, range_element(*record, record->count), record->line, "macro", none);
+    miscellaneous.history_flag = history;
+    return true;
 }

@@ -12,6 +12,7 @@
 
 #include "interp/settings.h"
 #include "platform/fixed_text.h"
+#include "store/pool.h"
 
 inline constexpr int max_script_params = 100;  // parameters 1..100 of one level
 inline constexpr int max_do_depth = 500;       // DO blocks of one level
@@ -97,17 +98,30 @@ constinit inline UnitLine2 unit_line2;
 
 // The running loop of one level at one DO depth: the loop variable, a private copy of the
 // range (so changing the vector inside the loop does not change the values taken), the
-// element in use and where the loop's DO and ENDDO stand.
+// element in use and where the loop's DO and ENDDO stand. A bare range start:end:step is held
+// as its start and increment, its elements computed as the range code computes them.
 struct DoRecord {
     FixedText<32> name;               // loop variable, upper case
     std::int32_t name_length = 0;
-    std::int32_t range = 0;           // pool address of the copy (8-byte reals)
-    std::int32_t range_length = 0;    // elements of the copy; 0: no copy, the loop is not running
+    std::int32_t range = 0;           // pool address of the copy (8-byte reals); 0 for a bare range
+    std::int32_t range_length = 0;    // elements of the range; 0: no range, the loop is not running
+    double range_start = 0.0;         // a bare range: its first element
+    double range_step = 0.0;          // and its increment
     std::int32_t count = 0;           // element in use (1-based)
     std::int32_t begin = 0;           // line of the DO
     std::int32_t end = 0;             // line of the ENDDO
     std::string line;                 // the DO line: the loop variable's history line
 };
+
+// Element k (from 1) of a running loop's range.
+inline double range_element(const DoRecord& record, std::int32_t k) {
+    if (record.range == 0) return static_cast<double>(std::int64_t{k} - 1) * record.range_step + record.range_start;
+    return r8d(std::int64_t{record.range} + k);
+}
+
+// Gives a loop's copy of its range back to the pool (a bare range holds none). 0, or 1 when
+// the pool refuses (nothing reported).
+int release_range(DoRecord& record);
 
 struct DoRecords {
     ScriptLevels<std::array<DoRecord, max_do_depth + 1>> level;

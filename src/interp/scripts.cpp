@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devices/text_mode.h"
+#include "interp/kept_lines.h"
 #include "interp/messages.h"
 #include "interp/numconv.h"
 #include "interp/parsed_line.h"
@@ -286,6 +287,13 @@ int execute_command(std::string& line) {
     return 0;
 }
 
+int release_range(DoRecord& record) {
+    const std::int32_t length = record.range_length;
+    record.range_length = 0;
+    if (length <= 0 || record.range == 0) return 0;
+    return chsize(record.range, length, 0, 8) != 0 ? 1 : 0;
+}
+
 int close_script_level(int level) {
     if (level < 2 || level > max_script_levels) return 0;
     int status = 0;
@@ -294,10 +302,11 @@ int close_script_level(int level) {
         status = 1;
     if (auto* records = do_records.level.find(at(level))) {
         for (DoRecord& record : *records)
-            if (record.range_length > 0 && chsize(record.range, record.range_length, 0, 8) != 0) status = 1;
+            if (release_range(record) != 0) status = 1;
     }
     do_loops.in_a_do[at(level)].fill(false);
     do_loops.ido[at(level)] = 0;
+    release_kept_lines(level);
     // The level's line store and DO records are big: they are made afresh when it is next used.
     unit_line2.level.release(at(level));
     do_records.level.release(at(level));

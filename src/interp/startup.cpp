@@ -12,6 +12,7 @@
 #include "interp/dispatch.h"
 #include "interp/history_file.h"
 #include "interp/line_input.h"
+#include "interp/kept_lines.h"
 #include "interp/messages.h"
 #include "interp/parsed_line.h"
 #include "interp/parser.h"
@@ -247,6 +248,17 @@ void run_one_command(std::string& line) {
     }
 }
 
+// The lines of a running loop kept from its last pass run in place of the fetch while they
+// stand.
+void run_kept() {
+    try {
+        run_kept_lines();
+    } catch (const std::bad_alloc&) {
+        error_message("ORVANDA", "not enough memory for this command");
+        command_error_exit();
+    }
+}
+
 }  // namespace
 
 FixedText<20> read_news_date() {
@@ -331,6 +343,7 @@ void orvanda_main() {
     history_file::load();
     run_startup_script();
     for (;;) {
+        run_kept();
         std::string line;
         if (get_cmnd(line) == 0) run_one_command(line);
     }

@@ -22,8 +22,12 @@
 // pivot row (it had to be, to scale it). Storage rows move only between live places, and the
 // held-back multipliers of a place move with its contents, so every element still receives
 // its own updates, in order. Every batch steps, every column is brought up to date. A step
-// whose p_j(l) is zero, its multipliers finite, leaves a column without -0 and NaN bit for bit
-// as it is: the column passes over it.
+// whose p_j(l) is zero, its multipliers finite, leaves the live rows of a column that had no
+// -0 and no NaN at the start bit for bit as they are: the column passes over it (passed_).
+// Its pivoted rows may hold a -0 from their scaling (+0 times a negative pivot's inverse),
+// which such a step turns +0 where p_j(l) * m_j(s) is -0: the rows of those -0s are kept, and
+// each is given +0 once its rows are brought up to date if a step passed over met it so
+// (settle_negative_zeros, from the sign bits of the steps' multipliers).
 //
 // Pivot search. For a column whose live rows are up to date, its best candidate is exact.
 // One behind is followed (mode_): while its best candidate outweighs the range of its other
@@ -52,6 +56,7 @@
 #include "platform/plain_path.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -59,16 +64,41 @@
 #include <functional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Whether an element may be -0 or a NaN: a step whose multiplier for the column is zero may
 // then change its bits (-0 - +0 is -0, but -0 - -0 is +0; a signalling NaN comes out quiet).
-// Otherwise a - (+-0) is a, bit for bit; and a - p * m is -0 only where a is, so a column
-// free of both stays so.
+// Otherwise a - (+-0) is a, bit for bit; and a - p * m is -0 only where a is, so the live rows
+// of a column free of both stay so (its pivoted rows are scaled, which may make -0).
 bool has_negative_zero_or_nan(const double* col, int n) {
     for (int s = 0; s < n; ++s)
         if ((col[s] == 0.0 && std::signbit(col[s])) || std::isnan(col[s])) return true;
     return false;
+}
+
+// The sign bits of m[s0 .. s1-1], s1 - s0 <= 64 (bit j for m[s0 + j]).
+std::uint64_t sign_bits(const double* m, int s0, int s1) {
+    std::uint64_t bits = 0;
+    int s = s0;
+#if defined(__SSE2__)
+    for (; s + 2 <= s1; s += 2)
+        bits |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_loadu_pd(m + s))) << (s - s0);
+#endif
+    for (; s < s1; ++s) bits |= (std::bit_cast<std::uint64_t>(m[s]) >> 63) << (s - s0);
+    return bits;
+}
+
+// The bits of a word in the reverse order.
+std::uint32_t reversed(std::uint32_t v) {
+    v = ((v >> 1) & 0x55555555U) | ((v & 0x55555555U) << 1);
+    v = ((v >> 2) & 0x33333333U) | ((v & 0x33333333U) << 2);
+    v = ((v >> 4) & 0x0f0f0f0fU) | ((v & 0x0f0f0f0fU) << 4);
+    v = ((v >> 8) & 0x00ff00ffU) | ((v & 0x00ff00ffU) << 8);
+    return (v >> 16) | (v << 16);
 }
 
 // An upper bound of |a - p * m| over |a| <= bound and |m| <= m_max, whatever the rounding.
@@ -98,13 +128,19 @@ public:
           p_(batch * nz_),
           m_(batch * nz_),
           pivot_row_m_(batch),
-          m_finite_(batch, 0),
+          passed_(nz_, 0),
+          negative_zero_p_(nz_, 0),
+          words_((nz_ + 63) / 64),
+          m_signs_(batch * words_),
+          has_zero_rows_(nz_, 0),
+          flip_rows_(words_),
           best_(nz_) {}
 
     int solve(double* x);
 
 private:
     static constexpr int batch = 32;
+    static_assert(batch <= 32, "a batch's steps are the bits of a 32-bit word");
     // The held-back steps a column takes, in order: those a column may pass over left out.
     struct Steps {
         int k[batch];
@@ -115,6 +151,7 @@ private:
     double* p_of(int l) { return &p_[static_cast<std::size_t>(l) * batch]; }
     double* m_of(int k) { return &m_[static_cast<std::size_t>(k) * nz_]; }
     bool poll(std::int64_t work) { return poll_.step(work); }
+    std::uint64_t* zero_rows_of(int l) { return &zero_rows_[static_cast<std::size_t>(l) * words_]; }
 
     bool start();
     ColumnBest scan(int l, int m, const StepList& steps);
@@ -124,6 +161,8 @@ private:
     bool bring_live_rows(int l, int step, int live);
     void bring_pivoted_rows(int l, int step, const Steps& steps);
     void bring_rows_pivoted_since_first(int l, int step, const Steps& steps);
+    void settle_negative_zeros(int l, int step);
+    const std::uint64_t* m_signs(int k);
     bool bring_all(int step, int live);
     double key(int l, int step) const;
     // Column l's best candidate known exactly: its live rows up to date, or it found so.
@@ -160,7 +199,27 @@ private:
     std::vector<char> mode_;
     std::vector<double> low_, high_, best_signed_;
     std::vector<double> logical_rows_, bound_, p_, m_, pivot_row_m_;
-    std::vector<char> m_finite_;  // every multiplier of the held-back step finite
+    // For each column, the held-back steps it passes over (bit k for step first_ + k), and
+    // those of them whose multiplier for it is -0.
+    std::vector<std::uint32_t> passed_, negative_zero_p_;
+    // Signed zeros in the pivoted rows: the held-back steps' multipliers' sign bits over the
+    // storage rows (words_ words a step, made when first needed: bit k of m_signs_ready_); for
+    // each column, the pivoted rows that were -0 when they were pivoted and may still be (for
+    // the columns that pass over steps, words_ words each, made at the first).
+    std::size_t words_;
+    std::vector<std::uint64_t> m_signs_, zero_rows_;
+    std::uint32_t m_signs_ready_ = 0;
+    std::vector<char> has_zero_rows_;
+    // The rows where the steps a column passes over meet a -0 product, for the steps and signs
+    // of the key (the batch's first step, the step reached, the steps passed over, those of -0).
+    struct FlipKey {
+        int first = -1, step = -1;
+        std::uint32_t passed = 0, negative = 0;
+        bool operator==(const FlipKey&) const = default;
+    };
+    FlipKey flip_key_;
+    std::vector<std::uint64_t> flip_rows_;
+    bool flips_any_ = false;
     std::vector<ColumnBest> best_;
     int first_ = 0, held_ = 0;  // the held-back steps: first_ .. first_ + held_ - 1
     // Whether the scans find the columns' ranges too: not while no column is followed through
@@ -209,12 +268,11 @@ int GaussJordan::row_of(int l, int live) {
 // with every multiplier of the step finite, leaves a column free of -0 and NaN bit for bit as
 // it is, and is passed over.
 void GaussJordan::steps_of(int l, int k0, int k1, Steps& out) {
-    const double* p = p_of(l);
-    const bool safe = zero_safe_[static_cast<std::size_t>(l)] != 0;
+    const std::uint32_t passed = passed_[static_cast<std::size_t>(l)];
     int count = 0;  // a local: a store into out.k might be out.count, for all the compiler knows
     for (int k = k0; k < k1; ++k) {
         out.k[count] = k;
-        count += safe && p[k] == 0.0 && m_finite_[static_cast<std::size_t>(k)] ? 0 : 1;
+        count += static_cast<int>(~passed >> k & 1);
     }
     out.count = count;
 }
@@ -236,6 +294,7 @@ bool GaussJordan::bring_live_rows(int l, int step, int live) {
 void GaussJordan::bring_pivoted_rows(int l, int step, const Steps& steps) {
     kernels_.subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k, steps.count, n_ - first_, n_);
     bring_rows_pivoted_since_first(l, step, steps);
+    settle_negative_zeros(l, step);
 }
 
 // The rows pivoted at steps j = first_ .. step - 2, each through step step - 1.
@@ -245,6 +304,83 @@ void GaussJordan::bring_rows_pivoted_since_first(int l, int step, const Steps& s
         while (from < steps.count && steps.k[from] <= j - first_) ++from;
         if (from == steps.count) return;  // no step left for this row or the later ones
         kernels_.subtract_steps_1(column(l), p_of(l), m_.data(), nz_, steps.k + from, steps.count - from, n_ - 1 - j, n_ - j);
+    }
+}
+
+// The sign bits of held-back step k's multipliers over the rows it reaches, those pivoted
+// before it: storage rows n - first_ - k .. n - 1, which stay in place (so their multipliers
+// do too).
+const std::uint64_t* GaussJordan::m_signs(int k) {
+    std::uint64_t* signs = &m_signs_[static_cast<std::size_t>(k) * words_];
+    if ((m_signs_ready_ >> k & 1) != 0) return signs;
+    m_signs_ready_ |= std::uint32_t{1} << k;
+    const double* m = m_of(k);
+    const int from = n_ - first_ - k;
+    for (int w = from / 64; w < static_cast<int>(words_); ++w) {
+        const int s0 = std::max(from, 64 * w);
+        signs[w] = sign_bits(m, s0, std::min(n_, 64 * w + 64)) << (s0 - 64 * w);
+    }
+    return signs;
+}
+
+// Column l's pivoted rows, just brought through step step - 1 over the held-back steps it does
+// not pass over, given the sign of zero those steps would have left. A step passed over
+// subtracts p * m with p = +-0: that changes nothing but a -0 whose product is -0 (p and m of
+// opposite signs), which becomes +0. A -0 the steps taken leave was -0 before them all (a
+// difference is -0 only where the value was) and met +0 products only; the same row in the
+// plain elimination is +0 if any step passed over meets it with a -0 product, else -0. Every
+// other value is the same either way (+0 - +-0 is +0, and a nonzero product makes the same
+// value from either zero). The -0s of a pivoted row come from its scaling: negative_zero_p_
+// marks them, as the step's multipliers for the columns.
+void GaussJordan::settle_negative_zeros(int l, int step) {
+    const auto lz = static_cast<std::size_t>(l);
+    // The rows pivoted in this batch with -0: the one pivoted at step first_ + k is storage
+    // row n - 1 - first_ - k, bit 31 - k of the bits reversed placed at row n - first_ - 32.
+    if (const std::uint32_t born = negative_zero_p_[lz]; born != 0) {
+        if (zero_rows_.empty()) zero_rows_.assign(nz_ * words_, 0);
+        std::uint32_t r = reversed(born);
+        int base = n_ - first_ - batch;
+        if (base < 0) {  // the last batch: the bits shifted out are steps beyond the last
+            r >>= -base;
+            base = 0;
+        }
+        std::uint64_t* rows = zero_rows_of(l) + base / 64;
+        const int shift = base % 64;
+        rows[0] |= std::uint64_t{r} << shift;
+        if (shift > 32) rows[1] |= std::uint64_t{r} >> (64 - shift);
+        has_zero_rows_[lz] = 1;
+    }
+    const std::uint32_t passed = passed_[lz];
+    if (has_zero_rows_[lz] == 0 || passed == 0) return;
+    // The rows a -0 product meets, the same for every column that passes over the same steps
+    // with the same signs (often all of them, where the matrix is sparse).
+    const FlipKey key{first_, step, passed, negative_zero_p_[lz] & passed};
+    if (key != flip_key_) {
+        flip_key_ = key;
+        std::fill(flip_rows_.begin(), flip_rows_.end(), 0);
+        for (int k = 0; k < step - first_; ++k) {
+            const int from = n_ - first_ - k;
+            if ((passed >> k & 1) == 0 || from >= n_) continue;  // the first step reaches no row
+            const auto first_word = static_cast<std::size_t>(from) / 64;
+            const std::uint64_t opposite = (key.negative >> k & 1) != 0 ? ~std::uint64_t{0} : 0;
+            const std::uint64_t* signs = m_signs(k);
+            flip_rows_[first_word] |= (signs[first_word] ^ opposite) & (~std::uint64_t{0} << (from % 64));
+            for (std::size_t w = first_word + 1; w < words_; ++w) flip_rows_[w] |= signs[w] ^ opposite;
+        }
+        if (n_ % 64 != 0) flip_rows_[words_ - 1] &= (std::uint64_t{1} << (n_ % 64)) - 1;  // no rows beyond
+        flips_any_ = std::any_of(flip_rows_.begin(), flip_rows_.end(), [](std::uint64_t w) { return w != 0; });
+    }
+    if (!flips_any_) return;
+    std::uint64_t* rows = zero_rows_of(l);
+    double* col = column(l);
+    for (std::size_t w = 0; w < words_; ++w) {
+        std::uint64_t flips = rows[w] & flip_rows_[w];
+        if (flips == 0) continue;
+        rows[w] &= ~flips;  // +0 now, or no longer zero: neither turns -0 again
+        for (; flips != 0; flips &= flips - 1) {
+            double& e = col[w * 64 + static_cast<std::size_t>(__builtin_ctzll(flips))];
+            if (e == 0.0) e = 0.0;
+        }
     }
 }
 
@@ -311,6 +447,7 @@ bool GaussJordan::bring_all(int step, int live) {
         for (int r = 0; r < 4; ++r) {
             const auto lz = static_cast<std::size_t>(g[r]);
             bring_rows_pivoted_since_first(g[r], step, all[r]);
+            settle_negative_zeros(g[r], step);
             if (followed(r)) {
                 take_followed_best(g[r]);
             } else if (!scanned[r] && (since_[lz] != step || pending[r].count > 0)) {
@@ -485,7 +622,6 @@ void GaussJordan::hold_back_step(int irow, int icol, int step, int p, int t, dou
     if (t == 0) m_low = m_high = 0.0;
     bool finite = true;
     for (int s = 0; s < n_; ++s) finite = finite && std::isfinite(m[s]);
-    m_finite_[static_cast<std::size_t>(held_)] = finite ? 1 : 0;
     for (int k = 0; k < held_; ++k) pivot_row_m_[static_cast<std::size_t>(k)] = m_of(k)[t];
     followed_ = 0;
     for (std::size_t q = 0; q < live_.size(); ++q) {
@@ -503,13 +639,18 @@ void GaussJordan::hold_back_step(int irow, int icol, int step, int p, int t, dou
         v *= pivinv;
         col[t] = v;
         held_p[held_] = v;
-        if (finite && v == 0.0 && zero_safe_[lz]) {
-            if (since_[lz] == step) {
-                since_[lz] = step + 1;
-                keep_best_exact(l, irow, icol, t);
-                continue;
+        if (v == 0.0 && zero_safe_[lz]) {
+            // The pivoted row holds a -0 (from its scaling: the column's live rows have none).
+            negative_zero_p_[lz] |= static_cast<std::uint32_t>(std::signbit(v) ? 1 : 0) << held_;
+            if (finite) {  // the column passes over the step
+                passed_[lz] |= std::uint32_t{1} << held_;
+                if (since_[lz] == step) {
+                    since_[lz] = step + 1;
+                    keep_best_exact(l, irow, icol, t);
+                    continue;
+                }
+                if (mode_[lz] == bounded) continue;
             }
-            if (mode_[lz] == bounded) continue;
         }
         follow_step(l, step, irow, icol, v, m_low, m_high, m_max, finite);
     }
@@ -627,6 +768,9 @@ int GaussJordan::solve(double* x) {
             if (!bring_all(i + 1, t)) return 3;
             first_ = i + 1;
             held_ = 0;
+            std::fill(passed_.begin(), passed_.end(), 0);
+            std::fill(negative_zero_p_.begin(), negative_zero_p_.end(), 0);
+            m_signs_ready_ = 0;
         }
     }
     return 0;

@@ -6,10 +6,11 @@
 // x holds b on entry and the solution on return. The pivot of each step is the largest
 // |a(j, k)| over the rows and columns not pivoted yet, on ties the last in row order (row j,
 // then column k); every element sees the same operations in the same order as the plain
-// elimination, so the solution is the same to the last bit. Returns 0; 1 when there is no
-// pivot (every candidate not a number); 2 at a zero pivot; 3 when the interrupt key was
-// pressed (the flag is read every interrupt_poll_work operations). On 1 and 2, x is as the
-// plain elimination leaves it at that step.
+// elimination (but for steps with a zero multiplier that would leave it as it is, the signs of
+// its zeros included), so the solution is the same to the last bit, zeros' signs too. Returns
+// 0; 1 when there is no pivot (every candidate not a number); 2 at a zero pivot; 3 when the
+// interrupt key was pressed (the flag is read every interrupt_poll_work operations). On 1 and
+// 2, x is as the plain elimination leaves it at that step.
 // The updates held back (the fast path) or the elimination step by step (ORVANDA_PLAIN), as
 // plain_path() says.
 [[nodiscard]] int gauss_jordan(double* a, int n, double* x);

@@ -44,6 +44,7 @@ void SavedHistory::take(int slot) {
     lengths_ = e.history_lengths;
     text_ = e.history_text;
     e.history_lines = e.history_chars = e.history_lengths = e.history_text = 0;
+    note_history_change();
 }
 
 void SavedHistory::free_saved() {
@@ -79,6 +80,7 @@ int SavedHistory::restore(std::string_view name, const std::vector<double>& valu
     const std::int32_t fresh_lines = e.history_lines;
     const std::int32_t fresh_chars = e.history_chars;
     e.history_lines = e.history_chars = e.history_lengths = e.history_text = 0;
+    note_history_change();
     const int rc = update_history(slot, true, lines_, chars_, lengths_, text_, line, routine);
     lines_ = chars_ = lengths_ = text_ = 0;  // given to update_history, which frees them
     if (fresh_lines > 0 && fresh_lengths != 0) (void)chsize(fresh_lengths, fresh_lines, 0, 4);

@@ -8,6 +8,7 @@
 
 #include "core/sysutil.h"
 #include "eval/compiler.h"
+#include "eval/engine.h"
 #include "eval/worker_pool.h"
 #include "eval/expr_records.h"
 #include "interp/numconv.h"
@@ -162,8 +163,9 @@ bool plain_matrix_data(std::string_view expr, std::int32_t& address, int& rows, 
     return true;
 }
 
-int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& result) {
+int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& result, bool range_unstored) {
     result = NumericValue{};
+    excalx_range.given = false;
     switch (plain_numeric(expr, result)) {
         case Plain::answered: return 0;
         case Plain::interrupted: return 1;
@@ -174,7 +176,12 @@ int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& res
     if (exvalx(text, exptyp) != 0) return 1;
     int lent = 0;
     NumericValue r;
-    if (excalc(r.value, r.address, lent, r.ndim, r.idm1, r.idm2, r.idm3) != 0) return 1;
+    // Only the evaluation proper may leave a range unstored: the compile evaluates inner
+    // substrings of its own.
+    excalx_range.wanted = range_unstored;
+    const int status = excalc(r.value, r.address, lent, r.ndim, r.idm1, r.idm2, r.idm3);
+    excalx_range.wanted = false;
+    if (status != 0) return 1;
     if (r.ndim == 0) r.address = 0;
     if (r.ndim <= 1) r.idm2 = 0;
     if (r.ndim <= 2) r.idm3 = 0;

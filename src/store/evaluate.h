@@ -19,8 +19,11 @@ struct NumericValue {
 };
 
 // Evaluates expr as a numeric expression; with parenthesize the evaluator sees "(" expr ")".
-// 0, or 1 with the evaluator's error record (experr) describing the failure.
-[[nodiscard]] int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& result);
+// 0, or 1 with the evaluator's error record (experr) describing the failure. With
+// range_unstored a bare range start:end:step comes back with no array (address 0, idm1 its
+// length) and its start and step in excalx_range (eval/engine.h, `given` set).
+[[nodiscard]] int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& result,
+                                   bool range_unstored = false);
 
 // The pool address and length of the own data of a whole vector named plainly by expr, not
 // copied: for a caller that only reads it, while nothing can change the variable. false

@@ -150,7 +150,10 @@ bool read_answer(std::string_view what, std::string& answer) {
     return true;
 }
 
-int get_variable(std::string_view name, int& ndim, double& r8, std::int32_t& iadr, int& idm1, int& idm2, int& idm3) {
+namespace {
+
+int get_numeric(std::string_view name, int& ndim, double& r8, std::int32_t& iadr, int& idm1, int& idm2, int& idm3,
+                bool range_unstored) {
     if (name.find_first_not_of(' ') == std::string_view::npos) {
         error_message(variable_routine, "variable name is blank");
         return 1;
@@ -161,7 +164,7 @@ int get_variable(std::string_view name, int& ndim, double& r8, std::int32_t& iad
         return 1;
     }
     NumericValue v;
-    if (evaluate_numeric(name, false, v) != 0) {
+    if (evaluate_numeric(name, false, v, range_unstored) != 0) {
         error_message(variable_routine, experr.errmes.trimmed());
         return 1;
     }
@@ -172,6 +175,17 @@ int get_variable(std::string_view name, int& ndim, double& r8, std::int32_t& iad
     idm2 = v.idm2;
     idm3 = v.idm3;
     return 0;
+}
+
+}  // namespace
+
+int get_variable(std::string_view name, int& ndim, double& r8, std::int32_t& iadr, int& idm1, int& idm2, int& idm3) {
+    return get_numeric(name, ndim, r8, iadr, idm1, idm2, idm3, false);
+}
+
+int get_range_variable(std::string_view name, int& ndim, double& r8, std::int32_t& iadr, int& idm1, int& idm2,
+                       int& idm3) {
+    return get_numeric(name, ndim, r8, iadr, idm1, idm2, idm3, true);
 }
 
 int get_scalar(FixedText<field_width>& string, int& lens, double& real, int itype, std::string_view command,

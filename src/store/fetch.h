@@ -38,6 +38,10 @@ constinit inline GetTextVar gettextvar;
 // under "GET_VARIABLE routine".
 [[nodiscard]] int get_variable(std::string_view name, int& ndim, double& r8, std::int32_t& iadr, int& idm1,
                                int& idm2, int& idm3);
+// The same for a DO loop's range: a bare range start:end:step makes no array; it comes back
+// with iadr 0 and idm1 its length, its start and step in excalx_range (eval/engine.h).
+[[nodiscard]] int get_range_variable(std::string_view name, int& ndim, double& r8, std::int32_t& iadr, int& idm1,
+                                     int& idm2, int& idm3);
 
 // A scalar operand from a field (string, lens: in/out; real: the parsed number for type 1,
 // the value on return). An empty field takes default_value when is_a_default, else is

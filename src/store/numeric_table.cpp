@@ -286,6 +286,7 @@ std::int32_t lines_to_keep(std::int32_t lines) {
 }
 
 void attach(int slot, const History& h) {
+    note_history_change();
     numeric_variable_entry& e = numeric_entry(slot);
     e.history_lines = h.lines;
     e.history_chars = h.chars;
@@ -811,7 +812,10 @@ int find_numeric_variable(std::string_view name) {
     return again == name_index.slots.end() ? 0 : again->second;
 }
 
-void numeric_names_changed() { name_index.varadr = -1; }
+void numeric_names_changed() {
+    name_index.varadr = -1;
+    note_history_change();
+}
 
 int put_variable(std::string_view name, int dima, const IndexSpec& spec1, const IndexSpec& spec2, const IndexSpec&,
                  int dimx, double valx, std::int32_t adrx, std::int32_t nrowx, std::int32_t ncolx, std::int32_t,
@@ -871,6 +875,39 @@ int delete_variable(int k) {
         if (e.name_length > 0 && e.kind == kind && delete_slot(i) != 0) return 1;
     }
     return 0;
+}
+
+namespace {
+
+// True when the history of slot holds line and nothing else, as many times as a new line
+// would leave it holding: recording line again would give the same history.
+bool history_only_of(int slot, std::string_view line) {
+    const numeric_variable_entry& e = numeric_entry(slot);
+    const std::int64_t length = static_cast<std::int64_t>(line.size());
+    if (e.history_lines < 1 || e.history_lines < miscellaneous.history_max ||
+        e.history_chars != e.history_lines * length)
+        return false;
+    const std::int32_t* lengths = i4_ptr(e.history_lengths);
+    const char* text = l1_ptr(e.history_text);
+    for (std::int32_t i = 0; i < e.history_lines; ++i)
+        if (lengths[i] != length || std::memcmp(text + i * length, line.data(), line.size()) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+int store_kept_scalar(int slot, double value, std::string_view line, std::string_view mess, KeptHistory& known) {
+    numeric_variable_entry& e = numeric_entry(slot);
+    scalar_value(e.data) = value;
+    if (e.status == status_dummy) e.status = status_fixed;
+    if (!miscellaneous.history_flag) return 0;
+    // No history changed since this one was found to hold only the line.
+    if (known.changes == history_changes.count && known.history_max == miscellaneous.history_max) return 0;
+    if (history_only_of(slot, line)) {
+        known = {history_changes.count, miscellaneous.history_max};
+        return 0;
+    }
+    return update_history(slot, false, 0, 0, 0, 0, line, mess);
 }
 
 int update_history(int slot, bool newvar, std::int32_t h1, std::int32_t h2, std::int32_t h3, std::int32_t h4,

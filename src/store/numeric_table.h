@@ -87,6 +87,29 @@ void numeric_names_changed();
                                std::int32_t adrx, std::int32_t nrowx, std::int32_t ncolx,
                                std::int32_t nplnx, std::string_view line, std::string_view mess);
 
+// Changes made to any variable's history (and to the whole table at once): every new set of
+// history arrays counts one.
+struct HistoryChanges {
+    std::uint64_t count = 0;
+};
+constinit inline HistoryChanges history_changes;
+inline void note_history_change() { ++history_changes.count; }
+
+// What a kept store knows of its variable's history: that it held only the store's line when
+// the count of history changes was `changes` and the most lines kept history_max.
+struct KeptHistory {
+    std::uint64_t changes = 0;
+    std::int32_t history_max = -1;
+};
+
+// The store of a whole scalar value into slot, an existing scalar variable, for a caller that
+// knows the slot (a statement that a script loop runs again): value and status as put_variable
+// sets them, and line recorded in the history as put_variable records it; when the history
+// already holds only that line (the record would leave it as it is) it is not built again,
+// and known remembers that until a history changes. 0, or 1 as update_history.
+[[nodiscard]] int store_kept_scalar(int slot, double value, std::string_view line, std::string_view mess,
+                                    KeptHistory& known);
+
 // A matrix grown by rows keeps room between its columns, so that the next rows go in where it
 // lies: its columns then start numeric_lead(e) elements apart, not size1. Element reads may
 // take that into account; everything else that reads a matrix's data whole calls

@@ -5,7 +5,8 @@
 # (the line still arriving, half read, running or done) gives the prompt back without
 # another key and runs no part of the line after it. An interrupt during a long evaluation
 # or script loop (LOOP, an element-wise pass, DET, INVERSE, EIGEN, GAUSSJ, the matrix product, PLM, INTERP,
-# INTEGRAL's spline, SPLSMOOTH, MINUIT's function calls, a text array or a text grown a piece at a time)
+# INTEGRAL's spline, SPLSMOOTH, SMOOTH, MINUIT's function calls, a text array or a text grown a piece at a
+# time, a loop of scalar statements that run from pass to pass without being read again)
 # stops it within a little
 # CPU time, earlier variables intact: judged by the CPU time the program spends after the key, not by the
 # clock, so a busy machine makes no difference, and taken again when over its limit (the
@@ -132,11 +133,14 @@ FRESH_MEMORY_LIMIT = 0.5
 MINUIT_FILE = ("mcmd.txt", "CONTOUR 1 2 2 100\n")
 STOPPED = "evaluation interrupted"
 # Script loops growing a text array an element at a time and one text ten characters at a
-# time: the key ends the script between its lines, with no message.
+# time, and a loop of scalar statements kept from pass to pass (a thousand million passes):
+# the key ends the script between its lines, with no message.
 GROWTH_SCRIPTS = (("textgrow.ocm", "DO J = [1:10000000]\nA[J] = `item'\nENDDO\n"),
-                  ("textappend.ocm", "DO J = [1:10000000]\nT = T//`abcdefghij'\nENDDO\n"))
+                  ("textappend.ocm", "DO J = [1:10000000]\nT = T//`abcdefghij'\nENDDO\n"),
+                  ("scalarloop.ocm", "S = 0\nDO J = [1:1000000000]\nS = S + J\nR = S*0.5 - J\nENDDO\n"))
 LONG_COMMANDS = (("@textgrow", CPU_LIMIT, False, ""),
                  ("@textappend", CPU_LIMIT, False, ""),
+                 ("@scalarloop", CPU_LIMIT, False, ""),
                  ("= LOOP(I,I,1:1e9)", CPU_LIMIT, False, STOPPED),
                  ("Z = [1:1e9]/1000", FRESH_MEMORY_LIMIT, True, STOPPED),
                  ("KEEP = DET(IDENTITY(3000))", CPU_LIMIT, False, STOPPED),
@@ -148,6 +152,7 @@ LONG_COMMANDS = (("@textgrow", CPU_LIMIT, False, ""),
                  ("Z = INTERP(XS,YS,XS)", CPU_LIMIT, False, STOPPED),
                  ("Z = INTEGRAL(XS,YS)", CPU_LIMIT, False, STOPPED),
                  ("Z = SPLSMOOTH(XS,YS,1000000)", CPU_LIMIT, False, STOPPED),
+                 ("Z = SMOOTH(XS,YS,XS)", CPU_LIMIT, False, STOPPED),
                  ("MINUIT\\INFILE mcmd.txt SSUM((XV-P1)**2)+P2**2", CPU_LIMIT, False, "interrupted"))
 
 

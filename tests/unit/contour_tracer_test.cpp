@@ -127,6 +127,47 @@ TEST_F(ContourTracer, LinesEndAtHoles) {
     EXPECT_EQ(p.size(), 8u) << ::testing::PrintToString(p);  // two pieces of four points
 }
 
+// Isolated low points every third column and row, in each of the nine phases, on a grid wide
+// and tall enough for several words of columns and bands of rows: every closed line is drawn
+// once, and the lines come in the order of their start edges, row by row and in each row
+// column by column (the start edge of a low point at column a, row b has its high corner at
+// column a + 1, the last column included).
+TEST_F(ContourTracer, ClosedLinesStartRowByRowThenColumnByColumn) {
+    const int nx = 139;
+    const int ny = 140;
+    std::vector<double> x(nx), y(ny);
+    for (int i = 0; i < nx; ++i) x[static_cast<std::size_t>(i)] = i + 1;
+    for (int j = 0; j < ny; ++j) y[static_cast<std::size_t>(j)] = j + 1;
+    for (int phase = 0; phase < 9; ++phase) {
+        std::vector<double> z(static_cast<std::size_t>(nx) * ny, 1.0);
+        std::vector<Point> lows;  // (column, row), row by row
+        for (int b = 2 + phase / 3; b <= ny - 1; b += 3)
+            for (int a = 2 + phase % 3; a <= nx - 1; a += 3) {
+                z[static_cast<std::size_t>((b - 1) + ny * (a - 1))] = 0.0;
+                lows.emplace_back(a, b);
+            }
+        const std::vector<Point> p = trace(x, y, z, 0.5);
+        std::vector<Point> centres;
+        for (std::size_t start = 0; start < p.size();) {
+            std::size_t end = start + 1;
+            while (end < p.size() && p[end] != p[start]) ++end;
+            ASSERT_LT(end, p.size()) << "phase " << phase << ": a line that does not close";
+            double cx = 0.0, cy = 0.0;
+            for (std::size_t k = start; k < end; ++k) {
+                cx += p[k].first;
+                cy += p[k].second;
+            }
+            centres.emplace_back(cx / static_cast<double>(end - start), cy / static_cast<double>(end - start));
+            start = end + 1;
+        }
+        ASSERT_EQ(centres.size(), lows.size()) << "phase " << phase;
+        for (std::size_t k = 0; k < lows.size(); ++k) {
+            EXPECT_NEAR(centres[k].first, lows[k].first, 1e-4) << "phase " << phase << ", line " << k;
+            EXPECT_NEAR(centres[k].second, lows[k].second, 1e-4) << "phase " << phase << ", line " << k;
+        }
+    }
+}
+
 TEST_F(ContourTracer, LabelsWriteWholeNumbersOrLeadingDigits) {
     miscellaneous.cntsep = 10.0f;
     // z = y on a wide grid: horizontal lines long enough for a gap.

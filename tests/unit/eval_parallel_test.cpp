@@ -243,6 +243,8 @@ TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
         "WHERE((Z>ROLL(Z,1))*(Z>ROLL(Z,-1)))",  // WHERE's indices written over its operand
         "WHERE(COS(Z)>0.5)+1",                // and read in turn by an item that writes over them
         "WHERE(Z*0)",                         // only the NaN and the infinities nonzero
+        "WHERE(Z>=0.5)",                      // a comparison: the NaN false, an infinity true
+        "WHERE(Z~=Z)",                        // the NaN alone
         "ROLL(Z,1)*Z+ROLL(Z,-2.5)*2",         // rolls left to their reader, whole and fractional
         "ROLL(Z,3)(300000:1:-1)+ROLL(Z,-300001)",  // one read with a subscript, one a whole turn on
         "ROLL(V,1.5)><ROLL(Z,-2)",            // rolls read at a counter of two
@@ -256,7 +258,7 @@ TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
         EXPECT_EQ(std::memcmp(a.value.elements.data(), b.value.elements.data(), a.value.elements.size() * sizeof(double)), 0)
             << what;
     };
-    // A vector read only by WHERE runs a stretch at a time, here many stretches.
+    // A vector read only by WHERE runs on every core a stretch at a time, here many stretches.
     const std::int64_t stretch = where_stretch_length;
     where_stretch_length = 1000;
     for (const char* expr : cases) {
@@ -265,6 +267,17 @@ TEST_F(EvalParallel, WritingOverDeadOperandsKeepsEveryBit) {
         write_over_dead_operands = true;
         same_bits(own, evaluate(expr, one_core), std::string(expr) + " on one core");
         same_bits(own, evaluate(expr, 1), std::string(expr) + " on every core");
+    }
+    // A failing element of a vector only WHERE reads is the one reported without it too.
+    for (const char* expr : {"WHERE(V(WLATE)+Z)", "WHERE(V(WMID)+M(WROW,1))"}) {
+        write_over_dead_operands = false;
+        const Outcome own = evaluate(expr, one_core);
+        write_over_dead_operands = true;
+        for (const std::int64_t from : {one_core, std::int64_t{1}}) {
+            const Outcome got = evaluate(expr, from);
+            EXPECT_NE(got.status, 0) << expr;
+            EXPECT_EQ(got.message, own.message) << expr;
+        }
     }
     where_stretch_length = stretch;
     // A model evaluated again and again, as a fit does: its arrays kept from call to call.

@@ -312,6 +312,102 @@ TEST(NumericSmoothingSpline, ResidualMeetsTheBoundAndFailuresAreCodes) {
     EXPECT_EQ(dsplft(repeated.data(), y.data(), dy.data(), 1.0, 7, w.data()), 1);
 }
 
+// What makes a fit the smoothing spline, read off its coefficients apart from the routine:
+// a natural cubic spline whose first derivative agrees across every knot, a weighted residual
+// sum equal to s, and residuals (y - a)/dy^2 equal to the jumps of c's slopes (Qc) divided by
+// one parameter p > 0.
+struct SmoothingCheck {
+    double jump = 0.0;          // largest change of the first derivative across a knot
+    double residual = 0.0;      // sum of ((y - a)/dy)^2
+    double p_low = 0.0, p_high = 0.0;  // range of Qc dy^2 / (y - a) over the knots
+};
+
+SmoothingCheck check_smoothing(const Doubles& x, const Doubles& y, const Doubles& dy, const Doubles& w) {
+    const std::size_t n = x.size();
+    const double* a = w.data();
+    const double* b = a + n;
+    const double* c = b + n;
+    const double* d = c + n;
+    SmoothingCheck out;
+    out.p_low = HUGE_VAL;
+    out.p_high = -HUGE_VAL;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double weight = dy.empty() ? 1.0 : dy[i];
+        out.residual += std::pow((y[i] - a[i]) / weight, 2);
+        if (i + 1 < n && i >= 1) {
+            const double h = x[i] - x[i - 1];
+            out.jump = std::max(out.jump, std::fabs(b[i - 1] + h * (2 * c[i - 1] + 3 * h * d[i - 1]) - b[i]));
+        }
+        const double right = i + 1 < n ? (c[i + 1] - c[i]) / (x[i + 1] - x[i]) : 0.0;
+        const double left = i >= 1 ? (c[i] - c[i - 1]) / (x[i] - x[i - 1]) : 0.0;
+        const double p = (right - left) * weight * weight / (y[i] - a[i]);
+        out.p_low = std::min(out.p_low, p);
+        out.p_high = std::max(out.p_high, p);
+    }
+    EXPECT_EQ(c[0], 0.0);
+    EXPECT_EQ(c[n - 1], 0.0);
+    return out;
+}
+
+TEST(NumericSmoothingSpline, FitIsTheSmoothingSplineOnUnevenWeightedData) {
+    const int n = 40;
+    Doubles x(n), y(n), dy(n), w(static_cast<std::size_t>(smoothing_work_size(n)));
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        x[k] = i + 0.3 * std::sin(i);
+        y[k] = std::sin(x[k] / 3) + (i % 2 == 0 ? 0.2 : -0.2);
+        dy[k] = 0.5 + 0.25 * (i % 3);
+    }
+    for (double s : {0.5, 2.0}) {
+        int updates = 0;
+        ASSERT_EQ(dsplft(x.data(), y.data(), dy.data(), s, n, w.data(), &updates), 0);
+        const SmoothingCheck check = check_smoothing(x, y, dy, w);
+        EXPECT_GT(updates, 0);
+        EXPECT_LT(check.jump, 1e-12);
+        EXPECT_NEAR(check.residual, s, 5e-7 * s);
+        EXPECT_GT(check.p_low, 0.0);
+        EXPECT_NEAR(check.p_high / check.p_low, 1.0, 1e-9) << s;
+    }
+}
+
+// Hundreds of thousands of points to a wiggle of the curve: the terms of the parameter's
+// steps are sums of entries of order 1/h^2 and p h, and a solve that loses the second in the
+// rounding of the first neither meets s nor gives a spline; its steps stall or run on.
+TEST(NumericSmoothingSpline, DenseDataConvergeInFewStepsToTheSpline) {
+    struct Case {
+        int n;
+        bool weighted;
+    };
+    for (const Case& t : {Case{50000, false}, Case{100000, false}, Case{100000, true}, Case{300000, false}}) {
+        const auto size = static_cast<std::size_t>(t.n);
+        Doubles x(size), y(size), dy, w(static_cast<std::size_t>(smoothing_work_size(t.n)));
+        double sy = 0.0, syy = 0.0;
+        for (std::size_t i = 0; i < size; ++i) {
+            x[i] = static_cast<double>(i) * 1e-5;
+            y[i] = std::sin(x[i]);
+            sy += y[i];
+            syy += y[i] * y[i];
+        }
+        if (t.weighted)
+            for (std::size_t i = 0; i < size; ++i) dy.push_back(1.0 + 0.5 * std::sin(7.0 * x[i]));
+        const double s = 1e-5 * (syy - sy * sy / t.n);
+        int updates = 0;
+        ASSERT_EQ(dsplft(x.data(), y.data(), t.weighted ? dy.data() : nullptr, s, t.n, w.data(), &updates), 0);
+        const SmoothingCheck check = check_smoothing(x, y, dy, w);
+        EXPECT_GE(updates, 3) << t.n;
+        EXPECT_LE(updates, 8) << t.n;
+        EXPECT_NEAR(check.residual, s, 1e-6 * s) << t.n;
+        EXPECT_LT(check.jump, 2e-3) << t.n;  // the derivatives' rounding: |u| eps / h
+    }
+}
+
+TEST(NumericSmoothingSpline, NotANumberFailsAtOnce) {
+    Doubles x{0, 1, 2, 3, 4, 5}, y{0, 2, 1, NAN, 2, 4}, w(static_cast<std::size_t>(smoothing_work_size(6)));
+    int updates = -1;
+    EXPECT_EQ(dsplft(x.data(), y.data(), nullptr, 0.5, 6, w.data(), &updates), 1);
+    EXPECT_LE(updates, 1);
+}
+
 TEST(NumericInterpolation, MethodsOnAParabola) {
     const Doubles x{1, 2, 3, 4, 5}, y{1, 4, 9, 16, 25};
     const Doubles at{0, 1.5, 2.5, 6};

@@ -645,6 +645,80 @@ TEST(MatrixVisitOrder, HeldUpdatesAsPlain) {
     ctrlc.ctrlc_called = 0;
 }
 
+// Small integers with exact zeros, where a step's multiplier for a column is often zero and the
+// column passes over it: a row pivoted with a negative pivot holds -0 where it held 0, and the
+// plain elimination turns it +0 at the first step passed over whose product with it is -0.
+// Matrices of {-1, 0, 1}, of {-2, ..., 2}, and of {-2, ..., 2} with three zeros in four, of
+// every order to 12, then at 40 to 100 (past the batch of held steps, with groups of four
+// columns and remainders) blocks of 3 to 6 along the diagonal with the rows and columns
+// shuffled (their solutions are rich in zeros) and a few dense ones. The right-hand sides are
+// two thirds zeros of either sign. The status and every byte of the solution, held against
+// plain, with each build of the kernels this processor runs.
+TEST(MatrixVisitOrder, HeldUpdatesAsPlainOnSmallIntegers) {
+    std::mt19937_64 gen(146);
+    const std::pair<KernelBuild, const char*> builds[] = {
+        {KernelBuild::base, "base kernels"}, {KernelBuild::avx2, "AVX2 kernels"}, {KernelBuild::avx512, "AVX-512F kernels"}};
+    int differing = 0;
+    auto compare = [&](const Doubles& a, int n, const Doubles& b, const std::string& what) {
+        Doubles a_plain = a, x_plain = b;
+        const int plain = gauss_jordan_plain(a_plain.data(), n, x_plain.data());
+        for (const auto& [build, name] : builds) {
+            if (!use_gauss_jordan_kernels(build)) continue;
+            Doubles a_held = a, x_held = b;
+            const int held = gauss_jordan_held(a_held.data(), n, x_held.data());
+            if ((held != plain || !same_bits(x_plain, x_held)) && ++differing <= 3)
+                ADD_FAILURE() << what << " n=" << n << ", " << name << ": status " << held << ", plain " << plain;
+        }
+        use_widest_gauss_jordan_kernels();
+    };
+    struct Values {
+        const char* name;
+        int top;
+        bool sparse;
+    };
+    for (const Values& set : {Values{"{-1, 0, 1}", 1, false}, Values{"{-2..2}", 2, false}, Values{"{-2..2}, sparse", 2, true}}) {
+        std::uniform_int_distribution<int> value(-set.top, set.top), quarter(0, 3), third(0, 2);
+        auto draw = [&] { return set.sparse && quarter(gen) != 0 ? 0.0 : static_cast<double>(value(gen)); };
+        auto rhs = [&](int n) {
+            Doubles b(static_cast<std::size_t>(n));
+            for (auto& v : b) {
+                const int pick = third(gen);
+                v = pick == 0 ? static_cast<double>(value(gen)) : pick == 1 ? -0.0 : 0.0;
+            }
+            return b;
+        };
+        for (int n = 1; n <= 12; ++n)
+            for (int trial = 0; trial < 150; ++trial) {
+                Doubles a(static_cast<std::size_t>(n * n));
+                for (auto& v : a) v = draw();
+                compare(a, n, rhs(n), set.name);
+            }
+        for (const int n : {40, 64, 65, 100}) {
+            const auto nn = static_cast<std::size_t>(n);
+            for (int trial = 0; trial < (n < 100 ? 10 : 6); ++trial) {
+                Doubles dense(nn * nn), blocks(nn * nn, 0.0), shuffled(nn * nn);
+                for (auto& v : dense) v = draw();
+                std::uniform_int_distribution<int> block_order(3, 6);
+                for (int first = 0; first < n;) {
+                    const int last = std::min(n, first + block_order(gen));
+                    for (int j = first; j < last; ++j)
+                        for (int i = first; i < last; ++i) blocks[static_cast<std::size_t>(j) * nn + static_cast<std::size_t>(i)] = draw();
+                    first = last;
+                }
+                std::vector<std::size_t> rows(nn), cols(nn);
+                for (std::size_t i = 0; i < nn; ++i) rows[i] = cols[i] = i;
+                std::shuffle(rows.begin(), rows.end(), gen);
+                std::shuffle(cols.begin(), cols.end(), gen);
+                for (std::size_t j = 0; j < nn; ++j)
+                    for (std::size_t i = 0; i < nn; ++i) shuffled[cols[j] * nn + rows[i]] = blocks[j * nn + i];
+                if (trial < 2) compare(dense, n, rhs(n), std::string("whole ") + set.name);
+                compare(shuffled, n, rhs(n), std::string("shuffled blocks ") + set.name);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 // The eigen-solver on the lower triangle (zeros above, as EIGEN passes it) of symmetric
 // matrices: random, repeated eigenvalues, a diagonal, one that is zero but for a corner,
 // elements far beyond the scaled bounds, two blocks that do not touch (a step in the middle

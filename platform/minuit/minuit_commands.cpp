@@ -303,7 +303,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
     const int nfree = free_subspace().size();
     const long long call_budget =
         st.total_calls + 2LL * (nfree + 1) * (maxcalls > 0 ? maxcalls : default_maxcalls(nfree));
-    ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
+    (void)ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     for (;;) {
         // Each parameter keeps its errors until MINOS finds them again (minoskeep2: MINOS 1000
         // 3, then MINOS 1000 1, shows both); a new minimum clears them all.
@@ -323,12 +323,10 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
                 write(" PARAMETER NUMBER " + integer_field(k, 5) + " NOT VARIABLE. IGNORED.");
                 continue;
             }
-            double last_trial = parameter(k - 1).value;
-            Vector last_point;
+            LetGo let_go(k - 1);
             for (const int side : {1, -1}) {
                 const MinosSide m =
                     minos_with_printout(k - 1, side, per_side, minos_tolerance, new_minimum, maxcalls);
-                if (!m.last_point.empty()) last_point = m.last_point;
                 if (new_minimum) break;
                 switch (m.crossing.kind) {
                     case Crossing::Kind::Found: ++good; break;
@@ -336,13 +334,11 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
                     case Crossing::Kind::NotFound: ++bad; break;
                 }
                 keep_minos_error(k - 1, side, m);
-                if (!std::isnan(m.last_trial)) last_trial = m.last_trial;
+                let_go.after(side, m);
             }
             if (new_minimum) break;
-            // Letting the parameter go from its last trial value, the others where its last
-            // minimisation left them: what stands at a limit.
-            warn_at_limits(k - 1, last_trial, last_point);
             print_restored(k - 1, 2);
+            let_go.warn();
         }
         if (!new_minimum) {
             if (good == 0 && bad == 0) {
@@ -372,7 +368,7 @@ void minos(int maxcalls, const std::vector<int>& numbers) {
             write("");
             return;
         }
-        ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
+        (void)ensure_minimum_and_matrix("MINOs   ", default_tolerance, true);
     }
 }
 
@@ -605,19 +601,6 @@ int run_minos(const Line& line) {
 void after_fix_release(bool releasing) {
     clear_minos();
     if (releasing) minuit_state.edm = -1.0;
-}
-
-// RELEASE and RESTORE take every free value into the transformation again: an internal value
-// a minimisation took past a right angle goes back onto the principal branch (the same value,
-// read again through the arcsine), and one standing on a limit is put just inside it, with the
-// warning from the command.
-void values_inside_limits(std::string_view routine) {
-    for (int i = 0; i < minuit_state.npar; ++i) {
-        MinuitParameter& p = parameter(i);
-        if (!p.defined || p.fixed) continue;
-        if (std::abs(p.internal) > std::numbers::pi / 2.0) p.internal = std::numeric_limits<double>::quiet_NaN();
-        (void)bring_inside_limits(i, routine);
-    }
 }
 
 // FIX and RELEASE take each number in turn, as the classic library does: one that names no
@@ -863,8 +846,8 @@ int run_set(const Line& line) {
     std::vector<std::string> args = setting_args(line, *what);
     numbers_of_setting(what->what, args);
     switch (what->what) {
-        case Setting::Parameters: return set_parameter(line, args);
-        case Setting::Limits: return set_limits(line, args);
+        case Setting::Parameters: st.resume_point.clear(); return set_parameter(line, args);
+        case Setting::Limits: st.resume_point.clear(); return set_limits(line, args);
         case Setting::Strategy:
             if (set_level(args, 0, 2, st.strategy)) {
                 say(1, "");
@@ -1052,7 +1035,8 @@ void clear_parameters() {
 
 // Runs one command; 1 when it leaves the loop.
 // The point a failed MNCONTOUR met below the minimum: the commands that compute start from
-// it, those that only show or hold parameters leave it waiting, the others forget it.
+// it, those that only show, set options or hold parameters leave it waiting, the others
+// forget it.
 void resume_point_for(Kind kind) {
     MinuitState& st = minuit_state;
     if (st.resume_point.empty()) return;
@@ -1070,6 +1054,10 @@ void resume_point_for(Kind kind) {
                 parameter(k).value = st.resume_point[static_cast<std::size_t>(k)];
             break;
         case Kind::Show:
+        case Kind::Set:  // but SET PARAMETER and SET LIMITS, which forget it (run_set)
+        case Kind::OldPrintout:
+        case Kind::OldGradient:
+        case Kind::OldErrordef:
         case Kind::Fix:
         case Kind::Release:
         case Kind::Restore:
@@ -1463,7 +1451,8 @@ HesseResult take_hesse(const Subspace& s) {
     const HesseResult h = hesse_run(s, x, derivatives_of(s), "HESSE   ");
     commit_point(s, x, h.f, h.derivatives, h.steps);
     commit_matrix(s, h.metric, h.kind, h.kind == MatrixKind::Approximate ? 1.0 : 0.0);
-    st.edm = h.edm;
+    // A HESSE that fails leaves the distance as it was.
+    if (h.kind != MatrixKind::Approximate) st.edm = h.edm;
     if (h.kind == MatrixKind::Accurate) say(1, " COVARIANCE MATRIX CALCULATED SUCCESSFULLY");
     return h;
 }
@@ -1516,7 +1505,7 @@ SimplexEnd simplex_command(const Subspace& s, int maxcalls, double tolerance, st
     return r.end;
 }
 
-void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first) {
+int ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first) {
     MinuitState& st = minuit_state;
     if (!st.minimised) {
         if (blank_first) say(0, "");
@@ -1529,7 +1518,9 @@ void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_f
         (void)take_hesse(free_subspace());
     }
     // The caller's own calls are counted from here (the minos3, nomigr and strat0 runs).
+    const int calls = st.command_calls;
     st.command_calls = 0;
+    return calls;
 }
 
 namespace {
@@ -1647,10 +1638,12 @@ bool migrad_command(int maxcalls_given, double tol) {
         }
     };
     // HESSE inside MIGRAD; false when it found no second derivative (its matrix a guess).
+    bool hesse_on_slope = false;
     const auto hesse_in_migrad = [&] {
         hesse_first_call = st.command_calls;
         const HesseResult h = take_hesse(s);
         hesse_status = h.kind == MatrixKind::Approximate ? "FAILED" : h.kind == MatrixKind::Forced ? "NOT POSDEF" : "OK";
+        hesse_on_slope = h.failed_on_slope;
         return h.kind != MatrixKind::Approximate;
     };
     // From printout 2 a block for the first iteration and every tenth after, from 3 for each
@@ -1733,11 +1726,17 @@ bool migrad_command(int maxcalls_given, double tol) {
         if (verify) {
             say(0, "");
             say(0, " MIGRAD WILL VERIFY CONVERGENCE AND ERROR MATRIX.");
-            // A check that finds no second derivative cannot confirm a minimum.
-            if (!hesse_in_migrad()) break;
-            if (st.edm > edm_limit) {
-                // Not yet at the minimum the second derivatives show: on from there.
-                if (passes > st.strategy + 1) break;
+            // A check that finds no second derivative of a parameter the function does not
+            // depend on leaves its diagonal guess at 100 % and MIGRAD's distance, and MIGRAD
+            // ends converged (W, flat in WC). Where F still changes along that parameter
+            // (linear in it: no minimum) it does not end converged (our own choice, for
+            // soundness: the classic library makes no such difference).
+            const bool checked = hesse_in_migrad();
+            if (!checked && hesse_on_slope) break;
+            if (checked && st.edm > edm_limit) {
+                // Not yet at the minimum the second derivatives show: on from there, while
+                // the new pass is not number strategy + 2 (T+100 at SET EPS 1E-4 ends FAILED).
+                if (passes > st.strategy) break;
                 derivatives_known = true;
                 continue;
             }
@@ -1828,10 +1827,15 @@ void commit_matrix(const Subspace& s, const Matrix& metric, MatrixKind kind, dou
     const auto n = s.index.size();
     const auto np = static_cast<std::size_t>(st.npar);
     st.cov.assign(np * np, 0.0);
+    // The lower triangle, mirrored: symmetric to the bit whatever the metric's last bits.
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            st.cov[static_cast<std::size_t>(s.index[i]) * np + static_cast<std::size_t>(s.index[j])] =
-                2.0 * st.up * metric[i * n + j];
+        for (std::size_t j = 0; j <= i; ++j) {
+            const double v = 2.0 * st.up * metric[i * n + j];
+            const auto a = static_cast<std::size_t>(s.index[i]);
+            const auto b = static_cast<std::size_t>(s.index[j]);
+            st.cov[a * np + b] = v;
+            st.cov[b * np + a] = v;
+        }
     st.has_matrix = true;
     st.matrix_forced = kind == MatrixKind::Forced;
     st.matrix_approximate = kind == MatrixKind::Approximate;
@@ -1927,10 +1931,13 @@ void mnintr(Fcn fcn, void* futil) {
                 echo.resize(50, ' ');
                 begin_command(echo);
             }
-            set_input_line(text);
+            const bool going_on = set_input_line(text);
             flush_banner();
             st.command_begun = false;
-            continue;
+            if (going_on) continue;
+            // All command input ends there, without a closing call.
+            st.closing_call = false;
+            break;
         }
         // PARAMETERS (any word from PAR) is not a command of its own: definitions follow.
         if (const std::string capitals = reader_capitals(text);

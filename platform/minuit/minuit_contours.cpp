@@ -257,18 +257,36 @@ double rise_at(const Plane& pl, double u, double v) {
     return p.f - minuit_state.fmin;
 }
 
-// A point found where one of the others had to stop at a limit: MIGRAD's warning for it,
-// kept until the point list is printed and said there once (contlm).
-void note_others_at_limits(const Plane& pl, std::vector<std::string>& warnings) {
-    for (int k = 0; k < minuit_state.npar; ++k) {
-        const auto uk = static_cast<std::size_t>(k);
-        if (k == pl.k1 || k == pl.k2 || !defined_number(k + 1) || parameter(k).fixed || uk >= pl.last_profile.size())
-            continue;
-        const std::string message = limit_message(k, limit_place(k, pl.last_profile[uk]));
-        if (!message.empty() && std::find(warnings.begin(), warnings.end(), message) == warnings.end())
-            warnings.push_back(message);
+// The limits the further points' minimisations met: for each parameter the places (LOWER,
+// UPPER) where one of them left it. Said once each at the end, in the order of the numbers,
+// with those of the two parameters where the last search ended (round6 contlm: V3 on its
+// upper limit 2.1; R, RB and RC after the X-AXIS line).
+struct LimitsMet {
+    std::vector<std::vector<LimitPlace>> places;
+
+    void note(const Vector& point, int k1, int k2) {
+        const int npar = minuit_state.npar;
+        places.resize(static_cast<std::size_t>(npar));
+        for (int k = 0; k < npar && static_cast<std::size_t>(k) < point.size(); ++k) {
+            if (!defined_number(k + 1) || parameter(k).fixed || ((k == k1 || k == k2) && !last_)) continue;
+            const LimitPlace place = limit_place(k, point[static_cast<std::size_t>(k)]);
+            auto& seen = places[static_cast<std::size_t>(k)];
+            if (place != LimitPlace::Inside && std::find(seen.begin(), seen.end(), place) == seen.end())
+                seen.push_back(place);
+        }
     }
-}
+    void note_last(const Vector& point, int k1, int k2) {
+        last_ = true;
+        note(point, k1, k2);
+    }
+    void warn() const {
+        for (std::size_t k = 0; k < places.size(); ++k)
+            for (const LimitPlace place : places[k]) print_warning("MIGRAD  ", limit_message(static_cast<int>(k), place));
+    }
+
+private:
+    bool last_ = false;
+};
 
 // How far from (u, v) along (du, dv) both parameters stay within their limits.
 double room_along(const Plane& pl, double u, double v, double du, double dv) {
@@ -378,7 +396,7 @@ void print_contour_points(const Plane& pl, const std::vector<Point2>& points) {
 
 void trace_contour(const MncontourRequest& r) {
     MinuitState& st = minuit_state;
-    ensure_minimum_and_matrix("MNContou", 0.5 * 0.1, true);
+    const int calls_before = ensure_minimum_and_matrix("MNContou", 0.5 * 0.1, true);
     Plane pl;
     pl.k1 = r.k1 - 1;
     pl.k2 = r.k2 - 1;
@@ -401,46 +419,58 @@ void trace_contour(const MncontourRequest& r) {
     const int per_side = 4 * default_maxcalls(free);
     std::array<MinosSide, 4> ends;
     auto slot = [&](int k, int side) { return static_cast<std::size_t>((k == pl.k2 ? 1 : 0) + (side > 0 ? 2 : 0)); };
+    // Where the last crossing search ended: the two parameters are let go from there at the end.
+    Vector last_search_end;
     for (const int k : {pl.k1, pl.k2}) {
-        double last_trial = parameter(k).value;
-        Vector last_point;
+        LetGo let_go(k);
         int squeezed_here = 0;
+        bool found_both = true;
         for (const int side : {1, -1}) {
             bool new_minimum = false;
             MinosSide m = minos_with_printout(k, side, per_side, contour_tolerance, new_minimum);
-            if (!m.last_point.empty()) last_point = m.last_point;
-            if (new_minimum || m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
-                // No contour around this point: the parameters go back to it, and the error
-                // matrix, which the search has spent, is gone.
-                // The parameters go back to the minimum. A lower point met leaves its value
-                // as the minimum's, no error matrix and the fit to be minimised again (mncbad);
-                // a side not found leaves the rest as it was (scanlr1).
+            if (new_minimum) {
+                // A lower point met: its value stays the minimum's, with no error matrix and
+                // the fit to be minimised again; the values shown go back to the minimum, but
+                // the next minimisation starts from the lower point (mncbad). The others keep
+                // the errors of the minimisation that met it (U2 0.70710, its own curvature).
                 say(0, " MNCONT UNABLE TO FIND FOUR POINTS.");
-                if (new_minimum) st.resume_point = current_point();
+                st.resume_point = current_point();
                 for (int i = 0; i < st.npar; ++i) parameter(i).value = pl.base[static_cast<std::size_t>(i)];
-                if (new_minimum) {
-                    // The others keep the errors of the minimisation that met it (mncbad: U2
-                    // 0.70710, its own curvature alone).
-                    const MigradResult& inner = m.point.last;
-                    if (inner.kind != MatrixKind::None && !inner.metric.empty())
-                        commit_matrix(m.point.space, inner.metric, inner.kind, inner.metric_change);
-                    st.has_matrix = false;
-                    st.minimised = false;
-                    st.edm = -1.0;
-                } else {
-                    st.fmin = pl.fmin;
-                }
+                const MigradResult& inner = m.point.last;
+                if (inner.kind != MatrixKind::None && !inner.metric.empty())
+                    commit_matrix(m.point.space, inner.metric, inner.kind, inner.metric_change);
+                st.has_matrix = false;
+                st.minimised = false;
+                st.edm = -1.0;
                 st.fmin_known = true;
                 leave_contour_status("FAILED");
                 return;
             }
+            let_go.after(side, m);
+            if (m.crossing.kind == Crossing::Kind::NotFound || m.point.x.size() != pl.base.size()) {
+                found_both = false;
+                continue;
+            }
             keep_minos_error(k, side, m);
             ends[slot(k, side)] = m;
             if (m.crossing.kind == Crossing::Kind::AtLimit) ++squeezed_here;
-            if (!std::isnan(m.last_trial)) last_trial = m.last_trial;
         }
-        warn_at_limits(k, last_trial, last_point);
         print_restored(k, 2);
+        let_go.warn();
+        last_search_end = let_go.point();
+        if (!found_both) {
+            // A side not found, after both sides of the parameter: no contour, the state that
+            // of the minimum (the sides found keep their MINOS errors), the parameters back at
+            // it, the calls counted from before the minimisation the command began with (W,
+            // flat in WC: both of WC's sides, then this).
+            say(0, " MNCONT UNABLE TO FIND FOUR POINTS.");
+            for (int i = 0; i < st.npar; ++i) parameter(i).value = pl.base[static_cast<std::size_t>(i)];
+            st.fmin = pl.fmin;
+            st.fmin_known = true;
+            st.command_calls += calls_before;
+            leave_contour_status("FAILED");
+            return;
+        }
         // Said for each extreme a limit cuts, once the parameter's two sides are done.
         for (int i = 0; i < squeezed_here; ++i) print_warning("MNContour ", "Contour squeezed by parameter limits.");
     }
@@ -467,7 +497,7 @@ void trace_contour(const MncontourRequest& r) {
     // find them all, as the classic library may not, nothing is said (contban).
     int missed_middles = 0;
     bool complete = true;
-    std::vector<std::string> limit_warnings;
+    LimitsMet limits_met;
     while (static_cast<int>(points.size()) < r.points) {
         const std::size_t n = points.size();
         std::size_t widest = 0;
@@ -499,7 +529,8 @@ void trace_contour(const MncontourRequest& r) {
                        " POINTS FOUND.");
             break;
         }
-        note_others_at_limits(pl, limit_warnings);
+        last_search_end = pl.last_profile;
+        limits_met.note(pl.last_profile, pl.k1, pl.k2);
         points.insert(points.begin() + static_cast<std::ptrdiff_t>(widest + 1), *found);
     }
 
@@ -510,9 +541,11 @@ void trace_contour(const MncontourRequest& r) {
     for (const std::string& line : line_printer_plot(marks, centre, true, true)) say(0, line);
     say(0, std::string(25, ' ') + "X-AXIS: PARAMETER" + integer_field(r.k1, 4) + "  " + parameter(pl.k1).name);
     print_contour_points(pl, points);
-    for (const std::string& message : limit_warnings) print_warning("MIGRAD  ", message);
     print_restored(pl.k2, 2);
     print_restored(pl.k1, 2);
+    // Both let go where the last crossing search ended.
+    limits_met.note_last(last_search_end, pl.k1, pl.k2);
+    limits_met.warn();
     if (st.plotter && points.size() >= 2) {
         Vector px;
         Vector py;

@@ -119,13 +119,7 @@ bool scan_parameter(int k, ScanRequest& r, bool& improved) {
             best_x = x;
         }
     }
-    // The best point is taken before the plot is drawn: one on a limit is put just inside it,
-    // with the warning (scanup: the last step, summed, lies just beyond the upper limit and is
-    // "BROUGHT BACK"; scanlo: the first lies on the lower one). MIGRAD then starts from there
-    // with an ordinary step. A scan that finds nothing lower still checks where the parameter
-    // stands: after SET EPS widens the at-limit test, the margin left inside a limit falls
-    // within it (epswarn: the second SCAN warns again).
-    if (!(best_f < st.fmin)) (void)bring_inside_limits(k, "SCAn    ");
+    // The best point is taken before the plot is drawn.
     if (best_f < st.fmin) {
         const bool minimised = st.minimised;
         Vector full = base;
@@ -133,9 +127,16 @@ bool scan_parameter(int k, ScanRequest& r, bool& improved) {
         take_point(full, best_f);
         // SCAN leaves the fit taken as minimised where it stands (scanlr1, scanlr2).
         minuit_state.minimised = minimised;
-        (void)bring_inside_limits(k, "SCAn    ");
         improved = true;
     }
+    // Then every free value goes through the transformation again, scanned or not: one on a
+    // limit is put just inside it with the warning (scanup: the last step, summed, lies just
+    // beyond the upper limit and is "BROUGHT BACK"; scanlo: the first lies on the lower one;
+    // S with KA on its upper limit, SCAN 2 5 warns for KA). MIGRAD then starts from there
+    // with an ordinary step. The minimum is not taken again at the point moved. After SET EPS
+    // widens the at-limit test, the margin left inside a limit falls within it (epswarn: the
+    // second SCAN warns again).
+    values_inside_limits("SCAn    ");
     // At print level 1 and above. The heading starts a new page: its first column is the
     // carriage control.
     say(1, integer_field(st.page.page_throw, 1) + "SCAN OF PARAMETER NO." + integer_field(k + 1, 3) + ",  " + p.name);
@@ -259,11 +260,16 @@ bool away(const ImproveSearch& z, const Vector& x, double share) {
     return false;
 }
 
-// The parameters at the varied point x (internal units) of z's space.
+// The parameters at the varied point x (internal units) of z's space, their internal values
+// as they stand (an attempt's point may lie radians beyond a right angle: the SIMPLEX that
+// goes on from it starts there, 11.7).
 void put_parameters(const ImproveSearch& z, const Vector& x) {
     const Vector full = z.s.point(x);
-    for (std::size_t i = 0; i < z.s.index.size(); ++i)
-        parameter(z.s.index[i]).value = full[static_cast<std::size_t>(z.s.index[i])];
+    for (std::size_t i = 0; i < z.s.index.size(); ++i) {
+        MinuitParameter& p = parameter(z.s.index[i]);
+        p.value = full[static_cast<std::size_t>(z.s.index[i])];
+        p.internal = x[i];
+    }
 }
 
 // Where following an attempt leads: nowhere (the point lies near the minimum), to a truly

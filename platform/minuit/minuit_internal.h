@@ -199,6 +199,11 @@ std::string limit_message(int k, LimitPlace place);
 // A value of parameter k at or beyond a limit put just inside it (the internal value
 // +-(pi/2 - 8 sqrt(2 sqrt(eps)))), with the warning from routine; true when it moved.
 bool bring_inside_limits(int k, std::string_view routine);
+// Every free value taken into the transformation again (RELEASE, RESTORE, after each
+// parameter SCAN has scanned): an internal value a method took past a right angle goes back
+// onto the principal branch (the same value, read again through the arcsine), and one
+// standing on a limit is put just inside it, with the warning from routine.
+void values_inside_limits(std::string_view routine);
 // The warnings for every free limited parameter whose value stands at a limit, the value of
 // parameter k taken as given and the others' from point when it is not empty (what MINOS
 // says when it lets a parameter go again, the others where its last minimisation left them).
@@ -312,6 +317,9 @@ struct HesseResult {
     double f = 0.0;
     double edm = 0.0;
     MatrixKind kind = MatrixKind::Accurate;  // Approximate: no second derivative, a diagonal guess
+    // Failed on a parameter along which F still changes at the widest step (a slope without
+    // curvature: F can be lowered there), not one on which F does not depend.
+    bool failed_on_slope = false;
 };
 
 // Second derivatives by finite differences at x, the step of each refined until it changes
@@ -450,14 +458,13 @@ Vector symmetric_eigenvalues(Matrix a, int n, double tolerance);
 // wanted - 1 of them (never exactly half of wanted when that is more than 5), the width 2,
 // 2.5, 5 or 10 times a power of ten (a four-byte real; a mantissa just above 5 is rounded to
 // 10), low the edge at or below the first value, high one bin above the last edge at or
-// below the second, count the bins between. round_width rounds one width so, for the plots.
+// below the second, count the bins between.
 struct Bins {
     double low = 0.0;
     double high = 1.0;
     double width = 1.0;
     int count = 1;
 };
-double round_width(double raw_width);
 Bins round_bins(double from, double to, int wanted);
 // v as the nearest four-byte real, as the reference printouts' scans and plots take their
 // steps and centre.
@@ -513,8 +520,25 @@ void matrix_becomes_guess(double uncertainty);
 void keep_minos_error(int k, int side, const MinosSide& m);
 // What MINOS and MNCONTOUR start from: MIGRAD first (to tol, with a line naming the caller)
 // when no minimisation has converged at the present point, then HESSE unless the error
-// matrix is accurate.
-void ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first);
+// matrix is accurate. The command's calls are counted afresh from there; returns those made.
+int ensure_minimum_and_matrix(std::string_view caller, double tol, bool blank_first);
+// What MINOS and MNCONTOUR say of the limits when they let parameter k go after its two
+// sides: every free limited parameter standing at a limit where the negative side's last
+// minimisation left it (the values of the minimum where that side made no call, as one
+// starting on its limit does), k at that side's last trial value; in the order of their
+// numbers (R with RB on its lower and RC on its upper limit: both, after each of RA, RB, RC).
+class LetGo {
+public:
+    explicit LetGo(int k);
+    void after(int side, const MinosSide& m);
+    void warn() const;
+    [[nodiscard]] const Vector& point() const { return point_; }
+
+private:
+    int k_;
+    double value_;
+    Vector point_;
+};
 // The line saying parameter k (0-based) varies again: after RELEASE, and at printout level
 // 2 after MINOS has held it.
 void print_restored(int k, int level);
@@ -584,7 +608,8 @@ void list_held_warnings();
 int set_input_blanks(std::string_view text);
 // Whether a line is SET TITLE as the reader takes it (one blank after SET).
 bool set_title_line(std::string_view text);
-void set_input_line(std::string_view text);
+// False when the input ends there: a unit already read to its end.
+bool set_input_line(std::string_view text);
 // The next command line: from the files of SET INPUT first, then from the reader. False at
 // the end of input.
 bool next_command_line(std::string& line);

@@ -253,8 +253,10 @@ public:
         values_[2] = f_one;
         if (first_parabola(slope, f_one, smallest)) three_point_parabolas();
         // A move shorter than the smallest worth trying that gains no more than the rounding
-        // of the values is no move.
-        const double rounding = 4.0 * value_accuracy() * std::abs(f_start_);
+        // of a double's values is no move (round7 nuisfix, released at its minimum). The
+        // precision SET EPS states does not enter: after SET EPS 1E-4 a real gain of a
+        // thousandth of F is a move (round9 epsr).
+        const double rounding = 4.0 * startup_eps * std::abs(f_start_);
         if (std::abs(best_factor_) < smallest && !(ranked(f_start_) - best_f_ > rounding)) {
             best_factor_ = 0.0;
             best_f_ = ranked(f_start_);
@@ -529,7 +531,11 @@ Vector newton_step(const Matrix& w, const Vector& g) {
 // when it has already been forced since the last one.
 bool force_once(Matrix& w, std::size_t n, bool& forced) {
     if (forced) return false;
+    // Repaired as the covariance per unit of UP, twice the metric: the number added to a
+    // diagonal not positive is reckoned there (round9 longin4: 0.35E+01, not 0.23E+01).
+    for (double& v : w) v *= 2.0;
     (void)make_positive(w, static_cast<int>(n), "MIGRAD  ");
+    for (double& v : w) v *= 0.5;
     forced = true;
     return true;
 }
@@ -631,6 +637,30 @@ bool bring_inside_limits(int k, std::string_view routine) {
     return true;
 }
 
+void values_inside_limits(std::string_view routine) {
+    MinuitState& st = minuit_state;
+    const auto n = static_cast<std::size_t>(st.npar);
+    for (int i = 0; i < st.npar; ++i) {
+        MinuitParameter& p = st.par[static_cast<std::size_t>(i)];
+        if (!p.defined || p.fixed) continue;
+        if (p.limited && std::abs(p.internal) > std::numbers::pi / 2.0) {
+            p.internal = std::numeric_limits<double>::quiet_NaN();
+            // Back on the principal branch the angle runs the other way: the matrix a SCAN
+            // keeps turns the signs of that parameter's covariances with it, so that in the
+            // parameter's own units they stay as they were.
+            if (st.has_matrix && st.cov.size() == n * n) {
+                const auto k = static_cast<std::size_t>(i);
+                for (std::size_t j = 0; j < n; ++j)
+                    if (j != k) {
+                        st.cov[k * n + j] = -st.cov[k * n + j];
+                        st.cov[j * n + k] = -st.cov[j * n + k];
+                    }
+            }
+        }
+        (void)bring_inside_limits(i, routine);
+    }
+}
+
 void warn_at_limits(int k, double value_of_k, const Vector& point) {
     const MinuitState& st = minuit_state;
     for (int j = 0; j < st.npar; ++j) {
@@ -643,6 +673,16 @@ void warn_at_limits(int k, double value_of_k, const Vector& point) {
         if (!message.empty()) print_warning(st.routine, message);
     }
 }
+
+LetGo::LetGo(int k) : k_(k), value_(minuit_state.par[static_cast<std::size_t>(k)].value), point_(current_point()) {}
+
+void LetGo::after(int side, const MinosSide& m) {
+    if (side > 0) return;
+    if (!m.last_point.empty()) point_ = m.last_point;
+    if (!std::isnan(m.last_trial)) value_ = m.last_trial;
+}
+
+void LetGo::warn() const { warn_at_limits(k_, value_, point_); }
 
 bool shown_at_limit(int k) {
     const MinuitParameter& p = minuit_state.par[static_cast<std::size_t>(k)];
@@ -692,8 +732,9 @@ Matrix external_covariance() {
         const int ik = static_cast<int>(k);
         j[k] = external_slope(ik, to_internal(ik, st.par[k].value));
     }
+    // Each element once, in one order, and mirrored: the matrix stays symmetric to the bit.
     for (std::size_t a = 0; a < n; ++a)
-        for (std::size_t b = 0; b < n; ++b) v[a * n + b] = j[a] * st.cov[a * n + b] * j[b];
+        for (std::size_t b = 0; b <= a; ++b) v[a * n + b] = v[b * n + a] = j[a] * st.cov[a * n + b] * j[b];
     return v;
 }
 
@@ -937,9 +978,10 @@ Sag sag_at(const Subspace& s, Vector& x, std::size_t i, double f, double& step) 
     for (int grow = 0; grow < 5; ++grow) {
         g.v = values_either_side(s, x, i, step);
         g.sag = 0.5 * (g.v.plus + g.v.minus - 2.0 * f);
-        // A sag within the rounding of the three values is none: a function linear in the
+        // A sag within the rounding of the three values (as doubles: SET EPS states the
+        // function's precision, not the arithmetic's) is none: a function linear in the
         // parameter has no second derivative to find, however large its values.
-        const double rounding = value_accuracy() * (std::abs(g.v.plus) + std::abs(g.v.minus) + 2.0 * std::abs(f));
+        const double rounding = startup_eps * (std::abs(g.v.plus) + std::abs(g.v.minus) + 2.0 * std::abs(f));
         if (!(std::abs(g.sag) <= rounding)) break;
         g.sag = 0.0;
         if (limited(s, i)) {
@@ -961,10 +1003,18 @@ bool second_derivative(const Subspace& s, Vector& x, std::size_t i, double targe
     const double min_step = 8.0 * relative_step() * std::abs(x[i]);
     double step = std::abs(d.step[i]);
     if (!(step > 0.0) || !std::isfinite(step)) step = std::max(min_step, 1e-3);
+    // The first step is the last derivative step, which each HESSE's first derivatives leave a
+    // fifth of what they found; never below 8 times the arithmetic's own relative step of the
+    // value, where the sag would be lost in the rounding of F (round9 degw: DGB's step shrunk
+    // to 2.6E-8 at 0.54 read a second derivative of a pair correlated -0.9996 4E-5 off, and
+    // its errors 2.4 % wrong).
+    step = std::max(step, 8.0 * 0x1p-24 * std::abs(x[i]));
     for (int cycle = 0; cycle < rounds.cycles; ++cycle) {
         const Sag g = sag_at(s, x, i, r.f, step);
         if (g.sag == 0.0) {
-            print_warning("HESSE   ", "Second derivative zero for parameter" + integer_field(s.index[i] + 1, 4));
+            print_warning("HESSE", "Second derivative zero for parameter" + integer_field(s.index[i] + 1, 4));
+            const double rounding = startup_eps * (std::abs(g.v.plus) + std::abs(g.v.minus));
+            r.failed_on_slope = !(std::abs(g.v.plus - g.v.minus) <= rounding);
             return false;
         }
         const double second_before = d.second[i];
@@ -1017,9 +1067,16 @@ HesseResult hesse_run(const Subspace& s, const Vector& start, Derivatives d, std
     bool failed = false;
     for (std::size_t i = 0; i < n && !failed; ++i) {
         if (d.second[i] == 0.0) {
-            // No curvature known yet: the one the error implies.
-            print_warning(routine, "Second derivative enters zero, param" + integer_field(s.index[i] + 1, 4));
-            const double e = internal_error(s.index[i], working_error(s.index[i]));
+            // No curvature known yet: the one the error implies, UP over the error squared in
+            // internal units (for a limited parameter the error over |dP/dtheta|, or 0.01 where
+            // that slope is below 0.001). The warning names HESSE in its five letters.
+            const int k = s.index[i];
+            print_warning("HESSE", "Second derivative enters zero, param " + integer_field(k + 1, 4));
+            double e = working_error(k);
+            if (parameter(k).limited) {
+                const double slope = std::abs(external_slope(k, x[i]));
+                e = slope < thousandth ? static_cast<double>(0.01F) : e / slope;
+            }
             d.second[i] = st.up / (e * e);
         }
         failed = !second_derivative(s, x, i, target, rounds, d, r, f_forward);

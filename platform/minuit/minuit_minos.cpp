@@ -333,13 +333,16 @@ private:
     }
 
     // From buffer_[1] on, steps growing by 0.2 until the value rises; false when it never
-    // does (the end then set).
+    // does (the end then set), said once in a search (W, flat in WC: MINOS 0 3 steps WC's
+    // sides to a = 14.2 and says so for each).
     bool find_rise() {
         for (int step = 1; points_ < most_points; ++step) {
             buffer_[0] = buffer_[1];
             if (!take(buffer_[0].a + four_byte(0.2) * step, buffer_[1])) return false;
             if (slope(buffer_[0], buffer_[1]) > 0.0) return true;
         }
+        if (!slope_warned_) print_warning("MNCROS    ", "Cannot find slope of the right sign");
+        slope_warned_ = true;
         end_ = given_up();
         return false;
     }
@@ -453,6 +456,7 @@ private:
     std::vector<SearchPoint> taken_;  // the points with a value
     SearchPoint last_{};
     int points_ = 0;
+    bool slope_warned_ = false;
     Crossing end_{};
 };
 
@@ -476,8 +480,19 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
     double a_limit = 100.0;
     const double limit = side > 0 ? p.upper : p.lower;
     if (p.limited) {
+        // A side that starts on the limit the parameter stands on at the minimum ends there at
+        // once, without a call (R with RB on its lower limit; round9 pk5sx, PW on its upper).
+        const LimitPlace place = limit_place(k, at_minimum);
+        if ((side > 0 && place == LimitPlace::AtUpper) || (side < 0 && place == LimitPlace::AtLower)) {
+            out.crossing = {Crossing::Kind::AtLimit, 0.0, 0.0};
+            out.error = limit - at_minimum;
+            // Its point (MNCONTOUR's) is the minimum's, on the limit.
+            out.point.x = current_point();
+            out.point.x[static_cast<std::size_t>(k)] = limit;
+            out.point.f = minuit_state.fmin;
+            return out;
+        }
         if (side * (at_minimum + step - limit) > 0.0) step = limit - at_minimum;
-        // A parameter already at the limit has it as its first trial point.
         a_limit = step == 0.0 ? 0.0 : std::min(a_limit, (limit - at_minimum) / step - 1.0);
     }
     const auto uk = static_cast<std::size_t>(k);
@@ -509,7 +524,6 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
         for (std::size_t j = 0; j < m; ++j)
             metric[i * m + j] = w[rows[i] * n + rows[j]] - w[rows[i] * n + ik] * w[ik * n + rows[j]] / wkk;
     }
-    const double theta_min = at_min[ik];
     bool started = false;
     MatrixKind kind = matrix_kind();
     double change = kind == MatrixKind::Accurate ? 0.0 : st.uncertainty / 100.0;
@@ -538,7 +552,9 @@ MinosSide minos_side(int k, int side, int maxcalls, double tol, int per_migrad) 
             say(2, "");
             say(2, " PARAMETER" + integer_field(k + 1, 4) + " SET TO" + real_field(at_minimum, 'E', 11, 3) + " +" +
                        real_field(full[uk] - at_minimum, 'E', 11, 3) + " =" + real_field(full[uk], 'E', 13, 3));
-            const double shift = to_internal(k, full[uk]) - theta_min;
+            // In internal values with the internal matrix: the held parameter's step in
+            // errors times its internal error, whatever its limits make of the step itself.
+            const double shift = (full[uk] - at_minimum) / error * p.error;
             for (std::size_t i = 0; i < m; ++i) x[i] += response[i] * shift;
             started = true;
         }

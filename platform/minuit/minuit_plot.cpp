@@ -15,28 +15,16 @@ namespace {
 // The divisions of a plot's axes: about its page width less the row labels and the frame, at
 // most 99 (a line of 120 characters whatever the width), and its page length (less one but for
 // MNCONTOUR's points).
-double plot_columns() { return std::min(minuit_state.page.width, 120) - 21.0; }
-double plot_rows(bool all_rows) { return minuit_state.page.length - (all_rows ? 0.0 : 1.0); }
+int plot_columns() { return std::min(minuit_state.page.width, 120) - 21; }
+int plot_rows(bool all_rows) { return std::max(minuit_state.page.length, 10) - (all_rows ? 0 : 1); }
 
-// A bound within this share of a bin of a bin edge counts as just below the edge, so that
-// rounding noise in the last digits never moves a range by a bin.
+// A position within this share of a cell of a cell's edge counts as on the edge (snap).
 constexpr double edge_noise = 1e-6;
 
 // The plot's frame: columns 16..17 hold the row marks, column 18 the left edge.
 constexpr int left_edge = 18;
 
 }  // namespace
-
-double round_width(double raw_width) {
-    if (!(raw_width > 0.0) || !std::isfinite(raw_width)) return 1.0;
-    const double exact = std::pow(10.0, std::floor(std::log10(raw_width) + 1e-9));
-    const double mantissa = raw_width / exact;
-    // The power of ten as a four-byte real: the column widths of the reference plots are.
-    const double decade = four_byte(exact);
-    for (const double step : {2.0, 2.5, 5.0})
-        if (mantissa <= step * (1.0 + edge_noise)) return step * decade;
-    return four_byte(10.0 * exact);
-}
 
 namespace {
 
@@ -69,6 +57,13 @@ std::vector<PlotPoint> drawing_order(std::vector<PlotPoint> points) {
     return points;
 }
 
+// The value STEPS widths past ORIGIN; in whole widths where the product alone would overflow (a
+// range near the largest double, whose far edge is still finite).
+double widths_on(double origin, int steps, double width) {
+    const double span = steps * width;
+    return std::isfinite(span) ? origin + span : (origin / width + steps) * width;
+}
+
 }  // namespace
 
 Bins round_bins(double from, double to, int wanted) {
@@ -77,7 +72,7 @@ Bins round_bins(double from, double to, int wanted) {
     double high = std::max(from, to);
     if (low == high) high = low + 1.0;
     Bins b;
-    if (!std::isfinite(low) || !std::isfinite(high) || !((high - low) < 1e300)) return b;
+    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(high - low)) return b;
     int divisions = std::max(wanted - 1, 1);
     for (int round = 0; round < 100; ++round) {
         const double raw_width = (high - low) / divisions;
@@ -136,8 +131,11 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     xmax += x_widening;
     ymin -= y_widening;
     ymax += y_widening;
-    const double dx = round_width(xmax > xmin ? (xmax - xmin) / plot_columns() : std::max(std::abs(xmin), 1.0) * 0.01);
-    const double dy = round_width(ymax > ymin ? (ymax - ymin) / plot_rows(all_rows) : std::max(std::abs(ymin), 1.0) * 0.01);
+    // Round bins as SCAN's: a count of exactly half the divisions asked for is refined (a
+    // y axis of 28 rows on a page of 56 takes the width of 56 divisions), and equal values
+    // span one unit.
+    const double dx = round_bins(xmin, xmax, plot_columns() + 1).width;
+    const double dy = round_bins(ymin, ymax, plot_rows(all_rows) + 1).width;
     // Snapped, a position within a millionth of a cell of its edge counts as on the edge.
     auto whole = [snap](double v) {
         const double nearest = std::nearbyint(v);
@@ -177,7 +175,7 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     std::vector<std::string> lines;
     for (int r = 0; r <= last_row; ++r) {
         const bool labelled = r % 2 == 0 || r == last_row;
-        std::string line = labelled ? " " + real_field(top - r * dy, 'G', 14, 7) + " " : std::string(16, ' ');
+        std::string line = labelled ? " " + real_field(widths_on(top, -r, dy), 'G', 14, 7) + " " : std::string(16, ' ');
         line.resize(static_cast<std::size_t>(right_edge + 1), ' ');
         auto at = [&line](int c) -> char& { return line[static_cast<std::size_t>(c)]; };
         if (r == 0 || r == last_row) {
@@ -196,7 +194,7 @@ std::vector<std::string> line_printer_plot(const std::vector<PlotPoint>& points,
     std::string labels(12, ' ');
     for (int c = left_edge, k = 0; c <= right_edge; c += 10, ++k) {
         ticks[static_cast<std::size_t>(c)] = '/';
-        labels += real_field(x_left + 10 * k * dx, 'G', 10, 4);
+        labels += real_field(widths_on(x_left, 10 * k, dx), 'G', 10, 4);
     }
     lines.push_back(ticks);
     lines.push_back(labels);

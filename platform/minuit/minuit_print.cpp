@@ -42,7 +42,8 @@ std::string matrix_status() {
     if (st.matrix_forced) return "ERR MATRIX NOT POS-DEF";
     // An approximate matrix without an uncertainty is named as such.
     if (st.matrix_approximate && !uncertainty_shown()) return "ERR MATRIX APPROXIMATE";
-    return uncertainty_shown() ? "ERROR MATRIX UNCERTAINTY=" + real_field(st.uncertainty, 'F', 5, 1) + "%"
+    // Shown at most 100 %, however much the last updates changed it.
+    return uncertainty_shown() ? "ERROR MATRIX UNCERTAINTY=" + real_field(std::min(st.uncertainty, 100.0), 'F', 5, 1) + "%"
                                : "ERROR MATRIX ACCURATE";
 }
 
@@ -168,7 +169,10 @@ void print_status(std::string_view method, std::string_view status) {
 
 void print_task_title() {
     const MinuitPage& page = minuit_state.page;
-    if (page.title != ")UNDEFINED") say(0, " MINUIT TASK: " + page.title);
+    if (page.title == ")UNDEFINED") return;
+    // Between blank lines: the state line that follows starts with its own.
+    say(0, "");
+    say(0, " MINUIT TASK: " + page.title);
 }
 
 void print_last_status() {

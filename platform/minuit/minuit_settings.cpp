@@ -255,7 +255,7 @@ int set_input_blanks(std::string_view text) {
     return static_cast<int>(std::min<std::size_t>(lead, 80));
 }
 
-void set_input_line(std::string_view text) {
+bool set_input_line(std::string_view text) {
     MinuitPage& page = minuit_state.page;
     const std::string line(text.substr(0, std::min<std::size_t>(text.size(), 80)));
     const auto separator = [&](std::size_t i) { return line[i] == ' ' || line[i] == ',' || line[i] == '\t'; };
@@ -278,7 +278,7 @@ void set_input_line(std::string_view text) {
         write(" UNIT NO. :" + padded(field, std::max<std::size_t>(field.size(), 10)));
         if (!to_whole(field, unit)) {
             write(" CANNOT READ FOLLOWING AS INTEGER:" + field);
-            return;
+            return true;
         }
     }
     if (!name.empty()) write(" FILE NAME IS:" + file_name_field(name));
@@ -288,15 +288,15 @@ void set_input_line(std::string_view text) {
             typed.erase(typed.find_last_not_of(" \t") + 1);
             write(" COMMAND IGNORED:" + typed);
             write(" ALREADY READING FROM PRIMARY INPUT");
-            return;
+            return true;
         }
         if (unit != 0) page.reading.erase(page.reading.begin() + 1, page.reading.end());
         back_to_previous_input();
-        return;
+        return true;
     }
     if (page.reading.size() >= max_input_depth) {
         write(" INPUT FILE STACK SIZE EXCEEDED.");
-        return;
+        return true;
     }
     auto open = std::find_if(page.units.begin(), page.units.end(),
                              [unit](const MinuitPage::InputFile& f) { return f.unit == unit; });
@@ -309,18 +309,22 @@ void set_input_line(std::string_view text) {
         write(" UNIT" + integer_field(unit, 3) + " IS NOT OPENED.");
         if (name.empty()) {
             write(" NO FILE NAME GIVEN IN COMMAND.");
-            return;
+            return true;
         }
         if (!open_input_file(unit, name)) {
             write(" SYSTEM IS UNABLE TO OPEN FILE:" + name);
-            return;
+            return true;
         }
         write(" FILE OPENED SUCCESSFULLY.");
         open = page.units.end() - 1;
     }
     if (rewind) open->next = 0;
+    // A unit already read to its end ends all command input at once (round9 longin4: the
+    // same file a second time on the same unit).
+    if (open->next >= open->lines.size()) return false;
     const auto index = static_cast<std::size_t>(open - page.units.begin());
     if (page.reading.empty() || page.reading.back() != index) page.reading.push_back(index);
+    return true;
 }
 
 namespace {

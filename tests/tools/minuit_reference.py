@@ -31,11 +31,14 @@ minimiser takes:
     shares its cell (&) in the other plot;
   - MIGRAD's progress blocks (at printout level 2 and 3: how many there are and what they
     show), which stand as their first, masked (only its words compared);
+  - a line search that finds nothing lower where MIGRAD's distance is already below its goal
+    (" MIGRAD FAILS TO FIND IMPROVEMENT" right before it converges): whether the step from a
+    point at the minimum lowers F is its last bits;
   - the minimisations inside one MINOS side (one at each trial point of its search), which
     stand as the last, masked (without its "MIGRAD FAILS TO FIND IMPROVEMENT", which a line
     search from a point already at the minimum says or not as the rounding falls);
   - the change of MIGRAD's own error matrix in the EDM line, and where MIGRAD's own matrix is
-    the error matrix (the status says UNCERTAINTY; the matrix listing is marked APPROXIMATE)
+    the error matrix (the status says UNCERTAINTY, or the matrix listing is marked APPROXIMATE)
     its errors, matrix and correlations; the numbers of MINOS's trial line and of the errors
     it states are compared as numbers.
 Reference line numbers (of failures and exemptions) are those of the classic printout.
@@ -147,6 +150,12 @@ def path_free(lines):
     out = []
     i = 0
     while i < len(lines):
+        if lines[i] == " MIGRAD FAILS TO FIND IMPROVEMENT" and lines[i + 1:i + 3] == ["", " MIGRAD MINIMIZATION HAS CONVERGED."]:
+            # A line search that fails with MIGRAD's distance already below its goal (it then
+            # converges at once): the step from a point at the minimum lowered F or not as its
+            # last bits fell.
+            i += 1
+            continue
         end = progress_block_end(lines, i)
         if end is not None:
             out += [(mask(lines[k]), k) for k in range(i, end)]
@@ -230,6 +239,7 @@ class Comparison:
         self.up = 1.0
         self.errors = {}     # parameter name -> latest parabolic error (reference)
         self.names = []      # parameter names in order
+        self.fixed = set()   # the names the latest table shows fixed
         self.table = None    # the kind of parameter table being read
         self.matrix = []     # rows of the error matrix being read
         self.plot = False
@@ -346,7 +356,7 @@ class Comparison:
             j += 1
         n = len(rows_r)
         # MIGRAD's own matrix (marked approximate after it) is its path: only its form counts.
-        approximate = j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
+        approximate = self.approximate or j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
         for a in range(n):
             if len(rows_o[a]) != len(rows_r[a]):
                 self.fail(first + a, "matrix row length differs")
@@ -354,8 +364,8 @@ class Comparison:
             if approximate:
                 continue
             for b in range(len(rows_r[a])):
-                name_a = self.names[a] if a < len(self.names) else ""
-                name_b = self.names[b] if b < len(self.names) else ""
+                name_a = self.free_name(a)
+                name_b = self.free_name(b)
                 if name_a in self.directives.exempt_error or name_b in self.directives.exempt_error:
                     continue
                 scale = math.sqrt(abs(rows_r[a][a] * rows_r[b][b])) if b < len(rows_r) else 1.0
@@ -393,14 +403,14 @@ class Comparison:
             starts.append(k)
             k += len(starts)
         diagonal = [flat_r[starts[a] + a] if starts[a] + a < len(flat_r) else 1.0 for a in range(len(starts))]
-        approximate = j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
+        approximate = self.approximate or j < len(self.ref) and self.ref[j] == " ERR MATRIX APPROXIMATE"
         for a, start in enumerate(starts):
             for b in range(a + 1):
                 k = start + b
                 if approximate or k >= len(flat_r):
                     continue
-                name_a = self.names[a] if a < len(self.names) else ""
-                name_b = self.names[b] if b < len(self.names) else ""
+                name_a = self.free_name(a)
+                name_b = self.free_name(b)
                 if name_a in self.directives.exempt_error or name_b in self.directives.exempt_error:
                     continue
                 scale = math.sqrt(abs(diagonal[a] * diagonal[b]))
@@ -412,6 +422,12 @@ class Comparison:
                 if not self.close(vo, vr, 2e-3 * scale + units[k]):
                     self.fail(line_of[k], "error matrix element (%d,%d) differs" % (a + 1, b + 1))
         return j
+
+    def free_name(self, i):
+        """The name of the i-th free parameter (0-based), in the order of the numbers: the rows
+        and columns of the error matrix, and the columns of the correlations."""
+        free = [n for n in self.names if n not in self.fixed]
+        return free[i] if 0 <= i < len(free) else ""
 
     def by_size(self, name_a, name_b):
         """Whether an off-diagonal entry of the pair is compared without its sign (minuit-sign)."""
@@ -427,11 +443,11 @@ class Comparison:
         row = int(r[:9]) - 1
         c = self.directives.exact_cov
         after = next((k for k in range(i, len(self.ref)) if not re.match(r"^ {6,8}\d+ +-?\d\.\d{5} ", self.ref[k])), i)
-        if self.ref[after] == " ERR MATRIX APPROXIMATE":
+        if self.approximate or self.ref[after] == " ERR MATRIX APPROXIMATE":
             return None
         name = lambda n: self.names[n] if 0 <= n < len(self.names) else ""
         for k, (a, b) in enumerate(zip(fo, fr)):
-            signless = k > 0 and self.by_size(name(row), name(k - 1))
+            signless = k > 0 and self.by_size(name(row), self.free_name(k - 1))
             if signless:
                 a, b = a.replace("-", " "), b.replace("-", " ")
             exact = None
@@ -541,6 +557,8 @@ class Comparison:
                 self.approximate = "UNCERTAINTY=" in r
             if r.startswith("  NO.   NAME"):
                 self.table = ("minos" if "NEGATIVE" in r else "hesse" if "INTERNAL" in self.ref[i - 1] else "step")
+            if self.table and re.match(ROW, r):
+                (self.fixed.add if "fixed" in r else self.fixed.discard)(r[4:16].strip())
             if self.ref_number[i] + 1 in self.directives.exempt:
                 i += 1
                 continue

@@ -264,28 +264,22 @@ double rise_at(const Plane& pl, double u, double v) {
 struct LimitsMet {
     std::vector<std::vector<LimitPlace>> places;
 
+    // The places of every free parameter at point but k1 and k2 (-1: none left out).
     void note(const Vector& point, int k1, int k2) {
         const int npar = minuit_state.npar;
         places.resize(static_cast<std::size_t>(npar));
         for (int k = 0; k < npar && static_cast<std::size_t>(k) < point.size(); ++k) {
-            if (!defined_number(k + 1) || parameter(k).fixed || ((k == k1 || k == k2) && !last_)) continue;
+            if (!defined_number(k + 1) || parameter(k).fixed || k == k1 || k == k2) continue;
             const LimitPlace place = limit_place(k, point[static_cast<std::size_t>(k)]);
             auto& seen = places[static_cast<std::size_t>(k)];
             if (place != LimitPlace::Inside && std::find(seen.begin(), seen.end(), place) == seen.end())
                 seen.push_back(place);
         }
     }
-    void note_last(const Vector& point, int k1, int k2) {
-        last_ = true;
-        note(point, k1, k2);
-    }
     void warn() const {
         for (std::size_t k = 0; k < places.size(); ++k)
             for (const LimitPlace place : places[k]) print_warning("MIGRAD  ", limit_message(static_cast<int>(k), place));
     }
-
-private:
-    bool last_ = false;
 };
 
 // How far from (u, v) along (du, dv) both parameters stay within their limits.
@@ -544,7 +538,7 @@ void trace_contour(const MncontourRequest& r) {
     print_restored(pl.k2, 2);
     print_restored(pl.k1, 2);
     // Both let go where the last crossing search ended.
-    limits_met.note_last(last_search_end, pl.k1, pl.k2);
+    limits_met.note(last_search_end, -1, -1);
     limits_met.warn();
     if (st.plotter && points.size() >= 2) {
         Vector px;

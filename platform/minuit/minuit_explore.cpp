@@ -262,7 +262,7 @@ bool away(const ImproveSearch& z, const Vector& x, double share) {
 
 // The parameters at the varied point x (internal units) of z's space, their internal values
 // as they stand (an attempt's point may lie radians beyond a right angle: the SIMPLEX that
-// goes on from it starts there, 11.7).
+// goes on from it starts there).
 void put_parameters(const ImproveSearch& z, const Vector& x) {
     const Vector full = z.s.point(x);
     for (std::size_t i = 0; i < z.s.index.size(); ++i) {

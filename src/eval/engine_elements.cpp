@@ -1156,7 +1156,8 @@ int run_elementwise_nonzero(int w, double* out, std::int64_t& count) {
     const bool blocks = runs_in_blocks(w);
     if (blocks && total >= elementwise_parallel_min && worker_pool::thread_count() > 1)
         return run_parallel_nonzero(run, total, out, count);
-    return run_serial_nonzero(run, 0, total, blocks ? block_size : 1, out, count);
+    // Random draws run in blocks too, in element order, as run_elementwise runs them.
+    return run_serial_nonzero(run, 0, total, blocks || draws_in_blocks(w) ? block_size : 1, out, count);
 }
 
 int run_elementwise(int w) {

@@ -44,7 +44,6 @@
 #include "numeric/qualifier_matcher.h"
 #include "platform/int_conv.h"
 #include "store/command_line.h"
-#include "store/evaluate.h"
 #include "store/fetch.h"
 #include "store/index_spec.h"
 #include "store/numeric_table.h"
@@ -249,15 +248,8 @@ int read_list(Contour& c, std::string_view empty, std::string_view wrong_kind, s
 // A matrix or vector operand evaluated from the field, or asked for at the terminal.
 int read_data(Contour& c, std::string_view missing, std::string_view what, Operand& o) {
     std::string text;
-    // A plainly named matrix is contoured from its own data, which the command only reads: a
-    // copy of a big one costs more than finding where its lines start.
-    if (line().itype[open_operand_field(c.fld)] == field_text &&
-        plain_matrix_data(store_cmd::field(c.fld), o.address, o.n1, o.n2)) {
-        text = store_cmd::field(c.fld);
-        o.nd = 2;
-    } else if (read_plot_operand(routine, c.fld, missing, what, o, text) != 0) {
-        return 1;
-    }
+    // A plainly named matrix is contoured from its own data, which the command only reads.
+    if (!borrow_named_matrix(c.fld, o, text) && read_plot_operand(routine, c.fld, missing, what, o, text) != 0) return 1;
     set_field_text(c.fld, text);
     line().itype[open_operand_field(c.fld)] = field_text;
     add_field(c);

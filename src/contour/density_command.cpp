@@ -31,7 +31,6 @@
 #include "numeric/qualifier_matcher.h"
 #include "platform/int_conv.h"
 #include "store/command_line.h"
-#include "store/evaluate.h"
 #include "store/fetch.h"
 #include "store/index_spec.h"
 #include "store/numeric_table.h"
@@ -223,15 +222,9 @@ int read_dither_tables(Density& d) {
 int read_data(Density& d, std::string_view missing, std::string_view what, Operand& o) {
     std::string text;
     const std::size_t i = open_operand_field(d.fld);
-    // A plainly named matrix is drawn from its own data, which the renderers only read: a
-    // copy of a big one costs a good part of drawing it.
-    if (parseinputline.itype[i] == field_text && plain_matrix_data(store_cmd::field(d.fld), o.address, o.n1, o.n2)) {
-        text = store_cmd::field(d.fld);
-        o.nd = 2;
-        o.borrowed = true;
-    } else if (read_plot_operand(routine, d.fld, missing, what, o, text) != 0) {
-        return 1;
-    }
+    // A plainly named matrix is drawn from its own data, which the renderers only read.
+    o.borrowed = borrow_named_matrix(d.fld, o, text);
+    if (!o.borrowed && read_plot_operand(routine, d.fld, missing, what, o, text) != 0) return 1;
     const std::string_view cut = std::string_view(text).substr(0, std::min<std::size_t>(text.size(), field_width));
     parseinputline.strings[i] = cut;
     parseinputline.lenst[i] = saturated_narrow<int>(cut.size());

@@ -3,11 +3,21 @@
 #include "interp/messages.h"
 #include "interp/settings.h"
 #include "store/command_line.h"
+#include "store/evaluate.h"
 #include "store/fetch.h"
 #include "store/pool.h"
 #include "store/temp_space.h"
 
 bool plot_prompting_off() { return miscellaneous.batch_mode || miscellaneous.no_prompt; }
+
+bool borrow_named_matrix(int f, PlotOperand& o, std::string& text) {
+    if (parseinputline.itype[open_operand_field(f)] != field_text ||
+        !plain_matrix_data(store_cmd::field(f), o.address, o.n1, o.n2))
+        return false;
+    text = store_cmd::field(f);
+    o.nd = 2;
+    return true;
+}
 
 int read_plot_operand(std::string_view routine, int f, std::string_view missing, std::string_view what,
                       PlotOperand& o, std::string& text) {

@@ -25,7 +25,8 @@ inline std::size_t open_operand_field(int f) {
 }
 
 // A numeric operand: its kind (0 scalar, 1 vector, 2 matrix), value or pool address (a
-// temporary array of the command), extents.
+// temporary array of the command, or a variable's own data that the command only reads: see
+// borrow_named_matrix), extents.
 struct PlotOperand {
     int nd = 0;
     double scalar = 0.0;
@@ -42,6 +43,11 @@ bool plot_prompting_off();
 // asked again. text: the operand as typed. 0, or 1 (after a message, or an empty answer).
 [[nodiscard]] int read_plot_operand(std::string_view routine, int f, std::string_view missing, std::string_view what,
                                     PlotOperand& o, std::string& text);
+
+// Field f (1-based), when it plainly names a matrix, taken as that matrix's own data (the
+// command must only read it: a copy of a big one costs a good part of drawing it), with text
+// the name; false, o and text untouched, for any other field.
+[[nodiscard]] bool borrow_named_matrix(int f, PlotOperand& o, std::string& text);
 
 // o made the vector 1, 2, ..., n in temporary space. 0, or 1 after a message.
 [[nodiscard]] int counting_vector(int n, PlotOperand& o);

@@ -294,13 +294,14 @@ int enddo_command(std::string& line) {
         error_message(line, "ENDDO without a running DO loop");
         return 1;
     }
-    ++record->count;
-    if (record->count > record->range_length) {
+    // The count is tested before it grows: a range may hold the largest count there is.
+    if (record->count >= record->range_length) {
         s.line_num = record->end;
         if (end_loop(level, depth, "ENDDO statement") != 0) return 0;
         --depth;
         return 0;
     }
+    ++record->count;
     s.line_num = record->begin;
     const bool history = miscellaneous.history_flag;
     miscellaneous.history_flag = false;

@@ -177,10 +177,18 @@ int evaluate_numeric(std::string_view expr, bool parenthesize, NumericValue& res
     int lent = 0;
     NumericValue r;
     // Only the evaluation proper may leave a range unstored: the compile evaluates inner
-    // substrings of its own.
-    excalx_range.wanted = range_unstored;
-    const int status = excalc(r.value, r.address, lent, r.ndim, r.idm1, r.idm2, r.idm3);
-    excalx_range.wanted = false;
+    // substrings of its own. The request ends with it, also when it throws.
+    struct RangeRequest {
+        explicit RangeRequest(bool wanted) { excalx_range.wanted = wanted; }
+        ~RangeRequest() { excalx_range.wanted = false; }
+        RangeRequest(const RangeRequest&) = delete;
+        RangeRequest& operator=(const RangeRequest&) = delete;
+    };
+    int status = 0;
+    {
+        const RangeRequest request(range_unstored);
+        status = excalc(r.value, r.address, lent, r.ndim, r.idm1, r.idm2, r.idm3);
+    }
     if (status != 0) return 1;
     if (r.ndim == 0) r.address = 0;
     if (r.ndim <= 1) r.idm2 = 0;

@@ -107,10 +107,6 @@ bool stands(KeptLine& line, int level) {
     return false;
 }
 
-// What the command fetch does before it reads a line, done once before the first kept line;
-// 1 when the interrupt key came meanwhile.
-int begin_kept_run() { return fetch_without_reading(); }
-
 // The line the fetch would have delivered: error reports quote it, dwg_mx marks a new line.
 void begin_line(const KeptLine& line) {
     macro_line.pending = &line.text;
@@ -138,7 +134,8 @@ void run_kept_lines() {
             line.run = run;
         }
         if (!begun) {
-            if (begin_kept_run() != 0) return;
+            // What the command fetch does before it reads a line, once before the first.
+            if (fetch_without_reading() != 0) return;
             begun = true;
         }
         switch (line.kind) {

@@ -380,20 +380,20 @@ int fetch_without_reading() {
 int get_cmnd(std::string& line) {
     line.clear();
     forget_fetched_line();
-    flush_session_files();
-    delete_temp_space();
     if (plotmonitor.imonitor == x11_window_code) sig_on();
     if (miscellaneous.transflag) {
         transparent_mode(0);
         transparent_mode2(0);
         miscellaneous.transflag = false;
     }
-    if (miscellaneous.nunit > 1 && ctrlc.ctrlc_called != 0) {
+    if (fetch_without_reading() != 0) {
+        // The interrupt key ends a running script; at the terminal it is spent.
         ctrlc_trap();
-        (void)unwind_script_levels();
-        return -1;
+        if (miscellaneous.nunit > 1) {
+            (void)unwind_script_levels();
+            return -1;
+        }
     }
-    ctrlc_trap();
     const int status = miscellaneous.nunit > 1 ? fetch_script_line(line) : fetch_terminal_line(line);
     // The line is in the journal before it runs: a session killed during the command keeps
     // it. Nothing is written when the line was not journaled.

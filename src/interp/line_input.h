@@ -38,8 +38,8 @@ inline void settle_macro_line() {
 // editor ends the screen line; the flag stays set for the caller).
 [[nodiscard]] int readline_wrapper(const std::string& prompt, std::string& line);
 
-// What get_cmnd does before it takes a line (the journal and the stack file flushed, the last
-// command's temporary arrays freed, the interrupt flag cleared), for the kept lines of a
-// running script that take the place of the fetch. 1 when the interrupt key came meanwhile
-// (the flag is then left set, for the fetch to end the script), else 0.
+// What get_cmnd does before it takes a line, and the kept lines of a running script before
+// they take the place of the fetch: the journal and the stack file flushed, the last
+// command's temporary arrays freed, the interrupt flag cleared. 1 when the interrupt key came
+// meanwhile (the flag is then left set, for the caller to end the script), else 0.
 int fetch_without_reading();

@@ -239,25 +239,24 @@ void choose_screen_device() {
 // failures are reported by execute; the program goes on at the terminal.
 void run_startup_script() { (void)execute("", -1); }
 
-void run_one_command(std::string& line) {
+// Runs work, a command or the kept lines of a loop; memory running out ends it as an error.
+template <typename Work>
+void as_a_command(Work work) {
     try {
-        process_cmnd(line);
+        work();
     } catch (const std::bad_alloc&) {
         error_message("ORVANDA", "not enough memory for this command");
         command_error_exit();
     }
 }
 
+void run_one_command(std::string& line) {
+    as_a_command([&line] { process_cmnd(line); });
+}
+
 // The lines of a running loop kept from its last pass run in place of the fetch while they
 // stand.
-void run_kept() {
-    try {
-        run_kept_lines();
-    } catch (const std::bad_alloc&) {
-        error_message("ORVANDA", "not enough memory for this command");
-        command_error_exit();
-    }
-}
+void run_kept() { as_a_command(run_kept_lines); }
 
 }  // namespace
 
